@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the library and runs the example program.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF
+"$root/build/release/examples/text_demo" "$@"

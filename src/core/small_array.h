@@ -1,0 +1,88 @@
+// An array that keeps its first N elements inline.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace HalvorineCore {
+
+/**
+Keeps up to N elements inline; adding element N + 1 moves them all to a heap vector owned by the
+array, where they stay. One word tells the state: 0 when empty, (count << 1) | 1 while the
+elements are inline, otherwise the address of the heap vector (always even).
+*/
+template<class T, size_t N> class CSmallArray
+    {
+    static_assert(N > 0);
+
+    public:
+    CSmallArray() = default;
+    CSmallArray(const CSmallArray&) = delete;
+    CSmallArray& operator=(const CSmallArray&) = delete;
+    ~CSmallArray() { clear(); }
+
+    size_t size() const
+        {
+        if (m_word == 0)
+            return 0;
+        if (m_word & 1)
+            return m_word >> 1;
+        return Heap()->size();
+        }
+    bool empty() const { return size() == 0; }
+
+    T& operator[](size_t index) { return m_word & 1 ? Inline()[index] : (*Heap())[index]; }
+    const T& operator[](size_t index) const { return m_word & 1 ? Inline()[index] : (*Heap())[index]; }
+
+    void push_back(const T& value) { emplace_back(value); }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
+
+    template<class... Args> T& emplace_back(Args&&... args)
+        {
+        size_t count = size();
+        if (m_word != 0 && !(m_word & 1))
+            return Heap()->emplace_back(std::forward<Args>(args)...);
+        if (count < N)
+            {
+            T* item = new (Inline() + count) T(std::forward<Args>(args)...);
+            m_word = (uintptr_t(count + 1) << 1) | 1;
+            return *item;
+            }
+        // Build the new element first: an argument may refer to an inline element.
+        T value(std::forward<Args>(args)...);
+        auto heap = new std::vector<T>();
+        heap->reserve(N * 2);
+        for (size_t i = 0; i < N; i++)
+            heap->push_back(std::move(Inline()[i]));
+        DestroyInline(N);
+        m_word = reinterpret_cast<uintptr_t>(heap);
+        return heap->emplace_back(std::move(value));
+        }
+
+    void clear()
+        {
+        if (m_word & 1)
+            DestroyInline(m_word >> 1);
+        else if (m_word)
+            delete Heap();
+        m_word = 0;
+        }
+
+    private:
+    T* Inline() { return std::launder(reinterpret_cast<T*>(m_inline)); }
+    const T* Inline() const { return std::launder(reinterpret_cast<const T*>(m_inline)); }
+    std::vector<T>* Heap() const { return reinterpret_cast<std::vector<T>*>(m_word); }
+    void DestroyInline(size_t count)
+        {
+        for (size_t i = 0; i < count; i++)
+            Inline()[i].~T();
+        }
+
+    uintptr_t m_word = 0;
+    alignas(T) unsigned char m_inline[N * sizeof(T)];
+    };
+
+} // namespace HalvorineCore

@@ -1,0 +1,34 @@
+#include "core/small_array.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace HalvorineCore;
+
+TEST(CSmallArray, MovesToTheHeapAtElementNPlusOne)
+    {
+    CSmallArray<std::string, 4> a;
+    EXPECT_EQ(a.size(), 0u);
+    for (int i = 0; i < 10; i++)
+        {
+        a.push_back(std::string(40, char('a' + i)));   // long enough to own heap memory
+        ASSERT_EQ(a.size(), size_t(i + 1));
+        for (int j = 0; j <= i; j++)
+            ASSERT_EQ(a[j], std::string(40, char('a' + j))) << i << "," << j;
+        }
+    a.clear();
+    EXPECT_TRUE(a.empty());
+    a.push_back("again");
+    EXPECT_EQ(a[0], "again");
+    }
+
+TEST(CSmallArray, PushingAnInlineElementWhileSpilling)
+    {
+    CSmallArray<std::string, 2> a;
+    a.push_back(std::string(30, 'x'));
+    a.push_back(std::string(30, 'y'));
+    a.push_back(a[0]);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[2], std::string(30, 'x'));
+    }
