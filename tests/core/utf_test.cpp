@@ -40,7 +40,7 @@ TEST(Utf8ToUtf32, DecodesLeniently)
         { "\xF4\x90\x80\x80", { 0x110000 } },                // delivered as decoded
         { "\xED\xA0\x80", { 0xD800 } },                      // encoded surrogate accepted
         { "\xC1\x81", { 0x41 } },                            // overlong accepted
-        { "\xBF\xFF", { 0x3F } },                            // stray continuation leads a pair
+        { "\xBF\xFF", { 0x7FF } },                           // stray continuation leads a pair
         { "\xFD\xBF\xBF\xBF\xBF\xBF", { 0x7FFFFFFF } },      // six-byte form, 31 bits
         };
     for (const auto& c: cases)
