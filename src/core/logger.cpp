@@ -97,85 +97,30 @@ void CLogger::Log(int level, unsigned code, const char* format, ...)
     va_end(args);
     }
 
-void CLogger::Error(unsigned code, const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KErrorLevel, code, format, args);
-    va_end(args);
-    }
+// Each convenience function comes in two forms: with a code, and with the code of its level.
+#define HALVORINE_LOGGER_LEVEL_FUNCTIONS(name, level)                   \
+    void CLogger::name(unsigned code, const char* format, ...)           \
+        {                                                                \
+        va_list args;                                                    \
+        va_start(args, format);                                          \
+        LogV(level, code, format, args);                                 \
+        va_end(args);                                                    \
+        }                                                                \
+    void CLogger::name(const char* format, ...)                          \
+        {                                                                \
+        va_list args;                                                    \
+        va_start(args, format);                                          \
+        LogV(level, LevelCode(level), format, args);                     \
+        va_end(args);                                                    \
+        }
 
-void CLogger::Error(const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KErrorLevel, LevelCode(KErrorLevel), format, args);
-    va_end(args);
-    }
+HALVORINE_LOGGER_LEVEL_FUNCTIONS(Error, KErrorLevel)
+HALVORINE_LOGGER_LEVEL_FUNCTIONS(Warn, KWarningLevel)
+HALVORINE_LOGGER_LEVEL_FUNCTIONS(Notice, KNoticeLevel)
+HALVORINE_LOGGER_LEVEL_FUNCTIONS(Info, KInfoLevel)
+HALVORINE_LOGGER_LEVEL_FUNCTIONS(Debug, KDebugLevel)
 
-void CLogger::Warn(unsigned code, const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KWarningLevel, code, format, args);
-    va_end(args);
-    }
-
-void CLogger::Warn(const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KWarningLevel, LevelCode(KWarningLevel), format, args);
-    va_end(args);
-    }
-
-void CLogger::Notice(unsigned code, const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KNoticeLevel, code, format, args);
-    va_end(args);
-    }
-
-void CLogger::Notice(const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KNoticeLevel, LevelCode(KNoticeLevel), format, args);
-    va_end(args);
-    }
-
-void CLogger::Info(unsigned code, const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KInfoLevel, code, format, args);
-    va_end(args);
-    }
-
-void CLogger::Info(const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KInfoLevel, LevelCode(KInfoLevel), format, args);
-    va_end(args);
-    }
-
-void CLogger::Debug(unsigned code, const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KDebugLevel, code, format, args);
-    va_end(args);
-    }
-
-void CLogger::Debug(const char* format, ...)
-    {
-    va_list args;
-    va_start(args, format);
-    LogV(KDebugLevel, LevelCode(KDebugLevel), format, args);
-    va_end(args);
-    }
+#undef HALVORINE_LOGGER_LEVEL_FUNCTIONS
 
 CLogger::TCodeFormat CLogger::SetLevelFormat(TCodeFormat format)
     {
