@@ -24,8 +24,6 @@ constexpr uint16_t KFoldingFlags = 0x3E;
 
 bool IsAsciiDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlphanumeric(int c) { return IsAsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 /** The length of 8-bit text given as pointer and length; null counts as empty. */
 unsigned ByteLength(const char* text, unsigned length)
@@ -46,58 +44,6 @@ int Ordering(int p, int q, bool prefix)
         return prefix ? 0 : 1;
     return 2;
     }
-
-/**
-A UTF-16 code-point iterator that also tells and sets its position in units, for Find. It steps
-and decodes exactly as Utf16ToUtf32 does.
-*/
-class Utf16Cursor final: public MIter<int>
-    {
-    public:
-    Utf16Cursor(const uint16_t* text, unsigned length): m_start(text), m_current(text), m_end(text + length) { }
-    explicit Utf16Cursor(const MString& text): Utf16Cursor(text.Data(), text.Length()) { }
-
-    Result Next(int& code) override
-        {
-        if (m_current == m_end)
-            {
-            m_atEnd = true;
-            return KEndOfData;
-            }
-        unsigned u = *m_current++;
-        if (IsHighSurrogate(u) && m_current != m_end && IsLowSurrogate(*m_current))
-            u = 0x10000 + ((u - 0xD800) << 10) + (*m_current++ - 0xDC00);
-        code = int(u);
-        return 0;
-        }
-
-    void Back() override
-        {
-        if (m_atEnd)
-            {
-            m_atEnd = false;
-            return;
-            }
-        if (m_current == m_start)
-            return;
-        m_current--;
-        if (m_current != m_start && IsLowSurrogate(*m_current) && IsHighSurrogate(m_current[-1]))
-            m_current--;
-        }
-
-    unsigned Position() const { return unsigned(m_current - m_start); }
-    void SetPosition(unsigned position)
-        {
-        m_current = m_start + position;
-        m_atEnd = false;
-        }
-
-    private:
-    const uint16_t* m_start;
-    const uint16_t* m_current;
-    const uint16_t* m_end;
-    bool m_atEnd = false;
-    };
 
 /**
 Compares UTF-16 texts: the units are compared in place up to the first difference, and only from
@@ -622,7 +568,7 @@ unsigned MString::Find(const MString& pattern, StringMatchMethod method, unsigne
         return position;
         }
 
-    Utf16Cursor patternCursor(pattern);
+    Utf16ToUtf32 patternCursor(pattern);
     FoldingIterator patternFolded(patternCursor, method);
     int first;
     if (patternFolded.Next(first) != 0)
@@ -632,7 +578,7 @@ unsigned MString::Find(const MString& pattern, StringMatchMethod method, unsigne
     const unsigned patternRest = patternCursor.Position();
     const FoldingIterator patternRestFolded = patternFolded;
 
-    Utf16Cursor cursor(*this);
+    Utf16ToUtf32 cursor(*this);
     FoldingIterator folded(cursor, method);
     for (;;)
         {

@@ -19,9 +19,6 @@ inline void SequenceShape(uint8_t lead, unsigned& continuations, unsigned& mask)
     else                   { continuations = 5; mask = 0x01; }
     }
 
-inline bool IsHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 } // namespace
 
 unsigned NulTerminatedLength(const uint16_t* text)

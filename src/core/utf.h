@@ -36,6 +36,14 @@ class Utf16ToUtf32: public MIter<int>
     Result Next(int& code) override;
     void Back() override;
 
+    /** The position of the next unit to read, counted from the start. */
+    unsigned Position() const { return unsigned(m_current - m_start); }
+    void SetPosition(unsigned position)
+        {
+        m_current = m_start + position;
+        m_atEnd = false;
+        }
+
     private:
     const uint16_t* m_start;
     const uint16_t* m_current;
@@ -91,6 +99,9 @@ Encodes every code point iter delivers as UTF-8 into out and returns the byte co
 null it only counts. Values below 0 or above 0x10FFFF are written as U+FFFF.
 */
 unsigned Utf32ToUtf8(uint8_t* out, MIter<int>& iter);
+
+inline bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 /** The length in units of NUL-terminated 16-bit text. */
 unsigned NulTerminatedLength(const uint16_t* text);
