@@ -1,6 +1,8 @@
 #include "core/result.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -144,6 +146,26 @@ std::string ResultString(uint32_t code)
     if ((code & 0xFFFF0000) == KSqliteResultBase)
         return fmt::format("SQLite error {}", code & 0xFFFF);
     return fmt::format("unknown error code {}", code);
+    }
+
+Result CurrentExceptionResult() noexcept
+    {
+    try
+        {
+        throw;
+        }
+    catch (const Result& result)
+        {
+        return result;
+        }
+    catch (const std::bad_alloc&)
+        {
+        return 2;
+        }
+    catch (...)
+        {
+        return 1;
+        }
     }
 
 std::string Result::ToString() const

@@ -26,6 +26,12 @@ class Result
     uint32_t m_code;
     };
 
+/**
+The code of the exception being handled, as the public boundary reports it: a thrown Result its
+code, an allocation failure 2, anything else 1. Call it only inside a catch block.
+*/
+Result CurrentExceptionResult() noexcept;
+
 /** The message of any code, as UTF-8; never fails. */
 std::string ResultString(uint32_t code);
 

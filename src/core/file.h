@@ -1,0 +1,181 @@
+// File access: designations, read-only files and slices, file streams, memory maps, file output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/stream.h"
+
+namespace HalvorineCore {
+
+constexpr int64_t KToEndOfFile = 0x7FFFFFFFFFFFFFFF;
+
+/**
+A parsed file designation: a file name; a name, a comma and a start offset, optionally a comma
+and a length ("map.hvm,4096,1000"); or a colon and the number of an open descriptor (":7,0,5000").
+*/
+struct FileParam
+    {
+    /** A null or empty designation, or one beginning with a comma, fails with 15. */
+    explicit FileParam(const char* designation);
+
+    int descriptor = -1;                // -1 when a file is named
+    std::string name;                   // empty when a descriptor is named
+    int64_t start = 0;
+    int64_t length = KToEndOfFile;      // KToEndOfFile: to the end of the file
+    };
+
+/**
+An open file or file slice for reading. It owns its descriptor: a descriptor named by a
+designation is duplicated on open, so each file object closes only what it opened. Reads are
+positional, so file objects sharing an open file never disturb each other's position.
+*/
+class BinaryInputFile
+    {
+    public:
+    BinaryInputFile() = default;
+    BinaryInputFile(const BinaryInputFile&) = delete;
+    BinaryInputFile& operator=(const BinaryInputFile&) = delete;
+    ~BinaryInputFile();
+
+    void Open(const char* name, int64_t start, int64_t length);
+    void Open(int descriptor, int64_t start, int64_t length);
+    void Open(const FileParam& param);
+    /** Fixes the slice: start must lie in the file and the length within the rest of it. */
+    void SetStartAndLength(int64_t start, int64_t length);
+    /** Moves to a position relative to the slice start; outside the slice fails with 15. */
+    void Seek(int64_t position);
+    /** Reads up to count bytes at the current position and moves past them; 0 at the end of the slice. */
+    unsigned Read(uint8_t* buffer, unsigned count);
+
+    int Descriptor() const { return m_descriptor; }
+    int64_t Start() const { return m_start; }
+    int64_t Length() const { return m_length; }
+    /** The current position relative to the slice start. */
+    int64_t Position() const { return m_position; }
+
+    private:
+    void Close();
+
+    int m_descriptor = -1;
+    int64_t m_start = 0;
+    int64_t m_length = 0;
+    int64_t m_position = 0;
+    };
+
+int64_t FileSize(int descriptor);
+int64_t FileSize(const char* name);
+bool FileExists(const char* name);
+/** The modification time in seconds since 1970; 0 for an empty name or a file that cannot be examined. */
+int TimeStamp(const std::string& name);
+
+/** Reads a file, slice or descriptor through a buffer; "-" or "-.ext" reads standard input. */
+class SimpleFileInputStream: public InputStream
+    {
+    public:
+    SimpleFileInputStream(const std::string& designation, unsigned bufferSize);
+    /** Null and the failure in result instead of a throw. */
+    static std::unique_ptr<SimpleFileInputStream> New(Result& result, const std::string& designation, unsigned bufferSize);
+
+    void StreamRead(const uint8_t*& data, unsigned& length) override;
+    bool StreamEnd() const override;
+    void StreamSeek(int64_t position) override;
+    int64_t StreamPosition() override;
+    std::unique_ptr<InputStream> Copy() override;
+    int64_t StreamLength() override;
+    std::string StreamName() const override { return m_designation; }
+
+    private:
+    BinaryInputFile m_file;
+    std::vector<uint8_t> m_buffer;
+    std::string m_designation;
+    int64_t m_length = -1;              // -1 when unknown (standard input)
+    bool m_standardInput = false;
+    bool m_end = false;
+    };
+
+/** A read-only private mapping of a file or slice. */
+class MemoryMappedFile
+    {
+    public:
+    explicit MemoryMappedFile(const std::string& designation);
+    MemoryMappedFile(const MemoryMappedFile&) = delete;
+    MemoryMappedFile& operator=(const MemoryMappedFile&) = delete;
+    ~MemoryMappedFile();
+
+    const uint8_t* Data() const { return m_data; }
+    int64_t Length() const { return m_length; }
+
+    private:
+    int m_descriptor = -1;
+    void* m_mapping = nullptr;
+    size_t m_mappingLength = 0;
+    const uint8_t* m_data = nullptr;
+    int64_t m_length = 0;
+    };
+
+/** Delivers a memory-mapped file as one chunk; copies share the mapping. Past the end fails with 3. */
+class MemoryMappedFileInputStream: public InputStream
+    {
+    public:
+    explicit MemoryMappedFileInputStream(const std::string& designation);
+
+    void StreamRead(const uint8_t*& data, unsigned& length) override;
+    bool StreamEnd() const override { return m_position >= m_length; }
+    void StreamSeek(int64_t position) override;
+    int64_t StreamPosition() override { return m_position; }
+    std::unique_ptr<InputStream> Copy() override;
+    int64_t StreamLength() override { return m_length; }
+    std::string StreamName() const override { return m_designation; }
+
+    private:
+    MemoryMappedFileInputStream(const std::string& designation, std::shared_ptr<MemoryMappedFile> file);
+
+    std::string m_designation;
+    std::shared_ptr<MemoryMappedFile> m_file;
+    const uint8_t* m_data;
+    int64_t m_position = 0;
+    int64_t m_length;
+    };
+
+/** Writes to a C stream that the caller opened and keeps. */
+class OpenFileOutputStream: public OutputStream
+    {
+    public:
+    explicit OpenFileOutputStream(std::FILE* file): m_file(file) { }
+    /** A write error fails with the system's code. */
+    void Write(const uint8_t* data, unsigned length) override;
+    int64_t Position() const;
+
+    protected:
+    std::FILE* m_file;
+    };
+
+/** Creates or replaces a file and writes to it. */
+class FileOutputStream: public OpenFileOutputStream
+    {
+    public:
+    /** An empty name fails with 15, a file that cannot be created with 6. */
+    explicit FileOutputStream(const std::string& name);
+    static std::unique_ptr<FileOutputStream> New(Result& result, const std::string& name);
+    ~FileOutputStream() override;
+    };
+
+/** The absolute path of the running executable. */
+std::string ExecutablePath();
+
+} // namespace HalvorineCore
+
+extern "C"
+    {
+    /**
+    The length of the path of the executable (or of the module holding the caller), or -1. The
+    path, without a NUL, is copied only when capacity is at least its length; dirname_length then
+    receives the index of its last '/'.
+    */
+    int wai_getExecutablePath(char* out, int capacity, int* dirname_length);
+    int wai_getModulePath(char* out, int capacity, int* dirname_length);
+    }

@@ -1,0 +1,209 @@
+// Byte streams and the binary encodings every format of the engine is built from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/string.h"
+
+namespace HalvorineCore {
+
+/**
+Reads a sequence of chunks delivered by a concrete stream and hands out bytes from the current
+chunk without a virtual call; only a refill asks the stream for the next chunk. Fixed-size values
+that straddle two chunks are assembled in a small buffer. Integers are big-endian unless the name
+ends in LE; varints are base-128, low group first; signed varints are zigzag-coded.
+
+Failures are thrown as Result: 3 at the end of data (on streams that report it), 7 for an
+unsupported size, 10 for corrupt data, 15 for a bad argument, 17 for a string length beyond 32 bits.
+*/
+class InputStream
+    {
+    public:
+    InputStream() = default;
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
+    virtual ~InputStream() = default;
+
+    /** Delivers the next chunk, from the stream's own position, and moves that position past it. */
+    virtual void StreamRead(const uint8_t*& data, unsigned& length) = 0;
+    /** True when no data follows the last chunk delivered. */
+    virtual bool StreamEnd() const = 0;
+    /** Sets the position from which the next chunk starts. */
+    virtual void StreamSeek(int64_t position) = 0;
+    /** The position at which the next chunk would start. */
+    virtual int64_t StreamPosition() = 0;
+    /** A new, independently positioned stream over the same data. */
+    virtual std::unique_ptr<InputStream> Copy() = 0;
+    virtual int64_t StreamLength() = 0;
+    virtual std::string StreamName() const { return std::string(); }
+
+    /** The position of the next byte to be read. */
+    int64_t Position() const { return m_chunkPosition + (m_pointer - m_chunkStart); }
+
+    uint8_t ReadUint8()
+        {
+        if (m_left)
+            {
+            m_left--;
+            return *m_pointer++;
+            }
+        return ReadUint8Helper();
+        }
+    /** Refills the chunk and reads one byte; 0 when the refilled chunk is empty. */
+    uint8_t ReadUint8Helper();
+    uint16_t ReadUint16();
+    uint16_t ReadUint16LE();
+    uint32_t ReadUint32();
+    uint32_t ReadUint32LE();
+    uint64_t ReadUint40Helper();
+    uint64_t ReadUint48Helper();
+    uint64_t ReadUint56Helper();
+    /** Reads 1, 2 or 4 bytes; any other size fails with 7. */
+    uint32_t ReadUintOfSize(int size);
+    uint32_t ReadUintOfSizeLE(int size);
+    float ReadFloat();
+    float ReadFloatLE();
+    double ReadDouble();
+    double ReadDoubleLE();
+    /** A varint of at most 10 bytes. */
+    uint64_t ReadUint();
+    /** A zigzag varint of at most 10 bytes. */
+    int64_t ReadInt();
+    /** A varint of at most 5 bytes, its low 32 bits. */
+    uint32_t ReadUintMax32();
+    /** A zigzag varint that must fit a signed 32-bit value. */
+    int32_t ReadIntMax32();
+
+    /** A varint byte count, then that many bytes of UTF-8. */
+    String ReadUtf8StringWithLength();
+    std::string ReadUtf8StringWithLengthToStdString();
+    /** A map-file string: a length byte 0 to 254, or 255 and a 32-bit length; then UTF-8. */
+    String ReadString(unsigned* consumed = nullptr);
+    std::string ReadUtf8StringToStdString();
+    void SkipUtf8String(unsigned* consumed = nullptr);
+    /** UTF-8 bytes up to and including a NUL byte. */
+    String ReadNullTerminatedString();
+
+    /** Copies up to count bytes across chunks; read says how many (fewer at the end of data). */
+    void ReadBytes(uint8_t* buffer, unsigned count, unsigned& read);
+    /** The unread rest of the current chunk (refilled first when empty), consumed whole. */
+    void Read(const uint8_t*& data, unsigned& length);
+    /** Bytes up to CR, LF or CR LF, at most count of them; the terminator is consumed, not stored. */
+    void ReadLine(uint8_t* buffer, unsigned count, unsigned& read);
+    void Seek(int64_t position);
+    void Skip(int64_t distance);
+
+    /** The width of a map-file position: 4 (48-bit positions) or more (56-bit). */
+    unsigned FilePositionWidth() const { return m_filePositionWidth; }
+    void SetFilePositionWidth(unsigned width) { m_filePositionWidth = width; }
+
+    protected:
+    /** Copies the rest of the chunk and then n further bytes into the assembly buffer. */
+    const uint8_t* ReadAdditionalBytes(unsigned n);
+    void Refill();
+
+    uint8_t m_assembly[8] = { };
+    const uint8_t* m_pointer = nullptr;
+    unsigned m_left = 0;
+    int64_t m_chunkPosition = 0;
+    const uint8_t* m_chunkStart = nullptr;
+    unsigned m_filePositionWidth = 4;
+    };
+
+/** An abstract byte sink; every typed writer formats locally and calls Write. */
+class OutputStream
+    {
+    public:
+    OutputStream() = default;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+    virtual ~OutputStream() = default;
+
+    virtual void Write(const uint8_t* data, unsigned length) = 0;
+
+    void WriteUint8(uint8_t value) { Write(&value, 1); }
+    void WriteUint16(uint16_t value);
+    void WriteUint16LE(uint16_t value);
+    void WriteUint32(uint32_t value);
+    void WriteUint32LE(uint32_t value);
+    /** Writes size 4, 2 or 1 bytes; any other size writes nothing. */
+    void WriteUint(unsigned value, int size);
+    void WriteUintLE(unsigned value, int size);
+    void WriteFloat(float value);
+    void WriteFloatLE(float value);
+    void WriteDouble(double value);
+    void WriteDoubleLE(double value);
+    /** A base-128 varint, the fewest bytes. */
+    void WriteUint(uint64_t value);
+    /** A zigzag varint. */
+    void WriteInt(int64_t value);
+    /** The text as UTF-8, with no length and no terminator. */
+    void WriteString(const MString& text);
+    void WriteNullTerminatedString(const MString& text);
+    void WriteUtf8StringWithLength(const MString& text);
+    void WriteUtf8StringWithLength(const std::string& text);
+    /** The map-file framing: one length byte, or 255 and a 32-bit length. */
+    void WriteHvm1String(const MString& text);
+    void WriteHvm1String(const char* text);
+    /** The text as UTF-8 with & < > " ' escaped. */
+    void WriteXmlText(const MString& text);
+    };
+
+/** Reads memory it does not own, delivered as one chunk; reading past the end fails with 3. */
+class MemoryInputStream: public InputStream
+    {
+    public:
+    MemoryInputStream(const uint8_t* data, int64_t length);
+
+    void StreamRead(const uint8_t*& data, unsigned& length) override;
+    bool StreamEnd() const override { return m_position >= m_length; }
+    void StreamSeek(int64_t position) override;
+    int64_t StreamPosition() override { return m_position; }
+    /** Continues where this stream stands. */
+    std::unique_ptr<InputStream> Copy() override;
+    int64_t StreamLength() override { return m_length; }
+
+    private:
+    const uint8_t* m_data;
+    int64_t m_length;
+    int64_t m_position = 0;
+    };
+
+/** Appends everything written to a byte vector. */
+class MemoryOutputStream: public OutputStream
+    {
+    public:
+    void Write(const uint8_t* data, unsigned length) override;
+    const std::vector<uint8_t>& Data() const { return m_data; }
+    std::vector<uint8_t>& Data() { return m_data; }
+
+    private:
+    std::vector<uint8_t> m_data;
+    };
+
+/**
+A code-point iterator over 16-bit units in a byte buffer; a subclass says how one unit becomes a
+code point (its byte order, for instance).
+*/
+class TUint16BufferToInt32: public MIter<int>
+    {
+    public:
+    TUint16BufferToInt32(const uint8_t* data, unsigned byteLength);
+    Result Next(int& code) override;
+    void Back() override;
+
+    protected:
+    virtual int Convert(const uint8_t* unit) const = 0;
+    ~TUint16BufferToInt32() = default;
+
+    private:
+    const uint8_t* m_start;
+    const uint8_t* m_current;
+    const uint8_t* m_end;
+    bool m_atEnd = false;
+    };
+
+} // namespace HalvorineCore
