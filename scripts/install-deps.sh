@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test, benchmark and fuzz.
+# Installs every Debian package the project needs to build, test, benchmark and fuzz,
+# and the real data written by others that tests and benchmarks read (iso-codes, MIME and
+# fontconfig XML).
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -9,6 +11,7 @@ packages=(
   libproj-dev libfmt-dev rapidjson-dev librapidxml-dev libpolyclipping-dev nettle-dev
   libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  iso-codes shared-mime-info fontconfig-config
 )
 
 missing=()

@@ -48,7 +48,10 @@ class BinaryInputFile
     void SetStartAndLength(int64_t start, int64_t length);
     /** Moves to a position relative to the slice start; outside the slice fails with 15. */
     void Seek(int64_t position);
-    /** Reads up to count bytes at the current position and moves past them; 0 at the end of the slice. */
+    /**
+    Reads up to count bytes at the current position and moves past them; 0 at the end of the slice.
+    A failing read throws the system's code.
+    */
     unsigned Read(uint8_t* buffer, unsigned count);
 
     int Descriptor() const { return m_descriptor; }
@@ -72,12 +75,17 @@ bool FileExists(const char* name);
 /** The modification time in seconds since 1970; 0 for an empty name or a file that cannot be examined. */
 int TimeStamp(const std::string& name);
 
-/** Reads a file, slice or descriptor through a buffer; "-" or "-.ext" reads standard input. */
+/**
+Reads a file, slice or descriptor through a buffer of at least 1024 bytes; "-" or "-.ext" reads
+standard input, whose length is unknown (StreamLength fails with 7) and on which every seek fails
+with 15. A failing read throws the system's code.
+*/
 class SimpleFileInputStream: public InputStream
     {
     public:
     SimpleFileInputStream(const std::string& designation, unsigned bufferSize);
-    /** Null and the failure in result instead of a throw. */
+    ~SimpleFileInputStream() override;
+    /** Null and the failure in result instead of a throw; result is left alone on success. */
     static std::unique_ptr<SimpleFileInputStream> New(Result& result, const std::string& designation, unsigned bufferSize);
 
     void StreamRead(const uint8_t*& data, unsigned& length) override;
@@ -95,9 +103,16 @@ class SimpleFileInputStream: public InputStream
     int64_t m_length = -1;              // -1 when unknown (standard input)
     bool m_standardInput = false;
     bool m_end = false;
+    // Standard input is read sequentially through a duplicate of descriptor 0 that this stream
+    // owns; the position counts the bytes delivered from it.
+    int m_inputDescriptor = -1;
+    int64_t m_inputPosition = 0;
     };
 
-/** A read-only private mapping of a file or slice. */
+/**
+A read-only private mapping of a file or slice; a descriptor named by the designation is
+duplicated, so the mapping never closes the caller's descriptor. An empty slice maps nothing.
+*/
 class MemoryMappedFile
     {
     public:
@@ -160,11 +175,12 @@ class FileOutputStream: public OpenFileOutputStream
     public:
     /** An empty name fails with 15, a file that cannot be created with 6. */
     explicit FileOutputStream(const std::string& name);
+    /** Null and the failure in result instead of a throw; result is left alone on success. */
     static std::unique_ptr<FileOutputStream> New(Result& result, const std::string& name);
     ~FileOutputStream() override;
     };
 
-/** The absolute path of the running executable. */
+/** The absolute path of the running executable; fails with 6 when it cannot be determined. */
 std::string ExecutablePath();
 
 } // namespace HalvorineCore

@@ -17,8 +17,6 @@ namespace {
 
 using Flag = StringMatchMethodFlag;
 
-constexpr uint32_t KEndOfData = 3;
-
 // Every flag but PrefixFlag: the flags that make a comparison fold its texts.
 constexpr uint16_t KFoldingFlags = 0x3E;
 
