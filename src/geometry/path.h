@@ -1,0 +1,355 @@
+// The path model: contours of integer points, open or closed, with Bézier control points.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "geometry/point.h"
+
+namespace HalvorineCore {
+
+class AffineTransform;
+class ContourView;
+class Outline;
+
+/**
+How points make curves: on-curve points are vertices joined by straight segments; a quadratic
+control point lies between two on-curve points, and two consecutive ones imply an on-curve point
+at their midpoint; cubic control points come in pairs. A closed contour wraps around, so it may
+start with a control point.
+*/
+enum class PointType: int32_t
+    {
+    KOnCurve = 0,
+    KQuadraticControl = 1,
+    KCubicControl = 2
+    };
+
+class OutlinePoint
+    {
+    public:
+    constexpr OutlinePoint() noexcept = default;
+    constexpr OutlinePoint(int32_t aX, int32_t aY, PointType aType = PointType::KOnCurve) noexcept: x(aX), y(aY), type(aType) { }
+    constexpr OutlinePoint(const Point& p, PointType aType = PointType::KOnCurve) noexcept: x(p.x), y(p.y), type(aType) { }
+    constexpr bool operator==(const OutlinePoint&) const noexcept = default;
+    constexpr Point ToPoint() const noexcept { return Point(x, y); }
+
+    int32_t x = 0;
+    int32_t y = 0;
+    PointType type = PointType::KOnCurve;
+    };
+
+class OutlinePointFP
+    {
+    public:
+    constexpr OutlinePointFP() noexcept = default;
+    constexpr OutlinePointFP(double aX, double aY, PointType aType = PointType::KOnCurve) noexcept: x(aX), y(aY), type(aType) { }
+    constexpr bool operator==(const OutlinePointFP&) const noexcept = default;
+
+    double x = 0;
+    double y = 0;
+    PointType type = PointType::KOnCurve;
+    };
+
+/** A path: an ordered sequence of contours. */
+class MPath
+    {
+    public:
+    virtual ~MPath() { }
+    virtual unsigned Contours() const = 0;
+    /** A view of contour index, valid while the path is alive and unchanged. */
+    virtual ContourView ContourByIndex(unsigned index) const = 0;
+    virtual bool MayHaveCurves() const = 0;
+
+    // Bounds and quick tests.
+    /** The control box: min and max over every point, max not widened by one. */
+    Rect CBox() const;
+    bool CBoxBiggerThan(int size) const;
+    /** Every point within r, edges included on both sides. */
+    bool IsContainedIn(const Rect& r) const;
+    /** 0 no clipping needed; 1 needed, no curve points; 2 needed, curve points. */
+    int ClipType(const Rect& r) const;
+    bool IsClippingNeeded(const Rect& r) const { return ClipType(r) != 0; }
+    bool HasCurves() const;
+    unsigned PointCount() const;
+    bool IsEmpty() const;
+    bool IsPoint() const;
+    /** The last point of the last contour that has points. */
+    std::optional<Point> End() const;
+    int MaxDistanceFromOrigin() const;
+    bool operator==(const MPath& other) const;
+
+    // Measures.
+    Point2<double> CenterOfGravity() const;
+    double Length() const;
+    double LengthHelper(double distance, Point2<double>* point) const;
+    Point2<double> PointAtLength(double distance) const;
+    /** The signed area. */
+    double Area() const;
+
+    protected:
+    MPath() = default;
+    MPath(const MPath&) = default;
+    MPath& operator=(const MPath&) = default;
+    };
+
+/** A path of exactly one contour. */
+class MContour: public MPath
+    {
+    public:
+    unsigned Contours() const override { return 1; }
+    virtual unsigned Points() const = 0;
+    /** Point index; beyond Points() is outside the contract. */
+    virtual OutlinePoint Point(unsigned index) const = 0;
+    virtual bool Closed() const = 0;
+
+    /** The contour clipped to a rectangle, as a new outline. */
+    Outline ClippedContour(const Rect& clip) const;
+    /** Appends the clipped contour (closed: one contour; open: the pieces inside) to outline. */
+    void AppendClippedContour(Outline& outline, const Rect& clip) const;
+
+    protected:
+    MContour() = default;
+    MContour(const MContour&) = default;
+    MContour& operator=(const MContour&) = default;
+    };
+
+class MWritableContour: public MContour
+    {
+    public:
+    virtual void SetPoint(unsigned index, const OutlinePoint& point) = 0;
+    virtual void ReduceSizeTo(unsigned size) = 0;
+    virtual void SetSize(unsigned size) = 0;
+    virtual void SetClosed(bool closed) = 0;
+    virtual void AppendPoint(const OutlinePoint& point) = 0;
+    /** The stored points when they are OutlinePoints, else null. */
+    virtual OutlinePoint* OutlinePointData() = 0;
+    /** The stored points when they are plain Points, else null. */
+    virtual HalvorineCore::Point* PointData() = 0;
+
+    /** Appends a copy of v's points (the closed flag is not touched). */
+    void AppendContour(const ContourView& v);
+
+    protected:
+    MWritableContour() = default;
+    MWritableContour(const MWritableContour&) = default;
+    MWritableContour& operator=(const MWritableContour&) = default;
+    };
+
+/** A non-owning view of one contour's points, Points or OutlinePoints. */
+class ContourView: public MContour
+    {
+    public:
+    ContourView() = default;
+    ContourView(const OutlinePoint* points, unsigned count, bool closed) noexcept:
+        m_data(points), m_count(count), m_closed(closed), m_hasOutlinePoints(true) { }
+    ContourView(const HalvorineCore::Point* points, unsigned count, bool closed) noexcept:
+        m_data(points), m_count(count), m_closed(closed), m_hasOutlinePoints(false) { }
+    ContourView(const ContourView&) = default;
+    ContourView& operator=(const ContourView&) = default;
+
+    ContourView ContourByIndex(unsigned) const override { return *this; }
+    bool MayHaveCurves() const override { return m_hasOutlinePoints; }
+    unsigned Points() const override { return m_count; }
+    OutlinePoint Point(unsigned index) const override
+        {
+        return m_hasOutlinePoints ? OutlinePointData()[index] : OutlinePoint(PointData()[index]);
+        }
+    bool Closed() const override { return m_closed; }
+
+    bool HasOutlinePoints() const { return m_hasOutlinePoints; }
+    const OutlinePoint* OutlinePointData() const { return m_hasOutlinePoints ? static_cast<const OutlinePoint*>(m_data) : nullptr; }
+    const HalvorineCore::Point* PointData() const { return m_hasOutlinePoints ? nullptr : static_cast<const HalvorineCore::Point*>(m_data); }
+
+    /** Walks the contour, optionally clipped to a rectangle, calling the traverser's MoveTo, LineTo, QuadraticTo and CubicTo. */
+    template<class T> void Traverse(T& traverser, const Rect* clip) const;
+
+    /** The straight segments of the view, every point taken as on-curve. */
+    class LineIter
+        {
+        public:
+        /** index 0: on the first segment; any other index: an end marker (pass the point count). */
+        LineIter(const ContourView& view, unsigned index);
+        LineIter& operator++();
+        bool operator==(const LineIter& other) const { return m_index == other.m_index; }
+        bool operator!=(const LineIter& other) const { return m_index != other.m_index; }
+        unsigned Index() const { return m_index; }
+        const HalvorineCore::Point& Start() const { return m_start; }
+        const HalvorineCore::Point& End() const { return m_end; }
+
+        private:
+        const ContourView* m_view;
+        unsigned m_index;
+        HalvorineCore::Point m_start;
+        HalvorineCore::Point m_end;
+        };
+
+    private:
+    const void* m_data = nullptr;
+    unsigned m_count = 0;
+    bool m_closed = false;
+    bool m_hasOutlinePoints = false;
+    };
+
+/** An owning contour of T (OutlinePoint or Point). */
+template<class T> class ContourBase: public MWritableContour
+    {
+    public:
+    ContourBase() = default;
+    explicit ContourBase(bool closed): m_closed(closed) { }
+
+    ContourView ContourByIndex(unsigned) const override { return ContourView(m_points.data(), unsigned(m_points.size()), m_closed); }
+    unsigned Points() const override { return unsigned(m_points.size()); }
+    OutlinePoint Point(unsigned index) const override { return OutlinePoint(m_points[index]); }
+    bool Closed() const override { return m_closed; }
+    void SetPoint(unsigned index, const OutlinePoint& point) override { Assign(m_points[index], point); }
+    void ReduceSizeTo(unsigned size) override { m_points.resize(size); }
+    void SetSize(unsigned size) override { m_points.resize(size); }
+    void SetClosed(bool closed) override { m_closed = closed; }
+
+    /** Appends the point whatever the last point is. */
+    void AppendPointEvenIfSame(const T& point) { m_points.push_back(point); }
+    void Reserve(unsigned count) { m_points.reserve(count); }
+    void Clear() { m_points.clear(); }
+    const std::vector<T>& PointVector() const { return m_points; }
+
+    protected:
+    static void Assign(OutlinePoint& to, const OutlinePoint& from) { to = from; }
+    static void Assign(HalvorineCore::Point& to, const OutlinePoint& from) { to = from.ToPoint(); }
+
+    std::vector<T> m_points;
+    bool m_closed = false;
+    };
+
+/** An owning contour that may hold curves. */
+class Contour: public ContourBase<OutlinePoint>
+    {
+    public:
+    using ContourBase::ContourBase;
+
+    bool MayHaveCurves() const override { return true; }
+    /** Drops an on-curve point equal to an on-curve last point. */
+    void AppendPoint(const OutlinePoint& point) override;
+    OutlinePoint* OutlinePointData() override { return m_points.data(); }
+    HalvorineCore::Point* PointData() override { return nullptr; }
+
+    void AppendPoint(double x, double y, PointType type);
+    /** Appends the point times 64 (pixels to 64ths), rounded. */
+    void AppendPoint64ths(const Point2<double>& point, PointType type);
+    void AppendTransformedPoint64ths(const AffineTransform& transform, const Point2<double>& point, PointType type);
+    };
+
+/** An owning contour of on-curve points only. */
+class OnCurveContour: public ContourBase<HalvorineCore::Point>
+    {
+    public:
+    using ContourBase::ContourBase;
+
+    bool MayHaveCurves() const override { return false; }
+    /** Drops the type; drops a point equal to the last point. */
+    void AppendPoint(const OutlinePoint& point) override;
+    OutlinePoint* OutlinePointData() override { return nullptr; }
+    HalvorineCore::Point* PointData() override { return m_points.data(); }
+
+    void AppendPoint(double x, double y);
+    void AppendPoint64ths(const Point2<double>& point);
+    void AppendTransformedPoint64ths(const AffineTransform& transform, const Point2<double>& point);
+    /** Keeps axis-parallel runs to their two end points. */
+    void AppendPointMerging(const OutlinePoint& point);
+    };
+
+/** A writable view of a caller-owned array of Points; it cannot grow. */
+class SimpleContourData: public MWritableContour
+    {
+    public:
+    SimpleContourData() = default;
+    SimpleContourData(HalvorineCore::Point* points, unsigned count, bool closed) noexcept: m_points(points), m_count(count), m_closed(closed) { }
+
+    ContourView ContourByIndex(unsigned) const override { return ContourView(m_points, m_count, m_closed); }
+    bool MayHaveCurves() const override { return false; }
+    unsigned Points() const override { return m_count; }
+    OutlinePoint Point(unsigned index) const override { return OutlinePoint(m_points[index]); }
+    bool Closed() const override { return m_closed; }
+    void SetPoint(unsigned index, const OutlinePoint& point) override { m_points[index] = point.ToPoint(); }
+    /** size must not exceed the caller's array. */
+    void ReduceSizeTo(unsigned size) override { m_count = size; }
+    void SetSize(unsigned size) override { m_count = size; }
+    void SetClosed(bool closed) override { m_closed = closed; }
+    void AppendPoint(const OutlinePoint&) override { }
+    OutlinePoint* OutlinePointData() override { return nullptr; }
+    HalvorineCore::Point* PointData() override { return m_points; }
+
+    private:
+    HalvorineCore::Point* m_points = nullptr;
+    unsigned m_count = 0;
+    bool m_closed = false;
+    };
+
+/** Forwards every operation to another writable contour (a map object's contour). */
+class WritableContourView: public MWritableContour
+    {
+    public:
+    explicit WritableContourView(MWritableContour* target = nullptr) noexcept: m_target(target ? target : &m_ownData) { }
+    WritableContourView(const WritableContourView& other) noexcept:
+        MWritableContour(other), m_ownData(other.m_ownData), m_target(other.m_target == &other.m_ownData ? &m_ownData : other.m_target) { }
+    WritableContourView& operator=(const WritableContourView& other) noexcept
+        {
+        m_ownData = other.m_ownData;
+        m_target = other.m_target == &other.m_ownData ? &m_ownData : other.m_target;
+        return *this;
+        }
+
+    ContourView ContourByIndex(unsigned) const override { return m_target->ContourByIndex(0); }
+    bool MayHaveCurves() const override { return m_target->MayHaveCurves(); }
+    unsigned Points() const override { return m_target->Points(); }
+    OutlinePoint Point(unsigned index) const override { return m_target->Point(index); }
+    bool Closed() const override { return m_target->Closed(); }
+    void SetPoint(unsigned index, const OutlinePoint& point) override { m_target->SetPoint(index, point); }
+    void ReduceSizeTo(unsigned size) override { m_target->ReduceSizeTo(size); }
+    void SetSize(unsigned size) override { m_target->SetSize(size); }
+    void SetClosed(bool closed) override { m_target->SetClosed(closed); }
+    void AppendPoint(const OutlinePoint& point) override { m_target->AppendPoint(point); }
+    OutlinePoint* OutlinePointData() override { return m_target->OutlinePointData(); }
+    HalvorineCore::Point* PointData() override { return m_target->PointData(); }
+
+    private:
+    SimpleContourData m_ownData;
+    MWritableContour* m_target;
+    };
+
+/** A small closed or open shape held inline (triangles, quadrilaterals). */
+template<unsigned N, bool KClosed> class FixedSizeContour: public MContour
+    {
+    public:
+    FixedSizeContour() = default;
+
+    ContourView ContourByIndex(unsigned) const override { return ContourView(m_points, N, KClosed); }
+    bool MayHaveCurves() const override { return true; }
+    unsigned Points() const override { return N; }
+    OutlinePoint Point(unsigned index) const override { return m_points[index]; }
+    bool Closed() const override { return KClosed; }
+
+    OutlinePoint m_points[N];
+    };
+
+/** A path of owned contours. */
+class Outline: public MPath
+    {
+    public:
+    Outline() = default;
+
+    unsigned Contours() const override { return unsigned(m_contours.size()); }
+    ContourView ContourByIndex(unsigned index) const override { return m_contours[index].ContourByIndex(0); }
+    bool MayHaveCurves() const override { return true; }
+
+    Contour& AppendContour() { return m_contours.emplace_back(); }
+    Contour& ContourAt(unsigned index) { return m_contours[index]; }
+    const Contour& ContourAt(unsigned index) const { return m_contours[index]; }
+    void Clear() { m_contours.clear(); }
+
+    private:
+    std::vector<Contour> m_contours;
+    };
+
+} // namespace HalvorineCore
