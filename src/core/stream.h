@@ -18,6 +18,15 @@ ends in LE; varints are base-128, low group first; signed varints are zigzag-cod
 
 Failures are thrown as Result: 3 at the end of data (on streams that report it), 7 for an
 unsupported size, 10 for corrupt data, 15 for a bad argument, 17 for a string length beyond 32 bits.
+
+End of data comes in two forms: a stream either fails with 3 when asked for a chunk past its end
+(memory streams) or delivers an empty chunk (file streams). On an empty chunk ReadUint8 yields 0,
+ReadBytes and ReadLine stop short and the std::string readers return what they have; the other
+readers fail with 3.
+
+A string length read from the data is checked against the bytes the stream can still deliver
+before anything is allocated for it: beyond a known length it fails with 10, and on a stream of
+unknown length the bytes are gathered chunk by chunk, so memory grows only with the data.
 */
 class InputStream
     {
@@ -91,8 +100,13 @@ class InputStream
     void ReadBytes(uint8_t* buffer, unsigned count, unsigned& read);
     /** The unread rest of the current chunk (refilled first when empty), consumed whole. */
     void Read(const uint8_t*& data, unsigned& length);
-    /** Bytes up to CR, LF or CR LF, at most count of them; the terminator is consumed, not stored. */
+    /**
+    Bytes up to CR, LF or CR LF, at most count of them; the terminator is consumed, not stored.
+    A line ends at the end of the data too; only a call with nothing left to read fails with 3
+    (on streams that report the end that way).
+    */
     void ReadLine(uint8_t* buffer, unsigned count, unsigned& read);
+    /** A position inside the current chunk, its end included, moves only the read pointer. */
     void Seek(int64_t position);
     void Skip(int64_t distance);
 
@@ -101,8 +115,15 @@ class InputStream
     void SetFilePositionWidth(unsigned width) { m_filePositionWidth = width; }
 
     protected:
-    /** Copies the rest of the chunk and then n further bytes into the assembly buffer. */
+    /**
+    Copies the rest of the chunk and then n further bytes, refilling as needed, into the assembly
+    buffer and returns it; the two together must not exceed its 8 bytes.
+    */
     const uint8_t* ReadAdditionalBytes(unsigned n);
+    /**
+    Replaces the chunk by the next one the stream delivers, whose position is StreamPosition().
+    When StreamRead throws, the chunk is empty and the position stays where it was.
+    */
     void Refill();
 
     uint8_t m_assembly[8] = { };
@@ -111,6 +132,26 @@ class InputStream
     int64_t m_chunkPosition = 0;
     const uint8_t* m_chunkStart = nullptr;
     unsigned m_filePositionWidth = 4;
+
+    private:
+    /** n bytes in place, or through the assembly buffer when they straddle chunks. */
+    const uint8_t* Take(unsigned n)
+        {
+        if (m_left >= n)
+            {
+            const uint8_t* p = m_pointer;
+            m_pointer += n;
+            m_left -= n;
+            return p;
+            }
+        return ReadAdditionalBytes(n - m_left);
+        }
+    uint8_t ReadByteOrFail();
+    uint64_t ReadUintAcrossChunks();
+    int64_t KnownRemaining();
+    void CheckCount(uint64_t count);
+    bool AppendBytes(std::string& out, uint64_t count);
+    uint32_t ReadHvm1Length(unsigned& header);
     };
 
 /** An abstract byte sink; every typed writer formats locally and calls Write. */
@@ -156,13 +197,14 @@ class OutputStream
 class MemoryInputStream: public InputStream
     {
     public:
+    /** A length above 4 GiB is delivered in chunks of at most 0xFFFFFFFF bytes. */
     MemoryInputStream(const uint8_t* data, int64_t length);
 
     void StreamRead(const uint8_t*& data, unsigned& length) override;
     bool StreamEnd() const override { return m_position >= m_length; }
     void StreamSeek(int64_t position) override;
     int64_t StreamPosition() override { return m_position; }
-    /** Continues where this stream stands. */
+    /** Continues where this stream stands; fails with 15 unless the position width is 4 or 5. */
     std::unique_ptr<InputStream> Copy() override;
     int64_t StreamLength() override { return m_length; }
 
