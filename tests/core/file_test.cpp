@@ -1,4 +1,5 @@
 #include "core/file.h"
+#include "core/block_cache.h"
 
 #include <cerrno>
 #include <climits>
@@ -362,15 +363,19 @@ TEST_F(FileTest, AllKindsReadTheSame)
         { named, 0, 100000 },
         { named + ",333,7777", 333, 7777 },
         };
-    enum Kind { KBuffered1024, KBuffered1500, KMapped };
+    // The block-cached stream shares one cache across every case, as an engine does.
+    const auto cache = std::make_shared<FileBufferCache>();
+    enum Kind { KBuffered1024, KBuffered1500, KMapped, KBlockCached };
     for (const auto& c : cases)
-        for (const Kind kind : { KBuffered1024, KBuffered1500, KMapped })
+        for (const Kind kind : { KBuffered1024, KBuffered1500, KMapped, KBlockCached })
             {
             SCOPED_TRACE(c.designation + " kind " + std::to_string(int(kind)));
             auto open = [&]() -> std::unique_ptr<InputStream>
                 {
                 if (kind == KMapped)
                     return std::make_unique<MemoryMappedFileInputStream>(c.designation);
+                if (kind == KBlockCached)
+                    return NewInputStream(FilePolicy::KCached, cache, String(c.designation), nullptr);
                 return std::make_unique<SimpleFileInputStream>(c.designation, kind == KBuffered1024 ? 100 : 1500);
                 };
             const auto expected = Slice(bytes, c.start, c.length);
