@@ -126,17 +126,7 @@ void BinaryInputFile::Open(const char* name, int64_t start, int64_t length)
     if (!name || !*name)
         throw Result(15);
     Close();
-    m_descriptor = OpenForReading(name);
-    try
-        {
-        SetStartAndLength(start, length);
-        Seek(0);
-        }
-    catch (...)
-        {
-        Close();
-        throw;
-        }
+    Adopt(OpenForReading(name), start, length);
     }
 
 void BinaryInputFile::Open(int descriptor, int64_t start, int64_t length)
@@ -144,7 +134,12 @@ void BinaryInputFile::Open(int descriptor, int64_t start, int64_t length)
     if (descriptor < 0)
         throw Result(15);
     Close();
-    m_descriptor = DuplicateDescriptor(descriptor);
+    Adopt(DuplicateDescriptor(descriptor), start, length);
+    }
+
+void BinaryInputFile::Adopt(int descriptor, int64_t start, int64_t length)
+    {
+    m_descriptor = descriptor;
     try
         {
         SetStartAndLength(start, length);

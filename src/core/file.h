@@ -62,6 +62,8 @@ class BinaryInputFile
 
     private:
     void Close();
+    /** Takes ownership of an open descriptor and fixes the slice; closes it on failure. */
+    void Adopt(int descriptor, int64_t start, int64_t length);
 
     int m_descriptor = -1;
     int64_t m_start = 0;
