@@ -16,6 +16,21 @@ constexpr int32_t Round(double value) noexcept
     }
 
 /**
+Round for values that may leave the 32-bit range: they saturate at its ends, and NaN gives 0.
+In the range it equals Round.
+*/
+constexpr int32_t SaturatedRound(double value) noexcept
+    {
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    if (value != value)
+        return 0;
+    return Round(value);
+    }
+
+/**
 An integer point: map coordinates in 32nds of a projected metre, or display coordinates in 64ths
 of a pixel.
 */
@@ -76,7 +91,10 @@ class Rect
     constexpr bool Contains(const Point& p) const noexcept { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
     /** True when a point's x equals min.x or max.x, or its y equals min.y or max.y. */
     constexpr bool IsOnEdge(const Point& p) const noexcept { return p.x == min.x || p.x == max.x || p.y == min.y || p.y == max.y; }
-    /** Overlap with positive area; rectangles that only touch do not intersect. */
+    /**
+    min < other max and other min < max on both axes: rectangles that only touch do not intersect.
+    An empty rectangle never intersects itself, but one of zero width lying across another does.
+    */
     constexpr bool Intersects(const Rect& r) const noexcept
         {
         return min.x < r.max.x && r.min.x < max.x && min.y < r.max.y && r.min.y < max.y;
