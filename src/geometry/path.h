@@ -162,7 +162,8 @@ class ContourView: public MContour
     const OutlinePoint* OutlinePointData() const { return m_hasOutlinePoints ? static_cast<const OutlinePoint*>(m_data) : nullptr; }
     const HalvorineCore::Point* PointData() const { return m_hasOutlinePoints ? nullptr : static_cast<const HalvorineCore::Point*>(m_data); }
 
-    /** Walks the contour, optionally clipped to a rectangle, calling the traverser's MoveTo, LineTo, QuadraticTo and CubicTo. */
+    /** Walks the contour, optionally clipped to a rectangle, calling the traverser's MoveTo, LineTo,
+        QuadraticTo and CubicTo (defined in geometry/traverse.h). */
     template<class T> void Traverse(T& traverser, const Rect* clip) const;
 
     /** The straight segments of the view, every point taken as on-curve. */
