@@ -106,7 +106,8 @@ class MContour: public MPath
 
     /** The contour clipped to a rectangle, as a new outline. */
     Outline ClippedContour(const Rect& clip) const;
-    /** Appends the clipped contour (closed: one contour; open: the pieces inside) to outline. */
+    /** Appends the clipped contour (closed: one contour; open: the pieces inside) to outline,
+        which must not hold this contour. */
     void AppendClippedContour(Outline& outline, const Rect& clip) const;
 
     protected:
