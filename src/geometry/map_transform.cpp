@@ -11,18 +11,6 @@ namespace {
 
 constexpr double KSubpixels = 64;   // display units per pixel
 
-// Truncation toward zero that saturates at the ends of the 32-bit range; NaN gives 0.
-int32_t SaturatedTruncate(double value) noexcept
-    {
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    if (value != value)
-        return 0;
-    return int32_t(value);
-    }
-
 template<class T> void TransformTruncated(const AffineTransform& t, T& p) noexcept
     {
     double x = p.x;

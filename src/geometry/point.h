@@ -15,11 +15,8 @@ constexpr int32_t Round(double value) noexcept
     return int32_t(value < 0 ? value - 0.5 : value + 0.5);
     }
 
-/**
-Round for values that may leave the 32-bit range: they saturate at its ends, and NaN gives 0.
-In the range it equals Round.
-*/
-constexpr int32_t SaturatedRound(double value) noexcept
+/** Truncation toward zero that saturates at the ends of the 32-bit range; NaN gives 0. */
+constexpr int32_t SaturatedTruncate(double value) noexcept
     {
     if (value >= 2147483647.0)
         return INT32_MAX;
@@ -27,7 +24,16 @@ constexpr int32_t SaturatedRound(double value) noexcept
         return INT32_MIN;
     if (value != value)
         return 0;
-    return Round(value);
+    return int32_t(value);
+    }
+
+/**
+Round for values that may leave the 32-bit range: they saturate at its ends, and NaN gives 0.
+In the range it equals Round.
+*/
+constexpr int32_t SaturatedRound(double value) noexcept
+    {
+    return SaturatedTruncate(value < 0 ? value - 0.5 : value + 0.5);
     }
 
 /**
