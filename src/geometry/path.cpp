@@ -14,7 +14,7 @@ Point ViewPoint(const ContourView& view, unsigned index)
 
 Point Rounded64ths(const Point2<double>& p)
     {
-    return Point(Round(p.x * 64), Round(p.y * 64));
+    return Point(SaturatedRound(p.x * 64), SaturatedRound(p.y * 64));
     }
 
 } // namespace
@@ -71,7 +71,7 @@ void Contour::AppendPoint(const OutlinePoint& point)
 
 void Contour::AppendPoint(double x, double y, PointType type)
     {
-    m_points.emplace_back(Round(x), Round(y), type);
+    m_points.emplace_back(SaturatedRound(x), SaturatedRound(y), type);
     }
 
 void Contour::AppendPoint64ths(const Point2<double>& point, PointType type)
@@ -95,7 +95,7 @@ void OnCurveContour::AppendPoint(const OutlinePoint& point)
 
 void OnCurveContour::AppendPoint(double x, double y)
     {
-    m_points.emplace_back(Round(x), Round(y));
+    m_points.emplace_back(SaturatedRound(x), SaturatedRound(y));
     }
 
 void OnCurveContour::AppendPoint64ths(const Point2<double>& point)

@@ -10,8 +10,13 @@
 namespace HalvorineCore {
 
 class AffineTransform;
+class Contour;
 class ContourView;
 class Outline;
+enum class EllipseAngleType: int32_t;   // geometry/shapes.h
+class IntersectionResult;                   // geometry/contour_queries.h
+enum class PathIntersectionType: int32_t;   // geometry/contour_queries.h
+enum class PolygonOrientation: int32_t;     // geometry/contour_queries.h
 
 /**
 How points make curves: on-curve points are vertices joined by straight segments; a quadratic
@@ -110,6 +115,81 @@ class MContour: public MPath
         which must not hold this contour. */
     void AppendClippedContour(Outline& outline, const Rect& clip) const;
 
+    // Contour queries (geometry/contour_queries.cpp). They take every point, control points
+    // included, as a vertex of straight segments; a closed contour adds the segment from its last
+    // point to its first. A fractional position p names the point the fraction p - floor(p) of the
+    // way from point floor(p) to the next.
+    /** The point at a fractional position from 0 to Points() - 1, rounded and on-curve unless integral. */
+    OutlinePoint FractionalPoint(double position) const;
+    /** Closed, 4 points (or 5 with the first repeated) on axis-parallel edges; rect gets the corners, max not widened. */
+    bool IsGridOrientedRectangle(Rect* rect) const;
+    /** Anticlockwise with y up, judged at the point of smallest x (then y). */
+    bool Anticlockwise() const;
+    PolygonOrientation Orientation() const;
+    /** A direction along the principal axis of the second moments about centre, each coordinate
+        within -2047 ... 2047: the major axis for an anticlockwise contour, the minor for a clockwise one. */
+    HalvorineCore::Point Orientation(const HalvorineCore::Point& centre) const;
+    /** The centre of gravity and a unit vector along the major axis, whatever the winding. */
+    void GetPrincipalAxis(Point2<double>& centre, Point2<double>& axis) const;
+    /** The ends of the longest stretch of the line through a and b inside the contour; both a when
+        the line crosses it fewer than twice. Rect::Largest() as clip means no clip. */
+    void GetLongestLineIntersection(const HalvorineCore::Point& a, const HalvorineCore::Point& b,
+                                    HalvorineCore::Point& start, HalvorineCore::Point& end, const Rect& clip) const;
+    /** Radians: from the start towards the point at distance along, and from the end towards the
+        point at distance back from it; both 0 when distance <= 0. */
+    void GetAngles(double distance, double& startAngle, double& endAngle) const;
+    using MPath::PointAtLength;
+    /** The point at distance along the points (no closing segment), held at the ends, moved offset
+        to the left of the direction of travel; segment gets its segment index, -1 for a single point. */
+    Point2<double> PointAtLength(double distance, double offset, int* segment = nullptr) const;
+    /** Even-odd containment over the points with the closing segment, whatever Closed() says. */
+    bool Contains(double x, double y) const;
+    /** An open contour with startLength cut from the start and endLength from the end. */
+    Contour TruncatedContour(double startLength, double endLength) const;
+    /** An open contour from position start to position end, both held within the contour; a copy
+        with the closed flag when they cover it all. At least two points unless the contour is empty. */
+    Contour SubContourBetweenFractionalPoints(double start, double end) const;
+    /** The sub-contour between the positions nearest start (null: the first point) and end (null:
+        the last point); a copy when both are null. */
+    Contour SubContourBetweenNearestPoints(const Point2<double>* start, const Point2<double>* end) const;
+    /**
+    The distance from p to the segments, 0 inside a closed contour unless toEdge. The outputs
+    describe the nearest segment (the first on ties): the nearest point on it, the distance along
+    the contour to there, whether p lies left of the segment, its index and the fractional position.
+    Empty: the largest double; segment gets 0xFFFFFFFF for fewer than two points.
+    */
+    double DistanceFromPoint(const Point2<double>& p, Point2<double>* nearest, double* distanceAlong, bool* left,
+                             unsigned* segment, double* position, bool toEdge) const;
+    /** A quick single-pass test: false only when the contour surely misses rect. */
+    bool MayIntersect(const Rect& rect) const;
+    /** Whether the contour's points, segments (against the closed rectangle) or inside meet rect. */
+    bool Intersects(const Rect& rect) const;
+    /** The relation to other, with their distance (0 unless apart) and the nearest point of each. */
+    PathIntersectionType IntersectionType(const MContour& other, double* distance, Point2<double>* nearest,
+                                          Point2<double>* otherNearest) const;
+    IntersectionResult IntersectionInfo(const MContour& other) const;
+    /** The distance found by IntersectionType; its relation into type when given. */
+    double DistanceFrom(const MContour& other, Point2<double>* nearest, Point2<double>* otherNearest,
+                        PathIntersectionType* type) const;
+
+    // Simplification and hulls (geometry/simplify.cpp).
+    /** A copy (closed flag kept) thinned by accumulated triangle area, the limit tolerance squared. */
+    Contour Smooth(double tolerance) const;
+    /**
+    The polygon with the inlets whose mouths are no wider than maxEdge filled, on-curve; a copy when
+    the contour is open, has fewer than 4 points or maxEdge <= 0; empty when fewer than 4 points
+    would remain. KUnoriented means the winding is found from the contour.
+    */
+    Contour ConcaveHull(double maxEdge, PolygonOrientation orientation) const;
+    /** One pass of ConcaveHull: cuts reflex runs with edges up to maxEdge, drops straight vertices. */
+    Contour ConcaveHullHelper(double maxEdge, bool anticlockwise) const;
+    /**
+    Cuts the contour by the line through point along direction and appends the pieces to outline:
+    first those to the left (positive y after turning the direction onto +x), then those to the
+    right. Returns the number of pieces on the left.
+    */
+    int AppendSplitContour(Outline& outline, const Point2<double>& point, const Point2<double>& direction) const;
+
     protected:
     MContour() = default;
     MContour(const MContour&) = default;
@@ -131,6 +211,24 @@ class MWritableContour: public MContour
 
     /** Appends a copy of v's points (the closed flag is not touched). */
     void AppendContour(const ContourView& v);
+
+    // Shape construction (geometry/shapes.cpp). These write OutlinePoints and append nothing to a
+    // contour without OutlinePointData.
+    /** A circular arc in integers; a piece of at most a quarter turn uses 10-bit fixed-point handles. */
+    void AppendCircularArc(const HalvorineCore::Point& centre, const HalvorineCore::Point& start, const HalvorineCore::Point& end,
+                           EllipseAngleType type, bool appendStart);
+    /** Half a circle in integers as two cubic pieces. */
+    void AppendHalfCircle(const HalvorineCore::Point& centre, const HalvorineCore::Point& start, const HalvorineCore::Point& end,
+                          EllipseAngleType type, bool appendStart);
+    /**
+    One cubic arc of at most a quarter turn; (cx, cy) is the centre in pixels, (sx, sy) and (ex, ey)
+    the ends as offsets from it. Stored in 64ths. radius must not be 0.
+    */
+    void AppendQuadrant(double cx, double cy, double sx, double sy, double ex, double ey, double radius,
+                        bool appendStart, bool exactQuadrant, bool decreasing);
+    /** An arc of up to half a turn as one or two quadrants, in the units of AppendQuadrant. */
+    void AppendHalfCircle(double cx, double cy, double sx, double sy, double ex, double ey, double radius,
+                          bool appendStart, bool exactHalf, bool decreasing);
 
     protected:
     MWritableContour() = default;
@@ -240,6 +338,18 @@ class Contour: public ContourBase<OutlinePoint>
     /** Appends the point times 64 (pixels to 64ths), rounded. */
     void AppendPoint64ths(const Point2<double>& point, PointType type);
     void AppendTransformedPoint64ths(const AffineTransform& transform, const Point2<double>& point, PointType type);
+
+    // Shape construction (geometry/shapes.cpp). The Make builders replace the contour and work in
+    // its own units; Rectangle and RoundedRectangle take a corner in 64ths and lengths in pixels.
+    void MakeCircle(double cx, double cy, double r);
+    /** 13 points whose on-curve points lie a little outside the ellipse; rotation in degrees. */
+    void MakeEllipse(double cx, double cy, double rx, double ry, double rotationDegrees);
+    /** Fewer than 3 sides leave the contour unchanged. */
+    void MakePolygon(double cx, double cy, double r, int sides);
+    /** The rectangle of the given width around the segment (x1, y1)-(x2, y2), corners rounded by radius. */
+    void MakeRoundedRectangle(double x1, double y1, double x2, double y2, double width, double radius);
+    static Contour Rectangle(const HalvorineCore::Point& corner, double width, double height);
+    static Contour RoundedRectangle(const HalvorineCore::Point& corner, double width, double height, double rx, double ry);
     };
 
 /** An owning contour of on-curve points only. */
