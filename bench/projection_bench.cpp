@@ -1,0 +1,129 @@
+// The built-in spherical Web Mercator next to the same projection computed by PROJ (the same
+// text with one space more, which the engine hands to PROJ), degrees to map coordinates and back,
+// over the same points. BM_WebMercatorBuiltInOverProj times both in each iteration and reports
+// how many times the built-in projection's throughput is PROJ's (counter "ratio").
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/string.h"
+#include "geometry/projection.h"
+
+using namespace HalvorineCore;
+
+namespace {
+
+constexpr unsigned KPoints = 10000;
+
+std::vector<Point2<double>> MakePoints()
+    {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> lon(-180, 180), lat(-85, 85);
+    std::vector<Point2<double>> points(KPoints);
+    for (Point2<double>& p: points)
+        p = Point2<double>(lon(rng), lat(rng));
+    return points;
+    }
+
+const Projection& BuiltIn()
+    {
+    static const Projection projection{ String(KWebMercatorProj4Text) };
+    return projection;
+    }
+
+const Projection& ThroughProj()
+    {
+    static const Projection projection{ String(std::string(KWebMercatorProj4Text) + " ") };
+    return projection;
+    }
+
+/** Each point projected (direction 0), unprojected (1) or both (2); returns a sum so that nothing
+    is optimised away. The unprojected points are the projected ones, so both directions cover the
+    same positions. */
+double Run(const Projection& projection, const std::vector<Point2<double>>& points, const std::vector<Point2<double>>& mapPoints, int direction)
+    {
+    double sum = 0;
+    if (direction == 0)
+        for (const Point2<double>& p: points)
+            {
+            const Point2<double> m = projection.Project(p);
+            sum += m.x + m.y;
+            }
+    else if (direction == 1)
+        for (const Point2<double>& m: mapPoints)
+            {
+            const Point2<double> d = projection.Inverse(m);
+            sum += d.x + d.y;
+            }
+    else
+        for (const Point2<double>& p: points)
+            {
+            const Point2<double> d = projection.Inverse(projection.Project(p));
+            sum += d.x + d.y;
+            }
+    return sum;
+    }
+
+std::vector<Point2<double>> MapPoints(const std::vector<Point2<double>>& points)
+    {
+    std::vector<Point2<double>> mapPoints;
+    for (const Point2<double>& p: points)
+        mapPoints.push_back(BuiltIn().Project(p));
+    return mapPoints;
+    }
+
+const char* const KDirections[] = { "project", "inverse", "round trip" };
+
+void BM_WebMercatorBuiltIn(benchmark::State& state)
+    {
+    const std::vector<Point2<double>> points = MakePoints();
+    const std::vector<Point2<double>> mapPoints = MapPoints(points);
+    for (auto _: state)
+        benchmark::DoNotOptimize(Run(BuiltIn(), points, mapPoints, int(state.range(0))));
+    state.SetItemsProcessed(int64_t(state.iterations()) * KPoints);
+    state.SetLabel(KDirections[state.range(0)]);
+    }
+BENCHMARK(BM_WebMercatorBuiltIn)->DenseRange(0, 2);
+
+void BM_WebMercatorThroughProj(benchmark::State& state)
+    {
+    const std::vector<Point2<double>> points = MakePoints();
+    const std::vector<Point2<double>> mapPoints = MapPoints(points);
+    for (auto _: state)
+        benchmark::DoNotOptimize(Run(ThroughProj(), points, mapPoints, int(state.range(0))));
+    state.SetItemsProcessed(int64_t(state.iterations()) * KPoints);
+    state.SetLabel(KDirections[state.range(0)]);
+    }
+BENCHMARK(BM_WebMercatorThroughProj)->DenseRange(0, 2);
+
+void BM_WebMercatorBuiltInOverProj(benchmark::State& state)
+    {
+    using Clock = std::chrono::steady_clock;
+    const int direction = int(state.range(0));
+    const std::vector<Point2<double>> points = MakePoints();
+    const std::vector<Point2<double>> mapPoints = MapPoints(points);
+    double builtInSeconds = 0;
+    double projSeconds = 0;
+    for (auto _: state)
+        {
+        const Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(Run(BuiltIn(), points, mapPoints, direction));
+        const Clock::time_point t1 = Clock::now();
+        benchmark::DoNotOptimize(Run(ThroughProj(), points, mapPoints, direction));
+        const Clock::time_point t2 = Clock::now();
+        builtInSeconds += std::chrono::duration<double>(t1 - t0).count();
+        projSeconds += std::chrono::duration<double>(t2 - t1).count();
+        }
+    const double total = double(state.iterations()) * KPoints;
+    state.counters["builtin_points_per_s"] = total / builtInSeconds;
+    state.counters["proj_points_per_s"] = total / projSeconds;
+    state.counters["ratio"] = projSeconds / builtInSeconds;
+    state.SetLabel(KDirections[direction]);
+    }
+BENCHMARK(BM_WebMercatorBuiltInOverProj)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,562 @@
+#include "geometry/projection.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include <fmt/format.h>
+#include <proj.h>
+
+#include "core/result.h"
+#include "core/stream.h"
+#include "geometry/path.h"
+
+namespace HalvorineCore {
+
+namespace {
+
+constexpr double KPi = 3.14159265358979323846;
+constexpr double KDegreesToRadians = 0.017453292519943295;
+constexpr double KRadiansToDegrees = 57.29577951308232;
+constexpr double KEarthRadius = 6378137;
+/** Scaled degrees are degrees × 2^21. */
+constexpr double KScaledDegreesPerDegree = 2097152;
+constexpr double KDegreesPerScaledDegree = 1.0 / 2097152;
+
+/** The eight words written after the type of a projection block; no reader interprets them. */
+constexpr uint32_t KProjectionParamWords[8] = { 65536, 0, 0, 65536, 0, 0, 111319, 181 };
+
+void WriteProjectionParamWords(OutputStream& stream)
+    {
+    for (uint32_t word: KProjectionParamWords)
+        stream.WriteUint32(word);
+    }
+
+/** A value that must fit a signed 32-bit integer; NaN does not. */
+double CheckedCoordinate(double value)
+    {
+    if (!(value >= -2147483648.0 && value <= 2147483647.0))
+        throw Result(13);
+    return value;
+    }
+
+int32_t CheckedRound(double value)
+    {
+    return Round(CheckedCoordinate(value));
+    }
+
+/*
+Creating and destroying PROJ objects takes this lock shared; releasing PROJ's global data when
+the last projection has gone takes it exclusively, so that the release never runs while another
+thread is creating a projection. It is never freed: a projection held by a static object may be
+destroyed after every function-local static of this file.
+*/
+std::shared_mutex& ProjLifecycleMutex()
+    {
+    static std::shared_mutex* mutex = new std::shared_mutex;
+    return *mutex;
+    }
+
+std::atomic<unsigned> TheProjectionCount { 0 };
+
+struct ContextDeleter
+    {
+    void operator()(PJ_CONTEXT* context) const noexcept { proj_context_destroy(context); }
+    };
+struct PjDeleter
+    {
+    void operator()(PJ* pj) const noexcept { proj_destroy(pj); }
+    };
+using ContextPtr = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
+using PjPtr = std::unique_ptr<PJ, PjDeleter>;
+
+/** A CRS from a proj4 text; 7 when PROJ cannot make one. */
+PjPtr NewCrs(PJ_CONTEXT* context, const std::string& text)
+    {
+    // PROJ would stop at a NUL and make a projection of a text other than the one kept.
+    if (text.find('\0') != std::string::npos)
+        throw Result(7);
+    // Without it PROJ reads a proj4 text as a coordinate operation, not as a CRS.
+    const std::string definition = text + " +type=crs";
+    PjPtr crs(proj_create(context, definition.c_str()));
+    if (!crs || !proj_is_crs(crs.get()))
+        throw Result(7);
+    return crs;
+    }
+
+/** Geographic (longitude and latitude), also under a datum shift (+towgs84) or with heights
+    (+geoidgrids) added. */
+bool IsLatLong(PJ_CONTEXT* context, PJ* crs)
+    {
+    switch (proj_get_type(crs))
+        {
+        case PJ_TYPE_GEOGRAPHIC_CRS:
+        case PJ_TYPE_GEOGRAPHIC_2D_CRS:
+        case PJ_TYPE_GEOGRAPHIC_3D_CRS:
+            return true;
+        case PJ_TYPE_BOUND_CRS:
+            {
+            PjPtr base(proj_get_source_crs(context, crs));
+            return base && IsLatLong(context, base.get());
+            }
+        case PJ_TYPE_COMPOUND_CRS:
+            {
+            PjPtr horizontal(proj_crs_get_sub_crs(context, crs, 0));
+            return horizontal && IsLatLong(context, horizontal.get());
+            }
+        default:
+            return false;
+        }
+    }
+
+} // namespace
+
+/**
+The PROJ side of a projection: its own context, the source and destination CRSs and the
+transformation between them. The transformation is made CRS to CRS, so that a datum shift given by
++towgs84 is applied, and normalised to longitude-latitude order; geographic coordinates go in and
+come out in degrees. A PROJ object must not be used by two threads at once, so conversions take
+the state's mutex.
+*/
+class Projection::CProjState
+    {
+    public:
+    CProjState(const std::string& sourceText, const std::string& destText)
+        {
+        std::shared_lock lifecycle(ProjLifecycleMutex());
+        // Declared after the lock: on a failure they are freed while it is held.
+        ContextPtr context(proj_context_create());
+        if (!context)
+            throw Result(7);
+        proj_context_set_enable_network(context.get(), 0);
+        // Texts of the form "+init=epsg:27700" name their parameters in PROJ's tables, as proj4 texts could.
+        proj_context_use_proj4_init_rules(context.get(), 1);
+        // Failures reach the caller as results; PROJ would also print them on standard error.
+        proj_log_level(context.get(), PJ_LOG_NONE);
+        PjPtr source = NewCrs(context.get(), sourceText);
+        PjPtr dest = NewCrs(context.get(), destText);
+        PjPtr operation(proj_create_crs_to_crs_from_pj(context.get(), source.get(), dest.get(), nullptr, nullptr));
+        if (!operation)
+            throw Result(7);
+        PjPtr normalized(proj_normalize_for_visualization(context.get(), operation.get()));
+        if (!normalized)
+            throw Result(7);
+        m_sourceIsLatLong = IsLatLong(context.get(), source.get());
+        m_destIsLatLong = IsLatLong(context.get(), dest.get());
+        operation.reset();
+        m_context = std::move(context);
+        m_source = std::move(source);
+        m_dest = std::move(dest);
+        m_operation = std::move(normalized);
+        TheProjectionCount.fetch_add(1);
+        }
+
+    ~CProjState()
+        {
+            {
+            std::shared_lock lifecycle(ProjLifecycleMutex());
+            m_operation.reset();
+            m_dest.reset();
+            m_source.reset();
+            m_context.reset();
+            }
+        if (TheProjectionCount.fetch_sub(1) == 1)
+            {
+            std::unique_lock lifecycle(ProjLifecycleMutex());
+            // A projection made since the decrement keeps PROJ's data.
+            if (TheProjectionCount.load() == 0)
+                proj_cleanup();
+            }
+        }
+
+    CProjState(const CProjState&) = delete;
+    CProjState& operator=(const CProjState&) = delete;
+
+    /** Source to destination when forward, else back; degrees for geographic CRSs. */
+    Point2<double> Transform(bool forward, const Point2<double>& p) const
+        {
+        std::lock_guard lock(m_mutex);
+        PJ* operation = m_operation.get();
+        proj_errno_reset(operation);
+        const PJ_COORD c = proj_trans(operation, forward ? PJ_FWD : PJ_INV, proj_coord(p.x, p.y, 0, HUGE_VAL));
+        if (const int error = proj_errno(operation))
+            {
+            proj_errno_reset(operation);
+            const bool outside = error == PROJ_ERR_COORD_TRANSFM_INVALID_COORD || error == PROJ_ERR_COORD_TRANSFM_OUTSIDE_PROJECTION_DOMAIN;
+            throw Result(outside ? 13 : 57);
+            }
+        return Point2<double>(c.xy.x, c.xy.y);
+        }
+
+    bool m_sourceIsLatLong = false;
+    bool m_destIsLatLong = false;
+
+    private:
+    // Destroyed in reverse order: the PROJ objects before their context.
+    ContextPtr m_context;
+    PjPtr m_source;
+    PjPtr m_dest;
+    PjPtr m_operation;
+    mutable std::mutex m_mutex;
+    };
+
+unsigned ProjProjectionCount() noexcept
+    {
+    return TheProjectionCount.load();
+    }
+
+const char* ProjectionTypeName(uint32_t type) noexcept
+    {
+    switch (type)
+        {
+        case KProjectionTypeCylindricalEquidistant:
+            return "Cylindrical Equidistant";
+        case KProjectionTypeUtm:
+            return "Universal Transverse Mercator";
+        case KProjectionTypeMercator:
+            return "Web Mercator";
+        case KProjectionTypeMillerCylindrical:
+            return "Miller Cylindrical";
+        case KProjectionTypeBritishNationalGrid:
+            return "Ordnance Survey of Great Britain";
+        case KProjectionTypePlateCarree:
+            return "Plate Carree";
+        default:
+            return nullptr;
+        }
+    }
+
+const char* KnownProj4TextName(const MString& text) noexcept
+    {
+    if (text == KWebMercatorProj4Text)
+        return "Web Mercator";
+    if (text == KMillerCylindricalProj4Text)
+        return "Miller Cylindrical";
+    if (text == KBritishNationalGridProj4Text)
+        return "Ordnance Survey of Great Britain";
+    if (text == KPlateCarreeProj4Text)
+        return "Plate Carree";
+    return nullptr;
+    }
+
+void SkipProjectionParam(InputStream& stream)
+    {
+    for (int i = 0; i < 8; i++)
+        stream.ReadUint32();
+    }
+
+void TCylindricalEquidistantParam::Read(InputStream& stream)
+    {
+    SkipProjectionParam(stream);
+    }
+
+void TUtmEllipsoidalParam::Read(InputStream& stream)
+    {
+    SkipProjectionParam(stream);
+    zone = stream.ReadUint8();
+    northernHemisphere = stream.ReadUint8() != 0;
+    ellipsoid = stream.ReadUint8();
+    }
+
+void TMercatorParam::Read(InputStream& stream)
+    {
+    SkipProjectionParam(stream);
+    centralLongitude = int32_t(stream.ReadUint32()) / 1e7;
+    }
+
+Point2<double> CWebMercatorProjection::ProjectHelper(const Point2<double>& p) const
+    {
+    if (std::fabs(p.y) >= 89.999)
+        throw Result(13);
+    return Point2<double>(p.x * KDegreesToRadians * KEarthRadius,
+                          std::log(std::tan(p.y * KDegreesToRadians * 0.5 + 0.7853981633974483)) * KEarthRadius);
+    }
+
+Point2<double> CWebMercatorProjection::InverseHelper(const Point2<double>& p) const
+    {
+    return Point2<double>(p.x / KEarthRadius * KRadiansToDegrees,
+                          (2 * std::atan(std::exp(p.y / KEarthRadius)) - 1.5707963267948966) * KRadiansToDegrees);
+    }
+
+Projection::Projection(const MString& text, const MString* sourceText, const AffineTransform* transform)
+    {
+    Construct(text, sourceText, transform);
+    }
+
+Projection::Projection(InputStream& stream)
+    {
+    SkipProjectionParam(stream);
+    Construct(stream.ReadNullTerminatedString(), nullptr, nullptr);
+    }
+
+Projection::~Projection() = default;
+
+void Projection::Construct(const MString& text, const MString* sourceText, const AffineTransform* transform)
+    {
+    if (sourceText)
+        m_sourceText = *sourceText;
+    m_destText = text;
+    if (!sourceText && m_destText == KWebMercatorProj4Text)
+        m_fastProjection = std::make_unique<CWebMercatorProjection>();
+    else
+        m_proj = std::make_unique<CProjState>(sourceText ? sourceText->CreateUtf8String() : std::string(KDefaultSourceProj4Text),
+                                              text.CreateUtf8String());
+    if (transform)
+        {
+        AffineTransform inverse = *transform;
+        inverse.Invert();
+        m_transform = *transform;
+        m_inverseTransform = inverse;
+        m_hasTransform = transform->Type() != 0;
+        }
+    }
+
+void Projection::Swap(Projection& other) noexcept
+    {
+    std::swap(m_fastProjection, other.m_fastProjection);
+    std::swap(m_proj, other.m_proj);
+    std::swap(m_sourceText, other.m_sourceText);
+    std::swap(m_destText, other.m_destText);
+    std::swap(m_transform, other.m_transform);
+    std::swap(m_inverseTransform, other.m_inverseTransform);
+    std::swap(m_hasTransform, other.m_hasTransform);
+    }
+
+void Projection::Read(InputStream& stream)
+    {
+    Projection read(stream);
+    Swap(read);
+    }
+
+void Projection::Write(OutputStream& stream) const
+    {
+    if (m_sourceText.Length() != 0 || m_transform.Type() != 0)
+        throw Result(7);
+    if (m_destText == KWebMercatorProj4Text)
+        {
+        stream.WriteUint32(KProjectionTypeMercator);
+        WriteProjectionParamWords(stream);
+        stream.WriteUint32(0);
+        }
+    else if (m_destText == KPlateCarreeProj4Text)
+        {
+        stream.WriteUint32(KProjectionTypePlateCarree);
+        WriteProjectionParamWords(stream);
+        }
+    else
+        {
+        stream.WriteUint32(KProjectionTypeProj4Text);
+        WriteProjectionParamWords(stream);
+        stream.WriteNullTerminatedString(m_destText);
+        }
+    }
+
+std::unique_ptr<Projection> Projection::NewCylindricalEquidistant(const TCylindricalEquidistantParam& param)
+    {
+    const std::string text = fmt::format("+proj=eqc +lat_ts={} +lon_0={} +x_0=0 +y_0=0 +R_A +a=6378137 +b=6378137 +no_defs",
+                                         param.standardLatitude, param.centralLongitude);
+    return std::make_unique<Projection>(String(text));
+    }
+
+std::unique_ptr<Projection> Projection::NewUtmEllipsoidal(const TUtmEllipsoidalParam& param)
+    {
+    const char* suffix = param.ellipsoid == 0 ? " +ellps=WGS84 +no_defs" : param.ellipsoid == 1 ? " +ellps=WGS72 +no_defs" : " +ellps=WGS66 +no_defs";
+    const std::string text = fmt::format("+proj=utm +zone={}{}{}", param.zone, param.northernHemisphere ? "" : " +south", suffix);
+    return std::make_unique<Projection>(String(text));
+    }
+
+std::unique_ptr<Projection> Projection::NewMercator(const TMercatorParam& param)
+    {
+    const std::string text = fmt::format("+proj=merc +lon_0={} +k=1 +x_0=0 +y_0=0 +a=6378137 +b=6378137 +no_defs", param.centralLongitude);
+    return std::make_unique<Projection>(String(text));
+    }
+
+std::unique_ptr<Projection> Projection::NewMillerCylindrical(const TMillerCylindricalParam& param)
+    {
+    const std::string text = fmt::format("+proj=mill +lon_0={} +k=1 +x_0=0 +y_0=0 +R_A +a=6378137 +b=6378137 +no_defs", param.centralLongitude);
+    return std::make_unique<Projection>(String(text));
+    }
+
+bool Projection::SourceProjectionIsLatLong() const noexcept
+    {
+    return m_fastProjection || m_proj->m_sourceIsLatLong;
+    }
+
+bool Projection::DestProjectionIsLatLong() const noexcept
+    {
+    return !m_fastProjection && m_proj->m_destIsLatLong;
+    }
+
+Point2<double> Projection::ProjectHelper(const Point2<double>& p) const
+    {
+    Point2<double> q = p;
+    if (m_hasTransform)
+        m_transform.Transform(q);
+    if (m_fastProjection)
+        return m_fastProjection->ProjectHelper(q);
+    return m_proj->Transform(true, q);
+    }
+
+Point2<double> Projection::InverseHelper(const Point2<double>& p) const
+    {
+    Point2<double> q = m_fastProjection ? m_fastProjection->InverseHelper(p) : m_proj->Transform(false, p);
+    if (m_hasTransform)
+        m_inverseTransform.Transform(q);
+    return q;
+    }
+
+Point2<double> Projection::ProjectFromScaledDegrees(const Point& p) const
+    {
+    const Point2<double> m = Project(Point2<double>(p) * KDegreesPerScaledDegree);
+    CheckedCoordinate(m.x);
+    CheckedCoordinate(m.y);
+    return m;
+    }
+
+RectFP Projection::ProjectRectFromScaledDegrees(const Rect& r) const
+    {
+    const Point corners[4] = { r.min, r.max, Point(r.min.x, r.max.y), Point(r.max.x, r.min.y) };
+    RectFP bounds;
+    for (int i = 0; i < 4; i++)
+        {
+        const Point2<double> m = ProjectFromScaledDegrees(corners[i]);
+        if (i == 0)
+            bounds = RectFP(m, m);
+        else
+            {
+            bounds.min.x = std::min(bounds.min.x, m.x);
+            bounds.min.y = std::min(bounds.min.y, m.y);
+            bounds.max.x = std::max(bounds.max.x, m.x);
+            bounds.max.y = std::max(bounds.max.y, m.y);
+            }
+        }
+    return bounds;
+    }
+
+Point Projection::InverseToScaledDegrees(const Point2<double>& p) const
+    {
+    const Point2<double> d = Inverse(p) * KScaledDegreesPerDegree;
+    return Point(CheckedRound(d.x), CheckedRound(d.y));
+    }
+
+Rect Projection::InverseRectToScaledDegrees(const RectFP& r) const
+    {
+    const Point2<double> corners[4] = { r.min, r.max, Point2<double>(r.min.x, r.max.y), Point2<double>(r.max.x, r.min.y) };
+    Rect result(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+    for (const Point2<double>& corner: corners)
+        result.Combine(InverseToScaledDegrees(corner));
+    return result;
+    }
+
+RectFP Projection::InverseRect(const RectFP& r) const
+    {
+    const Point2<double> corners[4] = { r.min, r.max, Point2<double>(r.min.x, r.max.y), Point2<double>(r.max.x, r.min.y) };
+    RectFP bounds;
+    for (int i = 0; i < 4; i++)
+        {
+        const Point2<double> d = Inverse(corners[i]);
+        if (i == 0)
+            bounds = RectFP(d, d);
+        else
+            {
+            bounds.min.x = std::min(bounds.min.x, d.x);
+            bounds.min.y = std::min(bounds.min.y, d.y);
+            bounds.max.x = std::max(bounds.max.x, d.x);
+            bounds.max.y = std::max(bounds.max.y, d.y);
+            }
+        }
+    return bounds;
+    }
+
+namespace {
+
+/** Projects points of scaled degrees to rounded map coordinates in place, keeping the first of each run
+    of points that round to the same position; returns the count kept. P is OutlinePoint or Point. */
+template<class P> unsigned ProjectPoints(const Projection& projection, P* points, unsigned count)
+    {
+    unsigned kept = 0;
+    for (unsigned i = 0; i < count; i++)
+        {
+        const Point2<double> m = projection.Project(Point2<double>(points[i].x, points[i].y) * KDegreesPerScaledDegree);
+        const Point q(CheckedRound(m.x), CheckedRound(m.y));
+        if (kept && points[kept - 1].x == q.x && points[kept - 1].y == q.y)
+            continue;
+        points[kept++] = P(q);
+        }
+    return kept;
+    }
+
+} // namespace
+
+void Projection::ProjectContour(MWritableContour& contour) const
+    {
+    const unsigned count = contour.Points();
+    if (OutlinePoint* points = contour.OutlinePointData())
+        contour.ReduceSizeTo(ProjectPoints(*this, points, count));
+    else if (Point* points = contour.PointData())
+        contour.ReduceSizeTo(ProjectPoints(*this, points, count));
+    }
+
+void Projection::UnProjectContour(MWritableContour& contour) const
+    {
+    const unsigned count = contour.Points();
+    if (OutlinePoint* points = contour.OutlinePointData())
+        {
+        for (unsigned i = 0; i < count; i++)
+            points[i] = OutlinePoint(InverseToScaledDegrees(Point2<double>(points[i].x, points[i].y)));
+        }
+    else if (Point* points = contour.PointData())
+        {
+        for (unsigned i = 0; i < count; i++)
+            points[i] = InverseToScaledDegrees(Point2<double>(points[i].x, points[i].y));
+        }
+    }
+
+Point2<double> Projection::DistortionAtPoint(const Point2<double>& p) const
+    {
+    const double lon = std::clamp(p.x, -179.995, 179.995);
+    const double lat = std::clamp(p.y, -89.99, 89.99);
+    // Ground lengths of 0.01° along the parallel and along the meridian on the WGS 84 ellipsoid;
+    // 6335439.3272928195 is a·(1 − e²), the numerator of the meridional radius of curvature.
+    const double e2 = 0.0066943799901413165;
+    const double phi = lat * KDegreesToRadians;
+    const double sinPhi = std::sin(phi);
+    const double w = 1 - e2 * sinPhi * sinPhi;
+    const double lonLength = KEarthRadius * std::cos(phi) / std::sqrt(w) * KPi / 180 / 100;
+    const double latLength = 6335439.3272928195 / std::pow(w, 1.5) * KPi / 180 / 100;
+    const Point2<double> west = ProjectHelper(Point2<double>(lon - 0.005, lat));
+    const Point2<double> east = ProjectHelper(Point2<double>(lon + 0.005, lat));
+    const Point2<double> south = ProjectHelper(Point2<double>(lon, lat - 0.005));
+    const Point2<double> north = ProjectHelper(Point2<double>(lon, lat + 0.005));
+    return Point2<double>((east.x - west.x) / lonLength, (north.y - south.y) / latLength);
+    }
+
+Point Projection::HeadingVector(double x, double y, CoordType type, double heading, double* angle) const
+    {
+    // Written so that a NaN heading is refused too.
+    if (!(heading >= -360 && heading <= 360) || (type != CoordType::KDegrees && type != CoordType::KMap))
+        return Point();
+    Point2<double> position = type == CoordType::KDegrees ? Point2<double>(x, y) : InverseHelper(Point2<double>(x / 32, y / 32));
+    Point2<double> north(position.x, position.y + 0.01);
+    if (north.y >= 85)
+        {
+        position.y = 84.99;
+        north.y = 85;
+        }
+    const Point2<double> base = type == CoordType::KMap ? Point2<double>(x, y) : ProjectHelper(position) * 32.0;
+    const Point2<double> d = ProjectHelper(north) * 32.0 - base;
+    // The angle of grid north at the position, anticlockwise from the y axis.
+    const double gridNorth = d.x == 0 && d.y == 0 ? 0 : std::atan2(-d.x, d.y);
+    const double theta = std::fmod((360 - heading) * KDegreesToRadians + gridNorth, 6.283185307179586);
+    // A position that is not a number has no direction, and rounding NaN to an integer is undefined.
+    if (std::isnan(theta))
+        return Point();
+    if (angle)
+        *angle = theta;
+    return Point(Round(-1024 * std::sin(theta)), Round(1024 * std::cos(theta)));
+    }
+
+} // namespace HalvorineCore
