@@ -15,8 +15,16 @@ class ContourView;
 class Outline;
 enum class EllipseAngleType: int32_t;   // geometry/shapes.h
 class IntersectionResult;                   // geometry/contour_queries.h
+class InputStream;                          // core/stream.h
+class OutputStream;                         // core/stream.h
 enum class PathIntersectionType: int32_t;   // geometry/contour_queries.h
 enum class PolygonOrientation: int32_t;     // geometry/contour_queries.h
+class ClipRegion;                           // geometry/clip_region.h
+class Projection;                           // geometry/projection.h
+enum class ClipOperation: int32_t;          // geometry/path_operations.h
+enum class LineCap: int32_t;                // geometry/path_operations.h
+enum class DrawResult: int32_t;             // geometry/path_shape_ops.h
+class MPointTransformer;                    // geometry/path_shape_ops.h
 
 /**
 How points make curves: on-curve points are vertices joined by straight segments; a quadratic
@@ -93,6 +101,92 @@ class MPath
     /** The signed area. */
     double Area() const;
 
+    // Binary and XML forms (geometry/path_format.cpp).
+    /** The binary path: a varint contour count, then each contour's record (MContour::Write). */
+    void Write(OutputStream& stream) const;
+    /** The path XML as one line of UTF-8 under a HalvorinePath root; empty contours are left out. */
+    void WriteAsXml(OutputStream& stream) const;
+
+    // Path operations: tests, relations, copies, boolean operations (geometry/path_operations.cpp).
+    // Boolean operations and Envelope hand the coordinates unscaled to the polygon clipper, with
+    // the even-odd fill rule; a failure inside it gives an empty result.
+    /** MContour::MayIntersect for some contour. */
+    bool MayIntersect(const Rect& r) const;
+    /** The same with r widened by margin on each side not at the extreme 32-bit value. */
+    bool MayIntersect(const Rect& r, int margin) const;
+    /** MContour::Intersects(r) for some contour. */
+    bool Intersects(const Rect& r) const;
+    /** Exactly one contour, a grid-oriented rectangle; r gets its corners when not null. */
+    bool IsGridOrientedRectangle(Rect* r) const;
+    /** Even-odd over all contours together, each taken as closed. */
+    bool Contains(double x, double y) const;
+    /** Whether the paths touch or overlap. bounds, when not null, is this path's CBox(). */
+    bool Intersects(const MPath& other, const Rect* bounds) const;
+    /** KInsideOther when every contour of this path lies inside one of the other, KContainsOther
+        the reverse, KCrossing when some pair meets; each output is written when not null. */
+    PathIntersectionType IntersectionType(const MPath& other, double* distance, Point2<double>* nearest,
+                                          Point2<double>* otherNearest) const;
+    IntersectionResult IntersectionInfo(const MPath& other) const;
+    /** The distance found by IntersectionType (0 when the paths meet); its relation into type. */
+    double DistanceFrom(const MPath& other, Point2<double>* nearest, Point2<double>* otherNearest,
+                        PathIntersectionType* type) const;
+    /**
+    The smallest MContour::DistanceFromPoint over the contours (toEdge passed on), stopping at the
+    first contour at distance 0. The outputs describe the nearest contour (the first on ties);
+    fraction is the fractional point position on it. No contours: the largest double, outputs
+    untouched.
+    */
+    double DistanceFromPoint(const Point2<double>& p, Point2<double>* nearest, unsigned* contourIndex,
+                             unsigned* segmentIndex, double* fraction, bool toEdge) const;
+    /** One open contour per contour, empty ones included, with all points and types. */
+    Outline Copy() const;
+    /** Each contour clipped to r (MContour::AppendClippedContour), in order. */
+    Outline ClippedPath(const Rect& r) const;
+    /** The intersection with the closed contours of clip; open contours of this path stay open. */
+    Outline ClippedPath(const MPath& clip) const;
+    Outline ClippedPath(const ClipRegion& region) const;
+    /** The boolean operation with this path as subject (open contours allowed) and other as clip
+        (closed contours only). */
+    Outline Clip(ClipOperation op, const MPath& other) const;
+    /** The area within distance of the path, in its own units: round joins, open contours ended by
+        cap, or ringed all round when closeOpenContours. A negative distance shrinks closed contours. */
+    Outline Envelope(double distance, LineCap cap, bool closeOpenContours) const;
+    /**
+    Each contour replaced by one side of its stroke envelope (geometry/envelope.h) at distance in
+    the path's units: for a positive distance the side to the right of the direction of travel
+    (y up), running back; for a negative one the side to the left, running forward. 0 gives Copy().
+    */
+    Outline OffsetPath(double distance) const;
+
+    // Path operations: shape changes and measures (geometry/path_shape_ops.cpp).
+    /** For each contour MContour::ConcaveHull; empty hulls are left out. */
+    Outline ConcaveHull(double size, PolygonOrientation orientation) const;
+    /** Whether SmoothPath would curve some segment. */
+    bool IsSmoothingNeeded() const;
+    /** Each contour as an open contour in which runs of gentle turns the same way become quadratic
+        curves; a closed contour comes out once round, ending on its first point again. */
+    Outline SmoothPath() const;
+    /** Fills out as SmoothPath does and tells whether any segment was curved; with out null it
+        stops at the first segment that would be. */
+    bool SmoothPathHelper(Outline* out) const;
+    /** Each contour cut by MContour::TruncatedContour on its own; pieces of fewer than two points
+        are left out. */
+    Outline TruncatedPath(double start, double end) const;
+    /** The contours that have points, closed flags and types kept, every point transformed and rounded. */
+    Outline TransformedPath(const AffineTransform& t) const;
+    /** The same copy through transformer.Transform(point, param); result gets the last value it
+        returned, and the first failure gives an empty outline. */
+    Outline TransformedPath(DrawResult& result, MPointTransformer& transformer, int param) const;
+    /** Contours of two points or more, with a point added wherever a segment crosses a grid line
+        of the axis along which it runs further; grid below 1 gives a copy with closed flags. */
+    Outline Interpolate(int grid) const;
+    /** Curves replaced by lines within tolerance (below 0.001 counts as 0.001). */
+    Outline FlatPath(double tolerance) const;
+    /** The geodesic area (m², signed, positive anticlockwise) of the closed contours and length (m)
+        of all contours of two points or more, read in map coordinates of projection. Throws 15
+        when both outputs are null. */
+    void GetSphericalAreaAndLength(const Projection& projection, double* area, double* length) const;
+
     protected:
     MPath() = default;
     MPath(const MPath&) = default;
@@ -114,6 +208,18 @@ class MContour: public MPath
     /** Appends the clipped contour (closed: one contour; open: the pieces inside) to outline,
         which must not hold this contour. */
     void AppendClippedContour(Outline& outline, const Rect& clip) const;
+
+    // Binary form (geometry/path_format.cpp).
+    /** One contour record of the binary path; it hides MPath::Write, which adds the contour count. */
+    void Write(OutputStream& stream) const;
+
+    // The path forms of the queries below, whose contour forms would hide them.
+    using MPath::MayIntersect;
+    using MPath::Intersects;
+    using MPath::IntersectionType;
+    using MPath::IntersectionInfo;
+    using MPath::DistanceFrom;
+    using MPath::DistanceFromPoint;
 
     // Contour queries (geometry/contour_queries.cpp). They take every point, control points
     // included, as a vertex of straight segments; a closed contour adds the segment from its last
@@ -211,6 +317,9 @@ class MWritableContour: public MContour
 
     /** Appends a copy of v's points (the closed flag is not touched). */
     void AppendContour(const ContourView& v);
+    /** Thins the points in place by SimplifyContour (geometry/simplify.h) with areaLimit tolerance,
+        a squared distance; a contour with neither kind of point data is left alone. */
+    void Simplify(double tolerance);
 
     // Shape construction (geometry/shapes.cpp). These write OutlinePoints and append nothing to a
     // contour without OutlinePointData.
@@ -350,6 +459,10 @@ class Contour: public ContourBase<OutlinePoint>
     void MakeRoundedRectangle(double x1, double y1, double x2, double y2, double width, double radius);
     static Contour Rectangle(const HalvorineCore::Point& corner, double width, double height);
     static Contour RoundedRectangle(const HalvorineCore::Point& corner, double width, double height, double rx, double ry);
+
+    // Binary form (geometry/path_format.cpp).
+    /** Reads one contour record; corrupt data and counts beyond the stream's length fail with 10. */
+    static Contour Read(InputStream& stream);
     };
 
 /** An owning contour of on-curve points only. */
@@ -459,6 +572,31 @@ class Outline: public MPath
     Contour& ContourAt(unsigned index) { return m_contours[index]; }
     const Contour& ContourAt(unsigned index) const { return m_contours[index]; }
     void Clear() { m_contours.clear(); }
+
+    // Binary and XML forms (geometry/path_format.cpp).
+    /** Reads a binary path; corrupt data and counts beyond the stream's length fail with 10. */
+    static Outline Read(InputStream& stream);
+    /** Reads the path XML: malformed XML fails with its XML code, a misplaced contour or bad point
+        text with the XML code of error 0 at the place. */
+    static Outline ReadFromXml(InputStream& stream);
+
+    // Path operations: copies and conversions (geometry/path_operations.cpp).
+    /** One contour per contour of path, with its closed flag and all its points. */
+    explicit Outline(const MPath& path);
+    /** As the constructor; path may be this outline or one of its contours. */
+    Outline& operator=(const MPath& path);
+    /** One closed contour of the corners (min.x, min.y), (max.x, min.y), (max.x, max.y), (min.x, max.y). */
+    explicit Outline(const Rect& r);
+    Outline& operator=(const Rect& r);
+    /**
+    Every point from map coordinates to degrees times 2^fractionalBits (0 to 30), rounded; types
+    stay. A result outside the 32-bit range fails with 13, a position outside the projection's
+    domain as Projection says; the outline is then unchanged.
+    */
+    void MapCoordinatesToLatLong(const Projection& p, int fractionalBits);
+    /** Every point from degrees times 2^fractionalBits to map coordinates, rounded; types stay.
+        Failures as MapCoordinatesToLatLong. */
+    void LatLongToMapCoordinates(const Projection& p, int fractionalBits);
 
     private:
     std::vector<Contour> m_contours;
