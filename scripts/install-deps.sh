@@ -13,7 +13,7 @@ packages=(
   libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
-  proj-bin geographiclib-tools python3-shapely fribidi
+  proj-bin geographiclib-tools python3-shapely libfribidi-bin
 )
 
 missing=()
