@@ -5,3 +5,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF
 "$root/build/release/examples/text_demo" "$@"
+echo
+"$root/build/release/examples/map_object_demo"
