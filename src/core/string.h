@@ -10,8 +10,13 @@
 
 namespace HalvorineCore {
 
+class AbbreviationDictionary;
 class String;
 class Text;
+
+// Bidirectional display (core/bidi.h).
+class BidiEngine;
+enum class BidiParDir: uint8_t;
 
 /** Passed for a length, means the text runs up to a terminating NUL. */
 constexpr unsigned KNulTerminated = 0xFFFFFFFF;
@@ -205,6 +210,25 @@ class MString
     unsigned LineBreakBefore(unsigned position) const;
     /** The first position from position up to the length where a line may break, or KNotFound. */
     unsigned LineBreakAfter(unsigned position) const;
+
+    // Bidirectional display (core/bidi.cpp).
+    /**
+    Reorders and shapes the whole text for display, through engine (null: a local engine and a new
+    paragraph). With styleCodes, units U+F000 to U+F3FF are inline style codes: each visual stretch
+    of text is preceded by the code in force for it. Throws 4 for read-only text and 5 when the
+    storage cannot take the new length.
+    */
+    void Shape(BidiParDir dir, BidiEngine* engine, bool newParagraph, bool styleCodes);
+
+    // Names: abbreviation (core/abbreviation.cpp) and transliteration (core/transliteration.cpp).
+    /** Abbreviates (remove false) or removes (remove true) the dictionary's words, in place. */
+    void Abbreviate(const AbbreviationDictionary& dictionary, bool remove);
+    /**
+    Writes Cyrillic (Russian or Ukrainian rules, by locale) and Greek words in Latin letters, each
+    word keeping its case pattern. Returns 0, 4 for read-only text, or 54 when a word holds a letter
+    the rules cannot write; on failure the text is unchanged.
+    */
+    Result Transliterate(const std::map<String, int>* titleCaseExceptions, const char* locale);
 
     protected:
     MString() = default;
