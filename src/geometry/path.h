@@ -25,6 +25,8 @@ enum class ClipOperation: int32_t;          // geometry/path_operations.h
 enum class LineCap: int32_t;                // geometry/path_operations.h
 enum class DrawResult: int32_t;             // geometry/path_shape_ops.h
 class MPointTransformer;                    // geometry/path_shape_ops.h
+class GraphicsContext;                      // graphics/graphics_context.h
+class LabelLines;                           // geometry/horizontal_paths.h
 
 /**
 How points make curves: on-curve points are vertices joined by straight segments; a quadratic
@@ -186,6 +188,19 @@ class MPath
         of all contours of two points or more, read in map coordinates of projection. Throws 15
         when both outputs are null. */
     void GetSphericalAreaAndLength(const Projection& projection, double* area, double* length) const;
+
+    // Label placement inside areas (geometry/horizontal_paths.cpp).
+    /**
+    Up to three lines for a label inside the area, best first: spans between crossings of the
+    contours (all taken as closed) on scan lines one pixel apart and perpendicular to upVector, at
+    least labelWidth / 4 long, whose label boxes do not overlap; long lines near the centre of
+    gravity score best. Coordinates and labelWidth are in 64ths of a pixel, heightAbove and
+    heightBelow in whole pixels. bounds (null: CBox()) is the area scanned and clip keeps lines
+    within it. When gc transforms points the search runs in its untransformed plane and the lines
+    come back through its transform.
+    */
+    LabelLines HorizontalPaths(GraphicsContext* gc, int labelWidth, int heightAbove, int heightBelow,
+                               const Point2<double>& upVector, const Rect* bounds, const Rect* clip) const;
 
     protected:
     MPath() = default;
