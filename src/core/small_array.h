@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -53,13 +54,14 @@ template<class T, size_t N> class CSmallArray
             }
         // Build the new element first: an argument may refer to an inline element.
         T value(std::forward<Args>(args)...);
-        auto heap = new std::vector<T>();
+        auto heap = std::make_unique<std::vector<T>>();
         heap->reserve(N * 2);
         for (size_t i = 0; i < N; i++)
             heap->push_back(std::move(Inline()[i]));
+        heap->push_back(std::move(value));
         DestroyInline(N);
-        m_word = reinterpret_cast<uintptr_t>(heap);
-        return heap->emplace_back(std::move(value));
+        m_word = reinterpret_cast<uintptr_t>(heap.get());
+        return heap.release()->back();
         }
 
     void clear()
