@@ -16,6 +16,7 @@
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "graphics/bitmap.h"
+#include "mapdata/map_data_condition.h"
 #include "mapdata/map_database.h"
 #include "mapdata/map_object.h"
 
@@ -218,6 +219,10 @@ void FuzzLayerDataParam(const uint8_t* data, size_t size, unsigned chunk)
     LayerDataParam fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
     const uint32_t chunkCode = FailureOf([&] { fromChunks = LayerDataParam(chunked); });
+    // A condition's count refused up front on the memory stream (10) may meet another data
+    // failure on the stream that cannot tell its length.
+    if (memoryCode == 10 && IsDataFailure(chunkCode))
+        return;
     CheckAgreement(memoryCode, chunkCode);
     if (memoryCode)
         return;
@@ -234,7 +239,14 @@ void FuzzLayerDataParam(const uint8_t* data, size_t size, unsigned chunk)
         Check(p->clipOperation == fromMemory.clipOperation);
         Check(p->scale == fromMemory.scale);
         Check(p->purpose == fromMemory.purpose);
-        Check(p->condition == nullptr);
+        Check((p->condition == nullptr) == (fromMemory.condition == nullptr));
+        if (p->condition)
+            {
+            MemoryOutputStream a, b;
+            p->condition->Write(a);
+            fromMemory.condition->Write(b);
+            Check(a.Data() == b.Data());
+            }
         }
     Check(fromChunks.clip.IsRectangle() == fromMemory.clip.IsRectangle());
     Check(fromChunks.clip.Bounds() == fromMemory.clip.Bounds());

@@ -3,29 +3,29 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "mapdata/map_data_condition.h"
 
 namespace HalvorineCore {
 
 namespace {
 
 // The condition's stream form is its varint count of tests followed by each test. A query
-// without a condition carries the count 0.
-// TODO: write and read the tests through MapDataCondition (Write and its stream constructor) once
-// conditions exist; until then a query that carries tests is refused as unimplemented.
+// without a condition carries the count 0, and a count of 0 reads back as no condition.
 
 void WriteCondition(OutputStream& aStream, const MapDataCondition* aCondition)
     {
     if (aCondition)
-        throw Result(7);
-    aStream.WriteUint(uint64_t(0));
+        aCondition->Write(aStream);
+    else
+        aStream.WriteUint(uint64_t(0));
     }
 
 std::shared_ptr<MapDataCondition> ReadCondition(InputStream& aStream)
     {
-    const uint32_t tests = aStream.ReadUintMax32();
-    if (tests)
-        throw Result(7);
-    return nullptr;
+    auto condition = std::make_shared<MapDataCondition>(aStream);
+    if (condition->Tests().empty())
+        return nullptr;
+    return condition;
     }
 
 } // namespace

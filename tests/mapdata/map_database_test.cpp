@@ -181,7 +181,7 @@ TEST(LayerDataParam, ReaderRefusesWhatItCannotTake)
         { "purpose longer than 32 bits", { 0x00, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x00 }, 10 },
         { "ends before the test count", { 0x00, 0x00, 0x00, 0x00, 0x00 }, 3 },
         // Conditions with tests cannot be read here yet.
-        { "a condition with tests", { 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00 }, 7 },
+        { "a condition count beyond the bytes left", { 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00 }, 10 },
         };
     for (const auto& c: cases)
         EXPECT_EQ(ReadFailure(c.bytes), c.code) << c.what;
