@@ -512,6 +512,12 @@ void MapObjectTest::Analyse()
         const Text name = op.String();
         if (name.Length() == 0)
             continue;
+        // Only a look-up that takes every pending argument (operand -1) can be resolved to an
+        // index: a resolved index takes them all, which would change a nested look-up's arguments.
+        const bool resolvable = op.Number() == -1;
+        if (!resolvable && (name == "@type" || name == "@feature_type" || name == "OsmType" || name == "RoadType" ||
+                            name == "@sub_type" || name == "Type" || name == "@size"))
+            continue;
         if (name == "@type")
             {
             op.SetNumber(CMapObjectDictionary::KTypeIndex);
