@@ -14,8 +14,10 @@
 #include "core/stream.h"
 #include "geometry/path.h"
 #include "graphics/bitmap.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -24,30 +26,6 @@ void Check(bool condition)
     if (!condition)
         __builtin_trap();
     }
-
-class UnknownLengthStream: public InputStream
-    {
-    public:
-    UnknownLengthStream(const uint8_t* data, size_t size, unsigned chunk): m_data(data), m_size(size), m_chunk(chunk) { }
-
-    void StreamRead(const uint8_t*& data, unsigned& length) override
-        {
-        length = unsigned(std::min<size_t>(m_chunk, m_size - m_position));
-        data = m_data + m_position;
-        m_position += length;
-        }
-    bool StreamEnd() const override { return m_position >= m_size; }
-    void StreamSeek(int64_t position) override { m_position = size_t(position); }
-    int64_t StreamPosition() override { return int64_t(m_position); }
-    std::unique_ptr<InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data, m_size, m_chunk); }
-    int64_t StreamLength() override { throw Result(7); }
-
-    private:
-    const uint8_t* m_data;
-    size_t m_size;
-    unsigned m_chunk;
-    size_t m_position = 0;
-    };
 
 bool Same(const BitmapView& a, const BitmapView& b)
     {

@@ -25,8 +25,10 @@
 #include "mapdata/expression.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/rpn_expression.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -86,35 +88,6 @@ class FuzzDictionary: public MVariableDictionary
     };
 
 /** Delivers a few bytes a chunk, cannot tell its length, and ends with empty chunks. */
-class UnknownLengthStream: public InputStream
-    {
-    public:
-    UnknownLengthStream(const uint8_t* aData, size_t aSize): m_data(aData), m_size(aSize) { }
-
-    void StreamRead(const uint8_t*& data, unsigned& length) override
-        {
-        m_chunk.reset();
-        length = unsigned(std::min<size_t>(5, m_size - m_position));
-        // Its own allocation, freed by the next read: stale or overrunning reads are caught.
-        m_chunk = std::make_unique<uint8_t[]>(length + 1);
-        if (length)
-            std::memcpy(m_chunk.get(), m_data + m_position, length);
-        data = m_chunk.get();
-        m_position += length;
-        }
-    bool StreamEnd() const override { return m_position >= m_size; }
-    void StreamSeek(int64_t position) override { m_position = std::min<size_t>(size_t(position), m_size); }
-    int64_t StreamPosition() override { return int64_t(m_position); }
-    std::unique_ptr<InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data, m_size); }
-    int64_t StreamLength() override { throw Result(7); }
-
-    private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position = 0;
-    std::unique_ptr<uint8_t[]> m_chunk;
-    };
-
 template<class F> uint32_t Attempt(F aCall)
     {
     try
@@ -220,7 +193,7 @@ void FuzzProgram(const uint8_t* aData, size_t aSize)
     const uint32_t code = Attempt([&] { program.Read(memory); });
     Check(code == 0 || code == 3 || code == 10 || code == 17);
 
-    UnknownLengthStream open(data.data(), data.size());
+    UnknownLengthStream open(data.data(), data.size(), 5);
     RpnExpression other;
     const uint32_t openCode = Attempt([&] { other.Read(open); });
     Check(openCode == 0 || openCode == 3 || openCode == 10 || openCode == 17);

@@ -27,8 +27,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -72,19 +74,6 @@ Outline ReadXml(const std::string& text)
     return Outline::ReadFromXml(in);
     }
 
-template<class F> uint32_t FailureOf(F&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
-
 std::string Describe(const MPath& path)
     {
     std::string s;
@@ -105,29 +94,6 @@ std::string Describe(const MPath& path)
     }
 
 /** Hands out its bytes in small chunks and cannot tell its length, like standard input. */
-class UnknownLengthStream: public InputStream
-    {
-    public:
-    UnknownLengthStream(const Bytes& data, unsigned chunk): m_data(data), m_chunk(chunk) { }
-
-    void StreamRead(const uint8_t*& data, unsigned& length) override
-        {
-        length = unsigned(std::min<size_t>(m_chunk, m_data.size() - m_position));
-        data = m_data.data() + m_position;
-        m_position += length;
-        }
-    bool StreamEnd() const override { return m_position >= m_data.size(); }
-    void StreamSeek(int64_t position) override { m_position = size_t(position); }
-    int64_t StreamPosition() override { return int64_t(m_position); }
-    std::unique_ptr<InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data, m_chunk); }
-    int64_t StreamLength() override { throw Result(7); }
-
-    private:
-    const Bytes& m_data;
-    unsigned m_chunk;
-    size_t m_position = 0;
-    };
-
 #ifdef HALVORINE_TEST_ASAN
 // The largest single allocation while recording is on; the hook cannot be removed once installed.
 bool gRecording = false;

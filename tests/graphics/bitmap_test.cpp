@@ -10,35 +10,14 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 /** A stream that cannot tell its length and hands out small chunks, as standard input does. */
-class UnknownLengthStream: public InputStream
-    {
-    public:
-    UnknownLengthStream(const std::vector<uint8_t>& data, unsigned chunk): m_data(data), m_chunk(chunk) { }
-
-    void StreamRead(const uint8_t*& data, unsigned& length) override
-        {
-        length = unsigned(std::min<size_t>(m_chunk, m_data.size() - m_position));
-        data = m_data.data() + m_position;
-        m_position += length;
-        }
-    bool StreamEnd() const override { return m_position >= m_data.size(); }
-    void StreamSeek(int64_t position) override { m_position = size_t(position); }
-    int64_t StreamPosition() override { return int64_t(m_position); }
-    std::unique_ptr<InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data, m_chunk); }
-    int64_t StreamLength() override { throw Result(7); }
-
-    private:
-    std::vector<uint8_t> m_data;
-    unsigned m_chunk;
-    size_t m_position = 0;
-    };
-
 std::vector<uint8_t> Serialised(const BitmapView& view)
     {
     MemoryOutputStream out;

@@ -18,8 +18,10 @@
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_test.h"
 #include "style/layer_style.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -62,42 +64,7 @@ Bytes Written(const MapDataCondition& aCondition)
     return out.Data();
     }
 
-template<class F> uint32_t FailureOf(F&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
-
 /** Hands out its data in chunks of a few bytes and cannot tell its length. */
-class UnknownLengthStream: public InputStream
-    {
-    public:
-    explicit UnknownLengthStream(const Bytes& aData): m_data(aData) { }
-
-    void StreamRead(const uint8_t*& data, unsigned& length) override
-        {
-        length = unsigned(std::min<size_t>(3, m_data.size() - m_position));
-        data = m_data.data() + m_position;
-        m_position += length;
-        }
-    bool StreamEnd() const override { return m_position >= m_data.size(); }
-    void StreamSeek(int64_t position) override { m_position = size_t(position); }
-    int64_t StreamPosition() override { return int64_t(m_position); }
-    std::unique_ptr<InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data); }
-    int64_t StreamLength() override { throw Result(7); }
-
-    private:
-    const Bytes& m_data;
-    size_t m_position = 0;
-    };
-
 uint32_t ReadFailure(const Bytes& aBytes)
     {
     return FailureOf([&] { MemoryInputStream in(aBytes.data(), int64_t(aBytes.size())); MapDataCondition c(in); });

@@ -19,8 +19,10 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_database.h"
 #include "mapdata/map_object.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 using namespace std::string_view_literals;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -62,29 +64,6 @@ class TestDataBase: public CMapDataBase
     };
 
 /** Delivers a few bytes a chunk, cannot tell its length, and ends with empty chunks. */
-class UnknownLengthStream: public InputStream
-    {
-    public:
-    UnknownLengthStream(const Bytes& aData, unsigned aChunk): m_data(aData), m_chunk(aChunk) { }
-
-    void StreamRead(const uint8_t*& data, unsigned& length) override
-        {
-        length = unsigned(std::min<size_t>(m_chunk, m_data.size() - m_position));
-        data = m_data.data() + m_position;
-        m_position += length;
-        }
-    bool StreamEnd() const override { return m_position >= m_data.size(); }
-    void StreamSeek(int64_t position) override { m_position = size_t(position); }
-    int64_t StreamPosition() override { return int64_t(m_position); }
-    std::unique_ptr<InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data, m_chunk); }
-    int64_t StreamLength() override { throw Result(7); }
-
-    private:
-    const Bytes& m_data;
-    unsigned m_chunk;
-    size_t m_position = 0;
-    };
-
 /** Records the largest single allocation while it lives (under AddressSanitizer only). */
 class AllocationWatch
     {
@@ -112,19 +91,6 @@ class AllocationWatch
     static inline std::atomic<bool> s_watching = false;
     static inline std::atomic<size_t> s_largest = 0;
     };
-
-template<class F> uint32_t FailureOf(F&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 Bytes InDegrees(const MapObject& aObject, const Projection* aProjection = nullptr)
     {

@@ -16,8 +16,10 @@
 #include "mapdata/expression.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/rpn_expression.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -115,28 +117,6 @@ std::string StringOf(ExpressionEvaluator& aEvaluator, const RpnExpression& aProg
     }
 
 /** Delivers a few bytes a chunk, cannot tell its length, and ends with empty chunks. */
-class UnknownLengthStream: public InputStream
-    {
-    public:
-    explicit UnknownLengthStream(const Bytes& aData): m_data(aData) { }
-
-    void StreamRead(const uint8_t*& data, unsigned& length) override
-        {
-        length = unsigned(std::min<size_t>(3, m_data.size() - m_position));
-        data = m_data.data() + m_position;
-        m_position += length;
-        }
-    bool StreamEnd() const override { return m_position >= m_data.size(); }
-    void StreamSeek(int64_t position) override { m_position = size_t(position); }
-    int64_t StreamPosition() override { return int64_t(m_position); }
-    std::unique_ptr<InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data); }
-    int64_t StreamLength() override { throw Result(7); }
-
-    private:
-    const Bytes& m_data;
-    size_t m_position = 0;
-    };
-
 uint32_t ReadResult(const Bytes& aBytes, RpnExpression& aProgram)
     {
     MemoryInputStream in(aBytes.data(), int64_t(aBytes.size()));
