@@ -1,4 +1,5 @@
 #include "core/stream.h"
+#include "support/allocation_watch.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -13,19 +14,7 @@
 #include <vector>
 
 using namespace HalvorineCore;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define STREAM_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STREAM_TEST_ASAN 1
-#endif
-#endif
-
-#ifdef STREAM_TEST_ASAN
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-#endif
+using namespace HalvorineTest;
 
 namespace {
 
@@ -163,34 +152,6 @@ Bytes Concat(Bytes a, const Bytes& b)
     }
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-/** Records the largest single allocation while it lives (under AddressSanitizer only). */
-class AllocationWatch
-    {
-    public:
-    AllocationWatch()
-        {
-#ifdef STREAM_TEST_ASAN
-        static bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-        (void)installed;
-        s_largest = 0;
-        s_watching = true;
-#endif
-        }
-    ~AllocationWatch() { s_watching = false; }
-    static size_t Largest() { return s_largest; }
-
-    private:
-    static void OnMalloc(const volatile void*, size_t size)
-        {
-        if (s_watching && size > s_largest)
-            s_largest = size;
-        }
-    static void OnFree(const volatile void*) { }
-
-    static inline std::atomic<bool> s_watching = false;
-    static inline std::atomic<size_t> s_largest = 0;
-    };
 
 } // namespace
 

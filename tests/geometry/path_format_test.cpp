@@ -10,24 +10,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HALVORINE_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HALVORINE_TEST_ASAN 1
-#endif
-#ifdef HALVORINE_TEST_ASAN
-// From the sanitizer runtime (sanitizer/allocator_interface.h, which GCC does not install).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                                        void (*freeHook)(const volatile void*));
-#endif
-
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
 #include "support/unknown_length_stream.h"
+#include "support/allocation_watch.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -94,37 +81,6 @@ std::string Describe(const MPath& path)
     }
 
 /** Hands out its bytes in small chunks and cannot tell its length, like standard input. */
-#ifdef HALVORINE_TEST_ASAN
-// The largest single allocation while recording is on; the hook cannot be removed once installed.
-bool gRecording = false;
-size_t gLargestAllocation = 0;
-
-void RecordAllocation(const volatile void*, size_t size)
-    {
-    if (gRecording)
-        gLargestAllocation = std::max(gLargestAllocation, size);
-    }
-
-void IgnoreFree(const volatile void*) { }
-#endif
-
-/** Runs f and returns the largest single allocation it made, or 0 when that cannot be seen. */
-template<class F> size_t LargestAllocationOf(F&& f)
-    {
-#ifdef HALVORINE_TEST_ASAN
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree) != 0;
-    EXPECT_TRUE(installed);
-    gLargestAllocation = 0;
-    gRecording = true;
-    f();
-    gRecording = false;
-    return gLargestAllocation;
-#else
-    f();
-    return 0;
-#endif
-    }
-
 } // namespace
 
 TEST(PathFormat, XmlOfTriangleAndLine)

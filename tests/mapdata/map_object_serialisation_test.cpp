@@ -20,23 +20,11 @@
 #include "mapdata/map_database.h"
 #include "mapdata/map_object.h"
 #include "support/unknown_length_stream.h"
+#include "support/allocation_watch.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
 using namespace std::string_view_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SERIALISATION_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SERIALISATION_TEST_ASAN 1
-#endif
-#endif
-
-#ifdef SERIALISATION_TEST_ASAN
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-#endif
 
 namespace {
 
@@ -61,35 +49,6 @@ class TestDataBase: public CMapDataBase
 
     private:
     std::vector<RefCountedString> m_pending;
-    };
-
-/** Delivers a few bytes a chunk, cannot tell its length, and ends with empty chunks. */
-/** Records the largest single allocation while it lives (under AddressSanitizer only). */
-class AllocationWatch
-    {
-    public:
-    AllocationWatch()
-        {
-#ifdef SERIALISATION_TEST_ASAN
-        static bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-        (void)installed;
-        s_largest = 0;
-        s_watching = true;
-#endif
-        }
-    ~AllocationWatch() { s_watching = false; }
-    static size_t Largest() { return s_largest; }
-
-    private:
-    static void OnMalloc(const volatile void*, size_t size)
-        {
-        if (s_watching && size > s_largest)
-            s_largest = size;
-        }
-    static void OnFree(const volatile void*) { }
-
-    static inline std::atomic<bool> s_watching = false;
-    static inline std::atomic<size_t> s_largest = 0;
     };
 
 Bytes InDegrees(const MapObject& aObject, const Projection* aProjection = nullptr)
