@@ -416,24 +416,31 @@ Point2<double> Projection::ProjectFromScaledDegrees(const Point& p) const
     return m;
     }
 
-RectFP Projection::ProjectRectFromScaledDegrees(const Rect& r) const
+namespace {
+
+/** The bounds of a rectangle's four corners, each converted. */
+template<class R, class F> RectFP CornerBounds(const R& r, F&& convert)
     {
-    const Point corners[4] = { r.min, r.max, Point(r.min.x, r.max.y), Point(r.max.x, r.min.y) };
-    RectFP bounds;
-    for (int i = 0; i < 4; i++)
+    using P = decltype(r.min);
+    const P corners[4] = { r.min, r.max, P(r.min.x, r.max.y), P(r.max.x, r.min.y) };
+    const Point2<double> first = convert(corners[0]);
+    RectFP bounds(first, first);
+    for (int i = 1; i < 4; i++)
         {
-        const Point2<double> m = ProjectFromScaledDegrees(corners[i]);
-        if (i == 0)
-            bounds = RectFP(m, m);
-        else
-            {
-            bounds.min.x = std::min(bounds.min.x, m.x);
-            bounds.min.y = std::min(bounds.min.y, m.y);
-            bounds.max.x = std::max(bounds.max.x, m.x);
-            bounds.max.y = std::max(bounds.max.y, m.y);
-            }
+        const Point2<double> p = convert(corners[i]);
+        bounds.min.x = std::min(bounds.min.x, p.x);
+        bounds.min.y = std::min(bounds.min.y, p.y);
+        bounds.max.x = std::max(bounds.max.x, p.x);
+        bounds.max.y = std::max(bounds.max.y, p.y);
         }
     return bounds;
+    }
+
+} // namespace
+
+RectFP Projection::ProjectRectFromScaledDegrees(const Rect& r) const
+    {
+    return CornerBounds(r, [this](const Point& p) { return ProjectFromScaledDegrees(p); });
     }
 
 Point Projection::InverseToScaledDegrees(const Point2<double>& p) const
@@ -453,22 +460,7 @@ Rect Projection::InverseRectToScaledDegrees(const RectFP& r) const
 
 RectFP Projection::InverseRect(const RectFP& r) const
     {
-    const Point2<double> corners[4] = { r.min, r.max, Point2<double>(r.min.x, r.max.y), Point2<double>(r.max.x, r.min.y) };
-    RectFP bounds;
-    for (int i = 0; i < 4; i++)
-        {
-        const Point2<double> d = Inverse(corners[i]);
-        if (i == 0)
-            bounds = RectFP(d, d);
-        else
-            {
-            bounds.min.x = std::min(bounds.min.x, d.x);
-            bounds.min.y = std::min(bounds.min.y, d.y);
-            bounds.max.x = std::max(bounds.max.x, d.x);
-            bounds.max.y = std::max(bounds.max.y, d.y);
-            }
-        }
-    return bounds;
+    return CornerBounds(r, [this](const Point2<double>& p) { return Inverse(p); });
     }
 
 namespace {
