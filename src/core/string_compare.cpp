@@ -58,8 +58,45 @@ int CompareUnits(const uint16_t* a, unsigned aLength, const uint16_t* b, unsigne
         return 0;
     if (i > 0 && IsHighSurrogate(a[i - 1]))
         i--;
+
+    // Folding acts on each character alone, so runs of ASCII on both sides can be folded in place
+    // without iterators; the general comparison takes over at the first other unit or at an end.
+    // The fuzzy comparison looks at whole windows and always takes the general path.
+    unsigned j = i;
+    const uint16_t flags = method.Bits();
+    if ((flags & KFoldingFlags) && !(flags & uint16_t(Flag::FuzzyFlag)))
+        {
+        const bool foldCase = (flags & uint16_t(Flag::FoldCaseFlag)) != 0;
+        const bool ignores = (flags & (uint16_t(Flag::IgnoreSymbolsFlag) | uint16_t(Flag::IgnoreWhitespaceFlag))) != 0;
+        for (;;)
+            {
+            if (ignores)
+                {
+                while (i < aLength && a[i] < 0x80 && method.Ignore(a[i]))
+                    i++;
+                while (j < bLength && b[j] < 0x80 && method.Ignore(b[j]))
+                    j++;
+                }
+            if (i == aLength || j == bLength || a[i] >= 0x80 || b[j] >= 0x80)
+                break;
+            int p = a[i];
+            int q = b[j];
+            if (foldCase)
+                {
+                if (p >= 'A' && p <= 'Z')
+                    p += 'a' - 'A';
+                if (q >= 'A' && q <= 'Z')
+                    q += 'a' - 'A';
+                }
+            if (p != q)
+                return Ordering(p, q, false);
+            i++;
+            j++;
+            }
+        }
+
     Utf16ToUtf32 first(a + i, aLength - i);
-    Utf16ToUtf32 second(b + i, bLength - i);
+    Utf16ToUtf32 second(b + j, bLength - j);
     return MString::Compare(first, second, method);
     }
 

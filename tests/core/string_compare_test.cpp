@@ -534,3 +534,37 @@ TEST(LayerMatch, Table)
     }
 
 } // namespace
+
+// Comparing two strings folds runs of ASCII in place; the result must be that of the general
+// comparison over code-point iterators, whatever mix of ASCII, symbols, spaces and other letters.
+TEST(StringCompare, InPlaceAsciiFoldingAgreesWithTheIteratorComparison)
+    {
+    const char16_t alphabet[] = u"aAbBzZ09 .,'-\t\u00E9\u00C9\u00DF\u0130\u0131\u03A3\u03C3\u00A0\u3000\U0001F600";
+    std::vector<char16_t> units(std::begin(alphabet), std::end(alphabet) - 1);
+    std::mt19937 random(97);
+    const StringMatchMethod methods[] =
+        {
+        M::FoldCase, M::Fold, M::Loose, M(F::PrefixFlag, F::FoldCaseFlag), M(F::PrefixFlag, F::IgnoreSymbolsFlag, F::FoldCaseFlag),
+        M(F::IgnoreSymbolsFlag), M(F::IgnoreWhitespaceFlag), M(F::IgnoreWhitespaceFlag, F::FoldCaseFlag), M::FoldAccents,
+        };
+    auto make = [&](unsigned length)
+        {
+        std::u16string s;
+        for (unsigned k = 0; k < length; k++)
+            s += units[random() % units.size()];
+        return s;
+        };
+    for (int trial = 0; trial < 20000; trial++)
+        {
+        std::u16string a = make(random() % 8);
+        std::u16string b = random() % 3 ? a.substr(0, random() % (a.size() + 1)) + make(random() % 4) : make(random() % 8);
+        for (const StringMatchMethod& m: methods)
+            {
+            Utf16ToUtf32 x(reinterpret_cast<const uint16_t*>(a.data()), unsigned(a.size()));
+            Utf16ToUtf32 y(reinterpret_cast<const uint16_t*>(b.data()), unsigned(b.size()));
+            ASSERT_EQ(String(a.c_str(), unsigned(a.size())).Compare(String(b.c_str(), unsigned(b.size())), m),
+                      MString::Compare(x, y, m))
+                << "method " << m.Bits() << " trial " << trial;
+            }
+        }
+    }
