@@ -14,8 +14,10 @@
 
 #include "core/result.h"
 #include "core/string.h"
+#include "support/run_tool.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -72,33 +74,18 @@ std::u16string ShapeVisual(std::u16string visual)
 /** What fribidi prints for each line with the options, one call for all of them. */
 std::vector<std::string> Fribidi(const std::vector<std::string>& lines, const std::string& options)
     {
-    char path[] = "/tmp/halvorine_bidi_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return { };
     std::string all;
     for (const auto& line : lines)
         all += line + "\n";
-    bool written = write(fd, all.data(), all.size()) == ssize_t(all.size());
-    close(fd);
+    const TemporaryFile file(all);
     std::vector<std::string> out;
-    if (written)
+    if (file.Ok())
         {
-        std::string command = "fribidi --nopad --nobreak --charset UTF-8 " + options + " " + path;
-        if (FILE* pipe = popen(command.c_str(), "r"))
-            {
-            std::string text;
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                text.append(buffer, n);
-            pclose(pipe);
-            size_t start = 0;
-            for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-                out.push_back(text.substr(start, end - start));
-            }
+        const std::string text = RunCommand("fribidi --nopad --nobreak --charset UTF-8 " + options + " " + file.Path());
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            out.push_back(text.substr(start, end - start));
         }
-    unlink(path);
     return out;
     }
 

@@ -1,4 +1,5 @@
 #include "core/utilities.h"
+#include "support/run_tool.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -16,23 +18,7 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 // Encodes with coreutils' base64, an implementation independent of ours.
 std::string CoreutilsBase64(const std::string& data)
     {
-    char path[] = "/tmp/halvorine_base64_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE* f = fdopen(fd, "wb");
-    fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
-    std::string command = std::string("base64 < ") + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    if (pipe)
-        pclose(pipe);
-    remove(path);
-    return out;
+    return RunTool("base64", data);
     }
 
 } // namespace

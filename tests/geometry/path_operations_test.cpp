@@ -24,8 +24,10 @@
 #include "geometry/contour_queries.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
+#include "support/run_tool.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -170,27 +172,13 @@ std::vector<std::pair<Point, Point>> Segments(const Ring& ring, bool closed)
 /** Runs python3 with the script on the data, both written to temporary files, and returns its output. */
 std::string RunPython(const std::string& script, const std::string& data)
     {
-    char scriptPath[] = "/tmp/halvorine-pathops-script-XXXXXX";
-    char dataPath[] = "/tmp/halvorine-pathops-data-XXXXXX";
-    const int scriptFd = mkstemp(scriptPath);
-    const int dataFd = mkstemp(dataPath);
-    if (scriptFd < 0 || dataFd < 0)
+    const TemporaryFile scriptFile(script);
+    const TemporaryFile dataFile(data);
+    if (!scriptFile.Ok() || !dataFile.Ok())
         return std::string();
-    EXPECT_EQ(write(scriptFd, script.data(), script.size()), ssize_t(script.size()));
-    EXPECT_EQ(write(dataFd, data.data(), data.size()), ssize_t(data.size()));
-    close(scriptFd);
-    close(dataFd);
-    std::string output;
-    if (FILE* pipe = popen((std::string("/usr/bin/python3 ") + scriptPath + " " + dataPath).c_str(), "r"))
-        {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0);
-        }
-    unlink(scriptPath);
-    unlink(dataPath);
+    int status = 0;
+    std::string output = RunCommand("/usr/bin/python3 " + scriptFile.Path() + " " + dataFile.Path(), &status);
+    EXPECT_EQ(status, 0);
     return output;
     }
 

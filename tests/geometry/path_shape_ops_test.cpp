@@ -21,8 +21,10 @@
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "geometry/simplify.h"
+#include "support/run_tool.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -624,23 +626,9 @@ TEST(PathShapeOps, FlatPathOfClosedCurve)
 std::vector<std::vector<double>> Planimeter(const std::string& options, const std::string& input)
     {
     std::vector<std::vector<double>> lines;
-    char path[] = "/tmp/halvorine-shape-ops-XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd < 0)
-        return lines;
-    EXPECT_EQ(write(fd, input.data(), input.size()), ssize_t(input.size()));
-    close(fd);
-    std::string output;
-    if (FILE* pipe = popen(("/usr/bin/Planimeter -w -p 10 " + options + " < " + path).c_str(), "r"))
-        {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0);
-        }
-    unlink(path);
+    int status = 0;
+    const std::string output = RunTool("/usr/bin/Planimeter -w -p 10 " + options, input, &status);
+    EXPECT_EQ(status, 0);
     std::istringstream in(output);
     std::string line;
     while (std::getline(in, line))

@@ -18,8 +18,10 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/run_tool.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -41,26 +43,12 @@ uint32_t ResultOf(auto&& f)
     return 0;
     }
 
-/** Runs a shell command with input on its standard input and returns its standard output. */
-std::string RunTool(const std::string& command, const std::string& input)
+/** Runs a tool with input on its standard input; it must succeed. */
+std::string RunCheckedTool(const std::string& command, const std::string& input)
     {
-    char path[] = "/tmp/halvorine-projection-XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd < 0)
-        return std::string();
-    EXPECT_EQ(write(fd, input.data(), input.size()), ssize_t(input.size()));
-    close(fd);
-    std::string output;
-    if (FILE* pipe = popen((command + " < " + path).c_str(), "r"))
-        {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << command;
-        }
-    unlink(path);
+    int status = 0;
+    std::string output = RunTool(command, input, &status);
+    EXPECT_EQ(status, 0) << command;
     return output;
     }
 
@@ -71,7 +59,7 @@ std::vector<P> Cs2cs(const std::string& from, const std::string& to, const std::
     input.precision(17);
     for (const P& p: points)
         input << p.x << ' ' << p.y << '\n';
-    std::istringstream output(RunTool("cs2cs -f %.12f " + from + " +to " + to, input.str()));
+    std::istringstream output(RunCheckedTool("cs2cs -f %.12f " + from + " +to " + to, input.str()));
     std::vector<P> result;
     std::string line;
     while (std::getline(output, line))

@@ -1,4 +1,5 @@
 #include "geometry/spherical.h"
+#include "support/run_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,18 @@
 #include <vector>
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 using P = Point2<double>;
 
-/** Runs a shell command with input on its standard input and returns its standard output. */
-std::string RunTool(const std::string& command, const std::string& input)
+/** Runs a tool with input on its standard input; it must succeed. */
+std::string RunCheckedTool(const std::string& command, const std::string& input)
     {
-    char path[] = "/tmp/halvorine-spherical-XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd < 0)
-        return std::string();
-    EXPECT_EQ(write(fd, input.data(), input.size()), ssize_t(input.size()));
-    close(fd);
-    std::string output;
-    if (FILE* pipe = popen((command + " < " + path).c_str(), "r"))
-        {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << command;
-        }
-    unlink(path);
+    int status = 0;
+    std::string output = RunTool(command, input, &status);
+    EXPECT_EQ(status, 0) << command;
     return output;
     }
 
@@ -95,7 +83,7 @@ TEST(Spherical, GeodesicsAgreeWithGeodSolve)
     input.precision(17);
     for (const Pair& p: pairs)
         input << p.a.y << ' ' << p.a.x << ' ' << p.b.y << ' ' << p.b.x << '\n';
-    const auto inverse = Numbers(RunTool("GeodSolve -i -p 9", input.str()));
+    const auto inverse = Numbers(RunCheckedTool("GeodSolve -i -p 9", input.str()));
     ASSERT_EQ(inverse.size(), std::size(pairs));
     for (size_t i = 0; i < std::size(pairs); i++)
         {
@@ -123,7 +111,7 @@ TEST(Spherical, GeodesicsAgreeWithGeodSolve)
     directInput.precision(17);
     for (const Direct& d: directs)
         directInput << d.start.y << ' ' << d.start.x << ' ' << d.azimuth << ' ' << d.distance << '\n';
-    const auto direct = Numbers(RunTool("GeodSolve -p 9", directInput.str()));
+    const auto direct = Numbers(RunCheckedTool("GeodSolve -p 9", directInput.str()));
     ASSERT_EQ(direct.size(), std::size(directs));
     for (size_t i = 0; i < std::size(directs); i++)
         {
@@ -154,8 +142,8 @@ TEST(Spherical, AreasAndLengthsAgreeWithPlanimeter)
             input << p.y << ' ' << p.x << '\n';
         input << '\n';
         }
-    const auto polygons = Numbers(RunTool("Planimeter -p 9", input.str()));
-    const auto polylines = Numbers(RunTool("Planimeter -l -p 9", input.str()));
+    const auto polygons = Numbers(RunCheckedTool("Planimeter -p 9", input.str()));
+    const auto polylines = Numbers(RunCheckedTool("Planimeter -l -p 9", input.str()));
     ASSERT_EQ(polygons.size(), shapes.size());
     ASSERT_EQ(polylines.size(), shapes.size());
     for (size_t i = 0; i < shapes.size(); i++)

@@ -1,0 +1,75 @@
+// Test support: running the independent tools the tests compare against (cs2cs, GeodSolve,
+// Planimeter, fribidi, python3, base64) through a shell, with input passed in temporary files.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace HalvorineTest {
+
+/** A temporary file holding the given bytes, removed with the object. */
+class TemporaryFile
+    {
+    public:
+    explicit TemporaryFile(const std::string& contents)
+        {
+        char path[] = "/tmp/halvorine-test-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0)
+            return;
+        m_path = path;
+        m_ok = write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
+        close(fd);
+        }
+    ~TemporaryFile()
+        {
+        if (!m_path.empty())
+            unlink(m_path.c_str());
+        }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    /** False when the file could not be made or written. */
+    bool Ok() const { return m_ok; }
+    const std::string& Path() const { return m_path; }
+
+    private:
+    std::string m_path;
+    bool m_ok = false;
+    };
+
+/** Runs a shell command and returns its standard output; status, when given, receives pclose's result (-1 when it could not run). */
+inline std::string RunCommand(const std::string& command, int* status = nullptr)
+    {
+    std::string output;
+    int result = -1;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        result = pclose(pipe);
+        }
+    if (status)
+        *status = result;
+    return output;
+    }
+
+/** Runs a shell command with input on its standard input; status as for RunCommand. */
+inline std::string RunTool(const std::string& command, const std::string& input, int* status = nullptr)
+    {
+    const TemporaryFile file(input);
+    if (!file.Ok())
+        {
+        if (status)
+            *status = -1;
+        return std::string();
+        }
+    return RunCommand(command + " < " + file.Path(), status);
+    }
+
+} // namespace HalvorineTest
