@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "geometry/path.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
-
-Contour MakeContour(std::initializer_list<OutlinePoint> points, bool closed)
-    {
-    Contour contour(closed);
-    for (const OutlinePoint& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
 
 /** The closed contour min, (max.x, min.y), max, (min.x, max.y). */
 Outline RectangleOutline(const Rect& r)

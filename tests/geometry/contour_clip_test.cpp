@@ -1,6 +1,7 @@
 #include "geometry/contour_clip.h"
 
 #include "geometry/traverse.h"
+#include "support/contours.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -19,22 +21,6 @@ using PolygonD = std::vector<PointD>;
 constexpr PointType KOn = PointType::KOnCurve;
 constexpr PointType KQuad = PointType::KQuadraticControl;
 constexpr PointType KCubic = PointType::KCubicControl;
-
-Contour MakeContour(std::initializer_list<OutlinePoint> points, bool closed)
-    {
-    Contour contour(closed);
-    for (const OutlinePoint& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
-
-std::vector<OutlinePoint> PointsOf(const MContour& contour)
-    {
-    std::vector<OutlinePoint> points;
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i));
-    return points;
-    }
 
 std::string Describe(const std::vector<OutlinePoint>& points)
     {

@@ -15,6 +15,7 @@
 #include "geometry/path.h"
 #include "support/unknown_length_stream.h"
 #include "support/allocation_watch.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -26,14 +27,6 @@ constexpr PointType KQuad = PointType::KQuadraticControl;
 constexpr PointType KCubic = PointType::KCubicControl;
 
 using Bytes = std::vector<uint8_t>;
-
-Contour MakeContour(std::initializer_list<OutlinePoint> points, bool closed)
-    {
-    Contour contour(closed);
-    for (const OutlinePoint& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
 
 Bytes Binary(const MPath& path)
     {

@@ -22,6 +22,7 @@
 #include "geometry/projection.h"
 #include "geometry/simplify.h"
 #include "support/run_tool.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -32,26 +33,12 @@ constexpr PointType KOn = PointType::KOnCurve;
 constexpr PointType KQuad = PointType::KQuadraticControl;
 constexpr PointType KCubic = PointType::KCubicControl;
 
-Contour MakeContour(std::initializer_list<OutlinePoint> points, bool closed)
-    {
-    Contour contour(closed);
-    for (const OutlinePoint& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
-
 void Add(Outline& outline, const Contour& contour)
     {
     outline.AppendContour() = contour;
     }
 
-std::vector<OutlinePoint> PointsOf(const MContour& contour)
-    {
-    std::vector<OutlinePoint> points;
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i));
-    return points;
-    }
+using HalvorineTest::PointsOf;
 
 std::vector<OutlinePoint> PointsOf(const Outline& outline, unsigned index)
     {

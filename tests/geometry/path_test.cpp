@@ -1,6 +1,7 @@
 #include "geometry/path.h"
 
 #include "geometry/affine_transform.h"
+#include "support/contours.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,13 @@
 #include <vector>
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 constexpr PointType KOn = PointType::KOnCurve;
 constexpr PointType KQuad = PointType::KQuadraticControl;
 constexpr PointType KCubic = PointType::KCubicControl;
-
-std::vector<OutlinePoint> PointsOf(const MContour& contour)
-    {
-    std::vector<OutlinePoint> points;
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i));
-    return points;
-    }
 
 using Segments = std::vector<std::pair<Point, Point>>;
 

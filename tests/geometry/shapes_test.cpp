@@ -9,22 +9,16 @@
 #include <vector>
 
 #include "geometry/path.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 constexpr double KPi = std::numbers::pi;
 constexpr PointType KOn = PointType::KOnCurve;
 constexpr PointType KCubic = PointType::KCubicControl;
-
-std::vector<OutlinePoint> PointsOf(const MContour& contour)
-    {
-    std::vector<OutlinePoint> points;
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i));
-    return points;
-    }
 
 std::vector<PointType> TypesOf(const MContour& contour)
     {

@@ -11,30 +11,16 @@
 
 #include "geometry/contour_queries.h"
 #include "geometry/path.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 constexpr PointType KOn = PointType::KOnCurve;
 constexpr PointType KQuad = PointType::KQuadraticControl;
 constexpr PointType KCubic = PointType::KCubicControl;
-
-Contour MakeContour(std::initializer_list<OutlinePoint> points, bool closed)
-    {
-    Contour contour(closed);
-    for (const OutlinePoint& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
-
-std::vector<OutlinePoint> PointsOf(const MContour& contour)
-    {
-    std::vector<OutlinePoint> points;
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i));
-    return points;
-    }
 
 std::vector<Point> Simplified(std::vector<Point> points, bool closed, double areaLimit)
     {
