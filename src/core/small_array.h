@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,28 @@ template<class T, size_t N> class CSmallArray
 
     public:
     CSmallArray() = default;
-    CSmallArray(const CSmallArray&) = delete;
-    CSmallArray& operator=(const CSmallArray&) = delete;
+    CSmallArray(const CSmallArray& other) { Append(other); }
+    /** Takes over a heap vector; inline elements are moved one by one. */
+    CSmallArray(CSmallArray&& other) noexcept(std::is_nothrow_move_constructible_v<T>) { TakeFrom(other); }
+    CSmallArray& operator=(const CSmallArray& other)
+        {
+        if (this != &other)
+            {
+            CSmallArray copy(other);
+            clear();
+            TakeFrom(copy);
+            }
+        return *this;
+        }
+    CSmallArray& operator=(CSmallArray&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+        {
+        if (this != &other)
+            {
+            clear();
+            TakeFrom(other);
+            }
+        return *this;
+        }
     ~CSmallArray() { clear(); }
 
     size_t size() const
@@ -74,6 +95,25 @@ template<class T, size_t N> class CSmallArray
         }
 
     private:
+    void Append(const CSmallArray& other)
+        {
+        for (size_t i = 0; i < other.size(); i++)
+            push_back(other[i]);
+        }
+    /** Leaves other empty; this must be empty. */
+    void TakeFrom(CSmallArray& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+        {
+        if (other.m_word & 1)
+            {
+            const size_t count = other.m_word >> 1;
+            for (size_t i = 0; i < count; i++)
+                new (Inline() + i) T(std::move(other.Inline()[i]));
+            other.DestroyInline(count);
+            }
+        m_word = other.m_word;
+        other.m_word = 0;
+        }
+
     T* Inline() { return std::launder(reinterpret_cast<T*>(m_inline)); }
     const T* Inline() const { return std::launder(reinterpret_cast<const T*>(m_inline)); }
     std::vector<T>* Heap() const { return reinterpret_cast<std::vector<T>*>(m_word); }

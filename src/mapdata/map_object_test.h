@@ -122,11 +122,11 @@ class MapObjectTest
     MapObjectTest(const MString& aText, int32_t aStyleIndex, int32_t aNestingLevel, const LiteralUnitFunction& aUnitFunction);
     /** Reads the stream form. A program that could not run, the empty one included, fails with 10. */
     explicit MapObjectTest(InputStream& aStream);
-    MapObjectTest(const MapObjectTest& aOther);
-    MapObjectTest(MapObjectTest&& aOther);
-    MapObjectTest& operator=(const MapObjectTest& aOther);
-    MapObjectTest& operator=(MapObjectTest&& aOther);
-    ~MapObjectTest();
+    MapObjectTest(const MapObjectTest& aOther) = default;
+    MapObjectTest(MapObjectTest&& aOther) = default;
+    MapObjectTest& operator=(const MapObjectTest& aOther) = default;
+    MapObjectTest& operator=(MapObjectTest&& aOther) = default;
+    ~MapObjectTest() = default;
 
     void Write(OutputStream& aStream) const;
 
@@ -153,7 +153,6 @@ class MapObjectTest
     /** Resolves the fast names to dictionary indexes, sets the flags and recognises the fast kinds. */
     void Analyse();
     bool FastMatch(unsigned aVariable) const;
-    void CopyValues(const MapObjectTest& aOther);
 
     int32_t m_styleIndex = 0;
     int32_t m_nestingLevel = 0;

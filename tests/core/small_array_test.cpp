@@ -32,3 +32,37 @@ TEST(CSmallArray, PushingAnInlineElementWhileSpilling)
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[2], std::string(30, 'x'));
     }
+
+TEST(CSmallArray, CopiesAndMovesInlineAndOnTheHeap)
+    {
+    for (int count: { 0, 1, 3, 4, 9 })
+        {
+        CSmallArray<std::string, 3> a;
+        for (int i = 0; i < count; i++)
+            a.push_back(std::string(30, char('a' + i)));
+        CSmallArray<std::string, 3> copy(a);
+        ASSERT_EQ(copy.size(), a.size()) << count;
+        for (int i = 0; i < count; i++)
+            EXPECT_EQ(copy[i], a[i]);
+
+        CSmallArray<std::string, 3> target;
+        target.push_back("old");
+        target = copy;
+        ASSERT_EQ(target.size(), size_t(count));
+
+        CSmallArray<std::string, 3> moved(std::move(copy));
+        EXPECT_TRUE(copy.empty());
+        ASSERT_EQ(moved.size(), size_t(count));
+        for (int i = 0; i < count; i++)
+            EXPECT_EQ(moved[i], a[i]);
+
+        target = std::move(moved);
+        EXPECT_TRUE(moved.empty());
+        ASSERT_EQ(target.size(), size_t(count));
+        for (int i = 0; i < count; i++)
+            EXPECT_EQ(target[i], a[i]);
+        const CSmallArray<std::string, 3>& same = target;
+        target = same;
+        EXPECT_EQ(target.size(), size_t(count));
+        }
+    }
