@@ -9,31 +9,22 @@
 #include <cstring>
 #include <functional>
 #include <latch>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/result.h"
 #include "support/encrypted_file.h"
+#include "support/random_bytes.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::EncryptedHeader;
+using HalvorineTest::EncryptFile;
+using HalvorineTest::RandomBytes;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(size_t n, unsigned seed)
-    {
-    std::mt19937 random(seed);
-    Bytes bytes(n);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-    }
-
-using HalvorineTest::EncryptedHeader;
-using HalvorineTest::EncryptFile;
 
 // Everything from the current position to the end, through the byte readers. Memory-mapped
 // streams fail when asked for more, so it asks for no more than the length says.

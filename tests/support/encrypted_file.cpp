@@ -3,22 +3,13 @@
 #include <nettle/cbc.h>
 #include <nettle/twofish.h>
 
-#include <random>
+#include "support/random_bytes.h"
 
 namespace HalvorineTest {
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes PseudoRandomBytes(size_t n, unsigned seed)
-    {
-    std::mt19937 random(seed);
-    Bytes bytes(n);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-    }
 
 void PutBigEndian(Bytes& out, uint64_t value, int bytes)
     {
@@ -46,11 +37,11 @@ std::vector<uint8_t> EncryptFile(const std::vector<uint8_t>& plain, const std::s
         PutBigEndian(file, declaredLength, 4);
         PutBigEndian(file, 16, 4);
         }
-    Bytes iv = PseudoRandomBytes(16, unsigned(plain.size()));
+    Bytes iv = RandomBytes(16, unsigned(plain.size()));
     file.insert(file.end(), iv.begin(), iv.end());
 
     Bytes padded = plain;
-    const Bytes filler = PseudoRandomBytes(16, 99);
+    const Bytes filler = RandomBytes(16, 99);
     padded.insert(padded.end(), filler.begin(), filler.begin() + (16 - plain.size() % 16) % 16);
     twofish_ctx context;
     twofish_set_key(&context, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
