@@ -1016,8 +1016,12 @@ TEST(MapFileWriter, DescriptionsItCannotEncode)
         };
     for (const Case& c : cases)
         EXPECT_THROW(WriteMapFile(c.description), std::invalid_argument) << c.name;
-    // Without a string table the same text is only text.
+    // Without a string table the same text is only text, and so are two characters after "=" at the start.
     EXPECT_NO_THROW(WriteMapFile(layerWith(lookalike)));
+    lookalikeWithStrings.layers[0].full.objects[0].attributes = std::string("\0=ab", 4);
+    EXPECT_NO_THROW(WriteMapFile(lookalikeWithStrings));
+    lookalikeWithStrings.layers[0].full.objects[0].attributes = std::string("\0=a", 3);
+    EXPECT_THROW(WriteMapFile(lookalikeWithStrings), std::invalid_argument);
 
     MapFileDescription missing;
     missing.textIndex.emplace().entries.push_back({ 0, 0, u"a", { }, { MapFileObjectRef::InLayer(5, 0) } });

@@ -230,9 +230,16 @@ std::string AttributeText(const MapFileObject& object, bool stringTable)
     std::string text = object.attributes.value_or(std::string());
     if (object.stringReferences.empty())
         {
-        // A file with a string table takes a last item "=..." after a NUL for references.
+        // A file with a string table takes the characters after a last NUL and "=" for
+        // references, unless they start at the third character and are more than one.
         const size_t nul = text.rfind('\0');
-        if (stringTable && nul != std::string::npos && nul + 2 < text.size() && text[nul + 1] == '=')
+        if (!stringTable || nul == std::string::npos || nul + 2 >= text.size() || text[nul + 1] != '=')
+            return text;
+        size_t units = 0;
+        for (size_t i = nul + 2; i < text.size(); i++)
+            if ((uint8_t(text[i]) & 0xC0) != 0x80)
+                units += uint8_t(text[i]) >= 0xF0 ? 2 : 1;
+        if (nul > 0 || units == 1)
             Fail("an attribute text ending in a NUL, \"=\" and more would be read as string references");
         return text;
         }
@@ -704,6 +711,31 @@ bool IsFramedRouteTable(const MapFileRouteTable& table)
                                      table.number == 17 || table.number == 18);
     }
 
+/**
+Appends the blocks of a chained route table one after the other: each is its header, its opaque
+data and its route layer. header makes the header of a block from its route layer's offset and
+the next block's offset (0 for the last block); it must take headerSize bytes.
+*/
+void AppendBlocks(Bytes& out, const MapFileRouteTable& table, const Context& context, MapFileRouteTableLayout& layout,
+                  const std::function<size_t(const MapFileRouteBlock&)>& headerSize,
+                  const std::function<Bytes(const MapFileRouteBlock&, uint64_t layer, uint64_t next)>& header)
+    {
+    for (size_t i = 0; i < table.blocks.size(); i++)
+        {
+        const MapFileRouteBlock& block = table.blocks[i];
+        const uint64_t start = out.size();
+        Bytes body(headerSize(block));
+        Append(body, block.data);
+        const MapFileDataSetLayout set = AppendDataSet(body, 0, block.layer, context);
+        const Bytes head = header(block, set.offset, i + 1 < table.blocks.size() ? body.size() : 0);
+        std::copy(head.begin(), head.end(), body.begin());
+        Append(out, body);
+        layout.blocks.push_back(start);
+        layout.layers.push_back(set);
+        Shift(layout.layers.back(), start);
+        }
+    }
+
 // Tables 11, 14, 16: each block has its header length, its layer offset, then from a header of 10
 // bytes on the version and the profile, and from version 2 on the next block's offset at its end.
 Bytes ContractionHierarchyTable(const MapFileRouteTable& table, const Context& context, MapFileRouteTableLayout& layout)
@@ -714,33 +746,27 @@ Bytes ContractionHierarchyTable(const MapFileRouteTable& table, const Context& c
         PutBigEndian(out, 4 + table.leading.size(), 4);
         Append(out, table.leading);
         }
-    for (size_t i = 0; i < table.blocks.size(); i++)
+    const unsigned width = context.width;
+    const auto chained = [](const MapFileRouteBlock& block) { return block.withProfile && block.version >= 2; };
+    const auto headerSize = [&](const MapFileRouteBlock& block)
         {
-        const MapFileRouteBlock& block = table.blocks[i];
-        const uint64_t start = out.size();
-        const bool chained = block.withProfile && block.version >= 2;
-        const size_t headerSize = 4 + context.width +
-                                  (block.withProfile ? VarintSize(block.version) + StringSize(block.profile.size()) : 0) +
-                                  (chained ? context.width : 0);
-        Bytes body(headerSize);
-        Append(body, block.data);
-        const MapFileDataSetLayout set = AppendDataSet(body, 0, block.layer, context);
+        return 4 + width + (block.withProfile ? VarintSize(block.version) + StringSize(block.profile.size()) : 0) +
+               (chained(block) ? width : 0);
+        };
+    AppendBlocks(out, table, context, layout, headerSize, [&](const MapFileRouteBlock& block, uint64_t layer, uint64_t next)
+        {
         Bytes header;
-        PutBigEndian(header, headerSize, 4);
-        PutPosition(header, set.offset, context.width);
+        PutBigEndian(header, headerSize(block), 4);
+        PutPosition(header, layer, width);
         if (block.withProfile)
             {
             PutVarint(header, block.version);
             PutString(header, block.profile);
-            if (chained)
-                PutPosition(header, i + 1 < table.blocks.size() ? body.size() : 0, context.width);
+            if (chained(block))
+                PutPosition(header, next, width);
             }
-        std::copy(header.begin(), header.end(), body.begin());
-        Append(out, body);
-        layout.blocks.push_back(start);
-        layout.layers.push_back(set);
-        Shift(layout.layers.back(), start);
-        }
+        return header;
+        });
     return out;
     }
 
@@ -751,8 +777,8 @@ Bytes TurnExpandedContractionHierarchyTable(const MapFileRouteTable& table, cons
     {
     Bytes out;
     PutVarint(out, table.version);
-    const bool header = table.version == 3 || table.version == 4;
-    if (header)
+    const bool countInHeader = table.version == 3 || table.version == 4;
+    if (countInHeader)
         {
         if (table.blocks.size() > 0xFFFF)
             Fail("more than 65535 blocks");
@@ -764,27 +790,19 @@ Bytes TurnExpandedContractionHierarchyTable(const MapFileRouteTable& table, cons
         PutVarint(out, table.blocks.size());
     if (table.number == 17)
         PutBigEndian(out, 4 + table.leading.size(), 4);
-    else if (!header && !table.leading.empty())
+    else if (!countInHeader && !table.leading.empty())
         Fail("table 15 before version 3 has no offset to skip leading bytes");
     Append(out, table.leading);
-    for (size_t i = 0; i < table.blocks.size(); i++)
+    const unsigned width = context.width;
+    AppendBlocks(out, table, context, layout, [&](const MapFileRouteBlock& block) { return 2 * width + StringSize(block.profile.size()); },
+                 [&](const MapFileRouteBlock& block, uint64_t layer, uint64_t next)
         {
-        const MapFileRouteBlock& block = table.blocks[i];
-        const uint64_t start = out.size();
-        const size_t headerSize = 2 * context.width + StringSize(block.profile.size());
-        Bytes body(headerSize);
-        Append(body, block.data);
-        const MapFileDataSetLayout set = AppendDataSet(body, 0, block.layer, context);
-        Bytes blockHeader;
-        PutPosition(blockHeader, set.offset, context.width);
-        PutPosition(blockHeader, i + 1 < table.blocks.size() ? body.size() : 0, context.width);
-        PutString(blockHeader, block.profile);
-        std::copy(blockHeader.begin(), blockHeader.end(), body.begin());
-        Append(out, body);
-        layout.blocks.push_back(start);
-        layout.layers.push_back(set);
-        Shift(layout.layers.back(), start);
-        }
+        Bytes header;
+        PutPosition(header, layer, width);
+        PutPosition(header, next, width);
+        PutString(header, block.profile);
+        return header;
+        });
     return out;
     }
 
