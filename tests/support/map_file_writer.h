@@ -303,6 +303,7 @@ struct MapFileTrieNode
     std::u16string text;
     std::vector<MapFileObjectRef> objects;
     std::vector<MapFileTrieNode> children;
+    /** Written when the index has node values. */
     uint32_t value = 0;
     };
 
@@ -367,7 +368,11 @@ struct MapFileRouteTable
     std::vector<MapFileRouteBlock> blocks;
     /** Tables 15 and 17: the table version f, 0 to 4 (above 4 the rest is written as for f = 0). */
     unsigned version = 0;
-    /** Opaque bytes before the first block: after the offset of table 16, after the 8-byte header of versions 3 and 4 of tables 15 and 17 (and after the offset of table 17), after the header of table 18. */
+    /**
+    Opaque bytes just before the first block, passed over by the offset that leads there: table
+    16's first-block offset, table 15's offset X (versions 3 and 4), table 17's offset Y. In table
+    18 they follow the header, before the block's data.
+    */
     std::vector<uint8_t> leading;
     /** Table 18: its first word (at least 8 for a valid table) and its second (0 for a valid table). */
     uint32_t compactSize = 12;
