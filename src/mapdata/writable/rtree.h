@@ -21,9 +21,10 @@ inserted again.
 Items are compared by value and never dereferenced: in practice they are pointers.
 
 Every node a change needs comes from a pool of spare nodes, brought to KPoolNodes before the change
-touches the tree, and every node it gives up goes back to the pool. So the only allocation, and
-thus the only exception, comes before any structural change. The pool is trimmed back to
-KPoolNodes by the next change.
+touches the tree, and every node it gives up goes back to the pool. A removal whose reinsertions
+could take more first adds what they could take. So the only allocation, and thus the only
+exception, comes before any structural change. The pool, which a removal may leave larger, is
+brought back to KPoolNodes by the next change.
 
 Not thread-safe: its owner guards it.
 */
@@ -38,7 +39,7 @@ template<class TItem, class TCoord, int KDims, class TReal, int KMaxBranches, in
     static_assert(KMinBranches >= 2 && KMinBranches <= KMaxBranches / 2);
 
     public:
-    /** The spare nodes held before every change; more than one insertion or removal can need. */
+    /** The spare nodes held at the start of every change. */
     static constexpr int KPoolNodes = 32;
 
     struct Rect
@@ -91,8 +92,8 @@ template<class TItem, class TCoord, int KDims, class TReal, int KMaxBranches, in
     /** Adds aItem under the box aMin..aMax (KDims coordinates each). */
     void Insert(const TCoord* aMin, const TCoord* aMax, const TItem& aItem)
         {
-        // An insertion takes at most one node per level and a new root: a tree of level L holds
-        // at least 2 * 4^L items, so the pool always suffices.
+        // An insertion takes at most one node per level and a new root, L + 2 in a tree of level L,
+        // which holds at least 2 * 4^L items: the pool suffices for any tree that fits in memory.
         FillPool();
         if (!m_root)
             {
@@ -148,7 +149,11 @@ template<class TItem, class TCoord, int KDims, class TReal, int KMaxBranches, in
         {
         int visited = 0;
         if (m_root)
-            SearchRec(*m_root, MakeRect(aMin, aMax), visited, aCallback);
+            {
+            const Rect query = MakeRect(aMin, aMax);
+            auto overlaps = [&query](const Rect& aRect) { return Overlap(query, aRect); };
+            SearchLevel(&m_root, 1, m_root->level, overlaps, overlaps, visited, aCallback);
+            }
         return visited;
         }
 
@@ -160,7 +165,13 @@ template<class TItem, class TCoord, int KDims, class TReal, int KMaxBranches, in
         {
         int visited = 0;
         if (m_root)
-            SearchExactRec(*m_root, MakeRect(aMin, aMax), visited, aCallback, aTolerance);
+            {
+            const Rect query = MakeRect(aMin, aMax);
+            // An inner box widened by the tolerance must hold the query for a match to lie below.
+            auto enter = [&](const Rect& aRect) { return ContainsWidened(aRect, query, aTolerance); };
+            auto match = [&](const Rect& aRect) { return WithinTolerance(query, aRect, aTolerance); };
+            SearchLevel(&m_root, 1, m_root->level, enter, match, visited, aCallback);
+            }
         return visited;
         }
 
@@ -183,8 +194,9 @@ template<class TItem, class TCoord, int KDims, class TReal, int KMaxBranches, in
 
     /**
     The area of the circle through the box's corners, in TReal; coordinates are converted before
-    they are subtracted. The radius is taken and squared again, so that equal measures, on which
-    the choices between branches turn, come out as they always have.
+    they are subtracted. The radius is taken and squared again rather than skipped: the rounding
+    that adds decides which measures come out equal, and the choices between branches break ties
+    on equality.
     */
     static TReal Measure(const Rect& aRect)
         {
@@ -205,6 +217,8 @@ template<class TItem, class TCoord, int KDims, class TReal, int KMaxBranches, in
     // A tree of level L holds at least 2 * KMinBranches^L items: no tree that fits in memory
     // comes near this depth.
     static constexpr int KMaxDepth = 64;
+    // Nodes of one level that a search gathers before it goes down: 512 bytes of stack a level.
+    static constexpr int KFrontier = 64;
 
     /** The working state of one split: the overfull node's branches and the two growing groups. */
     struct PartitionVars
@@ -595,47 +609,60 @@ template<class TItem, class TCoord, int KDims, class TReal, int KMaxBranches, in
         ReturnNode(&aNode);
         }
 
-    template<class F> static bool SearchRec(const Node& aNode, const Rect& aRect, int& aVisited, F& aCallback)
+    /**
+    Both searches walk down the tree a level at a time, over a frontier of nodes in the order in
+    which a depth-first walk would reach them: the children of each frontier node, in branch order,
+    make the next level's frontier. So items are met in depth-first order, a stop ends the walk at
+    the same item, and the children of a whole stretch of the frontier are fetched from memory
+    together rather than one after another. Inner branches are entered where aEnter(box) holds and
+    leaf items visited where aMatch(box) does.
+    */
+    template<class Enter, class Match, class F>
+    static bool SearchLevel(const Node* const* aNodes, int aCount, int aLevel, const Enter& aEnter, const Match& aMatch, int& aVisited, F& aCallback)
         {
-        if (aNode.IsLeaf())
+        if (aLevel <= 0)
             {
-            for (int i = 0; i < aNode.count; i++)
-                if (Overlap(aRect, aNode.branch[i].rect))
+            for (int k = 0; k < aCount; k++)
+                {
+                const Node& leaf = *aNodes[k];
+                for (int i = 0; i < leaf.count; i++)
+                    if (aMatch(leaf.branch[i].rect))
+                        {
+                        aVisited++;
+                        if (!aCallback(leaf.branch[i].item))
+                            return false;
+                        }
+                }
+            return true;
+            }
+        const Node* children[KFrontier];
+        int count = 0;
+        for (int k = 0; k < aCount; k++)
+            {
+            // A full stretch is searched to the bottom before the walk goes on.
+            if (count > KFrontier - KMaxBranches)
+                {
+                if (!SearchLevel(children, count, aLevel - 1, aEnter, aMatch, aVisited, aCallback))
+                    return false;
+                count = 0;
+                }
+            const Node& node = *aNodes[k];
+            for (int i = 0; i < node.count; i++)
+                if (aEnter(node.branch[i].rect))
                     {
-                    aVisited++;
-                    if (!aCallback(aNode.branch[i].item))
-                        return false;
+                    Prefetch(node.branch[i].child);
+                    children[count++] = node.branch[i].child;
                     }
             }
-        else
-            {
-            for (int i = 0; i < aNode.count; i++)
-                if (Overlap(aRect, aNode.branch[i].rect) && !SearchRec(*aNode.branch[i].child, aRect, aVisited, aCallback))
-                    return false;
-            }
-        return true;
+        return count == 0 || SearchLevel(children, count, aLevel - 1, aEnter, aMatch, aVisited, aCallback);
         }
 
-    template<class F> static bool SearchExactRec(const Node& aNode, const Rect& aRect, int& aVisited, F& aCallback, int aTolerance)
+    /** Asks for every cache line of a node that a search reads: the count, the level and the branches. */
+    static void Prefetch(const Node* aNode)
         {
-        if (aNode.IsLeaf())
-            {
-            for (int i = 0; i < aNode.count; i++)
-                if (WithinTolerance(aRect, aNode.branch[i].rect, aTolerance))
-                    {
-                    aVisited++;
-                    if (!aCallback(aNode.branch[i].item))
-                        return false;
-                    }
-            }
-        else
-            {
-            for (int i = 0; i < aNode.count; i++)
-                if (ContainsWidened(aNode.branch[i].rect, aRect, aTolerance)
-                    && !SearchExactRec(*aNode.branch[i].child, aRect, aVisited, aCallback, aTolerance))
-                    return false;
-            }
-        return true;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(aNode->branch + KMaxBranches);
+        for (uintptr_t line = reinterpret_cast<uintptr_t>(aNode) & ~uintptr_t(63); line < end; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
         }
 
     // In 64 bits, where coordinates and tolerance cannot overflow.

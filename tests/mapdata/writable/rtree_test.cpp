@@ -25,11 +25,43 @@ Box MakeBox(int minX, int minY, int maxX, int maxY) { return Box { { minX, minY 
 void Insert(Tree& tree, const Box& box, int item) { tree.Insert(box.min, box.max, item); }
 bool Remove(Tree& tree, const Box& box, int item) { return tree.Remove(box.min, box.max, item); }
 
+bool Overlap(const Box& a, const Box& b)
+    {
+    return a.min[0] <= b.max[0] && b.min[0] <= a.max[0] && a.min[1] <= b.max[1] && b.min[1] <= a.max[1];
+    }
+
+bool Near(const Box& a, const Box& b, int tolerance)
+    {
+    auto close = [&](int x, int y) { return std::abs(int64_t(x) - y) <= tolerance; };
+    return close(a.min[0], b.min[0]) && close(a.min[1], b.min[1]) && close(a.max[0], b.max[0]) && close(a.max[1], b.max[1]);
+    }
+
+// The order searches report items in: depth first, branches in order, into the inner branches
+// that enter() accepts.
+Items DepthFirst(const Tree& tree, const std::function<bool(const Box&)>& enter, const std::function<bool(const Box&)>& match)
+    {
+    Items items;
+    std::function<void(const Tree::Node&)> walk = [&](const Tree::Node& node)
+        {
+        for (int i = 0; i < node.count; i++)
+            if (node.level == 0 && match(node.branch[i].rect))
+                items.push_back(node.branch[i].item);
+            else if (node.level > 0 && enter(node.branch[i].rect))
+                walk(*node.branch[i].child);
+        };
+    if (tree.Root())
+        walk(*tree.Root());
+    return items;
+    }
+
+// The items found, sorted, having checked the order they came in and the count returned.
 Items Found(const Tree& tree, const Box& query)
     {
     Items found;
     const int visited = tree.Search(query.min, query.max, [&](int item) { found.push_back(item); return true; });
     EXPECT_EQ(visited, int(found.size()));
+    auto overlapping = [&](const Box& box) { return Overlap(query, box); };
+    EXPECT_EQ(found, DepthFirst(tree, overlapping, overlapping));
     std::sort(found.begin(), found.end());
     return found;
     }
@@ -39,6 +71,12 @@ Items FoundExact(const Tree& tree, const Box& query, int tolerance)
     Items found;
     const int visited = tree.SearchExact(query.min, query.max, [&](int item) { found.push_back(item); return true; }, tolerance);
     EXPECT_EQ(visited, int(found.size()));
+    auto enter = [&](const Box& box)
+        {
+        return int64_t(box.min[0]) - tolerance <= query.min[0] && int64_t(box.min[1]) - tolerance <= query.min[1]
+            && query.max[0] <= int64_t(box.max[0]) + tolerance && query.max[1] <= int64_t(box.max[1]) + tolerance;
+        };
+    EXPECT_EQ(found, DepthFirst(tree, enter, [&](const Box& box) { return Near(query, box, tolerance); }));
     std::sort(found.begin(), found.end());
     return found;
     }
@@ -61,17 +99,16 @@ class Oracle
         {
         Items found;
         for (const auto& [item, b]: boxes)
-            if (b.min[0] <= q.max[0] && q.min[0] <= b.max[0] && b.min[1] <= q.max[1] && q.min[1] <= b.max[1])
+            if (Overlap(q, b))
                 found.push_back(item);
         return found;
         }
 
     Items Near(const Box& q, int tolerance) const
         {
-        auto close = [&](int a, int b) { return std::abs(int64_t(a) - b) <= tolerance; };
         Items found;
         for (const auto& [item, b]: boxes)
-            if (close(q.min[0], b.min[0]) && close(q.min[1], b.min[1]) && close(q.max[0], b.max[0]) && close(q.max[1], b.max[1]))
+            if (::Near(q, b, tolerance))
                 found.push_back(item);
         return found;
         }
@@ -176,7 +213,18 @@ TEST(RTree, AgreesWithBruteForceThroughInsertsRemovesAndSearches)
             else
                 {
                 const Box query = randomBox();
-                EXPECT_EQ(Found(tree, query), oracle.Overlapping(query));
+                const Items overlapping = oracle.Overlapping(query);
+                EXPECT_EQ(Found(tree, query), overlapping);
+                // Stopped at a random item, in the middle of a leaf or of the whole walk.
+                if (!overlapping.empty())
+                    {
+                    const int stop = 1 + int(random() % overlapping.size());
+                    Items calls;
+                    EXPECT_EQ(tree.Search(query.min, query.max, [&](int item) { calls.push_back(item); return int(calls.size()) < stop; }), stop);
+                    Items all;
+                    tree.Search(query.min, query.max, [&](int item) { all.push_back(item); return true; });
+                    EXPECT_EQ(calls, Items(all.begin(), all.begin() + stop));
+                    }
                 // A stored box, found again within each tolerance.
                 auto stored = oracle.boxes.begin();
                 std::advance(stored, random() % oracle.boxes.size());
