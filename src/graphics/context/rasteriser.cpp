@@ -257,7 +257,7 @@ int TAntiAliasRender::RecordCell() noexcept
     return 0;
     }
 
-int TAntiAliasRender::SetCell(int32_t column, int32_t row) noexcept
+inline int TAntiAliasRender::SetCell(int32_t column, int32_t row) noexcept
     {
     // Everything left of the box only carries cover into its row, from one column.
     if (column < m_boxLeft)
@@ -513,6 +513,13 @@ int TAntiAliasRender::RenderLine(int32_t x2, int32_t y2) noexcept
     return 0;
     }
 
+bool TAntiAliasRender::OutsideBand(int32_t minY, int32_t maxY, int32_t minX) const noexcept
+    {
+    // Every cell of such an arc, and of its chord, is one that the band does not keep, and the
+    // chord ends where the arc does: drawing the chord gives the same cells with less work.
+    return (minY >> 6) >= m_bandBottom || (maxY >> 6) < m_bandTop || (minX >> 6) >= m_boxRight;
+    }
+
 int TAntiAliasRender::QuadraticTo(const Point& control, const Point& to) noexcept
     {
     if (m_overflow)
@@ -555,7 +562,8 @@ int TAntiAliasRender::QuadraticTo(const Point& control, const Point& to) noexcep
             {
             const int32_t minY = std::min({ arc[0].y, arc[1].y, arc[2].y });
             const int32_t maxY = std::max({ arc[0].y, arc[1].y, arc[2].y });
-            if (minY < m_boxBottom64 && maxY >= 0)
+            const int32_t minX = std::min({ arc[0].x, arc[1].x, arc[2].x });
+            if (minY < m_boxBottom64 && maxY >= 0 && !OutsideBand(minY, maxY, minX))
                 {
                 arc[4] = arc[2];
                 arc[3] = Point(Half(arc[1].x, arc[2].x), Half(arc[1].y, arc[2].y));
@@ -590,7 +598,8 @@ int TAntiAliasRender::CubicTo(const Point& control1, const Point& control2, cons
         bool split = false;
         const int32_t minY = std::min({ arc[0].y, arc[1].y, arc[2].y, arc[3].y });
         const int32_t maxY = std::max({ arc[0].y, arc[1].y, arc[2].y, arc[3].y });
-        if (minY < m_boxBottom64 && maxY >= 0 && arc + 3 < arcs + 3 * KMaxCubicDepth)
+        const int32_t minX = std::min({ arc[0].x, arc[1].x, arc[2].x, arc[3].x });
+        if (minY < m_boxBottom64 && maxY >= 0 && !OutsideBand(minY, maxY, minX) && arc + 3 < arcs + 3 * KMaxCubicDepth)
             {
             const int64_t dx = int64_t(arc[3].x) - arc[0].x;
             const int64_t dy = int64_t(arc[3].y) - arc[0].y;
@@ -638,13 +647,75 @@ int TAntiAliasRender::CubicTo(const Point& control1, const Point& control2, cons
 void TAntiAliasRender::QuickSort(TCell* cells, int count) noexcept
     {
     // The sweep sums cells of equal row and column, so their order among themselves is free.
-    std::sort(cells, cells + count, [](const TCell& a, const TCell& b)
+    // Cells come edge by edge; a band has few rows, so they are dealt out to their rows in place
+    // first (American flag sort), then each row is put in column order.
+    if (count < 2)
+        return;
+    int32_t top = cells[0].y;
+    int32_t bottom = cells[0].y;
+    for (int i = 1; i < count; i++)
         {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-        });
+        top = std::min(top, cells[i].y);
+        bottom = std::max(bottom, cells[i].y);
+        }
+    const auto byColumn = [](const TCell& a, const TCell& b) { return a.x < b.x; };
+    constexpr int KMaxRows = 1024;
+    if (int64_t(bottom) - top >= KMaxRows)
+        {
+        // Row and column as one key: columns start at -1.
+        std::sort(cells, cells + count, [](const TCell& a, const TCell& b)
+            {
+            return (uint64_t(uint32_t(a.y)) << 32 | uint32_t(a.x + 1)) < (uint64_t(uint32_t(b.y)) << 32 | uint32_t(b.x + 1));
+            });
+        return;
+        }
+    const int rows = bottom - top + 1;
+    int next[KMaxRows + 1];
+    int end[KMaxRows];
+    std::fill(end, end + rows, 0);
+    for (int i = 0; i < count; i++)
+        end[cells[i].y - top]++;
+    next[0] = 0;
+    for (int r = 0; r < rows; r++)
+        {
+        next[r + 1] = next[r] + end[r];
+        end[r] = next[r + 1];
+        }
+    // Each cell out of place starts a cycle: carried to the next free place of its row, it
+    // displaces the cell to carry on, until one belongs where the cycle began.
+    for (int r = 0; r < rows; r++)
+        while (next[r] < end[r])
+            {
+            TCell carried = cells[next[r]];
+            int to = carried.y - top;
+            while (to != r)
+                {
+                std::swap(carried, cells[next[to]++]);
+                to = carried.y - top;
+                }
+            cells[next[r]++] = carried;
+            }
+    for (int r = 0, first = 0; r < rows; first = end[r++])
+        {
+        TCell* const row = cells + first;
+        const int length = end[r] - first;
+        if (length > 16)
+            {
+            std::sort(row, row + length, byColumn);
+            continue;
+            }
+        for (int i = 1; i < length; i++)
+            {
+            const TCell cell = row[i];
+            int j = i;
+            for (; j > 0 && row[j - 1].x > cell.x; j--)
+                row[j] = row[j - 1];
+            row[j] = cell;
+            }
+        }
     }
 
-void TAntiAliasRender::EmitSpan(int32_t x, int32_t y, int32_t length, int32_t coverage) noexcept
+inline void TAntiAliasRender::EmitSpan(int32_t x, int32_t y, int32_t length, int32_t coverage) noexcept
     {
     if (m_spanCount)
         {
@@ -670,7 +741,7 @@ void TAntiAliasRender::FlushSpans() noexcept
         }
     }
 
-void TAntiAliasRender::SweepCell(int32_t x, int32_t y, int64_t cover, int32_t area, int32_t nextX) noexcept
+inline void TAntiAliasRender::SweepCell(int32_t x, int32_t y, int64_t cover, int32_t area, int32_t nextX) noexcept
     {
     const int32_t row = m_bandTop + y;
     const int64_t doubledArea = cover * 128 - area;

@@ -96,6 +96,8 @@ class TAntiAliasRender
     void ConvertGlyph();
     /** Walks the whole path into the current band; false when the cells did not fit. */
     bool RenderBand() noexcept;
+    /** Whether an arc with these extremes lies wholly above, below or right of the band. */
+    bool OutsideBand(int32_t minY, int32_t maxY, int32_t minX) const noexcept;
     int RenderLine(int32_t x, int32_t y) noexcept;
     int RenderScanLine(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2) noexcept;
     int SetCell(int32_t column, int32_t row) noexcept;

@@ -259,18 +259,6 @@ struct Difference
     int y = 0;
     };
 
-Difference Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const Rect& clip)
-    {
-    Difference d;
-    for (size_t i = 0; i < a.size(); i++)
-        {
-        const int difference = std::abs(int(a[i]) - int(b[i]));
-        if (difference > d.largest)
-            d = Difference { difference, clip.min.x + int(i % size_t(clip.Width())), clip.min.y + int(i / size_t(clip.Width())) };
-        }
-    return d;
-    }
-
 /** Random paths of one kind, in 64ths, around a clip; contours closed. */
 class PathMaker
     {
@@ -392,7 +380,9 @@ struct Differences
     ~Differences()
         {
         if (differing)
+            {
             EXPECT_LE(double(sum) / double(differing), tolerance.mean);
+            }
         }
 
     Tolerance tolerance;
@@ -527,6 +517,18 @@ TEST(Rasteriser, HalfPixelEdgesGiveHalfCoverage)
     Outline reversed;
     reversed.AppendContour() = Reversed(square.ContourAt(0));
     EXPECT_EQ(Fill(reversed, Rect(0, 0, 12, 12)).Pixels(), image.Pixels());
+    }
+
+TEST(Rasteriser, PixelWhoseCoverageRoundsToNothingStaysEmpty)
+    {
+    // A strip 10/64 high whose left edge runs down at 63/64 of pixel 1: that pixel holds about 0.6
+    // levels of coverage and gets none; the strip's 40 starts at pixel 2.
+    Outline strip;
+    strip.AppendContour() = MakeContour({ { 127, 0 }, { 127, 10 }, { 1000, 10 }, { 1000, 0 } }, true);
+    const ImageRaster image = Fill(strip, Rect(0, 0, 20, 2));
+    EXPECT_EQ(image.Get(1, 0), 0);
+    EXPECT_EQ(image.Get(2, 0), 40);
+    EXPECT_EQ(image.Get(14, 0), 40);
     }
 
 TEST(Rasteriser, WindingSaturatesAndCancels)
