@@ -188,8 +188,7 @@ void TAntiAliasRender::ConvertGlyph()
                     {
                     if (m_listMode)
                         {
-                        QuickSort(reinterpret_cast<TCell*>(m_pool), m_cellCount);
-                        GraySweep();
+                        SortAndSweep();
                         }
                     else
                         GraySweepIfNoSortNeeded();
@@ -761,27 +760,76 @@ inline void TAntiAliasRender::SweepCell(int32_t x, int32_t y, int64_t cover, int
         EmitSpan(m_boxLeft + start, row, end - start, Coverage(cover * 128));
     }
 
-void TAntiAliasRender::GraySweep() noexcept
+void TAntiAliasRender::SortAndSweep() noexcept
+    {
+    // Usually the cells are not moved at all: an order of their indexes is dealt out to the rows
+    // on the stack and sorted by column within each row, and the sweep follows it. Moving the
+    // cells themselves would chain every move on the one before; reading them through the order
+    // does not.
+    const TCell* cells = reinterpret_cast<const TCell*>(m_pool);
+    const int32_t count = m_cellCount;
+    const int64_t rows = int64_t(m_bandBottom) - m_bandTop;
+    if (count > KMaxOrderedCells || rows > KMaxOrderedRows)
+        {
+        QuickSort(reinterpret_cast<TCell*>(m_pool), count);
+        GraySweep(nullptr);
+        return;
+        }
+    uint16_t order[KMaxOrderedCells];
+    int32_t start[KMaxOrderedRows + 1];
+    std::fill(start, start + rows + 1, 0);
+    for (int32_t i = 0; i < count; i++)
+        start[cells[i].y + 1]++;
+    for (int64_t r = 0; r < rows; r++)
+        start[r + 1] += start[r];
+    for (int32_t i = 0; i < count; i++)
+        order[start[cells[i].y]++] = uint16_t(i);
+    // start[r] is now the end of row r.
+    const auto byColumn = [cells](uint16_t a, uint16_t b) { return cells[a].x < cells[b].x; };
+    for (int64_t r = 0, first = 0; r < rows; first = start[r++])
+        {
+        uint16_t* const row = order + first;
+        const int32_t length = int32_t(start[r] - first);
+        if (length > 16)
+            {
+            std::sort(row, row + length, byColumn);
+            continue;
+            }
+        for (int32_t i = 1; i < length; i++)
+            {
+            const uint16_t index = row[i];
+            const int32_t x = cells[index].x;
+            int32_t j = i;
+            for (; j > 0 && cells[row[j - 1]].x > x; j--)
+                row[j] = row[j - 1];
+            row[j] = index;
+            }
+        }
+    GraySweep(order);
+    }
+
+void TAntiAliasRender::GraySweep(const uint16_t* order) noexcept
     {
     const TCell* cells = reinterpret_cast<const TCell*>(m_pool);
     const int32_t count = m_cellCount;
+    const auto at = [cells, order](int32_t i) -> const TCell& { return cells[order ? order[i] : i]; };
     int32_t i = 0;
     while (i < count)
         {
-        const int32_t y = cells[i].y;
+        const int32_t y = at(i).y;
         int64_t cover = 0;
-        while (i < count && cells[i].y == y)
+        while (i < count && at(i).y == y)
             {
-            const int32_t x = cells[i].x;
-            uint32_t cellCover = uint32_t(cells[i].cover);
-            uint32_t cellArea = uint32_t(cells[i].area);
-            for (i++; i < count && cells[i].y == y && cells[i].x == x; i++)
+            const int32_t x = at(i).x;
+            uint32_t cellCover = uint32_t(at(i).cover);
+            uint32_t cellArea = uint32_t(at(i).area);
+            for (i++; i < count && at(i).y == y && at(i).x == x; i++)
                 {
-                cellCover += uint32_t(cells[i].cover);
-                cellArea += uint32_t(cells[i].area);
+                cellCover += uint32_t(at(i).cover);
+                cellArea += uint32_t(at(i).area);
                 }
             cover += int32_t(cellCover);
-            const int32_t nextX = i < count && cells[i].y == y ? cells[i].x : -1;
+            const int32_t nextX = i < count && at(i).y == y ? at(i).x : -1;
             SweepCell(x, y, cover, int32_t(cellArea), nextX);
             }
         }

@@ -102,7 +102,10 @@ class TAntiAliasRender
     int RenderScanLine(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2) noexcept;
     int SetCell(int32_t column, int32_t row) noexcept;
     int RecordCell() noexcept;
-    void GraySweep() noexcept;
+    /** Sorts the cell list's cells into row, then column order and sweeps them. */
+    void SortAndSweep() noexcept;
+    /** Sweeps the cell list in row, then column order: the list's own, or through order when not null. */
+    void GraySweep(const uint16_t* order) noexcept;
     void GraySweepIfNoSortNeeded() noexcept;
     /** One cell of the sweep at relative column x: its span and the run after it up to nextX (-1: to the box's right). */
     void SweepCell(int32_t x, int32_t y, int64_t cover, int32_t area, int32_t nextX) noexcept;
@@ -112,6 +115,9 @@ class TAntiAliasRender
     static constexpr int KMaxSpans = 32;
     static constexpr int KBandStackSize = 40;
     static constexpr int KMaxBands = 39;
+    // The largest band whose cells are sorted through an order on the stack instead of in place.
+    static constexpr int32_t KMaxOrderedCells = 8192;
+    static constexpr int32_t KMaxOrderedRows = 1024;
 
     uint8_t* m_pool;
     int32_t m_cellCapacity;
