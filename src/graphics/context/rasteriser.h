@@ -44,7 +44,7 @@ do not fit the pool is cut into horizontal bands, and a band that overflows is h
 a band of one row that still overflows ends the fill by throwing KPoolOverflow (an int, not a
 Result), after the rows above it have been drawn.
 
-One fill at a time: an instance belongs to one thread.
+A fill takes about 20 KB of stack for sorting. One fill at a time: an instance belongs to one thread.
 */
 class TAntiAliasRender
     {

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "geometry/envelope.h"
 #include "geometry/path.h"
+#include "geometry/pen.h"
 #include "support/allocation_watch.h"
 #include "support/contours.h"
 
@@ -790,4 +793,67 @@ TEST(Rasteriser, MatchesFreeTypeOnGlyphs)
             }
         }
     FT_Done_Face(face);
+    }
+
+TEST(Rasteriser, FilledStrokeEnvelopesMatchCairosStrokes)
+    {
+    // The engine strokes by filling the stroke's envelope. Against Cairo's own stroker and
+    // rasteriser the round parts differ by the cubic flattening, and Cairo's coverage comes in
+    // steps of 15 sub-rows. Round joins only: the envelope cuts every other join as a miter at the
+    // miter limit, which Cairo has no join for.
+    struct Line { std::vector<Point> points; bool closed; };
+    const Line lines[] = {
+        { { { 3, 5 }, { 40, 9 }, { 12, 30 }, { 55, 37 } }, false },
+        { { { 10, 10 }, { 50, 12 }, { 11, 14 } }, false },
+        { { { 8, 36 }, { 30, 4 }, { 56, 30 } }, true },
+        { { { 5, 20 }, { 60, 20 } }, false },
+    };
+    const int caps[] = { 0, 1, 2 };
+    const cairo_line_cap_t cairoCaps[] = { CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE };
+    const Rect clip(0, 0, 64, 44);
+    Differences differences({ 130, 8.0 });
+    CEnvelope envelope;
+    for (const Line& line: lines)
+        for (const double width: { 1.0, 3.0, 8.0 })
+            for (int cap = 0; cap < 3; cap++)
+                {
+                Contour contour(line.closed);
+                for (const Point& p: line.points)
+                    contour.AppendPointEvenIfSame(OutlinePoint(p.x * 64 + 21, p.y * 64 + 40));
+                CircularPen pen;
+                pen.width = width;
+                pen.lineCap = caps[cap];
+                pen.lineJoin = 0;
+                pen.miterLimit = 2;
+                envelope.Create(contour, pen, nullptr);
+                const ImageRaster ours = Fill(envelope, clip);
+
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, clip.max.x, clip.max.y);
+                cairo_t* cr = cairo_create(surface);
+                cairo_set_line_width(cr, width);
+                cairo_set_line_cap(cr, cairoCaps[cap]);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                for (size_t i = 0; i < line.points.size(); i++)
+                    {
+                    const double x = line.points[i].x + 21 / 64.0;
+                    const double y = line.points[i].y + 40 / 64.0;
+                    if (i == 0)
+                        cairo_move_to(cr, x, y);
+                    else
+                        cairo_line_to(cr, x, y);
+                    }
+                if (line.closed)
+                    cairo_close_path(cr);
+                cairo_stroke(cr);
+                cairo_surface_flush(surface);
+                std::vector<uint8_t> theirs;
+                const uint8_t* data = cairo_image_surface_get_data(surface);
+                for (int y = 0; y < clip.max.y; y++)
+                    for (int x = 0; x < clip.max.x; x++)
+                        theirs.push_back(data[y * cairo_image_surface_get_stride(surface) + x]);
+                cairo_destroy(cr);
+                cairo_surface_destroy(surface);
+                ExpectClose(ours.Pixels(), theirs, clip, differences,
+                            "line " + std::to_string(&line - lines) + " width " + std::to_string(width) + " cap " + std::to_string(cap));
+                }
     }
