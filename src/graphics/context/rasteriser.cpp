@@ -187,9 +187,7 @@ void TAntiAliasRender::ConvertGlyph()
                 if (m_cellCount)
                     {
                     if (m_listMode)
-                        {
                         SortAndSweep();
-                        }
                     else
                         GraySweepIfNoSortNeeded();
                     }
