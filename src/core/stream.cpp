@@ -335,6 +335,16 @@ void InputStream::CheckCount(uint64_t count)
         throw Result(10);
     }
 
+size_t InputStream::CheckItemCount(uint64_t count, unsigned minBytes)
+    {
+    const int64_t remaining = KnownRemaining();
+    if (remaining < 0 || minBytes == 0)
+        return size_t(std::min<uint64_t>(count, KMaxItemReserve));
+    if (count > uint64_t(remaining) / minBytes)
+        throw Result(10);
+    return size_t(count);
+    }
+
 bool InputStream::AppendBytes(std::string& out, uint64_t count)
     {
     out.reserve(out.size() + std::min(count, KMaxReserve));

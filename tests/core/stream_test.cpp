@@ -689,6 +689,29 @@ TEST(HostileCounts, FailWithoutAllocatingForTheCount)
         }
     }
 
+TEST(HostileCounts, ItemCountsAreCheckedAgainstTheBytesLeft)
+    {
+    const Bytes data(100, 0);
+    MemoryInputStream memory(data.data(), int64_t(data.size()));
+    memory.Skip(10);
+    // 90 bytes left.
+    EXPECT_EQ(memory.CheckItemCount(45, 2), 45u);
+    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(46, 2); return std::string(); }), "error 10");
+    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(UINT64_MAX, 1); return std::string(); }), "error 10");
+    EXPECT_EQ(memory.CheckItemCount(0, 6), 0u);
+    // Items that may take no bytes cannot be checked: only a bounded reserve.
+    EXPECT_EQ(memory.CheckItemCount(UINT64_MAX, 0), InputStream::KMaxItemReserve);
+
+    for (const Kind& k: KKinds)
+        {
+        if (k.lengthKnown)
+            continue;
+        auto in = Open(k, data);
+        EXPECT_EQ(in->CheckItemCount(UINT64_MAX, 6), InputStream::KMaxItemReserve) << KindName(k);
+        EXPECT_EQ(in->CheckItemCount(3, 6), 3u) << KindName(k);
+        }
+    }
+
 // Positioning.
 
 TEST(Seek, InsideTheChunkIncludingItsEnd)
