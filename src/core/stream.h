@@ -121,6 +121,12 @@ class InputStream
     size_t CheckItemCount(uint64_t count, unsigned minBytes);
     static constexpr size_t KMaxItemReserve = 1024;
 
+    /**
+    A map-file position in the stream's position width, big-endian: 4 bytes, or with any other
+    width a byte holding bits 32 to 39 followed by 4 bytes.
+    */
+    uint64_t ReadFilePosition();
+
     /** The width of a map-file position: 4 (48-bit positions) or more (56-bit). */
     unsigned FilePositionWidth() const { return m_filePositionWidth; }
     void SetFilePositionWidth(unsigned width) { m_filePositionWidth = width; }

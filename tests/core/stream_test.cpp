@@ -296,6 +296,8 @@ TEST(FixedSize, BothByteOrders)
         { "uint40", nullptr, [](InputStream& i) { return i.ReadUint40Helper(); }, 0x0102030405, { 1, 2, 3, 4, 5 } },
         { "uint48", nullptr, [](InputStream& i) { return i.ReadUint48Helper(); }, 0xFF0203040506, { 0xFF, 2, 3, 4, 5, 6 } },
         { "uint56", nullptr, [](InputStream& i) { return i.ReadUint56Helper(); }, 0x01020304050607, { 1, 2, 3, 4, 5, 6, 7 } },
+        { "file position of width 4", nullptr, [](InputStream& i) { return i.ReadFilePosition(); }, 0xFF020304, { 0xFF, 2, 3, 4 } },
+        { "file position of width 5", nullptr, [](InputStream& i) { i.SetFilePositionWidth(5); return i.ReadFilePosition(); }, 0xFF02030405, { 0xFF, 2, 3, 4, 5 } },
         };
     for (const auto& c: cases)
         {
