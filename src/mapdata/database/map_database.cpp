@@ -69,9 +69,11 @@ void MWritableMapDataBase::Read(InputStream&, FileType)
     }
 
 CMapDataBase::CMapDataBase(std::unique_ptr<InputStream> aStream):
-    m_name(aStream->StreamName()),
     m_stream(std::move(aStream))
     {
+    if (!m_stream)
+        throw Result(15);
+    m_name = m_stream->StreamName();
     }
 
 CMapDataBase::~CMapDataBase() = default;

@@ -133,7 +133,7 @@ class CMapDataBase
         int64_t end = 0;
         };
 
-    /** Takes the stream, which must not be null, and its name. */
+    /** Takes the stream and its name; 15 for a null stream. */
     explicit CMapDataBase(std::unique_ptr<InputStream> aStream);
     CMapDataBase(const CMapDataBase&) = delete;
     CMapDataBase& operator=(const CMapDataBase&) = delete;

@@ -647,6 +647,7 @@ TEST(CMapDataBase, TheStreamNamesTheDataBase)
     const std::unique_ptr<CMapDataBase> db = accessor.NewDataBase(std::make_unique<NamedStream>());
     EXPECT_EQ(db->Name(), "map.hvm");
     EXPECT_NE(db->Stream(), nullptr);
+    EXPECT_EQ(FailureOf([&] { accessor.NewDataBase(std::unique_ptr<InputStream>()); }), 15u);
     }
 
 TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
