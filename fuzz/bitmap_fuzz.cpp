@@ -13,7 +13,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;

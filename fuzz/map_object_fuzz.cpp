@@ -15,7 +15,7 @@
 #include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_database.h"
 #include "mapdata/map_object.h"

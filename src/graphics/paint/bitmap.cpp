@@ -1,4 +1,4 @@
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 
 #include <algorithm>
 #include <cstring>
