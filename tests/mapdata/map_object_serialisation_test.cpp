@@ -314,7 +314,7 @@ TEST(MapObjectSerialisation, ArrayObjectsRoundTripInMapCoords)
     const std::unique_ptr<MapObject> emptyBack = ReadOne(InMapCoords(empty), db, false);
     ExpectSameObject(empty, *emptyBack);
     ExpectSameRaster(empty, *emptyBack);
-    EXPECT_EQ(emptyBack->Bitmap()->Type(), KNoBitmapType);
+    EXPECT_EQ(emptyBack->Bitmap()->Type(), K8BitMonoBitmap);
     EXPECT_EQ(*emptyBack->BitmapTransform(), AffineTransform());
     }
 

@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "core/stream.h"
-#include "geometry/path.h"
-#include "geometry/traverse.h"
+#include "graphics/paint/detail/image_codecs.h"
 
 namespace HalvorineCore {
 
@@ -25,11 +24,14 @@ int64_t MinimumRowBytes(BitmapType type, int64_t width) noexcept
     return width > 0 ? (width * BitsPerPixel(type) + 7) / 8 : 0;
     }
 
+// Earlier serialisations wrote a bitmap without pixels with this type.
+constexpr uint64_t KLegacyEmptyType = 0;
+
 bool IsKnownType(uint64_t type) noexcept
     {
     switch (type)
         {
-        case KNoBitmapType:
+        case KLegacyEmptyType:
         case K1BitMonoBitmap:
         case K8BitMonoBitmap:
         case K16BitMonoBitmap:
@@ -41,23 +43,6 @@ bool IsKnownType(uint64_t type) noexcept
         default:
             return false;
         }
-    }
-
-/** The bytes the stream still holds, or -1 when it cannot tell (standard input, for one). */
-int64_t KnownRemaining(InputStream& stream)
-    {
-    int64_t length;
-    try
-        {
-        length = stream.StreamLength();
-        }
-    catch (const Result&)
-        {
-        return -1;
-        }
-    if (length < 0)
-        return -1;
-    return std::max<int64_t>(length - stream.Position(), 0);
     }
 
 /** A varint field of the header; beyond the signed 32-bit range of the fields it is corrupt. */
@@ -91,7 +76,7 @@ void ReadPixelBytes(InputStream& stream, std::vector<uint8_t>& bytes, uint64_t c
 /** The fields of a serialised bitmap, checked against one another and against the data. */
 struct SerialisedBitmap
     {
-    BitmapType type = KNoBitmapType;
+    BitmapType type = K8BitMonoBitmap;
     int32_t width = 0;
     int32_t height = 0;
     int32_t rowBytes = 0;
@@ -101,22 +86,28 @@ struct SerialisedBitmap
 
 SerialisedBitmap ReadBitmap(InputStream& stream)
     {
+    // The whole header is checked before anything is allocated for the pixels.
     SerialisedBitmap b;
     const uint64_t type = stream.ReadUint();
     if (!IsKnownType(type))
         throw Result(10);
-    b.type = BitmapType(type);
     b.width = ReadField(stream);
     b.height = ReadField(stream);
     b.rowBytes = ReadField(stream);
+    if (type == KLegacyEmptyType)
+        {
+        // Without a pixel format there can be no pixels: it reads as the empty bitmap.
+        if (b.width || b.rowBytes)
+            throw Result(10);
+        b.height = 0;
+        }
+    else
+        b.type = BitmapType(type);
     if (b.rowBytes < MinimumRowBytes(b.type, b.width))
-        throw Result(10);
-    // Without a pixel format there can be no pixels.
-    if (b.type == KNoBitmapType && (b.width || b.rowBytes))
         throw Result(10);
 
     const uint64_t byteCount = uint64_t(b.rowBytes) * uint64_t(b.height);
-    int64_t remaining = KnownRemaining(stream);
+    int64_t remaining = stream.KnownRemaining();
     if (remaining >= 0 && byteCount > uint64_t(remaining))
         throw Result(10);
     ReadPixelBytes(stream, b.bytes, byteCount, remaining >= 0);
@@ -124,7 +115,7 @@ SerialisedBitmap ReadBitmap(InputStream& stream)
     const uint64_t paletteCount = stream.ReadUint();
     if (paletteCount)
         {
-        remaining = KnownRemaining(stream);
+        remaining = stream.KnownRemaining();
         if (remaining >= 0 && paletteCount > uint64_t(remaining) / 4)
             throw Result(10);
         b.palette = std::make_shared<Palette>();
@@ -135,452 +126,104 @@ SerialisedBitmap ReadBitmap(InputStream& stream)
     return b;
     }
 
-/** The pixel of a coordinate in 64ths (rounding down). */
-constexpr int64_t Pixel(int64_t v) noexcept { return v >> 6; }
-
-/** Floor division with a non-negative remainder; d > 0. */
-void FloorDivide(int64_t n, int64_t d, int64_t& quotient, int64_t& remainder) noexcept
+/** Up to count bytes from the stream; fewer at the end of the data, however the stream reports it. */
+unsigned ReadUpTo(InputStream& stream, uint8_t* buffer, unsigned count)
     {
-    quotient = n / d;
-    remainder = n % d;
-    if (remainder < 0)
+    unsigned read = 0;
+    try
         {
-        quotient--;
-        remainder += d;
+        stream.ReadBytes(buffer, count, read);
         }
+    catch (const Result& r)
+        {
+        if (r != Result(3))
+            throw;
+        }
+    return read;
     }
 
-/** a1 + (a2 - a1) * (at - b1) / (b2 - b1), rounded toward zero, without overflow; b1 != b2. */
-int64_t Interpolate(int64_t a1, int64_t a2, int64_t b1, int64_t b2, int64_t at) noexcept
+/** A PNG or JPEG image, told apart by its first bytes, which are read and then sought back over. */
+Bitmap ReadImage(InputStream& stream)
     {
-    const __int128 product = __int128(a2 - a1) * (at - b1);
-    return a1 + int64_t(product / (b2 - b1));
+    static const uint8_t KPngSignature[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    static const uint8_t KJpegSignature[3] = { 0xFF, 0xD8, 0xFF };
+    const int64_t start = stream.Position();
+    uint8_t head[8];
+    const unsigned read = ReadUpTo(stream, head, sizeof head);
+    stream.Seek(start);
+    if (read == sizeof head && std::equal(head, head + 8, KPngSignature))
+        return ReadPngImage(stream);
+    if (read >= 3 && std::equal(head, head + 3, KJpegSignature))
+        return ReadJpegImage(stream);
+    throw Result(11);
     }
 
-/**
-Anti-aliased coverage of a filled path over a rectangle of pixels, under the non-zero rule with
-coverage saturating at full. Each cell of a row band gathers the cover (the signed vertical extent
-of the edges inside it, in 64ths) and the area (the vertical extent times the sum of the two
-horizontal fractions, so 128 * 64 for a full pixel); a pixel's coverage then follows from the
-cover summed along its row up to it and its own area. A column left of the rectangle takes the
-cover of everything further left.
-
-Edges are clipped to the rectangle before they are walked, so their cost depends only on the
-rectangle, whatever the coordinates.
-*/
-class CoverageMask
+/** The row of the pixel at y, wrapped into the view. */
+inline const uint8_t* Row(const BitmapView& view, unsigned y) noexcept
     {
-    public:
-    /** Flattens every contour of path, each closed as a filled area is. */
-    CoverageMask(const MPath& path, const Rect& box): m_box(box)
-        {
-        Flattener flattener(m_lines, box);
-        const unsigned contours = path.Contours();
-        for (unsigned c = 0; c < contours; c++)
-            {
-            path.ContourByIndex(c).Traverse(flattener, nullptr);
-            flattener.Close();
-            }
-        }
+    return view.Data() + uint64_t(y % unsigned(view.Height())) * uint64_t(view.RowBytes());
+    }
 
-    /** Calls visit(x, y, coverage) for every pixel of the rectangle, rows from the top; coverage 0 to 255. */
-    template<class F> void Sweep(F&& visit)
-        {
-        const int64_t columns = m_box.Width() + 1;
-        const int64_t bandRows = std::max<int64_t>(1, KBandCells / columns);
-        for (int64_t top = m_box.min.y; top < m_box.max.y; top += bandRows)
-            {
-            m_bandTop = top;
-            m_bandBottom = std::min<int64_t>(top + bandRows, m_box.max.y);
-            m_cells.assign(size_t((m_bandBottom - m_bandTop) * columns), Cell());
-            for (size_t i = 0; i + 1 < m_lines.size(); i += 2)
-                ClipLine(m_lines[i], m_lines[i + 1]);
-            for (int64_t row = m_bandTop; row < m_bandBottom; row++)
-                {
-                const Cell* cell = m_cells.data() + (row - m_bandTop) * columns;
-                int64_t cover = cell[0].cover;
-                for (int64_t column = 1; column < columns; column++)
-                    {
-                    cover += cell[column].cover;
-                    const int64_t v = (cover * 128 - cell[column].area) >> 5;
-                    visit(int32_t(m_box.min.x + column - 1), int32_t(row), int(std::min<int64_t>(v < 0 ? -v : v, 255)));
-                    }
-                }
-            }
-        }
-
-    private:
-    struct Cell
-        {
-        int64_t cover = 0;
-        int64_t area = 0;
-        };
-
-    struct Vertex
-        {
-        int64_t x;
-        int64_t y;
-        };
-
-    /**
-    Collects the path as pairs of line ends in 64ths, curves within a sixteenth of a pixel. A piece
-    of a curve whose control points all lie beyond one side of the rectangle is taken as its chord:
-    beyond the top, bottom or right it covers nothing inside, and beyond the left it adds to each
-    row only the difference of its ends. So only the pieces near the rectangle are divided.
-    */
-    class Flattener
-        {
-        public:
-        Flattener(std::vector<Vertex>& lines, const Rect& box):
-            m_lines(lines),
-            m_left(double(box.min.x) * 64),
-            m_top(double(box.min.y) * 64),
-            m_right(double(box.max.x) * 64),
-            m_bottom(double(box.max.y) * 64)
-            {
-            }
-
-        void MoveTo(const HalvorineCore::Point& point)
-            {
-            Close();
-            m_start = m_last = Vertex { point.x, point.y };
-            m_open = true;
-            }
-        void LineTo(const HalvorineCore::Point& point)
-            {
-            const Vertex next { point.x, point.y };
-            Add(m_last, next);
-            m_last = next;
-            }
-        void QuadraticTo(const HalvorineCore::Point& control, const HalvorineCore::Point& end)
-            {
-            Flatten(Piece<2> { { Current(), Point2<double>(control), Point2<double>(end) }, 0 });
-            }
-        void CubicTo(const HalvorineCore::Point& control1, const HalvorineCore::Point& control2, const HalvorineCore::Point& end)
-            {
-            Flatten(Piece<3> { { Current(), Point2<double>(control1), Point2<double>(control2), Point2<double>(end) }, 0 });
-            }
-        /** Ends the contour with a line back to its start, as a filled area is closed. */
-        void Close()
-            {
-            if (m_open)
-                Add(m_last, m_start);
-            m_open = false;
-            }
-
-        private:
-        static constexpr double KSquaredTolerance = 16;
-        static constexpr int KMaxDepth = 32;
-
-        template<int N> struct Piece
-            {
-            Point2<double> p[N + 1];
-            int depth;
-            };
-
-        Point2<double> Current() const noexcept { return Point2<double>(double(m_last.x), double(m_last.y)); }
-
-        template<int N> bool Outside(const Piece<N>& piece) const noexcept
-            {
-            bool left = true, right = true, above = true, below = true;
-            for (const Point2<double>& q: piece.p)
-                {
-                left = left && q.x <= m_left;
-                right = right && q.x >= m_right;
-                above = above && q.y <= m_top;
-                below = below && q.y >= m_bottom;
-                }
-            return left || right || above || below;
-            }
-
-        /** Whether every control point lies within the tolerance of the chord segment. */
-        template<int N> static bool Flat(const Piece<N>& piece) noexcept
-            {
-            const Point2<double> start = piece.p[0];
-            const Point2<double> chord = piece.p[N] - start;
-            const double length = chord.x * chord.x + chord.y * chord.y;
-            for (int i = 1; i < N; i++)
-                {
-                const Point2<double> w = piece.p[i] - start;
-                if (length == 0)
-                    {
-                    if (w.x * w.x + w.y * w.y > KSquaredTolerance)
-                        return false;
-                    continue;
-                    }
-                // Scaled by the chord's squared length, to need no division.
-                const double along = w.x * chord.x + w.y * chord.y;
-                const double across = w.y * chord.x - w.x * chord.y;
-                double distance = across * across;
-                if (along < 0)
-                    distance += along * along;
-                else if (along > length)
-                    distance += (along - length) * (along - length);
-                if (distance > KSquaredTolerance * length)
-                    return false;
-                }
-            return true;
-            }
-
-        template<int N> void Flatten(const Piece<N>& curve)
-            {
-            // Depth first, the first half on top, so that pieces come off in curve order.
-            Piece<N> stack[KMaxDepth + 1];
-            stack[0] = curve;
-            int top = 0;
-            while (top >= 0)
-                {
-                const Piece<N> piece = stack[top--];
-                if (piece.depth == KMaxDepth || Outside(piece) || Flat(piece))
-                    {
-                    const Vertex end { SaturatedRound(piece.p[N].x), SaturatedRound(piece.p[N].y) };
-                    Add(m_last, end);
-                    m_last = end;
-                    continue;
-                    }
-                // De Casteljau at 1/2.
-                Point2<double> row[N + 1];
-                for (int i = 0; i <= N; i++)
-                    row[i] = piece.p[i];
-                Piece<N> first;
-                Piece<N> second;
-                first.p[0] = row[0];
-                second.p[N] = row[N];
-                for (int level = 1; level <= N; level++)
-                    {
-                    for (int i = 0; i <= N - level; i++)
-                        row[i] = Point2<double>((row[i].x + row[i + 1].x) * 0.5, (row[i].y + row[i + 1].y) * 0.5);
-                    first.p[level] = row[0];
-                    second.p[N - level] = row[N - level];
-                    }
-                first.depth = second.depth = piece.depth + 1;
-                stack[++top] = second;
-                stack[++top] = first;
-                }
-            }
-
-        void Add(const Vertex& a, const Vertex& b)
-            {
-            // Horizontal edges, and edges above, below or right of the rectangle, cover nothing in it.
-            if (a.y == b.y || std::max(a.y, b.y) <= m_top || std::min(a.y, b.y) >= m_bottom || std::min(a.x, b.x) >= m_right)
-                return;
-            m_lines.push_back(a);
-            m_lines.push_back(b);
-            }
-
-        std::vector<Vertex>& m_lines;
-        double m_left;
-        double m_top;
-        double m_right;
-        double m_bottom;
-        Vertex m_start {};
-        Vertex m_last {};
-        bool m_open = false;
-        };
-
-    void AddCell(int64_t column, int64_t row, int64_t cover, int64_t area)
-        {
-        if (row < m_bandTop || row >= m_bandBottom || column >= m_box.max.x)
-            return;
-        const int64_t index = std::max<int64_t>(column - m_box.min.x + 1, 0);
-        Cell& cell = m_cells[size_t((row - m_bandTop) * (m_box.Width() + 1) + index)];
-        cell.cover += cover;
-        cell.area += area;
-        }
-
-    /** Clips the edge to the band's rows and splits it at the rectangle's left and right sides. */
-    void ClipLine(Vertex a, Vertex b)
-        {
-        const int64_t top = m_bandTop * 64;
-        const int64_t bottom = m_bandBottom * 64;
-        if ((a.y <= top && b.y <= top) || (a.y >= bottom && b.y >= bottom))
-            return;
-        for (const int64_t edge: { top, bottom })
-            {
-            if ((a.y < edge) != (b.y < edge) && a.y != edge && b.y != edge)
-                {
-                const Vertex cut { Interpolate(a.x, b.x, a.y, b.y, edge), edge };
-                if ((edge == top) == (a.y < edge))
-                    a = cut;
-                else
-                    b = cut;
-                }
-            }
-
-        const int64_t left = int64_t(m_box.min.x) * 64;
-        const int64_t right = int64_t(m_box.max.x) * 64;
-        Vertex pieces[4] = { a };
-        unsigned count = 1;
-        // The cuts in the order they are met from a to b.
-        const int64_t first = a.x < b.x ? left : right;
-        const int64_t second = a.x < b.x ? right : left;
-        for (const int64_t edge: { first, second })
-            if ((a.x < edge && edge < b.x) || (b.x < edge && edge < a.x))
-                pieces[count++] = Vertex { edge, Interpolate(a.y, b.y, a.x, b.x, edge) };
-        pieces[count++] = b;
-        for (unsigned i = 0; i + 1 < count; i++)
-            {
-            const Vertex& p = pieces[i];
-            const Vertex& q = pieces[i + 1];
-            if (p.x >= right && q.x >= right)
-                continue;       // right of the rectangle nothing is covered by it
-            if (p.x <= left && q.x <= left)
-                RenderLine(left - 64, p.y, left - 64, q.y);
-            else
-                RenderLine(p.x, p.y, q.x, q.y);
-            }
-        }
-
-    void RenderLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2)
-        {
-        int64_t row1 = Pixel(y1);
-        const int64_t row2 = Pixel(y2);
-        const int64_t fy1 = y1 - row1 * 64;
-        const int64_t fy2 = y2 - row2 * 64;
-        if (row1 == row2)
-            {
-            RenderScanLine(row1, x1, fy1, x2, fy2);
-            return;
-            }
-        const int64_t dx = x2 - x1;
-        int64_t dy = y2 - y1;
-        int64_t p;
-        int64_t first;
-        int64_t step;
-        if (dy > 0)
-            {
-            p = (64 - fy1) * dx;
-            first = 64;
-            step = 1;
-            }
-        else
-            {
-            p = fy1 * dx;
-            first = 0;
-            step = -1;
-            dy = -dy;
-            }
-        int64_t delta;
-        int64_t mod;
-        FloorDivide(p, dy, delta, mod);
-        int64_t x = x1 + delta;
-        RenderScanLine(row1, x1, fy1, x, first);
-        row1 += step;
-        if (row1 != row2)
-            {
-            int64_t lift;
-            int64_t rem;
-            FloorDivide(64 * dx, dy, lift, rem);
-            mod -= dy;
-            while (row1 != row2)
-                {
-                delta = lift;
-                mod += rem;
-                if (mod >= 0)
-                    {
-                    mod -= dy;
-                    delta++;
-                    }
-                const int64_t next = x + delta;
-                RenderScanLine(row1, x, 64 - first, next, first);
-                x = next;
-                row1 += step;
-                }
-            }
-        RenderScanLine(row1, x, 64 - first, x2, fy2);
-        }
-
-    /** One row's piece of an edge: x in 64ths, y as fractions 0 to 64 of the row. */
-    void RenderScanLine(int64_t row, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
-        {
-        if (y1 == y2)
-            return;
-        int64_t column1 = Pixel(x1);
-        const int64_t column2 = Pixel(x2);
-        const int64_t fx1 = x1 - column1 * 64;
-        const int64_t fx2 = x2 - column2 * 64;
-        if (column1 == column2)
-            {
-            AddCell(column1, row, y2 - y1, (fx1 + fx2) * (y2 - y1));
-            return;
-            }
-        const int64_t dy = y2 - y1;
-        int64_t dx = x2 - x1;
-        int64_t p;
-        int64_t first;
-        int64_t step;
-        if (dx > 0)
-            {
-            p = (64 - fx1) * dy;
-            first = 64;
-            step = 1;
-            }
-        else
-            {
-            p = fx1 * dy;
-            first = 0;
-            step = -1;
-            dx = -dx;
-            }
-        int64_t delta;
-        int64_t mod;
-        FloorDivide(p, dx, delta, mod);
-        AddCell(column1, row, delta, (fx1 + first) * delta);
-        y1 += delta;
-        column1 += step;
-        if (column1 != column2)
-            {
-            int64_t lift;
-            int64_t rem;
-            FloorDivide(64 * dy, dx, lift, rem);
-            mod -= dx;
-            while (column1 != column2)
-                {
-                delta = lift;
-                mod += rem;
-                if (mod >= 0)
-                    {
-                    mod -= dx;
-                    delta++;
-                    }
-                AddCell(column1, row, delta, 64 * delta);
-                y1 += delta;
-                column1 += step;
-                }
-            }
-        AddCell(column2, row, y2 - y1, (fx2 + 64 - first) * (y2 - y1));
-        }
-
-    // A band's cells take at most about a megabyte.
-    static constexpr int64_t KBandCells = 0x10000;
-
-    Rect m_box;
-    std::vector<Vertex> m_lines;
-    std::vector<Cell> m_cells;
-    int64_t m_bandTop = 0;
-    int64_t m_bandBottom = 0;
-    };
-
-/**
-The pixels of the view inside r, whole bytes at a time: from byte floor(left * bits / 8) up to
-byte ceil(right * bits / 8). An empty intersection with the view gives the empty bitmap.
-*/
-Bitmap ClipToRect(const BitmapView& view, Rect r)
+inline unsigned Column(const BitmapView& view, unsigned x) noexcept
     {
-    r.Intersection(Rect(0, 0, view.Width(), view.Height()));
-    if (r.IsEmpty())
-        return Bitmap();
-    if (r == Rect(0, 0, view.Width(), view.Height()))
-        return Bitmap(view);
-    const int64_t bits = BitsPerPixel(view.Type());
-    const int64_t start = r.min.x * bits / 8;
-    const int64_t end = (r.max.x * bits + 7) / 8;
-    Bitmap result(view.Type(), int32_t(r.Width()), int32_t(r.Height()), int32_t(end - start), view.Palette());
-    if (end > start)
-        for (int32_t y = 0; y < result.Height(); y++)
-            std::memcpy(result.Data() + int64_t(y) * result.RowBytes(),
-                        view.Data() + int64_t(r.min.y + y) * view.RowBytes() + start, size_t(end - start));
-    return result;
+    return x % unsigned(view.Width());
+    }
+
+Color NoColor(const BitmapView&, unsigned, unsigned) noexcept
+    {
+    return Color();
+    }
+
+Color Color1Bit(const BitmapView& view, unsigned x, unsigned y) noexcept
+    {
+    const unsigned column = Column(view, x);
+    return Row(view, y)[column >> 3] & (0x80 >> (column & 7)) ? Color(0xFF000000) : Color();
+    }
+
+Color Color8Bit(const BitmapView& view, unsigned x, unsigned y) noexcept
+    {
+    return Color(uint32_t(Row(view, y)[Column(view, x)]) << 24);
+    }
+
+Color Color16Bit(const BitmapView& view, unsigned x, unsigned y) noexcept
+    {
+    const uint8_t* p = Row(view, y) + 2 * Column(view, x);
+    const uint32_t v = uint32_t(p[0]) << 8 | p[1];
+    return Color((v * 65281) >> 24 << 24);
+    }
+
+Color Color16BitColor(const BitmapView& view, unsigned x, unsigned y) noexcept
+    {
+    const uint8_t* p = Row(view, y) + 2 * Column(view, x);
+    const uint32_t w = uint32_t(p[1]) << 8 | p[0];
+    const uint32_t r = w >> 11;
+    const uint32_t g = w >> 5 & 0x3F;
+    const uint32_t b = w & 0x1F;
+    return Color::FromRgba(uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 255);
+    }
+
+Color Color24Bit(const BitmapView& view, unsigned x, unsigned y) noexcept
+    {
+    const uint8_t* p = Row(view, y) + 3 * Column(view, x);
+    return Color::FromRgba(p[2], p[1], p[0], 255);
+    }
+
+Color Color32Bit(const BitmapView& view, unsigned x, unsigned y) noexcept
+    {
+    return Read32BitPixel(Row(view, y) + 4 * Column(view, x));
+    }
+
+Color ColorPalette(const BitmapView& view, unsigned x, unsigned y) noexcept
+    {
+    const Palette* palette = view.Palette().get();
+    const uint8_t index = Row(view, y)[Column(view, x)];
+    return palette && index < palette->size() ? (*palette)[index] : Color();
+    }
+
+/** Bytes a pixel takes, or 1 for types of fewer than 8 bits a pixel. */
+int BytesPerPixel(BitmapType type) noexcept
+    {
+    return std::max(BitsPerPixel(type) / 8, 1);
     }
 
 } // namespace
@@ -594,6 +237,130 @@ BitmapView::BitmapView(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_
     m_rowBytes(aRowBytes),
     m_type(aType)
     {
+    }
+
+BitmapColorFunction BitmapView::ColorFunction() const noexcept
+    {
+    if (m_width <= 0 || m_height <= 0 || !m_data)
+        return NoColor;
+    switch (m_type)
+        {
+        case K1BitMonoBitmap:
+            return Color1Bit;
+        case K8BitMonoBitmap:
+            return Color8Bit;
+        case K16BitMonoBitmap:
+            return Color16Bit;
+        case K16BitColorBitmap:
+            return Color16BitColor;
+        case K24BitColorBitmap:
+            return Color24Bit;
+        case K32BitColorBitmap:
+            return Color32Bit;
+        case K8BitPaletteBitmap:
+            return ColorPalette;
+        default:
+            return NoColor;
+        }
+    }
+
+Bitmap BitmapView::Copy(int aBorder) const
+    {
+    if (aBorder <= 0)
+        return Bitmap(*this);
+    const int64_t width = int64_t(std::max(m_width, 0)) + 2 * int64_t(aBorder);
+    const int64_t height = int64_t(std::max(m_height, 0)) + 2 * int64_t(aBorder);
+    if (width > INT32_MAX || height > INT32_MAX)
+        throw Result(15);
+    Bitmap result(m_type, int32_t(width), int32_t(height), m_rowBytes, m_palette);
+    const int bits = BitsPerPixel(m_type);
+    if (bits < 8 || !m_data)
+        return result;
+    const int64_t pixelBytes = bits / 8;
+    const size_t rowLength = size_t(int64_t(m_width) * pixelBytes);
+    for (int32_t y = 0; y < m_height; y++)
+        std::memcpy(result.Data() + (int64_t(aBorder) + y) * result.RowBytes() + aBorder * pixelBytes,
+                    m_data + int64_t(y) * m_rowBytes, rowLength);
+    return result;
+    }
+
+Bitmap BitmapView::UnPalettize() const
+    {
+    if (!m_palette || BitsPerPixel(m_type) != 8 || !m_data)
+        return Bitmap(*this);
+    Bitmap result(K32BitColorBitmap, m_width, m_height, 0, nullptr);
+    const HalvorineCore::Palette& palette = *m_palette;
+    for (int32_t y = 0; y < m_height; y++)
+        {
+        const uint8_t* in = m_data + int64_t(y) * m_rowBytes;
+        uint8_t* out = result.Data() + int64_t(y) * result.RowBytes();
+        for (int32_t x = 0; x < m_width; x++, out += 4)
+            Write32BitPixel(out, in[x] < palette.size() ? palette[in[x]] : Color());
+        }
+    return result;
+    }
+
+Bitmap BitmapView::Trim(Rect& aKept, bool aLeft, bool aRight, bool aTop, bool aBottom) const
+    {
+    aKept = Rect();
+    const int64_t rowBytes = std::max(m_rowBytes, 0);
+    const int64_t height = std::max(m_height, 0);
+    // The first and last rows, and the smallest and largest byte columns, holding a non-zero byte.
+    int64_t firstRow = height, lastRow = -1, firstColumn = rowBytes, lastColumn = -1;
+    for (int64_t y = 0; y < height && m_data; y++)
+        {
+        const uint8_t* row = m_data + y * rowBytes;
+        int64_t first = 0;
+        while (first < rowBytes && !row[first])
+            first++;
+        if (first == rowBytes)
+            continue;
+        int64_t last = rowBytes - 1;
+        while (!row[last])
+            last--;
+        firstRow = std::min(firstRow, y);
+        lastRow = y;
+        firstColumn = std::min(firstColumn, first);
+        lastColumn = std::max(lastColumn, last);
+        }
+
+    const int64_t b = BytesPerPixel(m_type);
+    const int64_t bits = BitsPerPixel(m_type);
+    const int64_t start = (aLeft ? firstColumn : 0) / b * b;
+    const int64_t end = ((aRight ? lastColumn + 1 : rowBytes) + b - 1) / b * b;
+    const int64_t top = aTop ? firstRow : 0;
+    const int64_t bottom = aBottom ? lastRow + 1 : height;
+    if (!bits || end <= start || bottom <= top)
+        return Bitmap();
+    // Bytes beyond the last pixel (row padding, or the spare bits of a sub-byte row) hold no
+    // pixels of their own: the kept columns stay inside the bitmap.
+    const int64_t left = start * 8 / bits;
+    const int64_t right = std::min<int64_t>(end * 8 / bits, m_width);
+    if (right <= left)
+        return Bitmap();
+    Bitmap result(m_type, int32_t(right - left), int32_t(bottom - top), int32_t(end - start), m_palette);
+    for (int64_t y = top; y < bottom; y++)
+        std::memcpy(result.Data() + (y - top) * result.RowBytes(), m_data + y * rowBytes + start, size_t(end - start));
+    aKept = Rect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+    return result;
+    }
+
+Bitmap BitmapView::Clip(Rect aRect) const
+    {
+    aRect.Intersection(Rect(0, 0, m_width, m_height));
+    if (aRect.IsEmpty())
+        return Bitmap();
+    if (aRect == Rect(0, 0, m_width, m_height))
+        return Bitmap(*this);
+    const int64_t bits = BitsPerPixel(m_type);
+    const int64_t start = aRect.min.x * bits / 8;
+    const int64_t end = (aRect.max.x * bits + 7) / 8;
+    Bitmap result(m_type, int32_t(aRect.Width()), int32_t(aRect.Height()), int32_t(end - start), m_palette);
+    if (end > start && m_data)
+        for (int32_t y = 0; y < result.Height(); y++)
+            std::memcpy(result.Data() + int64_t(y) * result.RowBytes(),
+                        m_data + int64_t(aRect.min.y + y) * m_rowBytes + start, size_t(end - start));
+    return result;
     }
 
 Result BitmapView::Write(OutputStream& aStream) const
@@ -619,8 +386,8 @@ Result BitmapView::Write(OutputStream& aStream) const
         else
             {
             aStream.WriteUint(uint64_t(m_palette->size()));
-            for (uint32_t colour: *m_palette)
-                aStream.WriteUint32(colour);
+            for (Color colour: *m_palette)
+                aStream.WriteUint32(colour.Value());
             }
         }
     catch (...)
@@ -628,46 +395,6 @@ Result BitmapView::Write(OutputStream& aStream) const
         return CurrentExceptionResult();
         }
     return Result(0);
-    }
-
-Bitmap BitmapView::Clip(const MPath& aPath, Rect& aRect) const
-    {
-    const Rect cbox = aPath.CBox();
-    if (m_type == K8BitMonoBitmap)
-        {
-        Rect inside = cbox;
-        inside.Intersection(Rect(0, 0, int32_t(std::min<int64_t>(int64_t(m_width) * 64, INT32_MAX)),
-                                 int32_t(std::min<int64_t>(int64_t(m_height) * 64, INT32_MAX))));
-        if (inside.IsEmpty())
-            {
-            aRect = Rect();
-            return Bitmap();
-            }
-        }
-
-    // The control box widened outwards to whole pixels.
-    Rect box(int32_t((int64_t(cbox.min.x) - 63) >> 6), int32_t((int64_t(cbox.min.y) - 63) >> 6),
-             int32_t((int64_t(cbox.max.x) + 63) >> 6), int32_t((int64_t(cbox.max.y) + 63) >> 6));
-    box.Intersection(Rect(0, 0, m_width, m_height));
-    if (box.IsEmpty())
-        {
-        aRect = Rect();
-        return Bitmap();
-        }
-    aRect = box;
-    Bitmap result = ClipToRect(*this, box);
-    if (m_type == K8BitMonoBitmap)
-        {
-        CoverageMask mask(aPath, box);
-        uint8_t* data = result.Data();
-        const int64_t rowBytes = result.RowBytes();
-        mask.Sweep([&](int32_t x, int32_t y, int coverage)
-            {
-            if (coverage < 128)
-                data[int64_t(y - box.min.y) * rowBytes + (x - box.min.x)] = 0;
-            });
-        }
-    return result;
     }
 
 Bitmap::Bitmap(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_t aRowBytes, std::shared_ptr<HalvorineCore::Palette> aPalette)
@@ -703,6 +430,11 @@ Bitmap::Bitmap(Bitmap&& aOther) noexcept:
     aOther.m_bytes.clear();
     aOther.m_data = nullptr;
     aOther.m_width = aOther.m_height = aOther.m_rowBytes = 0;
+    }
+
+Bitmap::Bitmap(InputStream& aStream):
+    Bitmap(ReadImage(aStream))
+    {
     }
 
 Bitmap& Bitmap::operator=(const BitmapView& aView)

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/result.h"
@@ -60,7 +64,7 @@ void ExpectSameBitmap(const BitmapView& a, const BitmapView& b)
 
 void ExpectEmpty(const Bitmap& b)
     {
-    EXPECT_EQ(b.Type(), KNoBitmapType);
+    EXPECT_EQ(b.Type(), K8BitMonoBitmap);
     EXPECT_EQ(b.Width(), 0);
     EXPECT_EQ(b.Height(), 0);
     EXPECT_EQ(b.RowBytes(), 0);
@@ -178,7 +182,7 @@ TEST(BitmapTest, SerialisedFormIsExact)
     want.push_back(0);
     EXPECT_EQ(Serialised(colour), want);
 
-    EXPECT_EQ(Serialised(Bitmap()), (std::vector<uint8_t> { 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(Serialised(Bitmap()), (std::vector<uint8_t> { 8, 0, 0, 0, 0 }));
     }
 
 TEST(BitmapTest, ReadGivesBackWhatWasWritten)
@@ -257,6 +261,17 @@ TEST(BitmapTest, CorruptOrHostileHeadersFailWithTenBeforeAllocating)
         error = Result(0);
         ExpectEmpty(ReadInChunks(c.bytes, error));
         EXPECT_EQ(error, Result(10)) << c.what;
+        }
+    }
+
+TEST(BitmapTest, EarlierSerialisationsOfNoBitmapReadAsTheEmptyBitmap)
+    {
+    // Type 0 stood for a bitmap without pixels; a height alone carries no pixels either.
+    for (const std::vector<uint8_t>& bytes: { std::vector<uint8_t> { 0, 0, 0, 0, 0 }, std::vector<uint8_t> { 0, 0, 3, 0, 0 } })
+        {
+        Result error(99);
+        ExpectEmpty(ReadFromMemory(bytes, error));
+        EXPECT_EQ(error, Result(0));
         }
     }
 
@@ -401,4 +416,334 @@ TEST(BitmapTest, ClipOfOtherTypesCutsToTheWidenedBoxOnly)
     EXPECT_EQ(bits.RowBytes(), 1);
     EXPECT_EQ(Pixels(bits), (std::vector<uint8_t> { 0xA5, 0x3C }));
     EXPECT_EQ(bits.Palette(), mono.Palette());
+    }
+
+TEST(BitmapTest, ThirtyTwoBitPixelsHoldTheColourWordReversed)
+    {
+    // Half-transparent blue premultiplied, as a 32-bit pixel holds it: alpha, blue, green, red.
+    Color blue(0x80FF0000);
+    uint8_t pixel[4];
+    Write32BitPixel(pixel, blue.PremultiplyAlpha());
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t> { 128, 128, 0, 0 }));
+    EXPECT_EQ(Read32BitPixel(pixel), Color(0x80800000));
+    }
+
+TEST(BitmapTest, ColourFunctionsReadEveryTypeAndRepeatTheBitmap)
+    {
+    struct Case { const char* what; BitmapType type; int32_t width; std::vector<uint8_t> bytes; std::vector<uint32_t> colours; };
+    const Case cases[] =
+        {
+        { "1-bit", K1BitMonoBitmap, 9, { 0x80, 0x80 }, { 0xFF000000, 0, 0, 0, 0, 0, 0, 0, 0xFF000000 } },
+        { "8-bit", K8BitMonoBitmap, 2, { 0x00, 0x9A }, { 0, 0x9A000000 } },
+        { "16-bit", K16BitMonoBitmap, 3, { 0xFF, 0xFF, 0x80, 0x00, 0x00, 0xFF }, { 0xFF000000, 0x7F000000, 0 } },
+        { "16-bit colour", K16BitColorBitmap, 3, { 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00 }, { 0xFF0000FF, 0xFF00FF00, 0xFFFF0000 } },
+        { "16-bit colour widened", K16BitColorBitmap, 1, { 0x21, 0x84 }, { 0xFF088684 } },
+        { "24-bit", K24BitColorBitmap, 2, { 1, 2, 3, 4, 5, 6 }, { 0xFF010203, 0xFF040506 } },
+        { "32-bit", K32BitColorBitmap, 1, { 0x80, 0x40, 0x20, 0x10 }, { 0x80402010 } },
+        { "palette", K8BitPaletteBitmap, 3, { 1, 0, 7 }, { 0xFF00FF00, 0x80000080, 0 } },
+        };
+    auto palette = std::make_shared<Palette>(Palette { 0x80000080, 0xFF00FF00, 0x11111111, 0x22222222 });
+    for (const Case& c: cases)
+        {
+        Bitmap b(c.type, c.width, 2, 0, c.type == K8BitPaletteBitmap ? palette : nullptr);
+        // Row 1 holds the pixels; row 0 stays zero.
+        std::copy(c.bytes.begin(), c.bytes.end(), b.Data() + b.RowBytes());
+        const BitmapColorFunction colour = b.ColorFunction();
+        for (unsigned x = 0; x < c.colours.size(); x++)
+            {
+            EXPECT_EQ(colour(b, x, 1).Value(), c.colours[x]) << c.what << " " << x;
+            EXPECT_EQ(colour(b, x + unsigned(c.width), 3).Value(), c.colours[x]) << c.what << " " << x;
+            }
+        }
+
+    // Without a palette, without pixels, or of an unknown type, every pixel is transparent.
+    Bitmap indexed(K8BitPaletteBitmap, 1, 1, 0, nullptr);
+    indexed.Data()[0] = 0;
+    const Bitmap none;
+    Bitmap odd(42, 4, 1, 0, nullptr);
+    std::fill(odd.Data(), odd.Data() + odd.ByteCount(), 0xFF);
+    for (const Bitmap* b: std::initializer_list<const Bitmap*> { &indexed, &none, &odd })
+        EXPECT_EQ(b->ColorFunction()(*b, 0, 0).Value(), 0u);
+    }
+
+TEST(BitmapTest, CopyAddsATransparentBorder)
+    {
+    Bitmap colour(K32BitColorBitmap, 2, 1, 0, nullptr);
+    for (unsigned i = 0; i < 8; i++)
+        colour.Data()[i] = uint8_t(i + 1);
+    const Bitmap framed = colour.Copy(1);
+    EXPECT_EQ(framed.Width(), 4);
+    EXPECT_EQ(framed.Height(), 3);
+    EXPECT_EQ(framed.RowBytes(), 16);
+    std::vector<uint8_t> want(48, 0);
+    for (unsigned i = 0; i < 8; i++)
+        want[16 + 4 + i] = uint8_t(i + 1);
+    EXPECT_EQ(Pixels(framed), want);
+    ExpectSameBitmap(colour.Copy(0), colour);
+    ExpectSameBitmap(colour.Copy(-3), colour);
+
+    // Row bytes are at least the source's; indexes keep their palette.
+    auto palette = std::make_shared<Palette>(Palette { 1, 2 });
+    Bitmap indexed(K8BitPaletteBitmap, 2, 2, 10, palette);
+    indexed.Data()[11] = 1;
+    const Bitmap bigger = indexed.Copy(2);
+    EXPECT_EQ(bigger.RowBytes(), 10);
+    EXPECT_EQ(bigger.Data()[3 * 10 + 3], 1);
+    EXPECT_EQ(bigger.Palette(), palette);
+
+    // Pixels smaller than a byte are not copied.
+    Bitmap mono(K1BitMonoBitmap, 9, 2, 0, nullptr);
+    std::fill(mono.Data(), mono.Data() + mono.ByteCount(), 0xFF);
+    const Bitmap blank = mono.Copy(2);
+    EXPECT_EQ(blank.Width(), 13);
+    EXPECT_EQ(blank.Height(), 6);
+    EXPECT_EQ(Pixels(blank), std::vector<uint8_t>(blank.ByteCount(), 0));
+    }
+
+TEST(BitmapTest, BlurSpreadsAndStrengthensCoverage)
+    {
+    struct Case { bool bell; double radius; std::vector<uint8_t> want; };
+    const Case cases[] =
+        {
+        // 84 across, 27 down, times 6.
+        { false, 1, { 162, 162, 162, 162, 162, 162, 162, 162, 162 } },
+        // Weights 3, 249, 3.
+        { true, 1, { 0, 12, 0, 6, 255, 6, 0, 12, 0 } },
+        // A fractional radius: weights 64, 127, 64.
+        { false, 0.3, { 90, 186, 90, 186, 255, 186, 90, 186, 90 } },
+        // No radius at all is the smallest box.
+        { false, std::nan(""), { 162, 162, 162, 162, 162, 162, 162, 162, 162 } },
+        };
+    const Bitmap dot = Filled(1, 1, 255);
+    for (const Case& c: cases)
+        {
+        const Bitmap blurred = dot.Blur(c.bell, c.radius);
+        EXPECT_EQ(blurred.Width(), 3);
+        EXPECT_EQ(blurred.Height(), 3);
+        EXPECT_EQ(Pixels(blurred), c.want) << c.bell << " " << c.radius;
+        }
+
+    // Box kernels grow with the radius up to 32, bell kernels up to 4.
+    EXPECT_EQ(dot.Blur(false, 2).Width(), 5);
+    EXPECT_EQ(dot.Blur(false, 2.5).Width(), 7);
+    EXPECT_EQ(dot.Blur(false, 100).Width(), 65);
+    EXPECT_EQ(dot.Blur(true, 9).Width(), 9);
+    EXPECT_EQ(dot.Blur(true, -1).Width(), 3);
+
+    // A line longer than the stack's scratch line, blurred evenly from both ends.
+    const Bitmap line = Filled(300, 2, 255);
+    const Bitmap wide = line.Blur(false, 3);
+    ASSERT_EQ(wide.Width(), 306);
+    ASSERT_EQ(wide.Height(), 8);
+    for (int32_t y = 0; y < 8; y++)
+        for (int32_t x = 0; x < 153; x++)
+            EXPECT_EQ(wide.Data()[y * wide.RowBytes() + x], wide.Data()[y * wide.RowBytes() + 305 - x]) << x << " " << y;
+    EXPECT_EQ(wide.Data()[3 * wide.RowBytes() + 150], 255);
+    EXPECT_EQ(wide.Data()[0], 24);      // 255 * 36 >> 8 = 35 across, 35 * 36 >> 8 = 4 down, times 6
+
+    // Only 8-bit coverage without a palette is blurred.
+    Bitmap indexed(K8BitMonoBitmap, 1, 1, 0, std::make_shared<Palette>(Palette { 1 }));
+    indexed.Data()[0] = 255;
+    ExpectSameBitmap(indexed.Blur(false, 1), indexed);
+    Bitmap colour(K32BitColorBitmap, 1, 1, 0, nullptr);
+    ExpectSameBitmap(colour.Blur(true, 2), colour);
+    }
+
+namespace {
+
+/** A 32-bit bitmap of the given colours, one row of width pixels after another. */
+Bitmap ColourBitmap(int32_t width, const std::vector<Color>& colours)
+    {
+    const int32_t height = int32_t(colours.size()) / width;
+    Bitmap b(K32BitColorBitmap, width, height, 0, nullptr);
+    for (size_t i = 0; i < colours.size(); i++)
+        Write32BitPixel(b.Data() + 4 * i, colours[i]);
+    return b;
+    }
+
+} // namespace
+
+TEST(BitmapTest, PalettizeIsExactUpTo255Colours)
+    {
+    // A transparent pixel with stray colour bytes still gets the transparent entry.
+    Bitmap b = ColourBitmap(3, { 0xFF0000FF, 0x80004000, 0xFF0000FF, 0, 0xFF00FF00, 0x80004000 });
+    b.Data()[4 * 3 + 2] = 0x55;
+    const Bitmap indexed = b.Palettize();
+    EXPECT_EQ(indexed.Type(), K8BitPaletteBitmap);
+    EXPECT_EQ(indexed.RowBytes(), 3);
+    EXPECT_EQ(Pixels(indexed), (std::vector<uint8_t> { 1, 2, 1, 0, 3, 2 }));
+    ASSERT_NE(indexed.Palette(), nullptr);
+    EXPECT_EQ(*indexed.Palette(), (Palette { 0, 0xFF0000FF, 0x80004000, 0xFF00FF00 }));
+    EXPECT_EQ(Pixels(indexed.UnPalettize()), Pixels(ColourBitmap(3, { 0xFF0000FF, 0x80004000, 0xFF0000FF, 0, 0xFF00FF00, 0x80004000 })));
+
+    // 24-bit pixels are opaque, black included.
+    Bitmap rgb(K24BitColorBitmap, 2, 1, 0, nullptr);
+    rgb.Data()[3] = 9;
+    const Bitmap fromRgb = rgb.Palettize();
+    EXPECT_EQ(Pixels(fromRgb), (std::vector<uint8_t> { 1, 2 }));
+    EXPECT_EQ(*fromRgb.Palette(), (Palette { 0, 0xFF000000, 0xFF090000 }));
+
+    std::vector<Color> colours;
+    for (uint32_t i = 0; i < 255; i++)
+        colours.push_back(Color(0xFF000000 | i * 0x010203));
+    const Bitmap exact = ColourBitmap(15, colours).Palettize();
+    ASSERT_EQ(exact.Palette()->size(), 256u);
+    for (uint32_t i = 0; i < 255; i++)
+        {
+        EXPECT_EQ(exact.Data()[i], i + 1);
+        EXPECT_EQ((*exact.Palette())[i + 1], colours[i]);
+        }
+
+    // Other types come back as they are.
+    const Bitmap grey = Filled(2, 2, 7);
+    ExpectSameBitmap(grey.Palettize(), grey);
+    }
+
+TEST(BitmapTest, PalettizeQuantisesManyColoursWithoutMakingOpaquePixelsTransparent)
+    {
+    // Two clouds of colours, near red and near half-transparent blue, each colour once or twice:
+    // many paths end at nodes that other colours later grow past.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> jitter(-24, 24);
+    std::vector<Color> colours;
+    std::vector<bool> red;
+    for (int i = 0; i < 4000; i++)
+        {
+        const bool isRed = rng() & 1;
+        red.push_back(isRed);
+        if (isRed)
+            colours.push_back(Color::FromRgba(uint8_t(220 + jitter(rng) / 2), uint8_t(30 + jitter(rng)), uint8_t(30 + jitter(rng)), 255));
+        else
+            colours.push_back(Color::FromRgba(uint8_t(30 + jitter(rng)), uint8_t(30 + jitter(rng)), uint8_t(100 + jitter(rng)), 128));
+        }
+    colours[7] = Color();
+    const Bitmap source = ColourBitmap(80, colours);
+    const Bitmap indexed = source.Palettize();
+    ASSERT_NE(indexed.Palette(), nullptr);
+    const Palette& palette = *indexed.Palette();
+    EXPECT_LE(palette.size(), 256u);
+    EXPECT_GT(palette.size(), 16u);
+    EXPECT_EQ(palette[0], Color());
+    for (size_t i = 0; i < colours.size(); i++)
+        {
+        const uint8_t index = indexed.Data()[i];
+        if (i == 7)
+            {
+            EXPECT_EQ(index, 0);
+            continue;
+            }
+        ASSERT_NE(index, 0) << i;
+        ASSERT_LT(index, palette.size());
+        const Color got = palette[index];
+        const Color want = colours[i];
+        EXPECT_EQ(got.Alpha(), want.Alpha()) << i;
+        EXPECT_LE(std::abs(got.Red() - want.Red()), 48) << i;
+        EXPECT_LE(std::abs(got.Green() - want.Green()), 48) << i;
+        EXPECT_LE(std::abs(got.Blue() - want.Blue()), 48) << i;
+        }
+    }
+
+TEST(BitmapTest, PalettizeGivesAColourWhosePathWasGrownPastTheNearestEntry)
+    {
+    // Opaque black comes first and stops one level down; 299 lighter colours then grow that
+    // node's other children, so black's own path ends at a node without a palette entry.
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> high(64, 127), low(0, 127), alpha(192, 255);
+    std::vector<Color> colours { Color(0xFF000000) };
+    for (int i = 0; i < 299; i++)
+        colours.push_back(Color::FromRgba(uint8_t(high(rng)), uint8_t(low(rng)), uint8_t(low(rng)), uint8_t(alpha(rng))));
+    const Bitmap indexed = ColourBitmap(20, colours).Palettize();
+    const Palette& palette = *indexed.Palette();
+    ASSERT_NE(indexed.Data()[0], 0);
+    const Color black = palette[indexed.Data()[0]];
+    const auto distance = [](Color a, Color b)
+        {
+        const int d[4] = { a.Red() - b.Red(), a.Green() - b.Green(), a.Blue() - b.Blue(), a.Alpha() - b.Alpha() };
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + d[3] * d[3];
+        };
+    for (size_t i = 1; i < palette.size(); i++)
+        EXPECT_LE(distance(black, colours[0]), distance(palette[i], colours[0])) << i;
+    for (size_t i = 1; i < colours.size(); i++)
+        EXPECT_NE(indexed.Data()[i], 0) << i;
+    }
+
+TEST(BitmapTest, UnPalettizeGivesPremultipliedColourPixels)
+    {
+    auto palette = std::make_shared<Palette>(Palette { 0x80402010, 0xFF0000FF });
+    for (BitmapType type: { K8BitPaletteBitmap, K8BitMonoBitmap })
+        {
+        Bitmap indexed(type, 3, 1, 8, palette);
+        indexed.Data()[1] = 1;
+        indexed.Data()[2] = 5;
+        const Bitmap colour = indexed.UnPalettize();
+        EXPECT_EQ(colour.Type(), K32BitColorBitmap);
+        EXPECT_EQ(colour.RowBytes(), 12);
+        EXPECT_EQ(colour.Palette(), nullptr);
+        EXPECT_EQ(Pixels(colour), (std::vector<uint8_t> { 0x80, 0x40, 0x20, 0x10, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0 }));
+        }
+    const Bitmap plain(K8BitPaletteBitmap, 2, 2, 0, nullptr);
+    ExpectSameBitmap(plain.UnPalettize(), plain);
+    }
+
+TEST(BitmapTest, TrimRemovesEmptyMargins)
+    {
+    Bitmap grey = Filled(6, 5, 0);
+    grey.Data()[1 * 6 + 2] = 1;
+    grey.Data()[2 * 6 + 3] = 2;
+    struct Case { bool left, right, top, bottom; Rect kept; };
+    const Case cases[] =
+        {
+        { true, true, true, true, Rect(2, 1, 4, 3) },
+        { true, false, false, false, Rect(2, 0, 6, 5) },
+        { false, true, false, true, Rect(0, 0, 4, 3) },
+        { false, false, true, false, Rect(0, 1, 6, 5) },
+        { false, false, false, false, Rect(0, 0, 6, 5) },
+        };
+    for (const Case& c: cases)
+        {
+        Rect kept;
+        const Bitmap trimmed = grey.Trim(kept, c.left, c.right, c.top, c.bottom);
+        EXPECT_EQ(kept, c.kept) << c.left << c.right << c.top << c.bottom;
+        ExpectSameBitmap(trimmed, grey.Clip(c.kept));
+        }
+
+    // Columns are found at whole pixels: a non-zero blue byte keeps its whole pixel.
+    Bitmap colour(K32BitColorBitmap, 4, 2, 0, nullptr);
+    colour.Data()[4 * 1 + 1] = 5;
+    colour.Data()[16 + 4 * 2 + 3] = 6;
+    Rect kept;
+    const Bitmap pixels = colour.Trim(kept, true, true, true, true);
+    EXPECT_EQ(kept, Rect(1, 0, 3, 2));
+    EXPECT_EQ(pixels.RowBytes(), 8);
+
+    // Sub-byte pixels are found at whole bytes; the spare bits after the last pixel are not pixels.
+    Bitmap mono(K1BitMonoBitmap, 12, 1, 0, nullptr);
+    mono.Data()[1] = 0x01;
+    const Bitmap bits = mono.Trim(kept, true, true, false, false);
+    EXPECT_EQ(kept, Rect(8, 0, 12, 1));
+    EXPECT_EQ(bits.Width(), 4);
+    EXPECT_EQ(bits.RowBytes(), 1);
+
+    // Nothing to keep.
+    const Bitmap blank = Filled(3, 3, 0);
+    for (int side = 0; side < 4; side++)
+        {
+        kept = Rect(1, 1, 2, 2);
+        ExpectEmpty(blank.Trim(kept, side == 0, side == 1, side == 2, side == 3));
+        EXPECT_EQ(kept, Rect()) << side;
+        }
+    }
+
+TEST(BitmapTest, ClipToARectangle)
+    {
+    Bitmap b(K8BitMonoBitmap, 4, 4, 0, nullptr);
+    for (unsigned i = 0; i < 16; i++)
+        b.Data()[i] = uint8_t(i);
+    const Bitmap corner = b.Clip(Rect(-5, -5, 2, 2));
+    EXPECT_EQ(corner.Width(), 2);
+    EXPECT_EQ(Pixels(corner), (std::vector<uint8_t> { 0, 1, 4, 5 }));
+    ExpectSameBitmap(b.Clip(Rect(0, 0, 4, 4)), b);
+    ExpectEmpty(b.Clip(Rect(5, 5, 9, 9)));
+    ExpectEmpty(b.Clip(Rect(2, 2, 2, 3)));
+    ExpectEmpty(b.Clip(Rect(INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MAX)));
     }

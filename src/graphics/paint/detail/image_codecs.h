@@ -1,0 +1,15 @@
+// The PNG and JPEG decoders behind Bitmap(InputStream&); the libraries stay in their sources.
+#pragma once
+
+#include "graphics/paint/bitmap.h"
+
+namespace HalvorineCore {
+
+class InputStream;
+
+/** Decodes a PNG image from the stream's position; throws 36 for unreadable data, 7 for an unsupported kind. */
+Bitmap ReadPngImage(InputStream& aStream);
+/** Decodes a JPEG image from the stream's position; throws 37 for unreadable data, 7 for an unsupported kind. */
+Bitmap ReadJpegImage(InputStream& aStream);
+
+} // namespace HalvorineCore
