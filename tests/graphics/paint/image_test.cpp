@@ -137,13 +137,13 @@ std::string PillowDecode(const std::vector<uint8_t>& png)
     return output;
     }
 
-/** pngcheck's verdict on a PNG: its exit status, 0 for a valid file. */
-int PngCheck(const std::vector<uint8_t>& png, std::string& report)
+/** pngcheck finds the PNG valid. */
+void ExpectPngCheckPasses(const std::vector<uint8_t>& png)
     {
     const TemporaryFile file(std::string(png.begin(), png.end()));
     int status = -1;
-    report = RunCommand("pngcheck -v " + file.Path() + " 2>&1", &status);
-    return status;
+    const std::string report = RunCommand("pngcheck -v " + file.Path() + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
     }
 
 std::vector<uint8_t> WrittenPng(const BitmapView& view, bool palettize, Result want = Result(0))
@@ -251,8 +251,7 @@ TEST(ImageTest, WritesColourAsStraightRgba)
     EXPECT_EQ(png[25], 6);      // colour type RGBA
     // 100 / (128 / 255) = 199.2, and so on; transparent pixels lose their colour.
     EXPECT_EQ(PillowDecode(png), "RGBA 3 1 c76331800302" "01ff00000000");
-    std::string report;
-    EXPECT_EQ(PngCheck(png, report), 0) << report;
+    ExpectPngCheckPasses(png);
 
     // Read back, the samples are premultiplied again.
     uint32_t code = 0;
@@ -272,8 +271,7 @@ TEST(ImageTest, WritesAPaletteWithItsTransparency)
     EXPECT_EQ(ChunkLength(png, "PLTE"), 12);
     EXPECT_EQ(ChunkLength(png, "tRNS"), 4);
     EXPECT_EQ(PillowDecode(png), "P 4 2 ff0000ff007f0080ff0000ff00000000" "0000ffff007f008000000000ff0000ff");
-    std::string report;
-    EXPECT_EQ(PngCheck(png, report), 0) << report;
+    ExpectPngCheckPasses(png);
 
     // A palette bitmap is written with its own palette, asked or not; our reader gives it back.
     uint32_t code = 0;
@@ -318,8 +316,7 @@ TEST(ImageTest, ManyColoursPalettizedStayCloseToTheirColours)
             Write32BitPixel(b.Data() + y * b.RowBytes() + 4 * x, Color::FromRgba(uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2), 255));
     const std::vector<uint8_t> png = WrittenPng(b, true);
     EXPECT_EQ(png[25], 3);
-    std::string report;
-    EXPECT_EQ(PngCheck(png, report), 0) << report;
+    ExpectPngCheckPasses(png);
     std::istringstream decoded(PillowDecode(png));
     std::string mode, hex;
     int width = 0, height = 0;
