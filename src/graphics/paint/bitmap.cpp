@@ -286,7 +286,7 @@ Bitmap BitmapView::Copy(int aBorder) const
 
 Bitmap BitmapView::UnPalettize() const
     {
-    if (!m_palette || BitsPerPixel(m_type) != 8 || !m_data)
+    if (!m_palette || BitsPerPixel(m_type) != 8)
         return Bitmap(*this);
     Bitmap result(K32BitColorBitmap, m_width, m_height, 0, nullptr);
     const HalvorineCore::Palette& palette = *m_palette;
@@ -327,7 +327,8 @@ Bitmap BitmapView::Trim(Rect& aKept, bool aLeft, bool aRight, bool aTop, bool aB
     const int64_t b = BytesPerPixel(m_type);
     const int64_t bits = BitsPerPixel(m_type);
     const int64_t start = (aLeft ? firstColumn : 0) / b * b;
-    const int64_t end = ((aRight ? lastColumn + 1 : rowBytes) + b - 1) / b * b;
+    // Rows whose length is not a whole number of pixels end where they end.
+    const int64_t end = std::min(((aRight ? lastColumn + 1 : rowBytes) + b - 1) / b * b, rowBytes);
     const int64_t top = aTop ? firstRow : 0;
     const int64_t bottom = aBottom ? lastRow + 1 : height;
     if (!bits || end <= start || bottom <= top)

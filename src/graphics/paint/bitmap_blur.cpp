@@ -79,7 +79,7 @@ void BlurLine(uint8_t* line, int64_t count, int64_t stride, const Kernel& k, uin
 
 Bitmap BitmapView::Blur(bool aBell, double aRadius) const
     {
-    if (m_type != K8BitMonoBitmap || m_palette || !m_data)
+    if (m_type != K8BitMonoBitmap || m_palette)
         return Bitmap(*this);
     const Kernel kernel = MakeKernel(aBell, aRadius);
     const int a = kernel.radius;

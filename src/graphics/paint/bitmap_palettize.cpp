@@ -308,7 +308,7 @@ class ColorTree
 
 Bitmap BitmapView::Palettize() const
     {
-    if ((m_type != K24BitColorBitmap && m_type != K32BitColorBitmap) || !m_data)
+    if (m_type != K24BitColorBitmap && m_type != K32BitColorBitmap)
         return Bitmap(*this);
     auto palette = std::make_shared<HalvorineCore::Palette>();
     Bitmap result(K8BitPaletteBitmap, m_width, m_height, 0, palette);

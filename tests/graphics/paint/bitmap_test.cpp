@@ -747,3 +747,31 @@ TEST(BitmapTest, ClipToARectangle)
     ExpectEmpty(b.Clip(Rect(2, 2, 2, 3)));
     ExpectEmpty(b.Clip(Rect(INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MAX)));
     }
+
+TEST(BitmapTest, OperationsOnBitmapsWithoutRowsKeepTheirKinds)
+    {
+    // Found by fuzzing: a colour bitmap without rows palettizes to a palette bitmap without rows.
+    const Bitmap colour(K32BitColorBitmap, 3, 0, 35, nullptr);
+    const Bitmap indexed = colour.Palettize();
+    EXPECT_EQ(indexed.Type(), K8BitPaletteBitmap);
+    EXPECT_EQ(indexed.Width(), 3);
+    EXPECT_EQ(indexed.Height(), 0);
+    ASSERT_NE(indexed.Palette(), nullptr);
+    EXPECT_EQ(*indexed.Palette(), Palette { Color() });
+    EXPECT_EQ(indexed.UnPalettize().Type(), K32BitColorBitmap);
+    const Bitmap blurred = Bitmap().Blur(false, 2);
+    EXPECT_EQ(blurred.Width(), 4);
+    EXPECT_EQ(Pixels(blurred), std::vector<uint8_t>(16, 0));
+    }
+
+TEST(BitmapTest, TrimStopsAtTheEndOfRowsThatAreNotWholePixels)
+    {
+    // Found by fuzzing: 24-bit rows of 28 bytes, whose last byte is padding, rounded up to 30.
+    Bitmap colour(K24BitColorBitmap, 4, 2, 28, nullptr);
+    std::fill(colour.Data(), colour.Data() + colour.ByteCount(), 0x6C);
+    Rect kept;
+    const Bitmap trimmed = colour.Trim(kept, true, true, true, true);
+    EXPECT_EQ(kept, Rect(0, 0, 4, 2));
+    EXPECT_EQ(trimmed.RowBytes(), 28);
+    EXPECT_EQ(Pixels(trimmed), Pixels(colour));
+    }
