@@ -89,7 +89,10 @@ uint8_t Steer(const uint8_t* data, size_t size, size_t i)
 /** Runs the image operations and checks what each gives against the source. */
 void CheckOperations(const Bitmap& bitmap, const uint8_t* data, size_t size)
     {
-    if (uint64_t(bitmap.Width()) * uint64_t(bitmap.Height()) > 0x10000 || bitmap.ByteCount() > 0x100000)
+    // Bound the work, also for bitmaps of no rows or no columns: copies and blurs add borders
+    // and keep the source's row bytes.
+    if (uint64_t(bitmap.Width()) * uint64_t(bitmap.Height()) > 0x10000 || bitmap.Width() > 0x10000 || bitmap.Height() > 0x10000 ||
+        bitmap.RowBytes() > 0x10000)
         return;
     const int32_t width = bitmap.Width();
     const int32_t height = bitmap.Height();
@@ -150,7 +153,7 @@ void CheckOperations(const Bitmap& bitmap, const uint8_t* data, size_t size)
         }
 
     const Bitmap blurred = bitmap.Blur(Steer(data, size, 6) & 1, Steer(data, size, 7) / 4.0);
-    if (type == K8BitMonoBitmap && !bitmap.Palette() && bitmap.Data())
+    if (type == K8BitMonoBitmap && !bitmap.Palette())
         Check(blurred.Width() > width && blurred.Height() > height && blurred.Width() - width == blurred.Height() - height);
 
     MemoryOutputStream png;

@@ -58,7 +58,7 @@ inline void DecodeAndCheck(const std::vector<uint8_t>& bytes, unsigned chunk, bo
     const Bitmap b = Decode(memory, code, allowed);
     if (small)
         {
-        UnknownLengthStream chunked(bytes.data(), bytes.size(), chunk);
+        HalvorineTest::UnknownLengthStream chunked(bytes.data(), bytes.size(), chunk);
         uint32_t chunkCode = 0;
         const Bitmap c = Decode(chunked, chunkCode, allowed);
         Check(code == chunkCode);
