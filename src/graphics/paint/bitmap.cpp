@@ -126,31 +126,13 @@ SerialisedBitmap ReadBitmap(InputStream& stream)
     return b;
     }
 
-/** Up to count bytes from the stream; fewer at the end of the data, however the stream reports it. */
-unsigned ReadUpTo(InputStream& stream, uint8_t* buffer, unsigned count)
-    {
-    unsigned read = 0;
-    try
-        {
-        stream.ReadBytes(buffer, count, read);
-        }
-    catch (const Result& r)
-        {
-        if (r != Result(3))
-            throw;
-        }
-    return read;
-    }
-
-/** A PNG or JPEG image, told apart by its first bytes, which are read and then sought back over. */
+/** A PNG or JPEG image, told apart by its first bytes. */
 Bitmap ReadImage(InputStream& stream)
     {
     static const uint8_t KPngSignature[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
     static const uint8_t KJpegSignature[3] = { 0xFF, 0xD8, 0xFF };
-    const int64_t start = stream.Position();
     uint8_t head[8];
-    const unsigned read = ReadUpTo(stream, head, sizeof head);
-    stream.Seek(start);
+    const unsigned read = PeekBytes(stream, head, sizeof head);
     if (read == sizeof head && std::equal(head, head + 8, KPngSignature))
         return ReadPngImage(stream);
     if (read >= 3 && std::equal(head, head + 3, KJpegSignature))
@@ -227,6 +209,23 @@ int BytesPerPixel(BitmapType type) noexcept
     }
 
 } // namespace
+
+unsigned PeekBytes(InputStream& aStream, uint8_t* aBuffer, unsigned aCount)
+    {
+    const int64_t start = aStream.Position();
+    unsigned read = 0;
+    try
+        {
+        aStream.ReadBytes(aBuffer, aCount, read);
+        }
+    catch (const Result& r)
+        {
+        if (r != Result(3))
+            throw;
+        }
+    aStream.Seek(start);
+    return read;
+    }
 
 BitmapView::BitmapView(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_t aRowBytes, uint8_t* aData,
                        std::shared_ptr<HalvorineCore::Palette> aPalette) noexcept:

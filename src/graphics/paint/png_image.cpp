@@ -101,18 +101,8 @@ void CheckImageFitsStream(InputStream& stream)
     const int64_t remaining = stream.KnownRemaining();
     if (remaining < 0)
         return;
-    const int64_t start = stream.Position();
     uint8_t head[26];
-    unsigned read = 0;
-    try
-        {
-        stream.ReadBytes(head, sizeof head, read);
-        }
-    catch (const Result&)
-        {
-        }
-    stream.Seek(start);
-    if (read < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0)
+    if (PeekBytes(stream, head, sizeof head) < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0)
         return;
     const auto word = [&](unsigned at) { return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3]; };
     static const unsigned KChannels[7] = { 1, 0, 3, 1, 2, 0, 4 };
