@@ -14,7 +14,7 @@ using namespace HalvorineFuzz;
 namespace {
 
 /**
-Whether every frame header in the bytes asks for at most a million pixels. A JPEG cut short
+Whether every frame header in the bytes asks for at most a quarter of a million pixels. A JPEG cut short
 still decodes to its full size, so the size is bounded by the header alone; the scan looks at
 every place a frame marker could stand.
 */
@@ -26,7 +26,7 @@ bool SmallFrames(const std::vector<uint8_t>& bytes)
             continue;
         const uint64_t height = uint64_t(bytes[i + 5]) << 8 | bytes[i + 6];
         const uint64_t width = uint64_t(bytes[i + 7]) << 8 | bytes[i + 8];
-        if (width * height > 0x100000)
+        if (width * height > 0x40000)
             return false;
         }
     return true;

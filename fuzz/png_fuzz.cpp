@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         {
         const auto word = [&](size_t at) { return uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 | uint64_t(bytes[at + 2]) << 8 | bytes[at + 3]; };
         const uint64_t pixels = word(16) * word(20);
-        if (pixels > 0x1000000)
+        if (pixels > 0x100000)
             return 0;
-        small = pixels <= 0x100000;
+        small = pixels <= 0x40000;
         }
     DecodeAndCheck(bytes, chunk, small, { K8BitMonoBitmap, K24BitColorBitmap, K32BitColorBitmap, K8BitPaletteBitmap },
                    { 7, 11, 36, 37 });

@@ -45,6 +45,9 @@ struct JpegStreamSource
     jpeg_source_mgr manager;
     InputStream* stream;
     bool startOfFile;
+    // Once the stream has run out it is not asked again: skipping past the end of a cut file
+    // meets the substitute marker again and again.
+    bool ended;
     JOCTET endOfImage[2];
 
     static void DoNothing(j_decompress_ptr) { }
@@ -57,7 +60,8 @@ struct JpegStreamSource
         bool failed = false;
         try
             {
-            source->stream->Read(data, length);
+            if (!source->ended)
+                source->stream->Read(data, length);
             }
         catch (const Result& r)
             {
@@ -75,6 +79,7 @@ struct JpegStreamSource
             {
             if (source->startOfFile)
                 ERREXIT(info, JERR_INPUT_EMPTY);
+            source->ended = true;
             source->endOfImage[0] = 0xFF;
             source->endOfImage[1] = JPEG_EOI;
             data = source->endOfImage;
@@ -137,6 +142,7 @@ bool Start(JpegDecoder& d, InputStream& stream)
     d.source.manager.bytes_in_buffer = 0;
     d.source.stream = &stream;
     d.source.startOfFile = true;
+    d.source.ended = false;
     d.info.src = &d.source.manager;
     jpeg_read_header(&d.info, TRUE);
     jpeg_start_decompress(&d.info);

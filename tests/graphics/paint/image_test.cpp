@@ -163,6 +163,22 @@ int64_t ChunkLength(const std::vector<uint8_t>& png, const char* kind)
     return int64_t(png[at - 4]) << 24 | int64_t(png[at - 3]) << 16 | int64_t(png[at - 2]) << 8 | png[at - 1];
     }
 
+/** A memory stream that counts how often it is asked for data. */
+class CountingStream: public MemoryInputStream
+    {
+    public:
+    using MemoryInputStream::MemoryInputStream;
+    void StreamRead(const uint8_t*& data, unsigned& length) override
+        {
+        m_reads++;
+        MemoryInputStream::StreamRead(data, length);
+        }
+    unsigned Reads() const { return m_reads; }
+
+    private:
+    unsigned m_reads = 0;
+    };
+
 class ThrowingOutputStream: public OutputStream
     {
     public:
@@ -220,6 +236,18 @@ TEST(ImageTest, TellsTheFormatsApartBySignature)
     const Bitmap b = Decode(in, code);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(b.Width(), 17);
+    }
+
+TEST(ImageTest, AJpegCutShortIsNotReadPastItsEndAgain)
+    {
+    // Found by fuzzing: an APP0 marker that skips 65,533 bytes of a file that ends at once. The
+    // rest reads as end-of-image markers, and the stream, once it has ended, is not asked again.
+    const std::vector<uint8_t> bytes = { 0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF, 0x00, 0x01, 0x02 };
+    CountingStream in(bytes.data(), int64_t(bytes.size()));
+    uint32_t code = 0;
+    Decode(in, code);
+    EXPECT_EQ(code, 37u);
+    EXPECT_LE(in.Reads(), 3u);
     }
 
 TEST(ImageTest, RefusesAPngTooBigForItsDataBeforeAllocatingIt)
