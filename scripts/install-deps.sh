@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libexpat1-dev libsqlite3-dev
   libproj-dev libfmt-dev rapidjson-dev librapidxml-dev libpolyclipping-dev nettle-dev
-  libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
   proj-bin geographiclib-tools python3-shapely libfribidi-bin python3-pil pngcheck
