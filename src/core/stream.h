@@ -110,6 +110,8 @@ class InputStream
     /** A position inside the current chunk, its end included, moves only the read pointer. */
     void Seek(int64_t position);
     void Skip(int64_t distance);
+    /** The bytes left after the position, or -1 when the stream cannot tell (standard input, for one). */
+    int64_t KnownRemaining();
 
     /**
     Checks a count of items read from the data, each taking at least minBytes there, against what
@@ -165,7 +167,6 @@ class InputStream
         }
     uint8_t ReadByteOrFail();
     uint64_t ReadUintAcrossChunks();
-    int64_t KnownRemaining();
     void CheckCount(uint64_t count);
     bool AppendBytes(std::string& out, uint64_t count);
     uint32_t ReadHvm1Length(unsigned& header);

@@ -17,7 +17,7 @@
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"

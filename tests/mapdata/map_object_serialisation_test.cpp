@@ -15,7 +15,7 @@
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
@@ -315,7 +315,7 @@ TEST(MapObjectSerialisation, ArrayObjectsRoundTripInMapCoords)
     const std::unique_ptr<MapObject> emptyBack = ReadOne(InMapCoords(empty), db, false);
     ExpectSameObject(empty, *emptyBack);
     ExpectSameRaster(empty, *emptyBack);
-    EXPECT_EQ(emptyBack->Bitmap()->Type(), KNoBitmapType);
+    EXPECT_EQ(emptyBack->Bitmap()->Type(), K8BitMonoBitmap);
     EXPECT_EQ(*emptyBack->BitmapTransform(), AffineTransform());
     }
 
