@@ -612,7 +612,9 @@ int TAntiAliasRender::CubicTo(const Point& control1, const Point& control2, cons
             else
                 {
                 // Products below stay within 2^50: the chord is short and the points are 33-bit apart at most.
-                const int64_t limit = 42 * (length >> 8);
+                // A control may lie a sixth of a pixel (10.5 64ths) off the chord: 42 would be a sixth
+                // in 256ths, four times too loose here, and round joins and caps came out faceted.
+                const int64_t limit = (42 * (length >> 8)) >> 2;
                 const int64_t dx1 = int64_t(arc[1].x) - arc[0].x;
                 const int64_t dy1 = int64_t(arc[1].y) - arc[0].y;
                 const int64_t dx2 = int64_t(arc[2].x) - arc[0].x;
