@@ -6,6 +6,17 @@
 
 namespace HalvorineCore {
 
+class MString;
+
+/** The lengths in pixels of a dash pattern's elements, alternately dash and gap, starting with a dash. */
+class DashArray: public std::vector<double>
+    {
+    public:
+    using std::vector<double>::vector;
+    /** Reads a number list such as "6 3" or "6,3,1,3" (Svg::AppendNumberListToArray); malformed text throws 10. */
+    explicit DashArray(const MString& text);
+    };
+
 /** A circular pen; its copies share one dash array. */
 struct CircularPen
     {
@@ -18,7 +29,7 @@ struct CircularPen
     /** The largest miter allowed: the miter tip's distance from the vertex over half the width. */
     double miterLimit = 0;
     /** Null for a solid line. */
-    std::shared_ptr<const std::vector<double>> dashArray;
+    std::shared_ptr<const DashArray> dashArray;
     };
 
 } // namespace HalvorineCore
