@@ -89,6 +89,17 @@ void CFastPath::Clear()
         m_contours.resize(KKeptContours);
     }
 
+void CFastPath::Transform(const AffineTransform& transform)
+    {
+    for (size_t i = 0; i < m_pointsInUse; i++)
+        {
+        HalvorineCore::Point p(m_points[i].x, m_points[i].y);
+        transform.Transform(p);
+        m_points[i].x = p.x;
+        m_points[i].y = p.y;
+        }
+    }
+
 // TEnvelopeLine
 
 uint32_t TEnvelopeLine::Intersection(Point& out, const TEnvelopeLine& other) const

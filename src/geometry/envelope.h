@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/pen.h"
 #include "geometry/point.h"
@@ -58,6 +59,8 @@ class CFastPath final: public MWritableContour
     void BeginContour(bool closed);
     /** Drops every contour. Buffers beyond 16384 points or 1024 contours are cut back to that, keeping their capacity. */
     void Clear();
+    /** Every point in use through transform (AffineTransform::Transform(Point&), rounded), types kept. */
+    void Transform(const AffineTransform& transform);
     /** The last contour's first point; the contour must not be empty. */
     const OutlinePoint& FirstPoint() const { return m_points[size_t(Last().first)]; }
     /** The last contour's last point; the contour must not be empty. */
@@ -118,6 +121,8 @@ class CEnvelope: public MPath
     contours, one whose points all coincide a single empty one.
     */
     void CreateSides(const ContourView& contour, double width, const Rect* clip);
+    /** Every point of the envelope through transform, in place: for strokes drawn under a transform. */
+    void Transform(const AffineTransform& transform) { m_outline.Transform(transform); }
 
     private:
     friend class CEnvelopeTraverser;
