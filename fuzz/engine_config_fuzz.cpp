@@ -1,7 +1,7 @@
 // Reads fuzzed bytes as engine configuration XML, once from a memory stream and once from a stream
-// that cannot tell its length and hands out small chunks. Both must end alike, with success, an
-// XML code, end of data (empty input) or 15 (a text too long for the dictionary), and must leave
-// dictionaries that abbreviate the input's own text alike. Nothing may touch the notice
+// that cannot tell its length and hands out small chunks. Both must end with success, an XML code,
+// end of data (empty input) or 15 (a text too long for the dictionary), alike but for the codes of
+// malformed XML, and must leave dictionaries that abbreviate the input's own text alike. Nothing may touch the notice
 // dictionary or the letter-case words.
 
 #include <cstddef>
@@ -39,6 +39,12 @@ bool Allowed(uint32_t code)
     return code == 0 || code == 3 || code == 15 || (code >= KFirstXmlResult && code <= KLastXmlResult);
     }
 
+/** An XML code from the parser itself, not from the handler. */
+bool SyntaxError(uint32_t code)
+    {
+    return code >= KFirstXmlResult && code <= KLastXmlResult && (code - KFirstXmlResult) >> 24 != 0;
+    }
+
 String Abbreviated(const AbbreviationDictionary& dictionary, const MString& text)
     {
     String s(text);
@@ -61,9 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t wholeCode = FailureOf([&] { engines->whole.Configure(memory); });
     UnknownLengthStream chunks(data, size, 7);
     const uint32_t chunkedCode = FailureOf([&] { engines->chunked.Configure(chunks); });
-    Check(Allowed(wholeCode));
-    // An empty memory stream ends at once; the chunked one reaches the parser with no bytes.
-    Check(wholeCode == chunkedCode || (size == 0 && wholeCode == 3 && chunkedCode >= KFirstXmlResult));
+    Check(Allowed(wholeCode) && Allowed(chunkedCode));
+    // Success and the handler's own errors come alike; the parser may tell malformed XML by another
+    // code or place when it gets it piecemeal, and an empty memory stream ends before the parser starts.
+    if (SyntaxError(wholeCode) || wholeCode == 3)
+        Check(SyntaxError(chunkedCode) || chunkedCode == 3);
+    else
+        Check(wholeCode == chunkedCode);
 
     const String text(reinterpret_cast<const char*>(data), unsigned(size));
     Check(Abbreviated(engines->whole.Abbreviations(), text) == Abbreviated(engines->chunked.Abbreviations(), text));
