@@ -8,30 +8,14 @@
 
 #include "core/string.h"
 #include "graphics/text/engine.h"
+#include "support/abbreviations.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 using Type = AbbreviationType;
-
-std::u16string Units(const MString& s) { return s.CreateUtf16String(); }
-
-String S(std::u16string_view s) { return String(s.data(), unsigned(s.size())); }
-
-std::u16string Abbreviated(const AbbreviationDictionary& dictionary, std::u16string_view text, bool remove)
-    {
-    String s = S(text);
-    s.Abbreviate(dictionary, remove);
-    return Units(s);
-    }
-
-/** The abbreviation a lookup gives, "<none>" when nothing applies, and the ending length. */
-std::pair<std::u16string, unsigned> Lookup(const AbbreviationDictionary& dictionary, std::u16string_view word, Type type)
-    {
-    auto [abbreviation, ending] = dictionary.Abbreviate(S(word), type);
-    return { abbreviation ? Units(*abbreviation) : u"<none>", ending };
-    }
 
 const AbbreviationDictionary& LocaleDictionary(const char* locale)
     {

@@ -19,6 +19,7 @@
 #include "framework/writable_database_param.h"
 #include "geometry/path.h"
 #include "mapdata/database/map_data_accessor.h"
+#include "support/abbreviations.h"
 #include "support/allocation_watch.h"
 #include "support/contours.h"
 #include "support/test_database.h"
@@ -30,24 +31,6 @@ using namespace HalvorineTest;
 namespace {
 
 using Type = AbbreviationType;
-
-std::u16string Units(const MString& s) { return s.CreateUtf16String(); }
-
-String S(std::u16string_view s) { return String(s.data(), unsigned(s.size())); }
-
-/** The abbreviation a lookup gives, "<none>" when nothing applies. */
-std::u16string Lookup(const AbbreviationDictionary& dictionary, std::u16string_view word, Type type)
-    {
-    const String* abbreviation = dictionary.Abbreviate(S(word), type).first;
-    return abbreviation ? Units(*abbreviation) : u"<none>";
-    }
-
-std::u16string Abbreviated(const AbbreviationDictionary& dictionary, std::u16string_view text, bool remove)
-    {
-    String s = S(text);
-    s.Abbreviate(dictionary, remove);
-    return Units(s);
-    }
 
 // What the scripted accessors are asked, in order: "a:file", "a:online", "a:writable", and "~a"
 // when accessor a is destroyed.
@@ -179,12 +162,12 @@ TEST(CEngine, StartsWithTheStandardDictionariesAndTheNoticeEntry)
 
     // The notice dictionary holds the one entry, in its case forms, and none of the place names.
     const AbbreviationDictionary& notices = engine->NoticeAbbreviations();
-    EXPECT_EQ(Lookup(notices, u"OpenStreetMap", Type::KAnywhere), u"OSM");
-    EXPECT_EQ(Lookup(notices, u"OPENSTREETMAP", Type::KAnywhere), u"OSM");
-    EXPECT_EQ(Lookup(notices, u"OpenStreetMap", Type::KEnd), u"<none>");
-    EXPECT_EQ(Lookup(notices, u"Street", Type::KEnd), u"<none>");
+    EXPECT_EQ(Lookup(notices, u"OpenStreetMap", Type::KAnywhere).first, u"OSM");
+    EXPECT_EQ(Lookup(notices, u"OPENSTREETMAP", Type::KAnywhere).first, u"OSM");
+    EXPECT_EQ(Lookup(notices, u"OpenStreetMap", Type::KEnd).first, u"<none>");
+    EXPECT_EQ(Lookup(notices, u"Street", Type::KEnd).first, u"<none>");
     EXPECT_EQ(Abbreviated(notices, u"Map data OpenStreetMap contributors", false), u"Map data OSM contributors");
-    EXPECT_EQ(Lookup(engine->Abbreviations(), u"OpenStreetMap", Type::KAnywhere), u"<none>");
+    EXPECT_EQ(Lookup(engine->Abbreviations(), u"OpenStreetMap", Type::KAnywhere).first, u"<none>");
 
     EXPECT_FALSE(engine->DrawingCancelled());
     EXPECT_EQ(engine->ScratchEnvelope().Contours(), 0u);
@@ -197,10 +180,10 @@ TEST(CEngine, LaterLocalesWin)
     {
     const auto engine = std::make_unique<CEngine>();
     const AbbreviationDictionary& d = engine->Abbreviations();
-    EXPECT_EQ(Lookup(d, u"saint", Type::KStart), u"st.");      // fr after en
-    EXPECT_EQ(Lookup(d, u"Saint", Type::KStart), u"St.");
-    EXPECT_EQ(Lookup(d, u"avenue", Type::KStart), u"av.");     // fr; en has it at the end only
-    EXPECT_EQ(Lookup(d, u"avenue", Type::KEnd), u"ave");
+    EXPECT_EQ(Lookup(d, u"saint", Type::KStart).first, u"st.");      // fr after en
+    EXPECT_EQ(Lookup(d, u"Saint", Type::KStart).first, u"St.");
+    EXPECT_EQ(Lookup(d, u"avenue", Type::KStart).first, u"av.");     // fr; en has it at the end only
+    EXPECT_EQ(Lookup(d, u"avenue", Type::KEnd).first, u"ave");
 
     struct Case { const char16_t* text; bool remove; const char16_t* want; };
     const Case cases[] =
@@ -385,11 +368,11 @@ TEST(CEngine, ConfigureAddsAbbreviations)
         { u"close", Type::KEnd, u"cl" },
         };
     for (const Case& c: cases)
-        EXPECT_EQ(Lookup(engine->Abbreviations(), c.word, c.type), std::u16string(c.want)) << int(c.type);
+        EXPECT_EQ(Lookup(engine->Abbreviations(), c.word, c.type).first, std::u16string(c.want)) << int(c.type);
     EXPECT_EQ(Abbreviated(engine->Abbreviations(), u"Тверская улица", false), u"Тверская ул.");
 
     // Clearing touches neither the notice dictionary nor the letter-case words.
-    EXPECT_EQ(Lookup(engine->NoticeAbbreviations(), u"OpenStreetMap", Type::KAnywhere), u"OSM");
+    EXPECT_EQ(Lookup(engine->NoticeAbbreviations(), u"OpenStreetMap", Type::KAnywhere).first, u"OSM");
     EXPECT_EQ(engine->LetterCaseWords(), words);
     }
 
@@ -411,8 +394,8 @@ TEST(CEngine, ConfigureKeepsTheBuiltInEntriesUnlessCleared)
         SCOPED_TRACE(c.config);
         const auto engine = std::make_unique<CEngine>();
         ASSERT_EQ(Configure(*engine, c.config), 0u);
-        EXPECT_EQ(Lookup(engine->Abbreviations(), u"Kirkegade", Type::KEnd), u"Kirkeg.");
-        EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KEnd), c.cleared ? u"<none>" : u"ave");
+        EXPECT_EQ(Lookup(engine->Abbreviations(), u"Kirkegade", Type::KEnd).first, u"Kirkeg.");
+        EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KEnd).first, c.cleared ? u"<none>" : u"ave");
         }
     }
 
@@ -452,8 +435,8 @@ TEST(CEngine, ConfigureKeepsWhatWasAddedBeforeAFailure)
         "<abbreviations clear='yes'><abbrev long='avenue' short='av'/></abbreviations>\n"
         "<abbreviations><abbreviations>\n";
     EXPECT_EQ(Configure(*engine, config), XmlResult(0, 3, 15));
-    EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KAnywhere), u"av");
-    EXPECT_EQ(Lookup(engine->Abbreviations(), u"street", Type::KEnd), u"<none>");
+    EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KAnywhere).first, u"av");
+    EXPECT_EQ(Lookup(engine->Abbreviations(), u"street", Type::KEnd).first, u"<none>");
     }
 
 TEST(CEngine, ConfigureReadsAFile)
@@ -467,7 +450,7 @@ TEST(CEngine, ConfigureReadsAFile)
 
     const auto engine = std::make_unique<CEngine>();
     engine->Configure(String(name));
-    EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KAnywhere), u"av");
+    EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KAnywhere).first, u"av");
     EXPECT_EQ(FailureOf([&] { engine->Configure(String((directory / "missing.xml").string())); }), 6u);
     std::filesystem::remove_all(directory);
     }
