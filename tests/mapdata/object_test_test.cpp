@@ -263,6 +263,8 @@ TEST(ObjectTest, CompileErrors)
     EXPECT_EQ(CompileFailure("@type = 1 2"), 10u);
     // "$" makes the rest an attribute key, "@" or not.
     EXPECT_EQ(CompileFailure("$@bogus"), 0u);
+    // A condition nested too deeply is refused, not a crash on the stack.
+    EXPECT_EQ(CompileFailure((std::string(5000, '(') + "@type" + std::string(5000, ')')).c_str()), 10u);
     }
 
 TEST(ObjectTest, EveryKindAgreesWithTheProgramOnEveryType)
