@@ -582,3 +582,30 @@ TEST(ExpressionTest, NestingIsBounded)
             }
         });
     }
+
+// The sign and payload of a NaN that arithmetic gives depend on the order the compiler chose for
+// its operands, so values hold one NaN: every way of computing an expression gives the same value
+// and the same text, "nan".
+TEST(ExpressionTest, NaNHasOneValueAndOneText)
+    {
+    const TestDictionary dictionary;
+    ExpressionEvaluator evaluator(&dictionary);
+    for (const char* text: { "-missing", "-missing * s", "missing * -s", "-(missing + 1)", "-(0 * (1 / missing))",
+                             "- -missing", "-missing round 2", "-sum[missing]" })
+        {
+        SCOPED_TRACE(text);
+        const std::string asText = std::string("(") + text + ") .. ''";
+        EXPECT_EQ(Direct(evaluator, asText.c_str()).text, "nan");
+        EXPECT_EQ(Compiled(evaluator, asText.c_str()).text, "nan");
+        const Outcome compiled = Compiled(evaluator, text);
+        EXPECT_EQ(compiled.text, "nan");
+        EXPECT_TRUE(std::isnan(compiled.number));
+        EXPECT_FALSE(std::signbit(compiled.number));
+        EXPECT_EQ(Direct(evaluator, text).number, KNumberNotGiven);
+        }
+    const double negativeNaN = -std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(std::signbit(negativeNaN));
+    EXPECT_FALSE(std::signbit(ExpressionValue(negativeNaN).Number()));
+    EXPECT_EQ(ExpressionValue(negativeNaN).ToString().Text().CreateUtf8String(), "nan");
+    EXPECT_FALSE(std::signbit(ExpressionValue(String("x"), negativeNaN).Number()));
+    }
