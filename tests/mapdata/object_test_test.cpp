@@ -576,6 +576,14 @@ TEST(ObjectTest, ReadingRefusesDamage)
         };
     for (const Case& c: cases)
         EXPECT_EQ(ReadFailure(c.bytes), c.code) << c.what;
+
+    // An operation of a type from a newer writer is no damage: "@type = 1" with type 60 inside.
+    const MapObjectTest newer = ReadBack({ 0x00, 0x00, 0x04, 0x15, 0x01, 0x05, '@', 't', 'y', 'p', 'e', 0xE0, 0x03,
+                                           0x01, 0x02, 0x80, 0x01 });
+    EXPECT_EQ(newer.TestKind(), Kind::KGeneral);
+    const auto objects = ObjectsOfEveryType();
+    for (const auto& object: objects)
+        EXPECT_EQ(newer.Matches(*object, nullptr), object->Type() == MapObjectType::KLine);
     }
 
 TEST(ObjectTest, CopiesAndMovesKeepEverything)
