@@ -54,8 +54,9 @@ int32_t CheckedRound(double value)
 Every PROJ object is made and destroyed under this lock. When PROJ 9.1 refuses a text it writes
 the message into one string for the whole process, whatever the context, so threads making
 projections at once would race there. Making PROJ objects is rare (the cache below serves
-repeated texts), so one lock costs nothing that matters; conversions do not take it. It is never
-freed: a projection held by a static object may be destroyed after every static of this file.
+repeated texts), so one lock costs nothing that matters; conversions take it only to make a copy
+of a transformation. It is never freed: a projection held by a static object may be destroyed
+after every static of this file.
 */
 std::mutex& ProjMutex()
     {
@@ -279,20 +280,22 @@ class ProjCache
     /** The transformation of the two texts, shared; 7 when PROJ refuses either text. */
     std::shared_ptr<const ProjTransformation> Get(const std::string& sourceText, const std::string& destText)
         {
-        if (std::shared_ptr<const ProjTransformation> found = Find(sourceText, destText))
-            return found;
+            {
+            std::lock_guard lock(m_mutex);
+            if (std::shared_ptr<const ProjTransformation> found = Recent(sourceText, destText))
+                return found;
+            }
         // Built without the cache's lock, so that look-ups of other texts need not wait for PROJ.
         std::shared_ptr<const ProjTransformation> built = std::make_shared<const ProjTransformation>(sourceText, destText);
+        // Declared before the lock, so released after it: its PROJ objects may go with it.
         std::shared_ptr<const ProjTransformation> pushedOut;
         std::lock_guard lock(m_mutex);
         // Another thread may have built the same meanwhile: one is kept.
-        for (auto i = m_recent.begin(); i != m_recent.end(); ++i)
-            if (i->sourceText == sourceText && i->destText == destText)
-                return i->transformation;
+        if (std::shared_ptr<const ProjTransformation> found = Recent(sourceText, destText))
+            return found;
         m_recent.push_front(Entry { sourceText, destText, built });
         if (m_recent.size() > KCachedTexts)
             {
-            // Released after the lock, for its PROJ objects may go with it.
             pushedOut = std::move(m_recent.back().transformation);
             m_recent.pop_back();
             }
@@ -310,9 +313,9 @@ class ProjCache
         std::shared_ptr<const ProjTransformation> transformation;
         };
 
-    std::shared_ptr<const ProjTransformation> Find(const std::string& sourceText, const std::string& destText)
+    /** Under the lock: the cached transformation of the texts, made the most recent; else null. */
+    std::shared_ptr<const ProjTransformation> Recent(const std::string& sourceText, const std::string& destText)
         {
-        std::lock_guard lock(m_mutex);
         for (auto i = m_recent.begin(); i != m_recent.end(); ++i)
             if (i->sourceText == sourceText && i->destText == destText)
                 {

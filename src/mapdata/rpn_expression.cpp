@@ -220,8 +220,13 @@ needs room for more values than the program has of those.
 class Machine
     {
     public:
-    Machine(ExpressionEvaluator& aEvaluator, const RpnExpression& aProgram, size_t aPushes, ExpressionValue* aStorage):
-        m_evaluator(aEvaluator), m_program(aProgram), m_stack(aStorage, aPushes), m_pending(aStorage + aPushes, aPushes)
+    Machine(ExpressionEvaluator& aEvaluator, const RpnExpression& aProgram):
+        m_evaluator(aEvaluator),
+        m_program(aProgram),
+        m_pushes(size_t(std::count_if(aProgram.begin(), aProgram.end(), [](const ExpressionOp& aOp) { return PushesValue(aOp.Type()); }))),
+        m_heap(m_pushes > KInlineStackSize ? std::make_unique<ExpressionValue[]>(m_pushes * 2) : nullptr),
+        m_stack(Storage(), m_pushes),
+        m_pending(Storage() + m_pushes, m_pushes)
         {
         }
 
@@ -236,8 +241,14 @@ class Machine
     void Membership(ExpressionOpType aType);
     void Step(size_t& aIndex);
 
+    /** Room for both stacks: on the frame, or on the heap for a long program. */
+    ExpressionValue* Storage() { return m_heap ? m_heap.get() : m_inline; }
+
     ExpressionEvaluator& m_evaluator;
     const RpnExpression& m_program;
+    size_t m_pushes;
+    ExpressionValue m_inline[KInlineStackSize * 2];
+    std::unique_ptr<ExpressionValue[]> m_heap;
     ValueStack m_stack;
     ValueStack m_pending;
     };
@@ -636,7 +647,7 @@ bool RpnExpression::IsValid() const
 
         if (IsSetOrRanges(type) && items < 0)
             {
-            // x and the result stay; anything from none to all between them may go.
+            // The result takes the place of x, the items and the count, however many there are.
             depth = DepthRange { 1, depth.high - 1 };
             continue;
             }
@@ -667,18 +678,10 @@ void ExpressionEvaluator::Evaluate(const RpnExpression& aProgram, double* aNumbe
     if (aFlag)
         *aFlag = false;
 
-    // Room for the stack and the pending arguments: on the frame for short programs.
-    const size_t pushes = size_t(std::count_if(aProgram.begin(), aProgram.end(),
-                                               [](const ExpressionOp& aOp) { return PushesValue(aOp.Type()); }));
-    ExpressionValue inlineStorage[KInlineStackSize * 2];
-    std::unique_ptr<ExpressionValue[]> heapStorage;
-    if (pushes > KInlineStackSize)
-        heapStorage = std::make_unique<ExpressionValue[]>(pushes * 2);
-
     ExpressionValue value;
     try
         {
-        Machine machine(*this, aProgram, pushes, heapStorage ? heapStorage.get() : inlineStorage);
+        Machine machine(*this, aProgram);
         value = machine.Run();
         }
     catch (...)
