@@ -504,7 +504,13 @@ ExpressionOp::ExpressionOp(InputStream& aStream)
     if (header & KIntegerOperandBit)
         m_number = double(aStream.ReadInt());
     else if (header & KDoubleOperandBit)
+        {
         m_number = aStream.ReadDouble();
+        // A variable's operand is written as an integer: what is kept must mean what is written,
+        // or a fraction between -1 and 0 (a name) would come back as 0 (an index).
+        if (m_type == ExpressionOpType::KVariable)
+            m_number = double(TruncatedInt64(m_number, -1));
+        }
     if (header & KStringBit)
         SetString(aStream.ReadUtf8StringWithLength());
     }

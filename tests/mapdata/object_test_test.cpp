@@ -584,6 +584,14 @@ TEST(ObjectTest, ReadingRefusesDamage)
     const auto objects = ObjectsOfEveryType();
     for (const auto& object: objects)
         EXPECT_EQ(newer.Matches(*object, nullptr), object->Type() == MapObjectType::KLine);
+
+    // Found by fuzzing: a look-up whose operand came as a tiny negative double matched by name
+    // and, once written as the integer 0, by index 0, the type. It is read as it is written.
+    const Bytes tiny = { 0x30, 0x01, 0x01, 0x12, 0xA9, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02 };
+    const MapObjectTest read = ReadBack(tiny);
+    const MapObjectTest again = ReadBack(Written(read));
+    for (const auto& object: objects)
+        EXPECT_EQ(again.Matches(*object, nullptr), read.Matches(*object, nullptr));
     }
 
 TEST(ObjectTest, CopiesAndMovesKeepEverything)

@@ -461,16 +461,28 @@ TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
             }
         }
 
-    // Indexes that only a double operand carries: NaN looks the variable up by its (empty) name,
-    // 2.5 by index 2.
-    for (const Bytes& bytes: { Bytes { 0x01, 0x12, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0 }, Bytes { 0x01, 0x12, 0x40, 0x04, 0, 0, 0, 0, 0, 0 } })
+    // Operands of a variable that only the double form carries are kept as the integers they are
+    // written as, so that they mean the same once written: NaN is -1 (by name, here the empty
+    // one), 2.5 is index 2, and -0.5 is index 0, not a name.
+    struct Index { Bytes bytes; double kept; double number; };
+    const Index indexes[] =
+        {
+        { { 0x01, 0x12, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0 }, -1, KNaN },
+        { { 0x01, 0x12, 0x40, 0x04, 0, 0, 0, 0, 0, 0 }, 2, KNaN },
+        { { 0x01, 0x12, 0xBF, 0xE0, 0, 0, 0, 0, 0, 0 }, 0, 42 },
+        };
+    for (const Index& index: indexes)
         {
         RpnExpression read;
-        ASSERT_EQ(ReadResult(bytes, read), 0u);
+        ASSERT_EQ(ReadResult(index.bytes, read), 0u);
+        EXPECT_EQ(read[0].Number(), index.kept);
         ExpressionEvaluator evaluator(&dictionary);
         double number = 0;
         evaluator.Evaluate(read, &number, nullptr, nullptr);
-        EXPECT_TRUE(std::isnan(number));
+        EXPECT_TRUE(std::isnan(index.number) ? std::isnan(number) : number == index.number);
+        RpnExpression again;
+        ASSERT_EQ(ReadResult(Serialised(read), again), 0u);
+        EXPECT_EQ(again[0].Number(), index.kept);
         }
 
     const RpnExpression valid[] =
