@@ -1,7 +1,8 @@
 // Reads fuzzed bytes as a serialised map object on both channels (degrees without user data, map
-// coordinates with it) and as a layer query. Each reader must agree between a memory stream and a
-// stream that cannot tell its length and hands out small chunks; the only failures allowed are
-// those of damaged data. Whatever is accepted must survive being written and read again.
+// coordinates with it). Each reader must agree between a memory stream and a stream that cannot
+// tell its length and hands out small chunks; the only failures allowed are those of damaged data.
+// Whatever is accepted must survive being written and read again. (Layer queries have a target of
+// their own, layer_data_param_fuzz.)
 
 #include <algorithm>
 #include <cstddef>
@@ -12,12 +13,10 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/affine_transform.h"
-#include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
-#include "mapdata/map_data_condition.h"
-#include "mapdata/map_database.h"
+#include "graphics/paint/bitmap.h"
+#include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 #include "support/unknown_length_stream.h"
 
@@ -40,6 +39,7 @@ class FuzzDataBase: public CMapDataBase
         m_projection = std::make_shared<HalvorineCore::Projection>(String(KWebMercatorProj4Text));
         m_layers = { RefCountedString("road"), RefCountedString("water"), RefCountedString("") };
         }
+    std::unique_ptr<CMapDataContext> NewContext() override { return nullptr; }
     };
 
 /** The failures of damaged data: end of data, unimplemented type, corrupt, out of range, overlong string. */
@@ -136,7 +136,7 @@ void FuzzObject(const uint8_t* data, size_t size, unsigned chunk, bool inDegrees
     const uint32_t chunkCode = FailureOf([&] { fromChunks = Read(chunked, db, inDegrees); });
     CheckAgreement(memoryCode, chunkCode);
     // Unknown layer names never join the database's list.
-    Check(db.Layers().size() == 3);
+    Check(db.Layers() == 3);
     if (memoryCode)
         return;
 
@@ -176,54 +176,6 @@ void FuzzObject(const uint8_t* data, size_t size, unsigned chunk, bool inDegrees
     Check(twice.Data() == out.Data());
     }
 
-void FuzzLayerDataParam(const uint8_t* data, size_t size, unsigned chunk)
-    {
-    LayerDataParam fromMemory;
-    MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = LayerDataParam(memory); });
-    LayerDataParam fromChunks;
-    UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = LayerDataParam(chunked); });
-    // A condition's count refused up front on the memory stream (10) may meet another data
-    // failure on the stream that cannot tell its length.
-    if (memoryCode == 10 && IsDataFailure(chunkCode))
-        return;
-    CheckAgreement(memoryCode, chunkCode);
-    if (memoryCode)
-        return;
-
-    Check(memory.Position() == chunked.Position());
-    MemoryOutputStream out;
-    fromMemory.Write(out);
-    MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
-    const LayerDataParam back(again);
-    Check(again.Position() == int64_t(out.Data().size()));
-    for (const LayerDataParam* p: { static_cast<const LayerDataParam*>(&fromChunks), &back })
-        {
-        Check(p->layer == fromMemory.layer);
-        Check(p->clipOperation == fromMemory.clipOperation);
-        Check(p->scale == fromMemory.scale);
-        Check(p->purpose == fromMemory.purpose);
-        Check((p->condition == nullptr) == (fromMemory.condition == nullptr));
-        if (p->condition)
-            {
-            MemoryOutputStream a, b;
-            p->condition->Write(a);
-            fromMemory.condition->Write(b);
-            Check(a.Data() == b.Data());
-            }
-        }
-    Check(fromChunks.clip.IsRectangle() == fromMemory.clip.IsRectangle());
-    Check(fromChunks.clip.Bounds() == fromMemory.clip.Bounds());
-    Check(fromChunks.clip.Outline() == fromMemory.clip.Outline());
-    // Only the outline travels: a clip thinned when it was made comes back with the bounds of its
-    // thinned outline, and one still too large is thinned again.
-    const ClipRegion expected(fromMemory.clip.Outline());
-    Check(back.clip.IsRectangle() == expected.IsRectangle());
-    Check(back.clip.Bounds() == expected.Bounds());
-    Check(back.clip.Outline() == expected.Outline());
-    }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
@@ -235,6 +187,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const std::vector<uint8_t> bytes(input + 1, input + size);
     FuzzObject(bytes.data(), bytes.size(), chunk, false);
     FuzzObject(bytes.data(), bytes.size(), chunk, true);
-    FuzzLayerDataParam(bytes.data(), bytes.size(), chunk);
     return 0;
     }

@@ -2,7 +2,7 @@
 # Installs every Debian package the project needs to build, test, benchmark and fuzz,
 # and the real data written by others that tests and benchmarks read (iso-codes, MIME and
 # fontconfig XML) and the independent tools tests compare against (PROJ's cs2cs,
-# GeographicLib's GeodSolve and Planimeter, Shapely, fribidi).
+# GeographicLib's GeodSolve and Planimeter, Shapely, fribidi, Pillow, pngcheck).
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -10,10 +10,10 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libexpat1-dev libsqlite3-dev
   libproj-dev libfmt-dev rapidjson-dev librapidxml-dev libpolyclipping-dev nettle-dev
-  libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libcairo2-dev
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
-  proj-bin geographiclib-tools python3-shapely libfribidi-bin
+  proj-bin geographiclib-tools python3-shapely libfribidi-bin python3-pil pngcheck
 )
 
 missing=()

@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -418,7 +420,65 @@ FileOutputStream::FileOutputStream(const std::string& name):
 
 FileOutputStream::~FileOutputStream()
     {
-    std::fclose(m_file);
+    if (m_file)
+        std::fclose(m_file);
+    }
+
+void FileOutputStream::Close()
+    {
+    std::FILE* file = m_file;
+    m_file = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0)
+        ThrowSystemResult();
+    }
+
+FileReplacement::FileReplacement(const std::string& name):
+    m_name(name)
+    {
+    if (name.empty())
+        throw Result(15);
+    const size_t slash = name.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string fileName = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (fileName.empty())
+        throw Result(15);
+    // A hidden folder beside the target keeps the rename on one file system and the writer's
+    // name free: nothing else can be using it.
+    std::string folder = directory + "." + fileName + ".XXXXXX";
+    errno = 0;
+    if (!mkdtemp(folder.data()))
+        ThrowSystemResult();
+    m_folder = std::move(folder);
+    m_temporaryName = m_folder + "/" + fileName;
+    }
+
+FileReplacement::~FileReplacement()
+    {
+    // Writers may leave files of their own beside the temporary file (journals, for one).
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+    }
+
+void FileReplacement::Commit()
+    {
+    if (m_committed)
+        return;
+    // The data reaches the disk before the rename, so that the name never refers to a file that
+    // a crash could leave incomplete.
+    const int descriptor = open(m_temporaryName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw Result(6);
+    errno = 0;
+    const bool synced = fsync(descriptor) == 0;
+    const int syncError = errno;
+    close(descriptor);
+    if (!synced)
+        throw Result(SystemResult(syncError ? syncError : EIO));
+    errno = 0;
+    if (std::rename(m_temporaryName.c_str(), m_name.c_str()) != 0)
+        ThrowSystemResult();
+    m_committed = true;
     }
 
 std::unique_ptr<FileOutputStream> FileOutputStream::New(Result& result, const std::string& name)

@@ -180,7 +180,50 @@ class FileOutputStream: public OpenFileOutputStream
     /** Null and the failure in result instead of a throw; result is left alone on success. */
     static std::unique_ptr<FileOutputStream> New(Result& result, const std::string& name);
     ~FileOutputStream() override;
+    /** Writes out what is buffered and closes the file, failing with the system's code when that
+        fails; the destructor closes a file not closed so, and cannot report a failure. */
+    void Close();
     };
+
+/**
+Writes a file whole or not at all. The writer fills a file of the target's name in a new private
+folder beside the target, on the same file system; Commit() puts its data on the disk and renames
+it over the target, so the target holds either its old contents or the new ones, never a part.
+Until then the target is untouched, and a replacement destroyed without Commit() removes the
+folder with whatever the writer left in it.
+*/
+class FileReplacement
+    {
+    public:
+    /** An empty name fails with 15; a folder that cannot be made beside it with the system's code. */
+    explicit FileReplacement(const std::string& name);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    /** The file the writer creates and fills; nothing exists there until it does. */
+    const std::string& TemporaryName() const { return m_temporaryName; }
+    /** Replaces the target by the temporary file; fails with 6 when the writer made none. */
+    void Commit();
+
+    private:
+    std::string m_name;
+    std::string m_folder;
+    std::string m_temporaryName;
+    bool m_committed = false;
+    };
+
+/** Writes a file whole or not at all (see FileReplacement) through an output stream. */
+template<class F> void ReplaceFile(const std::string& name, F&& write)
+    {
+    FileReplacement replacement(name);
+        {
+        FileOutputStream stream(replacement.TemporaryName());
+        write(static_cast<OutputStream&>(stream));
+        stream.Close();
+        }
+    replacement.Commit();
+    }
 
 /** The absolute path of the running executable; fails with 6 when it cannot be determined. */
 std::string ExecutablePath();

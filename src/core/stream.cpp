@@ -201,6 +201,11 @@ uint16_t InputStream::ReadUint16LE() { return uint16_t(LittleEndian(Take(2), 2))
 uint32_t InputStream::ReadUint32() { return uint32_t(BigEndian(Take(4), 4)); }
 uint32_t InputStream::ReadUint32LE() { return uint32_t(LittleEndian(Take(4), 4)); }
 uint64_t InputStream::ReadUint40Helper() { return BigEndian(Take(5), 5); }
+
+uint64_t InputStream::ReadFilePosition()
+    {
+    return m_filePositionWidth == 4 ? ReadUint32() : ReadUint40Helper();
+    }
 uint64_t InputStream::ReadUint48Helper() { return BigEndian(Take(6), 6); }
 uint64_t InputStream::ReadUint56Helper() { return BigEndian(Take(7), 7); }
 
@@ -333,6 +338,16 @@ void InputStream::CheckCount(uint64_t count)
     int64_t remaining = KnownRemaining();
     if (remaining >= 0 && count > uint64_t(remaining))
         throw Result(10);
+    }
+
+size_t InputStream::CheckItemCount(uint64_t count, unsigned minBytes)
+    {
+    const int64_t remaining = KnownRemaining();
+    if (remaining < 0 || minBytes == 0)
+        return size_t(std::min<uint64_t>(count, KMaxItemReserve));
+    if (count > uint64_t(remaining) / minBytes)
+        throw Result(10);
+    return size_t(count);
     }
 
 bool InputStream::AppendBytes(std::string& out, uint64_t count)

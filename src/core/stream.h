@@ -1,6 +1,7 @@
 // Byte streams and the binary encodings every format of the engine is built from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,6 +110,24 @@ class InputStream
     /** A position inside the current chunk, its end included, moves only the read pointer. */
     void Seek(int64_t position);
     void Skip(int64_t distance);
+    /** The bytes left after the position, or -1 when the stream cannot tell (standard input, for one). */
+    int64_t KnownRemaining();
+
+    /**
+    Checks a count of items read from the data, each taking at least minBytes there, against what
+    the stream can still deliver: beyond a known length it fails with 10. Returns how many items
+    to reserve room for: all of them when the length is known, at most KMaxItemReserve otherwise
+    (and when minBytes is 0), so that a list read from a stream that cannot tell its length grows
+    only with the data.
+    */
+    size_t CheckItemCount(uint64_t count, unsigned minBytes);
+    static constexpr size_t KMaxItemReserve = 1024;
+
+    /**
+    A map-file position in the stream's position width, big-endian: 4 bytes, or with any other
+    width a byte holding bits 32 to 39 followed by 4 bytes.
+    */
+    uint64_t ReadFilePosition();
 
     /** The width of a map-file position: 4 (48-bit positions) or more (56-bit). */
     unsigned FilePositionWidth() const { return m_filePositionWidth; }
@@ -148,7 +167,6 @@ class InputStream
         }
     uint8_t ReadByteOrFail();
     uint64_t ReadUintAcrossChunks();
-    int64_t KnownRemaining();
     void CheckCount(uint64_t count);
     bool AppendBytes(std::string& out, uint64_t count);
     uint32_t ReadHvm1Length(unsigned& header);

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 
 namespace HalvorineCore {
 

@@ -8,7 +8,7 @@
 
 #include "core/char_properties.h"
 #include "core/tokenizer.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "graphics/font.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_match.h"

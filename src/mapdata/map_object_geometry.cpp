@@ -19,7 +19,7 @@
 #include "geometry/path_operations.h"
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/map_object.h"
 
 namespace HalvorineCore {

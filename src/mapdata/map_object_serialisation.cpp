@@ -17,9 +17,9 @@
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
-#include "mapdata/map_database.h"
+#include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 
 namespace HalvorineCore {
@@ -113,7 +113,7 @@ std::unique_ptr<MapObject> CBasicMapObject::NewHelper(InputStream& aStream, CMap
     // A layer the database knows is shared with it; any other name is the object's alone.
     const String layerName = aStream.ReadUtf8StringWithLength();
     const int layerIndex = aDataBase.LayerIndex(layerName);
-    const RefCountedString layer = layerIndex >= 0 ? aDataBase.Layers()[size_t(layerIndex)] : RefCountedString(layerName);
+    const RefCountedString layer = layerIndex >= 0 ? aDataBase.Layer(unsigned(layerIndex)) : RefCountedString(layerName);
 
     const uint64_t type = aStream.ReadUint();
     if (type > uint64_t(MapObjectType::KArray) || (type == uint64_t(MapObjectType::KArray) && aInDegrees))

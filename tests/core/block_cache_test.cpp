@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <nettle/cbc.h>
-#include <nettle/twofish.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,76 +9,22 @@
 #include <cstring>
 #include <functional>
 #include <latch>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/result.h"
+#include "support/encrypted_file.h"
+#include "support/random_bytes.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::EncryptedHeader;
+using HalvorineTest::EncryptFile;
+using HalvorineTest::RandomBytes;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(size_t n, unsigned seed)
-    {
-    std::mt19937 random(seed);
-    Bytes bytes(n);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-    }
-
-void NettleTwofishEncrypt(const void* context, size_t length, uint8_t* out, const uint8_t* in)
-    {
-    twofish_encrypt(static_cast<const twofish_ctx*>(context), length, out, in);
-    }
-
-void PutBigEndian(Bytes& out, uint64_t value, int bytes)
-    {
-    for (int i = bytes - 1; i >= 0; i--)
-        out.push_back(uint8_t(value >> (8 * i)));
-    }
-
-enum class Header { KLong, KShort };
-
-/*
-An encrypted file made with the cipher library directly: "HVCI" "Twof" and a 64-bit length, or
-"HvCi" "Twof", a 32-bit length and 16; then the first chaining value and the plain data, padded
-with random bytes to whole blocks, enciphered as one chain.
-*/
-Bytes EncryptFile(const Bytes& plain, const std::string& key, Header form, uint64_t declaredLength)
-    {
-    Bytes file;
-    const char* magic = form == Header::KLong ? "HVCITwof" : "HvCiTwof";
-    file.insert(file.end(), magic, magic + 8);
-    if (form == Header::KLong)
-        PutBigEndian(file, declaredLength, 8);
-    else
-        {
-        PutBigEndian(file, declaredLength, 4);
-        PutBigEndian(file, 16, 4);
-        }
-    Bytes iv = RandomBytes(16, unsigned(plain.size()));
-    file.insert(file.end(), iv.begin(), iv.end());
-
-    Bytes padded = plain;
-    const Bytes filler = RandomBytes(16, 99);
-    padded.insert(padded.end(), filler.begin(), filler.begin() + (16 - plain.size() % 16) % 16);
-    twofish_ctx context;
-    twofish_set_key(&context, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
-    Bytes cipher(padded.size());
-    cbc_encrypt(&context, NettleTwofishEncrypt, 16, iv.data(), padded.size(), cipher.data(), padded.data());
-    file.insert(file.end(), cipher.begin(), cipher.end());
-    return file;
-    }
-
-Bytes EncryptFile(const Bytes& plain, const std::string& key, Header form)
-    {
-    return EncryptFile(plain, key, form, plain.size());
-    }
 
 // Everything from the current position to the end, through the byte readers. Memory-mapped
 // streams fail when asked for more, so it asks for no more than the length says.
@@ -299,7 +243,7 @@ TEST_F(BlockCacheTest, PolicyPicksTheStream)
     const Bytes plain = RandomBytes(100000, 8);
     const std::string key = "sixteen byte key";
     const std::string plainPath = Write(plain);
-    const std::string encryptedPath = Write(EncryptFile(plain, key, Header::KShort));
+    const std::string encryptedPath = Write(EncryptFile(plain, key, EncryptedHeader::KShort));
     const int descriptor = open(plainPath.c_str(), O_RDONLY);
     ASSERT_GE(descriptor, 0);
     const std::string descriptorName = ":" + std::to_string(descriptor);
@@ -344,14 +288,14 @@ TEST_F(BlockCacheTest, PolicyPicksTheStream)
 
 TEST_F(BlockCacheTest, EncryptedFilesReadBackExactly)
     {
-    struct Case { Header form; size_t length; unsigned keyLength; };
+    struct Case { EncryptedHeader form; size_t length; unsigned keyLength; };
     const Case cases[] =
         {
-        { Header::KShort, 200003, 16 }, { Header::KLong, 200003, 16 },
-        { Header::KShort, 1, 16 }, { Header::KLong, 16, 16 }, { Header::KShort, 65536, 16 },
-        { Header::KLong, 65537, 16 }, { Header::KShort, 0, 16 },
-        { Header::KLong, 200003, 8 }, { Header::KShort, 200003, 10 }, { Header::KLong, 200003, 24 },
-        { Header::KShort, 200003, 32 },
+        { EncryptedHeader::KShort, 200003, 16 }, { EncryptedHeader::KLong, 200003, 16 },
+        { EncryptedHeader::KShort, 1, 16 }, { EncryptedHeader::KLong, 16, 16 }, { EncryptedHeader::KShort, 65536, 16 },
+        { EncryptedHeader::KLong, 65537, 16 }, { EncryptedHeader::KShort, 0, 16 },
+        { EncryptedHeader::KLong, 200003, 8 }, { EncryptedHeader::KShort, 200003, 10 }, { EncryptedHeader::KLong, 200003, 24 },
+        { EncryptedHeader::KShort, 200003, 32 },
         };
     for (const auto& c : cases)
         {
@@ -379,7 +323,7 @@ TEST_F(BlockCacheTest, EncryptedSlice)
     const Bytes plain = RandomBytes(200003, 9);
     const std::string key = "a key of 8 bytes or more";
     Bytes file = RandomBytes(4096, 10);
-    const Bytes encrypted = EncryptFile(plain, key, Header::KLong);
+    const Bytes encrypted = EncryptFile(plain, key, EncryptedHeader::KLong);
     file.insert(file.end(), encrypted.begin(), encrypted.end());
     file.resize(file.size() + 1000, 0xEE);
     const std::string path = Write(file);
@@ -400,14 +344,14 @@ TEST_F(BlockCacheTest, EncryptedOpenFailures)
     {
     const Bytes plain = RandomBytes(1000, 11);
     const std::string key = "0123456789abcdef";
-    const Bytes good = EncryptFile(plain, key, Header::KShort);
+    const Bytes good = EncryptFile(plain, key, EncryptedHeader::KShort);
     auto altered = [&](size_t offset, const char* bytes)
         {
         Bytes file = good;
         std::memcpy(file.data() + offset, bytes, std::strlen(bytes));
         return file;
         };
-    Bytes hugeLength = EncryptFile(plain, key, Header::KLong, uint64_t(INT64_MAX));
+    Bytes hugeLength = EncryptFile(plain, key, EncryptedHeader::KLong, uint64_t(INT64_MAX));
 
     const std::string shortKey = "1234567";
     const std::string longKey(33, 'k');
@@ -439,13 +383,13 @@ TEST_F(BlockCacheTest, EncryptedLengthBeyondTheFile)
     const std::string key = "0123456789abcdef";
 
     const uint64_t huge = (uint64_t(1) << 32) + 5;
-    auto stream = Open(Write(EncryptFile(Bytes(plain.begin(), plain.begin() + 100), key, Header::KLong, huge)), m_cache, &key);
+    auto stream = Open(Write(EncryptFile(Bytes(plain.begin(), plain.begin() + 100), key, EncryptedHeader::KLong, huge)), m_cache, &key);
     EXPECT_EQ(uint64_t(stream->StreamLength()), huge);
     EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
     stream->Seek(int64_t(1) << 32);
     EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
 
-    stream = Open(Write(EncryptFile(plain, key, Header::KShort, 300000)), m_cache, &key);
+    stream = Open(Write(EncryptFile(plain, key, EncryptedHeader::KShort, 300000)), m_cache, &key);
     EXPECT_EQ(stream->StreamLength(), 300000);
     const size_t cached = m_cache->Size();
     stream->Seek(196608);
@@ -460,7 +404,7 @@ TEST_F(BlockCacheTest, EncryptedFileCutShort)
     {
     const Bytes plain = RandomBytes(200003, 13);
     const std::string key = "0123456789abcdef";
-    Bytes file = EncryptFile(plain, key, Header::KShort);
+    Bytes file = EncryptFile(plain, key, EncryptedHeader::KShort);
     file.resize(file.size() - 5);
     auto stream = Open(Write(file), m_cache, &key);
     stream->Seek(65536 * 3 - 10);

@@ -5,13 +5,14 @@
 #include <nettle/twofish.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/result.h"
+#include "support/random_bytes.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::RandomBytes;
 
 namespace {
 
@@ -20,15 +21,6 @@ std::vector<uint8_t> Hex(const char* text)
     std::vector<uint8_t> bytes;
     for (size_t i = 0; text[i] && text[i + 1]; i += 2)
         bytes.push_back(uint8_t(std::stoi(std::string(text + i, 2), nullptr, 16)));
-    return bytes;
-    }
-
-std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)
-    {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(n);
-    for (auto& b : bytes)
-        b = uint8_t(random());
     return bytes;
     }
 

@@ -599,6 +599,56 @@ TEST_F(FileTest, OutputRoundTrip)
     EXPECT_EQ(Thrown([&] { FileOutputStream out(m_folder); }), 6u);
     }
 
+TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenComplete)
+    {
+    const std::string target = Path("map.dat");
+    Make(target, 100);
+    const std::vector<uint8_t> old = Pattern(100);
+    const auto contents = [&]
+        {
+        std::vector<uint8_t> bytes(size_t(FileSize(target.c_str())));
+        std::FILE* file = std::fopen(target.c_str(), "rb");
+        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        return bytes;
+        };
+    const auto entries = [&]
+        {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry: std::filesystem::directory_iterator(m_folder))
+            n++;
+        return n;
+        };
+
+    // A writer that fails part way: the old file stays, and nothing is left beside it.
+    EXPECT_EQ(Thrown([&] { ReplaceFile(target, [](OutputStream& out) { out.WriteUint32(7); throw Result(7); }); }), 7u);
+    EXPECT_EQ(contents(), old);
+    EXPECT_EQ(entries(), 1u);
+    // A writer that names files of its own and makes none.
+        {
+        FileReplacement replacement(target);
+        EXPECT_EQ(std::filesystem::path(replacement.TemporaryName()).filename(), "map.dat");
+        EXPECT_EQ(std::filesystem::path(replacement.TemporaryName()).parent_path().parent_path(), m_folder);
+        EXPECT_FALSE(FileExists(replacement.TemporaryName().c_str()));
+        std::fclose(std::fopen((replacement.TemporaryName() + "-journal").c_str(), "wb"));
+        EXPECT_EQ(Thrown([&] { replacement.Commit(); }), 6u);
+        }
+    EXPECT_EQ(contents(), old);
+    EXPECT_EQ(entries(), 1u);
+
+    // Complete: the new contents replace the old.
+    ReplaceFile(target, [](OutputStream& out) { out.WriteUint32(0x01020304); });
+    EXPECT_EQ(contents(), (std::vector<uint8_t> { 1, 2, 3, 4 }));
+    EXPECT_EQ(entries(), 1u);
+    // A new file is made as well.
+    ReplaceFile(Path("new.dat"), [](OutputStream& out) { out.WriteUint8(9); });
+    EXPECT_EQ(FileSize(Path("new.dat").c_str()), 1);
+
+    EXPECT_EQ(Thrown([&] { FileReplacement replacement(""); }), 15u);
+    EXPECT_EQ(Thrown([&] { FileReplacement replacement(m_folder + "/"); }), 15u);
+    EXPECT_EQ(Thrown([&] { FileReplacement replacement(Path("missing/map.dat")); }), SystemResult(ENOENT));
+    }
+
 TEST(OpenFileOutputStream, WriteErrorThrowsSystemResult)
     {
     std::FILE* full = std::fopen("/dev/full", "wb");

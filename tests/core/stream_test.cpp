@@ -296,6 +296,8 @@ TEST(FixedSize, BothByteOrders)
         { "uint40", nullptr, [](InputStream& i) { return i.ReadUint40Helper(); }, 0x0102030405, { 1, 2, 3, 4, 5 } },
         { "uint48", nullptr, [](InputStream& i) { return i.ReadUint48Helper(); }, 0xFF0203040506, { 0xFF, 2, 3, 4, 5, 6 } },
         { "uint56", nullptr, [](InputStream& i) { return i.ReadUint56Helper(); }, 0x01020304050607, { 1, 2, 3, 4, 5, 6, 7 } },
+        { "file position of width 4", nullptr, [](InputStream& i) { return i.ReadFilePosition(); }, 0xFF020304, { 0xFF, 2, 3, 4 } },
+        { "file position of width 5", nullptr, [](InputStream& i) { i.SetFilePositionWidth(5); return i.ReadFilePosition(); }, 0xFF02030405, { 0xFF, 2, 3, 4, 5 } },
         };
     for (const auto& c: cases)
         {
@@ -686,6 +688,29 @@ TEST(HostileCounts, FailWithoutAllocatingForTheCount)
             EXPECT_EQ(Outcome([&] { return c.read(*in); }), want) << KindName(k);
             EXPECT_LT(AllocationWatch::Largest(), size_t(1) << 20) << KindName(k);
             }
+        }
+    }
+
+TEST(HostileCounts, ItemCountsAreCheckedAgainstTheBytesLeft)
+    {
+    const Bytes data(100, 0);
+    MemoryInputStream memory(data.data(), int64_t(data.size()));
+    memory.Skip(10);
+    // 90 bytes left.
+    EXPECT_EQ(memory.CheckItemCount(45, 2), 45u);
+    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(46, 2); return std::string(); }), "error 10");
+    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(UINT64_MAX, 1); return std::string(); }), "error 10");
+    EXPECT_EQ(memory.CheckItemCount(0, 6), 0u);
+    // Items that may take no bytes cannot be checked: only a bounded reserve.
+    EXPECT_EQ(memory.CheckItemCount(UINT64_MAX, 0), InputStream::KMaxItemReserve);
+
+    for (const Kind& k: KKinds)
+        {
+        if (k.lengthKnown)
+            continue;
+        auto in = Open(k, data);
+        EXPECT_EQ(in->CheckItemCount(UINT64_MAX, 6), InputStream::KMaxItemReserve) << KindName(k);
+        EXPECT_EQ(in->CheckItemCount(3, 6), 3u) << KindName(k);
         }
     }
 

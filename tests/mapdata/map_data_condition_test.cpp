@@ -14,7 +14,7 @@
 #include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "mapdata/map_database.h"
+#include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_test.h"
 #include "style/layer_style.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "graphics/font.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"

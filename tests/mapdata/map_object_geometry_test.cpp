@@ -17,7 +17,7 @@
 #include "geometry/path.h"
 #include "geometry/path_operations.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 

@@ -15,9 +15,9 @@
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
-#include "mapdata/map_database.h"
+#include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 #include "support/unknown_length_stream.h"
 #include "support/allocation_watch.h"
@@ -46,6 +46,7 @@ class TestDataBase: public CMapDataBase
         m_projection = std::move(aProjection);
         }
     void UpdateLayers() override { m_layers = m_pending; }
+    std::unique_ptr<CMapDataContext> NewContext() override { return nullptr; }
 
     private:
     std::vector<RefCountedString> m_pending;
@@ -314,7 +315,7 @@ TEST(MapObjectSerialisation, ArrayObjectsRoundTripInMapCoords)
     const std::unique_ptr<MapObject> emptyBack = ReadOne(InMapCoords(empty), db, false);
     ExpectSameObject(empty, *emptyBack);
     ExpectSameRaster(empty, *emptyBack);
-    EXPECT_EQ(emptyBack->Bitmap()->Type(), KNoBitmapType);
+    EXPECT_EQ(emptyBack->Bitmap()->Type(), K8BitMonoBitmap);
     EXPECT_EQ(*emptyBack->BitmapTransform(), AffineTransform());
     }
 
@@ -397,13 +398,13 @@ TEST(MapObjectSerialisation, KnownLayersAreSharedUnknownOnesAreNotAdded)
     for (bool inDegrees: { true, false })
         {
         const std::unique_ptr<MapObject> shared = ReadOne(inDegrees ? InDegrees(*water) : InMapCoords(*water), db, inDegrees);
-        ASSERT_EQ(db.Layers().size(), 2u);
-        EXPECT_EQ(&*shared->LayerName(), &*db.Layers()[1]);
+        ASSERT_EQ(db.Layers(), 2u);
+        EXPECT_EQ(&*shared->LayerName(), &*db.Layer(1));
 
         const std::unique_ptr<MapObject> own = ReadOne(inDegrees ? InDegrees(*upper) : InMapCoords(*upper), db, inDegrees);
         EXPECT_TRUE(*own->LayerName() == String("Water"));
-        EXPECT_NE(&*own->LayerName(), &*db.Layers()[1]);
-        EXPECT_EQ(db.Layers().size(), 2u);
+        EXPECT_NE(&*own->LayerName(), &*db.Layer(1));
+        EXPECT_EQ(db.Layers(), 2u);
         EXPECT_EQ(db.LayerIndex(String("Water")), -1);
         }
     }

@@ -12,7 +12,7 @@
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
 
 using namespace HalvorineCore;
@@ -376,7 +376,7 @@ TEST(MapObjectTest, ArrayObjectsHoldAnEmptyRasterAndTheIdentityTransform)
     EXPECT_EQ(array->Projection(), projection);
     EXPECT_EQ(array->Contours(), 0u);
     ASSERT_NE(array->Bitmap(), nullptr);
-    EXPECT_EQ(array->Bitmap()->Type(), KNoBitmapType);
+    EXPECT_EQ(array->Bitmap()->Type(), K8BitMonoBitmap);
     EXPECT_EQ(array->Bitmap()->ByteCount(), 0u);
     ASSERT_NE(array->BitmapTransform(), nullptr);
     EXPECT_EQ(*array->BitmapTransform(), AffineTransform());

@@ -1,139 +1,16 @@
-#include "graphics/bitmap.h"
+// Clipping a bitmap to a path: an 8-bit coverage bitmap is masked by the path's anti-aliased
+// coverage, other types are cut to the path's box.
+#include "graphics/paint/bitmap.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
-#include <utility>
+#include <vector>
 
-#include "core/stream.h"
 #include "geometry/path.h"
 #include "geometry/traverse.h"
 
 namespace HalvorineCore {
 
 namespace {
-
-// Pixel bytes and palette entries are read in pieces of this size when the stream cannot tell how
-// much it still holds, so that memory grows only with the data that has arrived.
-constexpr uint64_t KReadPiece = 0x10000;
-// Pixel bytes are copied in pieces that fit the 32-bit lengths of the stream interfaces.
-constexpr uint64_t KCopyPiece = 0x40000000;
-
-/** The least row bytes for the width, 0 for a width of 0 or less. */
-int64_t MinimumRowBytes(BitmapType type, int64_t width) noexcept
-    {
-    return width > 0 ? (width * BitsPerPixel(type) + 7) / 8 : 0;
-    }
-
-bool IsKnownType(uint64_t type) noexcept
-    {
-    switch (type)
-        {
-        case KNoBitmapType:
-        case K1BitMonoBitmap:
-        case K8BitMonoBitmap:
-        case K16BitMonoBitmap:
-        case K16BitColorBitmap:
-        case K24BitColorBitmap:
-        case K32BitColorBitmap:
-        case K8BitPaletteBitmap:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-/** The bytes the stream still holds, or -1 when it cannot tell (standard input, for one). */
-int64_t KnownRemaining(InputStream& stream)
-    {
-    int64_t length;
-    try
-        {
-        length = stream.StreamLength();
-        }
-    catch (const Result&)
-        {
-        return -1;
-        }
-    if (length < 0)
-        return -1;
-    return std::max<int64_t>(length - stream.Position(), 0);
-    }
-
-/** A varint field of the header; beyond the signed 32-bit range of the fields it is corrupt. */
-int32_t ReadField(InputStream& stream)
-    {
-    const uint64_t value = stream.ReadUint();
-    if (value > uint64_t(INT32_MAX))
-        throw Result(10);
-    return int32_t(value);
-    }
-
-/** Appends count bytes from the stream; data that ends first is corrupt. */
-void ReadPixelBytes(InputStream& stream, std::vector<uint8_t>& bytes, uint64_t count, bool lengthKnown)
-    {
-    if (lengthKnown)
-        bytes.reserve(count);
-    const uint64_t pieceSize = lengthKnown ? KCopyPiece : KReadPiece;
-    while (count)
-        {
-        const uint64_t piece = std::min(count, pieceSize);
-        const size_t old = bytes.size();
-        bytes.resize(old + piece);
-        unsigned read = 0;
-        stream.ReadBytes(bytes.data() + old, unsigned(piece), read);
-        if (read != piece)
-            throw Result(10);
-        count -= piece;
-        }
-    }
-
-/** The fields of a serialised bitmap, checked against one another and against the data. */
-struct SerialisedBitmap
-    {
-    BitmapType type = KNoBitmapType;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t rowBytes = 0;
-    std::vector<uint8_t> bytes;
-    std::shared_ptr<Palette> palette;
-    };
-
-SerialisedBitmap ReadBitmap(InputStream& stream)
-    {
-    SerialisedBitmap b;
-    const uint64_t type = stream.ReadUint();
-    if (!IsKnownType(type))
-        throw Result(10);
-    b.type = BitmapType(type);
-    b.width = ReadField(stream);
-    b.height = ReadField(stream);
-    b.rowBytes = ReadField(stream);
-    if (b.rowBytes < MinimumRowBytes(b.type, b.width))
-        throw Result(10);
-    // Without a pixel format there can be no pixels.
-    if (b.type == KNoBitmapType && (b.width || b.rowBytes))
-        throw Result(10);
-
-    const uint64_t byteCount = uint64_t(b.rowBytes) * uint64_t(b.height);
-    int64_t remaining = KnownRemaining(stream);
-    if (remaining >= 0 && byteCount > uint64_t(remaining))
-        throw Result(10);
-    ReadPixelBytes(stream, b.bytes, byteCount, remaining >= 0);
-
-    const uint64_t paletteCount = stream.ReadUint();
-    if (paletteCount)
-        {
-        remaining = KnownRemaining(stream);
-        if (remaining >= 0 && paletteCount > uint64_t(remaining) / 4)
-            throw Result(10);
-        b.palette = std::make_shared<Palette>();
-        b.palette->reserve(size_t(remaining >= 0 ? paletteCount : std::min(paletteCount, KReadPiece)));
-        for (uint64_t i = 0; i < paletteCount; i++)
-            b.palette->push_back(stream.ReadUint32());
-        }
-    return b;
-    }
 
 /** The pixel of a coordinate in 64ths (rounding down). */
 constexpr int64_t Pixel(int64_t v) noexcept { return v >> 6; }
@@ -561,74 +438,7 @@ class CoverageMask
     int64_t m_bandBottom = 0;
     };
 
-/**
-The pixels of the view inside r, whole bytes at a time: from byte floor(left * bits / 8) up to
-byte ceil(right * bits / 8). An empty intersection with the view gives the empty bitmap.
-*/
-Bitmap ClipToRect(const BitmapView& view, Rect r)
-    {
-    r.Intersection(Rect(0, 0, view.Width(), view.Height()));
-    if (r.IsEmpty())
-        return Bitmap();
-    if (r == Rect(0, 0, view.Width(), view.Height()))
-        return Bitmap(view);
-    const int64_t bits = BitsPerPixel(view.Type());
-    const int64_t start = r.min.x * bits / 8;
-    const int64_t end = (r.max.x * bits + 7) / 8;
-    Bitmap result(view.Type(), int32_t(r.Width()), int32_t(r.Height()), int32_t(end - start), view.Palette());
-    if (end > start)
-        for (int32_t y = 0; y < result.Height(); y++)
-            std::memcpy(result.Data() + int64_t(y) * result.RowBytes(),
-                        view.Data() + int64_t(r.min.y + y) * view.RowBytes() + start, size_t(end - start));
-    return result;
-    }
-
 } // namespace
-
-BitmapView::BitmapView(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_t aRowBytes, uint8_t* aData,
-                       std::shared_ptr<HalvorineCore::Palette> aPalette) noexcept:
-    m_data(aData),
-    m_palette(std::move(aPalette)),
-    m_width(aWidth),
-    m_height(aHeight),
-    m_rowBytes(aRowBytes),
-    m_type(aType)
-    {
-    }
-
-Result BitmapView::Write(OutputStream& aStream) const
-    {
-    try
-        {
-        if (m_width < 0 || m_height < 0 || m_rowBytes < 0 || (ByteCount() && !m_data))
-            return Result(15);
-        aStream.WriteUint(uint64_t(uint32_t(m_type)));
-        aStream.WriteUint(uint64_t(m_width));
-        aStream.WriteUint(uint64_t(m_height));
-        aStream.WriteUint(uint64_t(m_rowBytes));
-        const uint8_t* data = m_data;
-        for (uint64_t left = ByteCount(); left; )
-            {
-            const uint64_t piece = std::min(left, KCopyPiece);
-            aStream.Write(data, unsigned(piece));
-            data += piece;
-            left -= piece;
-            }
-        if (!m_palette)
-            aStream.WriteUint(uint64_t(0));
-        else
-            {
-            aStream.WriteUint(uint64_t(m_palette->size()));
-            for (uint32_t colour: *m_palette)
-                aStream.WriteUint32(colour);
-            }
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    return Result(0);
-    }
 
 Bitmap BitmapView::Clip(const MPath& aPath, Rect& aRect) const
     {
@@ -655,7 +465,7 @@ Bitmap BitmapView::Clip(const MPath& aPath, Rect& aRect) const
         return Bitmap();
         }
     aRect = box;
-    Bitmap result = ClipToRect(*this, box);
+    Bitmap result = Clip(box);
     if (m_type == K8BitMonoBitmap)
         {
         CoverageMask mask(aPath, box);
@@ -668,115 +478,6 @@ Bitmap BitmapView::Clip(const MPath& aPath, Rect& aRect) const
             });
         }
     return result;
-    }
-
-Bitmap::Bitmap(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_t aRowBytes, std::shared_ptr<HalvorineCore::Palette> aPalette)
-    {
-    const int32_t width = std::max(aWidth, 0);
-    const int32_t height = std::max(aHeight, 0);
-    const int64_t rowBytes = std::max<int64_t>(aRowBytes, MinimumRowBytes(aType, width));
-    if (rowBytes > INT32_MAX)
-        throw Result(15);
-    m_bytes.resize(size_t(uint64_t(rowBytes) * uint64_t(height)));
-    m_data = m_bytes.empty() ? nullptr : m_bytes.data();
-    m_palette = std::move(aPalette);
-    m_width = width;
-    m_height = height;
-    m_rowBytes = int32_t(rowBytes);
-    m_type = aType;
-    }
-
-Bitmap::Bitmap(const BitmapView& aView)
-    {
-    *this = aView;
-    }
-
-Bitmap::Bitmap(const Bitmap& aOther):
-    Bitmap(static_cast<const BitmapView&>(aOther))
-    {
-    }
-
-Bitmap::Bitmap(Bitmap&& aOther) noexcept:
-    BitmapView(aOther),
-    m_bytes(std::move(aOther.m_bytes))
-    {
-    aOther.m_bytes.clear();
-    aOther.m_data = nullptr;
-    aOther.m_width = aOther.m_height = aOther.m_rowBytes = 0;
-    }
-
-Bitmap& Bitmap::operator=(const BitmapView& aView)
-    {
-    if (&aView == this)
-        return *this;
-    // Negative sizes break the invariant; they count as none.
-    const int32_t width = std::max(aView.Width(), 0);
-    const int32_t height = std::max(aView.Height(), 0);
-    const int32_t rowBytes = std::max(aView.RowBytes(), 0);
-    const size_t count = size_t(uint64_t(rowBytes) * uint64_t(height));
-    const uint8_t* source = aView.Data();
-    const std::less<const uint8_t*> before;
-    if (count && !before(source, m_bytes.data()) && before(source, m_bytes.data() + m_bytes.size()))
-        {
-        // A view into these very bytes: copy them out before they are resized.
-        std::vector<uint8_t> bytes(source, source + count);
-        m_bytes.swap(bytes);
-        }
-    else
-        {
-        m_bytes.resize(count);
-        if (count)
-            std::memcpy(m_bytes.data(), source, count);
-        }
-    m_data = m_bytes.empty() ? nullptr : m_bytes.data();
-    m_palette = aView.Palette();
-    m_width = width;
-    m_height = height;
-    m_rowBytes = rowBytes;
-    m_type = aView.Type();
-    return *this;
-    }
-
-Bitmap& Bitmap::operator=(const Bitmap& aOther)
-    {
-    return *this = static_cast<const BitmapView&>(aOther);
-    }
-
-Bitmap& Bitmap::operator=(Bitmap&& aOther) noexcept
-    {
-    if (&aOther == this)
-        return *this;
-    BitmapView::operator=(aOther);
-    m_bytes = std::move(aOther.m_bytes);
-    aOther.m_bytes.clear();
-    aOther.m_data = nullptr;
-    aOther.m_width = aOther.m_height = aOther.m_rowBytes = 0;
-    return *this;
-    }
-
-Bitmap Bitmap::Read(Result& aError, InputStream& aStream)
-    {
-    try
-        {
-        SerialisedBitmap b = ReadBitmap(aStream);
-        Bitmap bitmap;
-        bitmap.m_bytes = std::move(b.bytes);
-        bitmap.m_data = bitmap.m_bytes.empty() ? nullptr : bitmap.m_bytes.data();
-        bitmap.m_palette = std::move(b.palette);
-        bitmap.m_width = b.width;
-        bitmap.m_height = b.height;
-        bitmap.m_rowBytes = b.rowBytes;
-        bitmap.m_type = b.type;
-        aError = Result(0);
-        return bitmap;
-        }
-    catch (...)
-        {
-        const Result code = CurrentExceptionResult();
-        // The end of the data inside a bitmap is short data.
-        aError = code == Result(3) ? Result(10) : code;
-        }
-    return Bitmap();
     }
 
 } // namespace HalvorineCore

@@ -1,0 +1,363 @@
+// PNG and JPEG reading against files written by an independent encoder (tools/make_image_fixtures.py,
+// with the pixels it decoded), and PNG writing checked by that decoder and by pngcheck.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "core/stream.h"
+#include "graphics/paint/bitmap.h"
+#include "support/run_tool.h"
+#include "support/unknown_length_stream.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineTest;
+
+namespace {
+
+const std::string KImages = std::string(HALVORINE_TEST_DATA) + "/images/";
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+    {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+std::vector<uint8_t> Pixels(const BitmapView& view)
+    {
+    if (!view.ByteCount())
+        return { };
+    return std::vector<uint8_t>(view.Data(), view.Data() + view.ByteCount());
+    }
+
+/** The bitmap decoded from the bytes, or the code thrown. */
+template<class Stream> Bitmap Decode(Stream& stream, uint32_t& code)
+    {
+    code = 0;
+    try
+        {
+        return Bitmap(stream);
+        }
+    catch (const Result& r)
+        {
+        code = r;
+        }
+    return Bitmap();
+    }
+
+Bitmap DecodeBytes(const std::vector<uint8_t>& bytes, uint32_t& code)
+    {
+    MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
+    return Decode(in, code);
+    }
+
+struct Expected
+    {
+    std::string name;
+    uint32_t code = 0;
+    BitmapType type = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+    std::shared_ptr<Palette> palette;
+    };
+
+std::vector<Expected> ExpectedImages()
+    {
+    std::ifstream in(KImages + "expected.txt");
+    std::vector<Expected> all;
+    std::string line;
+    while (std::getline(in, line))
+        {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        Expected e;
+        fields >> e.name >> e.code;
+        if (e.code == 0)
+            {
+            std::string pixels, palette;
+            fields >> e.type >> e.width >> e.height >> pixels >> palette;
+            e.pixels = FileBytes(KImages + pixels);
+            if (palette != "-")
+                {
+                e.palette = std::make_shared<Palette>();
+                std::istringstream words(palette);
+                std::string word;
+                while (std::getline(words, word, ','))
+                    e.palette->push_back(Color(uint32_t(std::stoul(word, nullptr, 16))));
+                }
+            }
+        all.push_back(e);
+        }
+    return all;
+    }
+
+void ExpectDecoded(const Bitmap& b, uint32_t code, const Expected& e, const char* how)
+    {
+    ASSERT_EQ(code, e.code) << e.name << " " << how;
+    if (e.code)
+        return;
+    EXPECT_EQ(b.Type(), e.type) << e.name;
+    EXPECT_EQ(b.Width(), e.width) << e.name;
+    EXPECT_EQ(b.Height(), e.height) << e.name;
+    EXPECT_EQ(b.RowBytes(), e.width * std::max(BitsPerPixel(e.type) / 8, 1)) << e.name;
+    EXPECT_EQ(Pixels(b), e.pixels) << e.name << " " << how;
+    ASSERT_EQ(bool(b.Palette()), bool(e.palette)) << e.name;
+    if (e.palette)
+        {
+        EXPECT_EQ(*b.Palette(), *e.palette) << e.name;
+        }
+    }
+
+/** What Pillow decodes from a PNG: its mode, size and RGBA samples in hexadecimal. */
+std::string PillowDecode(const std::vector<uint8_t>& png)
+    {
+    const TemporaryFile file(std::string(png.begin(), png.end()));
+    const TemporaryFile script(
+        "import sys\n"
+        "from PIL import Image\n"
+        "image = Image.open(sys.argv[1])\n"
+        "image.load()\n"
+        "print(image.mode, image.size[0], image.size[1], image.convert('RGBA').tobytes().hex())\n");
+    int status = -1;
+    std::string output = RunCommand("/usr/bin/python3 " + script.Path() + " " + file.Path() + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << output;
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+    }
+
+/** pngcheck finds the PNG valid. */
+void ExpectPngCheckPasses(const std::vector<uint8_t>& png)
+    {
+    const TemporaryFile file(std::string(png.begin(), png.end()));
+    int status = -1;
+    const std::string report = RunCommand("pngcheck -v " + file.Path() + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
+    }
+
+std::vector<uint8_t> WrittenPng(const BitmapView& view, bool palettize, Result want = Result(0))
+    {
+    MemoryOutputStream out;
+    EXPECT_EQ(view.WritePng(out, palettize), want);
+    return out.Data();
+    }
+
+/** The length field of the first chunk of the kind, or -1. */
+int64_t ChunkLength(const std::vector<uint8_t>& png, const char* kind)
+    {
+    const std::string bytes(png.begin(), png.end());
+    const size_t at = bytes.find(kind);
+    if (at == std::string::npos || at < 4)
+        return -1;
+    return int64_t(png[at - 4]) << 24 | int64_t(png[at - 3]) << 16 | int64_t(png[at - 2]) << 8 | png[at - 1];
+    }
+
+/** A memory stream that counts how often it is asked for data. */
+class CountingStream: public MemoryInputStream
+    {
+    public:
+    using MemoryInputStream::MemoryInputStream;
+    void StreamRead(const uint8_t*& data, unsigned& length) override
+        {
+        m_reads++;
+        MemoryInputStream::StreamRead(data, length);
+        }
+    unsigned Reads() const { return m_reads; }
+
+    private:
+    unsigned m_reads = 0;
+    };
+
+class ThrowingOutputStream: public OutputStream
+    {
+    public:
+    void Write(const uint8_t*, unsigned) override { throw Result(SystemResult(28)); }
+    };
+
+} // namespace
+
+TEST(ImageTest, DecodesEveryFixtureAsTheIndependentDecoderDoes)
+    {
+    const std::vector<Expected> all = ExpectedImages();
+    ASSERT_GE(all.size(), 24u);
+    for (const Expected& e: all)
+        {
+        const std::vector<uint8_t> bytes = FileBytes(KImages + e.name);
+        uint32_t code = 0;
+        const Bitmap fromMemory = DecodeBytes(bytes, code);
+        ExpectDecoded(fromMemory, code, e, "from memory");
+        // The same through small chunks of a stream that cannot tell its length.
+        UnknownLengthStream chunks(bytes, 7);
+        const Bitmap fromChunks = Decode(chunks, code);
+        ExpectDecoded(fromChunks, code, e, "in chunks");
+        }
+    }
+
+TEST(ImageTest, TellsTheFormatsApartBySignature)
+    {
+    struct Case { const char* what; std::vector<uint8_t> bytes; uint32_t code; };
+    const Case cases[] =
+        {
+        { "nothing", { }, 11 },
+        { "two bytes of a JPEG signature", { 0xFF, 0xD8 }, 11 },
+        { "seven bytes of a PNG signature", { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A }, 11 },
+        { "GIF", { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0 }, 11 },
+        { "a PNG signature alone", { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A }, 36 },
+        { "a JPEG signature and garbage", { 0xFF, 0xD8, 0xFF, 0x12, 0x34, 0x56, 0x78 }, 37 },
+        };
+    for (const Case& c: cases)
+        {
+        uint32_t code = 0;
+        DecodeBytes(c.bytes, code);
+        EXPECT_EQ(code, c.code) << c.what;
+        }
+
+    // A refused stream is left where it was; an image is read from where the stream stands.
+    std::vector<uint8_t> bytes = { 'x', 'y', 'z' };
+    const std::vector<uint8_t> png = FileBytes(KImages + "rgb.png");
+    bytes.insert(bytes.end(), png.begin(), png.end());
+    MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
+    uint32_t code = 0;
+    Decode(in, code);
+    EXPECT_EQ(code, 11u);
+    EXPECT_EQ(in.Position(), 0);
+    in.Seek(3);
+    const Bitmap b = Decode(in, code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(b.Width(), 17);
+    }
+
+TEST(ImageTest, AJpegCutShortIsNotReadPastItsEndAgain)
+    {
+    // Found by fuzzing: an APP0 marker that skips 65,533 bytes of a file that ends at once. The
+    // rest reads as end-of-image markers, and the stream, once it has ended, is not asked again.
+    const std::vector<uint8_t> bytes = { 0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF, 0x00, 0x01, 0x02 };
+    CountingStream in(bytes.data(), int64_t(bytes.size()));
+    uint32_t code = 0;
+    Decode(in, code);
+    EXPECT_EQ(code, 37u);
+    EXPECT_LE(in.Reads(), 3u);
+    }
+
+TEST(ImageTest, RefusesAPngTooBigForItsDataBeforeAllocatingIt)
+    {
+    // rgb.png claiming a million by a million pixels: its hundred bytes cannot hold them. (Of a
+    // stream that cannot tell its length, only libpng's own limits on the size are asked.)
+    std::vector<uint8_t> png = FileBytes(KImages + "rgb.png");
+    for (unsigned at: { 16u, 20u })
+        {
+        png[at] = 0x00;
+        png[at + 1] = 0x0F;
+        png[at + 2] = 0x42;
+        png[at + 3] = 0x40;
+        }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (unsigned i = 0; i < 4; i++)
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    uint32_t code = 0;
+    DecodeBytes(png, code);
+    EXPECT_EQ(code, 36u);
+    }
+
+TEST(ImageTest, WritesColourAsStraightRgba)
+    {
+    Bitmap b(K32BitColorBitmap, 3, 1, 0, nullptr);
+    const uint8_t pixels[] = { 128, 25, 50, 100, 255, 1, 2, 3, 0, 9, 9, 9 };
+    std::copy(std::begin(pixels), std::end(pixels), b.Data());
+    const std::vector<uint8_t> png = WrittenPng(b, false);
+    EXPECT_EQ(png[25], 6);      // colour type RGBA
+    // 100 / (128 / 255) = 199.2, and so on; transparent pixels lose their colour.
+    EXPECT_EQ(PillowDecode(png), "RGBA 3 1 c76331800302" "01ff00000000");
+    ExpectPngCheckPasses(png);
+
+    // Read back, the samples are premultiplied again.
+    uint32_t code = 0;
+    const Bitmap back = DecodeBytes(png, code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Pixels(back), (std::vector<uint8_t> { 128, 25, 50, 100, 255, 1, 2, 3, 0, 0, 0, 0 }));
+    }
+
+TEST(ImageTest, WritesAPaletteWithItsTransparency)
+    {
+    Bitmap b(K32BitColorBitmap, 4, 2, 0, nullptr);
+    const Color colours[] = { 0xFF0000FF, 0x80004000, 0xFF0000FF, 0, 0xFFFF0000, 0x80004000, 0, 0xFF0000FF };
+    for (unsigned i = 0; i < 8; i++)
+        Write32BitPixel(b.Data() + 4 * i, colours[i]);
+    const std::vector<uint8_t> png = WrittenPng(b, true);
+    EXPECT_EQ(png[25], 3);      // colour type palette
+    EXPECT_EQ(ChunkLength(png, "PLTE"), 12);
+    EXPECT_EQ(ChunkLength(png, "tRNS"), 4);
+    EXPECT_EQ(PillowDecode(png), "P 4 2 ff0000ff007f0080ff0000ff00000000" "0000ffff007f008000000000ff0000ff");
+    ExpectPngCheckPasses(png);
+
+    // A palette bitmap is written with its own palette, asked or not; our reader gives it back.
+    uint32_t code = 0;
+    const Bitmap indexed = DecodeBytes(png, code);
+    ASSERT_EQ(code, 0u);
+    EXPECT_EQ(indexed.Type(), K8BitPaletteBitmap);
+    EXPECT_EQ(*indexed.Palette(), (Palette { 0, 0xFF0000FF, 0x80004000, 0xFFFF0000 }));
+    for (bool palettize: { false, true })
+        {
+        const Bitmap again = DecodeBytes(WrittenPng(indexed, palettize), code);
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(Pixels(again), Pixels(indexed));
+        EXPECT_EQ(*again.Palette(), *indexed.Palette());
+        }
+    }
+
+TEST(ImageTest, WritingFailsWithTheRightCodes)
+    {
+    // Only colour and palette bitmaps are written; nothing is written otherwise.
+    for (BitmapType type: { K8BitMonoBitmap, K1BitMonoBitmap, K24BitColorBitmap })
+        {
+        const Bitmap b(type, 2, 2, 0, nullptr);
+        EXPECT_TRUE(WrittenPng(b, false, Result(7)).empty()) << type;
+        EXPECT_TRUE(WrittenPng(b, true, Result(7)).empty()) << type;
+        }
+    // libpng refuses a palette bitmap without a palette, a palette of more than 256 entries and
+    // an image without pixels.
+    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, nullptr), false, Result(55));
+    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, std::make_shared<Palette>()), false, Result(55));
+    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, std::make_shared<Palette>(Palette(257, Color(0xFF000000)))), false, Result(55));
+    WrittenPng(Bitmap(K32BitColorBitmap, 0, 5, 0, nullptr), false, Result(55));
+    // A failing stream gives its own code.
+    ThrowingOutputStream failing;
+    EXPECT_EQ(Bitmap(K32BitColorBitmap, 2, 2, 0, nullptr).WritePng(failing, false), Result(SystemResult(28)));
+    }
+
+TEST(ImageTest, ManyColoursPalettizedStayCloseToTheirColours)
+    {
+    Bitmap b(K32BitColorBitmap, 64, 64, 0, nullptr);
+    for (int32_t y = 0; y < 64; y++)
+        for (int32_t x = 0; x < 64; x++)
+            Write32BitPixel(b.Data() + y * b.RowBytes() + 4 * x, Color::FromRgba(uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2), 255));
+    const std::vector<uint8_t> png = WrittenPng(b, true);
+    EXPECT_EQ(png[25], 3);
+    ExpectPngCheckPasses(png);
+    std::istringstream decoded(PillowDecode(png));
+    std::string mode, hex;
+    int width = 0, height = 0;
+    decoded >> mode >> width >> height >> hex;
+    ASSERT_EQ(hex.size(), size_t(64 * 64 * 8));
+    for (int i = 0; i < 64 * 64; i++)
+        {
+        const int x = i % 64, y = i / 64;
+        const int want[4] = { x * 4, y * 4, (x + y) * 2, 255 };
+        for (int c = 0; c < 4; c++)
+            {
+            const int got = std::stoi(hex.substr(size_t(8 * i + 2 * c), 2), nullptr, 16);
+            EXPECT_LE(std::abs(got - want[c]), 40) << x << " " << y << " " << c;
+            }
+        }
+    }
