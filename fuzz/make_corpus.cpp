@@ -1,4 +1,4 @@
-// Writes the seed corpus of the fuzz targets: valid inputs made by the engine's own writers (and,
+// Writes the seed corpus of the fuzz targets listed at the end: valid inputs made by the engine's own writers (and,
 // for the text formats, by hand), each behind the leading bytes its target reads first, so that
 // fuzzing starts past the headers. Usage: make_corpus <corpus folder>. Each target's folder,
 // <corpus folder>/<target>, is emptied and written again; folders of other targets are left alone.
@@ -17,14 +17,11 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "core/string.h"
-#include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "graphics/bitmap.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/expression.h"
 #include "mapdata/feature_info.h"
-#include "mapdata/map_data_condition.h"
-#include "mapdata/map_database.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_test.h"
 #include "mapdata/rpn_expression.h"
@@ -84,17 +81,6 @@ Outline SamplePath()
     return path;
     }
 
-/** A path in 64ths of a pixel that cuts into a bitmap of 8 by 6 pixels. */
-Outline PixelPath()
-    {
-    Outline path;
-    Contour& triangle = path.AppendContour();
-    triangle.SetClosed(true);
-    for (const OutlinePoint& p: { OutlinePoint(64, 64), OutlinePoint(448, 128), OutlinePoint(128, 320) })
-        triangle.AppendPointEvenIfSame(p);
-    return path;
-    }
-
 Seeds BidiSeeds()
     {
     // Flags: the paragraph direction in bits 0-1, style codes in bit 2; then UTF-16 units.
@@ -121,29 +107,6 @@ Seeds BidiSeeds()
         }
     // Bit 3: each byte picks a character from the target's palette of awkward ones.
     seeds.push_back({ "palette", { 8 | 1, 0, 1, 2, 18, 19, 20, 23, 24, 25, 27, 40, 41, 42, 47, 51, 4, 5 } });
-    return seeds;
-    }
-
-Seeds BitmapSeeds()
-    {
-    // A chunk size byte, the bitmap, then a path (64ths of a pixel) that clips it.
-    Seeds seeds;
-    Bitmap mono(K8BitMonoBitmap, 8, 6, 0, nullptr);
-    for (uint64_t i = 0; i < mono.ByteCount(); i++)
-        mono.Data()[i] = uint8_t(i * 5 + 1);
-    const Bytes path = Written([](OutputStream& out) { PixelPath().Write(out); });
-    seeds.push_back({ "mono_8bit_with_clip", Join(Join({ 2 }, Written([&](OutputStream& out) { mono.Write(out); })), path) });
-
-    auto palette = std::make_shared<Palette>(Palette { 0xFF000000, 0xFF0000FF, 0x8000FF00, 0 });
-    Bitmap indexed(K8BitPaletteBitmap, 5, 3, 8, palette);
-    for (uint64_t i = 0; i < indexed.ByteCount(); i++)
-        indexed.Data()[i] = uint8_t(i % 4);
-    seeds.push_back({ "palette_8bit", Join({ 0 }, Written([&](OutputStream& out) { indexed.Write(out); })) });
-
-    Bitmap colour(K32BitColorBitmap, 3, 2, 0, nullptr);
-    for (uint64_t i = 0; i < colour.ByteCount(); i++)
-        colour.Data()[i] = uint8_t(255 - i * 9);
-    seeds.push_back({ "colour_32bit_with_clip", Join(Join({ 7 }, Written([&](OutputStream& out) { colour.Write(out); })), path) });
     return seeds;
     }
 
@@ -271,8 +234,8 @@ Seeds FileParamSeeds()
 
 Seeds MapObjectSeeds()
     {
-    // A chunk size byte, then a map object (in degrees, or in map coordinates with user data) or
-    // a layer query: the target reads the bytes all three ways.
+    // A chunk size byte, then a map object, in degrees or in map coordinates with user data: the
+    // target reads the bytes both ways.
     Seeds seeds;
     auto pub = std::make_unique<CBasicMapObject>(Point(-3200, 640000), RefCountedString("poi"), WebMercator(), 0, 7);
     pub->SetFeatureInfo(FeatureInfo(LetterFeatureType("pub"), 3));
@@ -307,18 +270,6 @@ Seeds MapObjectSeeds()
         }
     seeds.push_back({ "map_coords_array", Join({ 5 }, Written([&](OutputStream& out) { array->WriteInMapCoords(out); })) });
 
-    LayerDataParam query;
-    query.layer = String("road");
-    query.clip = ClipRegion(Rect(-6400, -6400, 64000, 32000));
-    query.clipOperation = 1;
-    query.scale = 25000;
-    query.purpose = 2;
-    query.condition = std::make_shared<MapDataCondition>(String("@feature_type in {5, 6} and ref"));
-    seeds.push_back({ "layer_query", Join({ 1 }, Written([&](OutputStream& out) { query.Write(out); })) });
-    query.clip = ClipRegion(PixelPath());
-    query.condition.reset();
-    query.scale = -1;
-    seeds.push_back({ "layer_query_outline", Join({ 6 }, Written([&](OutputStream& out) { query.Write(out); })) });
     return seeds;
     }
 
@@ -479,7 +430,6 @@ struct Target
 const Target KTargets[] =
     {
     { "bidi_fuzz", BidiSeeds },
-    { "bitmap_fuzz", BitmapSeeds },
     { "condition_fuzz", ConditionSeeds },
     { "encrypted_file_fuzz", EncryptedFileSeeds },
     { "expression_fuzz", ExpressionSeeds },
