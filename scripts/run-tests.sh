@@ -16,6 +16,6 @@ ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 # Only the test programs are built: they hold every test of threaded code.
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_TSAN=ON \
   -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=OFF
-cmake --build "$root/build/tsan" -j "$jobs" --target core_tests geometry_tests mapdata_tests
+cmake --build "$root/build/tsan" -j "$jobs" --target test_programs
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -R Threads
