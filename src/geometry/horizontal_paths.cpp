@@ -10,7 +10,7 @@
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/point.h"
-#include "graphics/graphics_context.h"
+#include "graphics/context/graphics_context.h"
 
 namespace HalvorineCore {
 

@@ -25,7 +25,7 @@ enum class ClipOperation: int32_t;          // geometry/path_operations.h
 enum class LineCap: int32_t;                // geometry/path_operations.h
 enum class DrawResult: int32_t;             // geometry/path_shape_ops.h
 class MPointTransformer;                    // geometry/path_shape_ops.h
-class GraphicsContext;                      // graphics/graphics_context.h
+class GraphicsContext;                      // graphics/context/graphics_context.h
 class LabelLines;                           // geometry/horizontal_paths.h
 
 /**

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "geometry/path.h"
-#include "graphics/graphics_context.h"
+#include "graphics/context/graphics_context.h"
+#include "support/null_graphics_context.h"
 
 using namespace HalvorineCore;
 
@@ -53,7 +54,7 @@ std::string Describe(const LabelLines& result)
     }
 
 /** A context with its own transform that only records what it is asked. */
-class RecordingContext: public GraphicsContext
+class RecordingContext: public HalvorineTest::NullGraphicsContext
     {
     public:
     bool TransformsPoints() const override
@@ -75,7 +76,7 @@ class RecordingContext: public GraphicsContext
         inverseCalls++;
         p.x = (p.x - shiftX) / scaleX;
         }
-    int Transform2D(PointD& p, int fractionalBits) const override
+    Result Transform2D(PointD& p, int fractionalBits) const override
         {
         EXPECT_EQ(fractionalBits, 6);
         EXPECT_TRUE(enabled);
@@ -94,9 +95,7 @@ class RecordingContext: public GraphicsContext
     };
 
 /** A context that keeps every hook's base behaviour. */
-class PlainContext: public GraphicsContext
-    {
-    };
+using PlainContext = HalvorineTest::NullGraphicsContext;
 
 } // namespace
 

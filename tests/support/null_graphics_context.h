@@ -1,0 +1,33 @@
+// Test support: a graphics context that draws nothing, for tests of the context's own state and
+// of code that only asks a context to transform points.
+#pragma once
+
+#include <memory>
+
+#include "graphics/context/graphics_context.h"
+
+namespace HalvorineTest {
+
+class NullGraphicsContext: public HalvorineCore::GraphicsContext
+    {
+    public:
+    explicit NullGraphicsContext(std::shared_ptr<HalvorineCore::CEngine> engine = nullptr,
+                                 const HalvorineCore::Rect& bounds = HalvorineCore::Rect(0, 0, 256, 256)):
+        GraphicsContext(std::move(engine), bounds, nullptr)
+        {
+        }
+
+    HalvorineCore::Result DrawBitmap(const HalvorineCore::BitmapView&, const HalvorineCore::Point&) override { return 0; }
+    HalvorineCore::Result DrawShape(const HalvorineCore::MPath&) override { return 0; }
+    HalvorineCore::Result DrawTexture(const HalvorineCore::Texture& texture, const HalvorineCore::Point2<double>& position,
+                                      const HalvorineCore::AffineTransform& transform) override
+        {
+        return GraphicsContext::DrawTexture(texture, position, transform);
+        }
+    void Clear() override { }
+
+    // What the setters have marked as changed, and clearing it as a concrete context does.
+    using GraphicsContext::m_changes;
+    };
+
+} // namespace HalvorineTest
