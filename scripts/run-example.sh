@@ -7,3 +7,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/build/release/examples/text_demo" "$@"
 echo
 "$root/build/release/examples/map_object_demo"
+echo
+"$root/build/release/examples/drawing_demo" "$root/build/release/drawing_demo.png"
