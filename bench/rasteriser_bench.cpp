@@ -1,7 +1,9 @@
-// Filling paths into a 32-bit pixel buffer: our rasteriser against Cairo's image surface and
-// FreeType's grey rasteriser, on the same paths, timed in the same loop. Our spans and FreeType's
-// (its direct mode: a span callback, the fairer of its two outputs since it skips FreeType's own
-// 8-bit bitmap) go through one minimal source-over blender; Cairo blends with its own compositor.
+// Filling paths into a 32-bit pixel buffer: our 32-bit colour graphics context (the engine's
+// rasteriser and the context's span rasters) against Cairo's image surface and FreeType's grey
+// rasteriser, on the same paths, timed in the same loop. FreeType's spans (its direct mode: a span
+// callback, the fairer of its two outputs since it skips FreeType's own 8-bit bitmap) go through a
+// minimal source-over blender; Cairo blends with its own compositor. Strokes are stroked by each:
+// ours through the context's DrawStroke, Cairo's by cairo_stroke; FreeType fills our envelope.
 // Fill rates count the pixels the path touches; the ratios are of times, above 1 when ours is faster.
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -24,7 +27,9 @@
 #include "geometry/path.h"
 #include "geometry/pen.h"
 #include "geometry/traverse.h"
+#include "graphics/context/color_bitmap_context.h"
 #include "graphics/context/rasteriser.h"
+#include "graphics/text/engine.h"
 
 using namespace HalvorineCore;
 
@@ -36,7 +41,7 @@ constexpr uint8_t KRed = 0x30;
 constexpr uint8_t KGreen = 0x60;
 constexpr uint8_t KBlue = 0x90;
 
-/** Premultiplied pixels 0xAARRGGBB, as Cairo keeps them, and the least source-over that writes them. */
+/** Premultiplied pixels 0xAARRGGBB, as Cairo keeps them, and the least source-over that writes them, for FreeType. */
 class PixelBuffer
     {
     public:
@@ -71,21 +76,6 @@ class PixelBuffer
 
     private:
     std::vector<uint32_t> m_pixels;
-    };
-
-class BufferRaster final: public MRaster
-    {
-    public:
-    explicit BufferRaster(PixelBuffer& buffer): m_buffer(buffer) { }
-    void DrawSpan(int y, int count, const TRasterSpan* spans) override
-        {
-        for (int i = 0; i < count; i++)
-            m_buffer.Span(y, spans[i].x, spans[i].length, spans[i].coverage);
-        }
-    Rect Clip() const override { return Rect(0, 0, KSize, KSize); }
-
-    private:
-    PixelBuffer& m_buffer;
     };
 
 /** Counts the pixels a fill touches. */
@@ -313,7 +303,6 @@ void RunScene(benchmark::State& state, const Scene& scene)
         }
     std::vector<uint8_t> pool(65536);
     TAntiAliasRender render(pool.data(), pool.size());
-    CEnvelope envelope;
 
     int64_t pixels = 0;
     for (const Outline& path: scene.fills)
@@ -323,8 +312,9 @@ void RunScene(benchmark::State& state, const Scene& scene)
         pixels += counter.pixels;
         }
 
-    PixelBuffer ours;
-    BufferRaster raster(ours);
+    C32BitColorBitmapGraphicsContext ours(std::make_shared<CEngine>(), KSize, KSize);
+    ours.SetColor(Color::FromRgba(KRed, KGreen, KBlue, 255));
+    ours.SetPen(scene.pen);
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, KSize, KSize);
     cairo_t* cr = cairo_create(surface);
@@ -364,14 +354,10 @@ void RunScene(benchmark::State& state, const Scene& scene)
         {
         const auto start = std::chrono::steady_clock::now();
         if (scene.stroke)
-            {
-            // Ours strokes as the graphics contexts will: the envelope, then a fill.
-            envelope.Create(scene.strokeLine, scene.pen, nullptr);
-            render.Render(envelope, raster);
-            }
+            ours.DrawStroke(scene.strokeLine, nullptr, false);
         else
             for (const Outline& path: scene.fills)
-                render.Render(path, raster);
+                ours.DrawShape(path);
         const auto afterOurs = std::chrono::steady_clock::now();
         for (cairo_path_t* path: cairoPaths)
             {
@@ -389,7 +375,7 @@ void RunScene(benchmark::State& state, const Scene& scene)
             FT_Outline_Render(library, &path.outline, &params);
             }
         const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ours.Data());
+        benchmark::DoNotOptimize(ours.Bitmap()->Data());
         benchmark::DoNotOptimize(theirs.Data());
         ourTime += Seconds(afterOurs - start);
         cairoTime += Seconds(afterCairo - afterOurs);
