@@ -17,6 +17,15 @@ inline HalvorineCore::Contour MakeContour(std::initializer_list<HalvorineCore::O
     return contour;
     }
 
+/** A contour through points given in pixels, in 64ths of a pixel as graphics contexts take them, rounded. */
+inline HalvorineCore::Contour PixelContour(std::initializer_list<HalvorineCore::Point2<double>> pixels, bool closed)
+    {
+    HalvorineCore::Contour contour(closed);
+    for (const HalvorineCore::Point2<double>& p: pixels)
+        contour.AppendPointEvenIfSame(HalvorineCore::OutlinePoint(HalvorineCore::Round(p.x * 64), HalvorineCore::Round(p.y * 64)));
+    return contour;
+    }
+
 inline std::vector<HalvorineCore::OutlinePoint> PointsOf(const HalvorineCore::MContour& contour)
     {
     std::vector<HalvorineCore::OutlinePoint> points;

@@ -14,6 +14,7 @@
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "support/allocation_watch.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
 
@@ -135,10 +136,7 @@ class CoverageRaster final: public MRaster
 Outline Polygon(std::initializer_list<Point2<double>> pixels)
     {
     Outline path;
-    Contour& c = path.AppendContour();
-    c.SetClosed(true);
-    for (const Point2<double>& p: pixels)
-        c.AppendPointEvenIfSame(OutlinePoint(Round(p.x * 64), Round(p.y * 64)));
+    path.AppendContour() = HalvorineTest::PixelContour(pixels, true);
     return path;
     }
 
@@ -341,40 +339,30 @@ TEST(C32BitColorBitmapGraphicsContext, CoverageBitmapsDrawInThePaint)
     for (int i = 0; i < 9 * 2; i++)
         bits.Data()[i] = uint8_t(random());
 
+    // The coverage each bitmap gives the pixel (bx, by) of itself.
+    const auto monoCoverage = [&](int bx, int by) { return uint32_t(mono.Data()[by * 16 + bx]); };
+    const auto bitCoverage = [&](int bx, int by) { return bits.Data()[by * 2 + bx / 8] & (0x80 >> (bx % 8)) ? 255u : 0u; };
     for (const HalvorineCore::Paint& paint: Paints(random))
         for (const Point at: { Point(3, 4), Point(-5, -2), Point(12, 14) })
-            {
-            Canvas canvas(20, 20);
-            canvas.Scatter(random);
-            canvas.gc.SetClip(Rect(1, 0, 20, 18));
-            canvas.gc.SetPaint(paint);
-            const std::vector<uint32_t> before = canvas.All();
-            canvas.gc.DrawBitmap(mono, at);
-            for (int y = 0; y < 20; y++)
-                for (int x = 0; x < 20; x++)
-                    {
-                    const int bx = x - at.x;
-                    const int by = y - at.y;
-                    const bool inside = x >= 1 && y < 18 && bx >= 0 && bx < 13 && by >= 0 && by < 9;
-                    const uint32_t v = inside ? mono.Data()[by * 16 + bx] : 0;
-                    const uint32_t d = before[size_t(y * 20 + x)];
-                    ASSERT_EQ(canvas.At(x, y), v ? RefMono8(paint, v, x, y, d) : d) << "8-bit at " << x << "," << y;
-                    }
-
-            canvas.Scatter(random);
-            const std::vector<uint32_t> under = canvas.All();
-            canvas.gc.DrawBitmap(bits, at);
-            for (int y = 0; y < 20; y++)
-                for (int x = 0; x < 20; x++)
-                    {
-                    const int bx = x - at.x;
-                    const int by = y - at.y;
-                    const bool inside = x >= 1 && y < 18 && bx >= 0 && bx < 13 && by >= 0 && by < 9;
-                    const bool set = inside && (bits.Data()[by * 2 + bx / 8] & (0x80 >> (bx % 8)));
-                    const uint32_t d = under[size_t(y * 20 + x)];
-                    ASSERT_EQ(canvas.At(x, y), set ? RefFill(paint, 255, x, y, d) : d) << "1-bit at " << x << "," << y;
-                    }
-            }
+            for (const bool eightBit: { true, false })
+                {
+                Canvas canvas(20, 20);
+                canvas.Scatter(random);
+                canvas.gc.SetClip(Rect(1, 0, 20, 18));
+                canvas.gc.SetPaint(paint);
+                const std::vector<uint32_t> before = canvas.All();
+                canvas.gc.DrawBitmap(eightBit ? mono : bits, at);
+                for (int y = 0; y < 20; y++)
+                    for (int x = 0; x < 20; x++)
+                        {
+                        const int bx = x - at.x;
+                        const int by = y - at.y;
+                        const bool inside = x >= 1 && y < 18 && bx >= 0 && bx < 13 && by >= 0 && by < 9;
+                        const uint32_t v = !inside ? 0 : eightBit ? monoCoverage(bx, by) : bitCoverage(bx, by);
+                        const uint32_t d = before[size_t(y * 20 + x)];
+                        ASSERT_EQ(canvas.At(x, y), v ? RefMono8(paint, v, x, y, d) : d) << (eightBit ? "8" : "1") << "-bit at " << x << "," << y;
+                        }
+                }
     }
 
 TEST(C32BitColorBitmapGraphicsContext, ColourBitmapsAreWeightedByThePaintAlpha)

@@ -13,6 +13,7 @@
 #include "geometry/path.h"
 #include "graphics/context/texture.h"
 #include "graphics/text/engine.h"
+#include "support/contours.h"
 #include "support/null_graphics_context.h"
 
 using namespace HalvorineCore;
@@ -82,12 +83,9 @@ class RecordingContext: public NullGraphicsContext
     Result fillResult = 0;
     };
 
-Contour Line(std::initializer_list<Point> pixels, bool closed = false)
+Contour Line(std::initializer_list<Point2<double>> pixels, bool closed = false)
     {
-    Contour c(closed);
-    for (const Point& p: pixels)
-        c.AppendPointEvenIfSame(OutlinePoint(p.x * 64, p.y * 64));
-    return c;
+    return HalvorineTest::PixelContour(pixels, closed);
     }
 
 CircularPen DashedPen(std::initializer_list<double> pattern)
