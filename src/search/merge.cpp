@@ -10,14 +10,21 @@ namespace HalvorineCore {
 
 namespace {
 
-/** A candidate point of a piece: where it may touch another. Ordered by position only. */
+/**
+A candidate point of a piece: where it may touch another. Points in one place are ordered by
+their pieces, so that groups, and the chains cut from them, do not depend on how a sort treats
+equal positions.
+*/
 struct TPointWithObjectIndex
     {
     int32_t x;
     int32_t y;
     int32_t index;
 
-    bool operator<(const TPointWithObjectIndex& aOther) const { return x != aOther.x ? x < aOther.x : y < aOther.y; }
+    bool operator<(const TPointWithObjectIndex& aOther) const
+        {
+        return x != aOther.x ? x < aOther.x : y != aOther.y ? y < aOther.y : index < aOther.index;
+        }
     bool SamePlace(const TPointWithObjectIndex& aOther) const { return x == aOther.x && y == aOther.y; }
     };
 
