@@ -9,7 +9,7 @@
 
 #include "core/stream.h"
 #include "mapdata/map_object.h"
-#include "support/test_database.h"
+#include "mapdata/database/search_test_database.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -28,14 +28,6 @@ std::unique_ptr<CBasicMapObject> Piece(uint64_t aId, std::initializer_list<Point
     piece->SetFeatureInfo(FeatureInfo(FeatureType(10)));
     piece->SetUserData(UserData(int64_t(aId) * 100));
     return piece;
-    }
-
-std::vector<uint64_t> Ids(const Objects& aObjects)
-    {
-    std::vector<uint64_t> ids;
-    for (const auto& object: aObjects)
-        ids.push_back(object->Id());
-    return ids;
     }
 
 /** The contours of an object, each as its points. */

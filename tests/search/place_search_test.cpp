@@ -31,14 +31,6 @@ constexpr FeatureType KResidential = 10;
 // Near the equator one metre east is 32 map units.
 constexpr int KMetre = 32;
 
-std::vector<uint64_t> Ids(const Objects& aObjects)
-    {
-    std::vector<uint64_t> ids;
-    for (const auto& object: aObjects)
-        ids.push_back(object->Id());
-    return ids;
-    }
-
 std::unique_ptr<CBasicMapObject> Street(uint64_t aId, Point aFrom, Point aTo, const char* aName = "Main Street", FeatureType aType = KResidential)
     {
     return NewFeature(MapObjectType::KLine, "road", aId, aType, { aFrom, aTo }, aName);

@@ -10,7 +10,7 @@
 #include "core/stream.h"
 #include "geometry/projection.h"
 #include "mapdata/map_object.h"
-#include "support/test_database.h"
+#include "mapdata/database/search_test_database.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -33,14 +33,6 @@ std::unique_ptr<CBasicMapObject> Feature(FeatureType aType, const char* aLabel, 
     for (const auto& [key, value]: aAttributes)
         object->SetStringAttribute(String(key), String(value));
     return object;
-    }
-
-std::vector<uint64_t> Ids(const Objects& aObjects)
-    {
-    std::vector<uint64_t> ids;
-    for (const auto& object: aObjects)
-        ids.push_back(object->Id());
-    return ids;
     }
 
 /** Holds the texts of an address request, which the setter refers to. */

@@ -220,15 +220,8 @@ TEST(FindBuildingsNearStreet, MatchingBuildingsOrAnEstimateForANumber)
         TRequest request(c.building);
         Objects found;
         // The callback's answers are not looked at.
-        db.FindBuildingsNearStreet([&found](std::unique_ptr<MapObject> aObject)
-            {
-            found.push_back(std::move(aObject));
-            return false;
-            }, *street, param, request.dictionary, request.setter);
-        std::vector<uint64_t> ids;
-        for (const auto& object: found)
-            ids.push_back(object->Id());
-        EXPECT_EQ(ids, c.ids) << c.building;
+        db.FindBuildingsNearStreet(Collect(found, 1), *street, param, request.dictionary, request.setter);
+        EXPECT_EQ(Ids(found), c.ids) << c.building;
         if (c.ids == std::vector<uint64_t> { 0 })
             EXPECT_EQ(PointOf(*found[0]), Point(2000, 160));
 

@@ -34,23 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr Clock::time_point KNever = Clock::time_point::max();
 
-MapObjectCallback Collect(Objects& aObjects, size_t aLimit = SIZE_MAX)
-    {
-    return [&aObjects, aLimit](std::unique_ptr<MapObject> aObject)
-        {
-        aObjects.push_back(std::move(aObject));
-        return aObjects.size() < aLimit;
-        };
-    }
-
-std::vector<uint64_t> Ids(const Objects& aObjects)
-    {
-    std::vector<uint64_t> ids;
-    for (const auto& object: aObjects)
-        ids.push_back(object->Id());
-    return ids;
-    }
-
 std::vector<std::string> Layers(const std::vector<LayerDataParam>& aQueries)
     {
     std::vector<std::string> layers;

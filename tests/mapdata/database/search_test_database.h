@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -58,6 +59,24 @@ class SearchTestDataBase: public TestDataBase
         TestDataBase::Context m_cursor;
         };
     };
+
+/** Collects what a search hands over; stops after aLimit objects. */
+inline HalvorineCore::MapObjectCallback Collect(std::vector<std::unique_ptr<HalvorineCore::MapObject>>& aObjects, size_t aLimit = SIZE_MAX)
+    {
+    return [&aObjects, aLimit](std::unique_ptr<HalvorineCore::MapObject> aObject)
+        {
+        aObjects.push_back(std::move(aObject));
+        return aObjects.size() < aLimit;
+        };
+    }
+
+inline std::vector<uint64_t> Ids(const std::vector<std::unique_ptr<HalvorineCore::MapObject>>& aObjects)
+    {
+    std::vector<uint64_t> ids;
+    for (const auto& object: aObjects)
+        ids.push_back(object->Id());
+    return ids;
+    }
 
 /** An object as NewObject makes it, with a feature type and attributes (key, value pairs). */
 inline std::unique_ptr<HalvorineCore::CBasicMapObject> NewFeature(HalvorineCore::MapObjectType aType, const char* aLayer, uint64_t aId,
