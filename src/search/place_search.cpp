@@ -279,7 +279,8 @@ std::vector<std::unique_ptr<MapObject>> FindCities(std::vector<CMapDataBase*>& a
     return cities;
     }
 
-std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>& aDataBases, const MString& aText, const ClipRegion& aClip)
+std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>& aDataBases, const MString& aText,
+                                                      const ClipRegion& aClip)
     {
     if (aText.Length() == 0)
         throw Result(15);

@@ -116,6 +116,7 @@ std::vector<std::unique_ptr<MapObject>> FindCities(std::vector<CMapDataBase*>& a
 The post-code objects (layers "postcode/...") whose "pco" holds the text exactly, within the clip,
 in the order found. The text search of each database runs for at most 2 s. 15 for an empty text.
 */
-std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>& aDataBases, const MString& aText, const ClipRegion& aClip);
+std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>& aDataBases, const MString& aText,
+                                                      const ClipRegion& aClip);
 
 } // namespace HalvorineCore

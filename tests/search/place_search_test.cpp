@@ -31,13 +31,15 @@ constexpr FeatureType KResidential = 10;
 // Near the equator one metre east is 32 map units.
 constexpr int KMetre = 32;
 
-std::unique_ptr<CBasicMapObject> Street(uint64_t aId, Point aFrom, Point aTo, const char* aName = "Main Street", FeatureType aType = KResidential)
+std::unique_ptr<CBasicMapObject> Street(uint64_t aId, Point aFrom, Point aTo, const char* aName = "Main Street",
+                                        FeatureType aType = KResidential)
     {
     return NewFeature(MapObjectType::KLine, "road", aId, aType, { aFrom, aTo }, aName);
     }
 
 /** A square area of the given half-side round a point. */
-std::unique_ptr<CBasicMapObject> Area(const char* aLayer, uint64_t aId, FeatureInfo aFeatureInfo, Point aCentre, int aHalfSide, const char* aName)
+std::unique_ptr<CBasicMapObject> Area(const char* aLayer, uint64_t aId, FeatureInfo aFeatureInfo, Point aCentre, int aHalfSide,
+                                      const char* aName)
     {
     auto area = NewObject(MapObjectType::KPolygon, aLayer, aId,
                           { { aCentre.x - aHalfSide, aCentre.y - aHalfSide }, { aCentre.x + aHalfSide, aCentre.y - aHalfSide },
@@ -161,8 +163,9 @@ TEST(StreetIsInPlace, TheMiddleOfTheStreetWithinTheInnerDistance)
 
     // A town: a street whose box holds the town's point but whose middle is 6 km away is not in it.
     const auto town = NewFeature(MapObjectType::KPoint, "place", 1, KTown, { { 0, 0 } }, "Borchester");
-    EXPECT_FALSE(StreetIsInPlace(PlaceBounds(*town, nullptr), *Street(2, { -1000 * KMetre, -10 * KMetre }, { 13000 * KMetre, 10 * KMetre })));
-    EXPECT_TRUE(StreetIsInPlace(PlaceBounds(*town, nullptr), *Street(2, { -1000 * KMetre, -10 * KMetre }, { 9000 * KMetre, 10 * KMetre })));
+    const PlaceBounds townBounds(*town, nullptr);
+    EXPECT_FALSE(StreetIsInPlace(townBounds, *Street(2, { -1000 * KMetre, -10 * KMetre }, { 13000 * KMetre, 10 * KMetre })));
+    EXPECT_TRUE(StreetIsInPlace(townBounds, *Street(2, { -1000 * KMetre, -10 * KMetre }, { 9000 * KMetre, 10 * KMetre })));
     }
 
 TEST(PlaceBounds, ACityPointTakesTheOutlineOfItsBoundary)
@@ -229,7 +232,8 @@ TEST(FindStreetsNearPlace, NamedRoadsOfThePlaceThatMatch)
     EXPECT_EQ(find(StringMatchMethod::Loose, "", anywhere, 2), (std::vector<uint64_t> { 10, 14 }));
     // Only the roads within the village's search bounds and the clip are read.
     db.queries.clear();
-    EXPECT_EQ(find(StringMatchMethod::Loose, "", ClipRegion(Rect(50 * KMetre, -10, 60 * KMetre, 10))), (std::vector<uint64_t> { 10, 14, 15 }));
+    const ClipRegion clip(Rect(50 * KMetre, -10, 60 * KMetre, 10));
+    EXPECT_EQ(find(StringMatchMethod::Loose, "", clip), (std::vector<uint64_t> { 10, 14, 15 }));
     ASSERT_EQ(db.queries.size(), 1u);
     EXPECT_EQ(db.queries[0].clip.Bounds(), Rect(50 * KMetre, -10, 60 * KMetre, 10));
     EXPECT_EQ(db.queries[0].purpose, KSearchPurpose);

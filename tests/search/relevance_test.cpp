@@ -25,7 +25,8 @@ constexpr FeatureType KPark = LetterFeatureType("par");
 constexpr FeatureType KPostcode = LetterFeatureType("pco");
 constexpr FeatureType KResidential = 10;
 
-std::unique_ptr<CBasicMapObject> Feature(FeatureType aType, const char* aLabel, std::initializer_list<std::pair<const char*, const char*>> aAttributes,
+std::unique_ptr<CBasicMapObject> Feature(FeatureType aType, const char* aLabel,
+                                         std::initializer_list<std::pair<const char*, const char*>> aAttributes,
                                          MapObjectType aObjectType = MapObjectType::KPoint, std::initializer_list<Point> aPoints = { { 0, 0 } })
     {
     auto object = NewObject(aObjectType, "layer", 1, aPoints, aLabel);

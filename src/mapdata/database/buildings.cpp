@@ -94,7 +94,8 @@ double TNearestBuildingInfo::Position(const std::vector<TNearestBuildingInfo>& a
     return std::max(position, 0.0);
     }
 
-void CMapDataBase::FindBuildingsNearStreet(MapObjectCallback aCallback, const MapObject& aStreet, const FindBuildingsNearStreetParam& aParam,
+void CMapDataBase::FindBuildingsNearStreet(MapObjectCallback aCallback, const MapObject& aStreet,
+                                           const FindBuildingsNearStreetParam& aParam,
                                            const AbbreviationDictionary&, AddressRelevanceSetter& aSetter)
     {
     const Rect box = aStreet.CBox();
@@ -160,7 +161,8 @@ std::unique_ptr<MapObject> CMapDataBase::FindInterpolatedBuildingNumber(const Ma
             continue;
         double position = 0;
         bool onLeft = false;
-        const double distance = street.DistanceFromPoint(RepresentativePoint(*building), nullptr, &position, &onLeft, nullptr, nullptr, true);
+        const double distance = street.DistanceFromPoint(RepresentativePoint(*building), nullptr, &position, &onLeft, nullptr, nullptr,
+                                                         true);
         if (!std::isfinite(distance) || !std::isfinite(position))
             continue;
         if (distance > KNearStreetDistance)

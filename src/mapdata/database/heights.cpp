@@ -100,7 +100,8 @@ double THeightGetter::Height(const Point2<double>& aPoint)
     for (TData& entry: m_cache)
         {
         double height = KUnknownHeight;
-        if (entry.object && entry.bounds.Contains(corner) && entry.object->GetHeight(aPoint, entry.sixteenBit, &entry.inverseTransform, height))
+        if (entry.object && entry.bounds.Contains(corner) &&
+            entry.object->GetHeight(aPoint, entry.sixteenBit, &entry.inverseTransform, height))
             {
             entry.lastUse = ++m_useCounter;
             return height;

@@ -166,7 +166,8 @@ class CMapDataBase
     Hands over the objects of the chosen layers in the clip whose label or given attributes match
     the text: containing it, or with the prefix flag beginning with it. Each layer is searched
     once, in pattern order, then layer order. The clock is read before each object; the search
-    ends once the deadline has passed. The base searches through the cursor (mapdata/database/database_search.cpp).
+    ends once the deadline has passed. The base searches through the cursor
+    (mapdata/database/database_search.cpp).
     */
     virtual void FindText(MapObjectCallback aCallback, const FindTextParam& aParam, std::chrono::steady_clock::time_point aDeadline);
     /**

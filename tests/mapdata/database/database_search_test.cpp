@@ -405,8 +405,8 @@ std::unique_ptr<SearchTestDataBase> Town()
     for (int number: { 2, 4, 6, 10 })
         {
         const std::string text = std::to_string(number);
-        db->Add(NewFeature(MapObjectType::KPolygon, "building", id++, KBuilding,
-                           { { 1000 * number / 2, 1300 }, { 1000 * number / 2 + 200, 1300 }, { 1000 * number / 2 + 200, 1500 }, { 1000 * number / 2, 1500 } },
+        const int x = 1000 * number / 2;
+        db->Add(NewFeature(MapObjectType::KPolygon, "building", id++, KBuilding, { { x, 1300 }, { x + 200, 1300 }, { x + 200, 1500 }, { x, 1500 } },
                            "", { { "addr:housenumber", text.c_str() } }));
         }
     return db;
