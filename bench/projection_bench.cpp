@@ -126,4 +126,75 @@ void BM_WebMercatorBuiltInOverProj(benchmark::State& state)
     }
 BENCHMARK(BM_WebMercatorBuiltInOverProj)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// Making a projection and converting one position with it, from texts PROJ has not seen (each made
+// distinct by trailing spaces, so that the cache of what PROJ builds cannot serve it) and from the
+// same text again and again (the cache serves it). BM_ProjectionConstructionCachedOverUncached
+// times both in each iteration and reports how many times faster the cached construction is
+// (counter "ratio").
+
+const char* const KConstructionTexts[] = { KBritishNationalGridProj4Text, "+proj=utm +zone=32 +ellps=WGS84 +no_defs" };
+
+/** A text no projection of this process has used yet. */
+String UnseenText(int text)
+    {
+    static int serial = 0;
+    return String(std::string(KConstructionTexts[text]) + std::string(size_t(++serial), ' '));
+    }
+
+double ConstructAndProject(const String& text)
+    {
+    const Projection projection{ text };
+    const Point2<double> m = projection.Project(Point2<double>(-1, 52));
+    return m.x + m.y;
+    }
+
+void BM_ProjectionConstructionUncached(benchmark::State& state)
+    {
+    for (auto _: state)
+        {
+        state.PauseTiming();
+        const String text = UnseenText(int(state.range(0)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ConstructAndProject(text));
+        }
+    state.SetLabel(KConstructionTexts[state.range(0)]);
+    }
+BENCHMARK(BM_ProjectionConstructionUncached)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectionConstructionCached(benchmark::State& state)
+    {
+    const String text(KConstructionTexts[state.range(0)]);
+    ConstructAndProject(text);
+    for (auto _: state)
+        benchmark::DoNotOptimize(ConstructAndProject(text));
+    state.SetLabel(KConstructionTexts[state.range(0)]);
+    }
+BENCHMARK(BM_ProjectionConstructionCached)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+void BM_ProjectionConstructionCachedOverUncached(benchmark::State& state)
+    {
+    using Clock = std::chrono::steady_clock;
+    const String cached(KConstructionTexts[state.range(0)]);
+    ConstructAndProject(cached);
+    double uncachedSeconds = 0;
+    double cachedSeconds = 0;
+    for (auto _: state)
+        {
+        const String unseen = UnseenText(int(state.range(0)));
+        const Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(ConstructAndProject(unseen));
+        const Clock::time_point t1 = Clock::now();
+        benchmark::DoNotOptimize(ConstructAndProject(cached));
+        const Clock::time_point t2 = Clock::now();
+        uncachedSeconds += std::chrono::duration<double>(t1 - t0).count();
+        cachedSeconds += std::chrono::duration<double>(t2 - t1).count();
+        }
+    const double n = double(state.iterations());
+    state.counters["uncached_us"] = uncachedSeconds / n * 1e6;
+    state.counters["cached_us"] = cachedSeconds / n * 1e6;
+    state.counters["ratio"] = uncachedSeconds / cachedSeconds;
+    state.SetLabel(KConstructionTexts[state.range(0)]);
+    }
+BENCHMARK(BM_ProjectionConstructionCachedOverUncached)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -6,8 +6,9 @@
 // "and" or ">>" in the text) the direct and compiled values must be equal.
 //
 // Odd modes read the input as a serialised program, from a memory stream and from a stream of
-// unknown length. A program that is read must be valid, run without a stack fault, and write
-// the same bytes each time it is read back.
+// unknown length. A program that is read must be valid, run with no failure but those of its
+// values (10 for a count or a jump that does not fit, 34, 75) and no fault, and write the same
+// bytes each time it is read back.
 
 #include <algorithm>
 #include <bit>
@@ -113,14 +114,17 @@ bool SameNumber(double aA, double aB)
     return (std::isnan(aA) && std::isnan(aB)) || std::bit_cast<uint64_t>(aA) == std::bit_cast<uint64_t>(aB);
     }
 
-/** Runs a program that the reader or the compiler accepted: it must not fail with 10. */
-void RunValid(const RpnExpression& aProgram)
+/**
+Runs a program that the reader or the compiler accepted. A compiled one must not fail with 10; a
+read one may, where its values do not fit what it does.
+*/
+void RunValid(const RpnExpression& aProgram, bool aCompiled)
     {
     const FuzzDictionary dictionary;
     ExpressionEvaluator evaluator(&dictionary);
     String text;
     const uint32_t code = Attempt([&] { evaluator.EvaluateString(aProgram, text); });
-    Check(code == 0 || code == 34 || code == 75);
+    Check(code == 0 || code == 34 || code == 75 || (code == 10 && !aCompiled));
     TextBuffer<16> small;
     Check(Attempt([&] { evaluator.EvaluateString(aProgram, small); }) == code);
     const uint32_t logical = Attempt([&] { evaluator.EvaluateLogical(aProgram); });
@@ -163,7 +167,7 @@ void FuzzText(const uint8_t* aData, size_t aSize)
     RpnExpression read;
     Check(Attempt([&] { read.Read(in); }) == 0);
     Check(Serialised(read) == bytes);
-    RunValid(program);
+    RunValid(program, true);
 
     double number = 0;
     String compiledText;
@@ -211,7 +215,7 @@ void FuzzProgram(const uint8_t* aData, size_t aSize)
     RpnExpression reread;
     Check(Attempt([&] { reread.Read(again); }) == 0);
     Check(Serialised(reread) == bytes);
-    RunValid(program);
+    RunValid(program, false);
     }
 
 } // namespace

@@ -116,9 +116,6 @@ void Convert(const Projection& projection, InputStream& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
-    // Keeps PROJ's global data loaded: otherwise every run releases it with its last projection and
-    // the next run reloads it, which costs more than everything else the run does.
-    static const Projection keeper{ String("+proj=robin +datum=WGS84") };
     MemoryInputStream in(data, int64_t(size));
     std::unique_ptr<Projection> projection;
     try

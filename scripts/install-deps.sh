@@ -20,6 +20,12 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# expat before 2.5.0-1+deb12u2 expands entities nested in entities by recursion, so a document with
+# a long chain of them overflows the stack of the XML reader (CVE-2024-8176): upgrade an older one.
+expat="$(dpkg-query -W -f='${Version}' libexpat1 2>/dev/null || true)"
+if [ -n "$expat" ] && dpkg --compare-versions "$expat" lt 2.5.0-1+deb12u2; then
+  missing+=(libexpat1 libexpat1-dev)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <list>
+#include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <proj.h>
@@ -49,18 +51,21 @@ int32_t CheckedRound(double value)
     }
 
 /*
-Creating and destroying PROJ objects takes this lock shared; releasing PROJ's global data when
-the last projection has gone takes it exclusively, so that the release never runs while another
-thread is creating a projection. It is never freed: a projection held by a static object may be
-destroyed after every function-local static of this file.
+Every PROJ object is made and destroyed under this lock. When PROJ 9.1 refuses a text it writes
+the message into one string for the whole process, whatever the context, so threads making
+projections at once would race there. Making PROJ objects is rare (the cache below serves
+repeated texts), so one lock costs nothing that matters; conversions take it only to make a copy
+of a transformation. It is never freed: a projection held by a static object may be destroyed
+after every static of this file.
 */
-std::shared_mutex& ProjLifecycleMutex()
+std::mutex& ProjMutex()
     {
-    static std::shared_mutex* mutex = new std::shared_mutex;
+    static std::mutex* mutex = new std::mutex;
     return *mutex;
     }
 
 std::atomic<unsigned> TheProjectionCount { 0 };
+std::atomic<unsigned> TheTransformationCount { 0 };
 
 struct ContextDeleter
     {
@@ -72,6 +77,21 @@ struct PjDeleter
     };
 using ContextPtr = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
 using PjPtr = std::unique_ptr<PJ, PjDeleter>;
+
+/** A context of our own: no network, no messages on standard error, "+init=" texts as proj4 read
+    them. Null when PROJ cannot make one. */
+ContextPtr NewContext()
+    {
+    ContextPtr context(proj_context_create());
+    if (!context)
+        return context;
+    proj_context_set_enable_network(context.get(), 0);
+    // Texts of the form "+init=epsg:27700" name their parameters in PROJ's tables, as proj4 texts could.
+    proj_context_use_proj4_init_rules(context.get(), 1);
+    // Failures reach the caller as results; PROJ would also print them on standard error.
+    proj_log_level(context.get(), PJ_LOG_NONE);
+    return context;
+    }
 
 /** A CRS from a proj4 text; 7 when PROJ cannot make one. */
 PjPtr NewCrs(PJ_CONTEXT* context, const std::string& text)
@@ -112,30 +132,46 @@ bool IsLatLong(PJ_CONTEXT* context, PJ* crs)
         }
     }
 
-} // namespace
+/** A transformation in a context of its own: one thread at a time may use it. */
+struct ProjInstance
+    {
+    ProjInstance() = default;
+    ProjInstance(const ProjInstance&) = delete;
+    ProjInstance& operator=(const ProjInstance&) = delete;
+    ~ProjInstance()
+        {
+        std::lock_guard lock(ProjMutex());
+        operation.reset();
+        context.reset();
+        }
+
+    // Declared first, destroyed last: the transformation before its context.
+    ContextPtr context;
+    PjPtr operation;
+    };
 
 /**
-The PROJ side of a projection: its own context, the source and destination CRSs and the
-transformation between them. The transformation is made CRS to CRS, so that a datum shift given by
-+towgs84 is applied, and normalised to longitude-latitude order; geographic coordinates go in and
-come out in degrees. A PROJ object must not be used by two threads at once, so conversions take
-the state's mutex.
+What PROJ builds for one source text and one destination text: the transformation, made CRS to
+CRS so that a datum shift given by +towgs84 is applied and normalised to longitude-latitude order
+(geographic coordinates go in and come out in degrees), and what is known of the two CRSs.
+
+The transformation is built once, which takes PROJ's database look-ups (milliseconds), and every
+projection of the same texts shares it. A PROJ object must not be used by two threads at once,
+so the original serves only as the model of copies (proj_clone, into contexts of their own, a
+fraction of a millisecond each); a conversion takes an idle copy, or makes one when all are
+busy, and gives it back. So threads converting with projections of the same texts do not wait
+for each other, and there are as many copies as conversions ever ran at once.
 */
-class Projection::CProjState
+class ProjTransformation
     {
     public:
-    CProjState(const std::string& sourceText, const std::string& destText)
+    ProjTransformation(const std::string& sourceText, const std::string& destText)
         {
-        std::shared_lock lifecycle(ProjLifecycleMutex());
+        std::lock_guard lock(ProjMutex());
         // Declared after the lock: on a failure they are freed while it is held.
-        ContextPtr context(proj_context_create());
+        ContextPtr context = NewContext();
         if (!context)
             throw Result(7);
-        proj_context_set_enable_network(context.get(), 0);
-        // Texts of the form "+init=epsg:27700" name their parameters in PROJ's tables, as proj4 texts could.
-        proj_context_use_proj4_init_rules(context.get(), 1);
-        // Failures reach the caller as results; PROJ would also print them on standard error.
-        proj_log_level(context.get(), PJ_LOG_NONE);
         PjPtr source = NewCrs(context.get(), sourceText);
         PjPtr dest = NewCrs(context.get(), destText);
         PjPtr operation(proj_create_crs_to_crs_from_pj(context.get(), source.get(), dest.get(), nullptr, nullptr));
@@ -146,40 +182,28 @@ class Projection::CProjState
             throw Result(7);
         m_sourceIsLatLong = IsLatLong(context.get(), source.get());
         m_destIsLatLong = IsLatLong(context.get(), dest.get());
-        operation.reset();
-        m_context = std::move(context);
-        m_source = std::move(source);
-        m_dest = std::move(dest);
-        m_operation = std::move(normalized);
-        TheProjectionCount.fetch_add(1);
+        m_original.context = std::move(context);
+        m_original.operation = std::move(normalized);
+        TheTransformationCount.fetch_add(1);
         }
 
-    ~CProjState()
-        {
-            {
-            std::shared_lock lifecycle(ProjLifecycleMutex());
-            m_operation.reset();
-            m_dest.reset();
-            m_source.reset();
-            m_context.reset();
-            }
-        if (TheProjectionCount.fetch_sub(1) == 1)
-            {
-            std::unique_lock lifecycle(ProjLifecycleMutex());
-            // A projection made since the decrement keeps PROJ's data.
-            if (TheProjectionCount.load() == 0)
-                proj_cleanup();
-            }
-        }
+    ~ProjTransformation() { TheTransformationCount.fetch_sub(1); }
 
-    CProjState(const CProjState&) = delete;
-    CProjState& operator=(const CProjState&) = delete;
+    ProjTransformation(const ProjTransformation&) = delete;
+    ProjTransformation& operator=(const ProjTransformation&) = delete;
 
     /** Source to destination when forward, else back; degrees for geographic CRSs. */
     Point2<double> Transform(bool forward, const Point2<double>& p) const
         {
-        std::lock_guard lock(m_mutex);
-        PJ* operation = m_operation.get();
+        // Borrows an idle copy for the call and gives it back however the call ends.
+        struct Borrowed
+            {
+            explicit Borrowed(const ProjTransformation& owner): m_owner(owner), m_copy(owner.TakeCopy()) { }
+            ~Borrowed() { m_owner.GiveBack(std::move(m_copy)); }
+            const ProjTransformation& m_owner;
+            std::unique_ptr<ProjInstance> m_copy;
+            } borrowed(*this);
+        PJ* operation = borrowed.m_copy->operation.get();
         proj_errno_reset(operation);
         const PJ_COORD c = proj_trans(operation, forward ? PJ_FWD : PJ_INV, proj_coord(p.x, p.y, 0, HUGE_VAL));
         if (const int error = proj_errno(operation))
@@ -191,21 +215,150 @@ class Projection::CProjState
         return Point2<double>(c.xy.x, c.xy.y);
         }
 
-    bool m_sourceIsLatLong = false;
-    bool m_destIsLatLong = false;
+    bool SourceIsLatLong() const noexcept { return m_sourceIsLatLong; }
+    bool DestIsLatLong() const noexcept { return m_destIsLatLong; }
 
     private:
-    // Destroyed in reverse order: the PROJ objects before their context.
-    ContextPtr m_context;
-    PjPtr m_source;
-    PjPtr m_dest;
-    PjPtr m_operation;
+    std::unique_ptr<ProjInstance> TakeCopy() const
+        {
+            {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty())
+                {
+                std::unique_ptr<ProjInstance> copy = std::move(m_idle.back());
+                m_idle.pop_back();
+                return copy;
+                }
+            }
+        // Every copy is busy: make another. Only this function reads the original, under the lock.
+        auto copy = std::make_unique<ProjInstance>();
+        std::lock_guard lock(ProjMutex());
+        copy->context = NewContext();
+        if (copy->context)
+            copy->operation.reset(proj_clone(copy->context.get(), m_original.operation.get()));
+        if (!copy->operation)
+            throw Result(57);
+        return copy;
+        }
+
+    void GiveBack(std::unique_ptr<ProjInstance> copy) const noexcept
+        {
+        if (!copy)
+            return;
+        std::lock_guard lock(m_mutex);
+        try
+            {
+            m_idle.push_back(std::move(copy));
+            }
+        catch (...)
+            {
+            // Out of memory: the copy is destroyed instead.
+            }
+        }
+
+    ProjInstance m_original;
+    bool m_sourceIsLatLong = false;
+    bool m_destIsLatLong = false;
     mutable std::mutex m_mutex;
+    mutable std::vector<std::unique_ptr<ProjInstance>> m_idle;
+    };
+
+/**
+The transformations of the texts most recently made, so that a projection of texts seen before
+costs a look-up, not PROJ's database searches. A transformation pushed out lives on in the
+projections that use it. Safe across threads; never freed, like the lock above.
+*/
+class ProjCache
+    {
+    public:
+    static ProjCache& Instance()
+        {
+        static ProjCache* cache = new ProjCache;
+        return *cache;
+        }
+
+    /** The transformation of the two texts, shared; 7 when PROJ refuses either text. */
+    std::shared_ptr<const ProjTransformation> Get(const std::string& sourceText, const std::string& destText)
+        {
+            {
+            std::lock_guard lock(m_mutex);
+            if (std::shared_ptr<const ProjTransformation> found = Recent(sourceText, destText))
+                return found;
+            }
+        // Built without the cache's lock, so that look-ups of other texts need not wait for PROJ.
+        std::shared_ptr<const ProjTransformation> built = std::make_shared<const ProjTransformation>(sourceText, destText);
+        // Declared before the lock, so released after it: its PROJ objects may go with it.
+        std::shared_ptr<const ProjTransformation> pushedOut;
+        std::lock_guard lock(m_mutex);
+        // Another thread may have built the same meanwhile: one is kept.
+        if (std::shared_ptr<const ProjTransformation> found = Recent(sourceText, destText))
+            return found;
+        m_recent.push_front(Entry { sourceText, destText, built });
+        if (m_recent.size() > KCachedTexts)
+            {
+            pushedOut = std::move(m_recent.back().transformation);
+            m_recent.pop_back();
+            }
+        return built;
+        }
+
+    private:
+    // Few maps use more projections than this at once.
+    static constexpr size_t KCachedTexts = 16;
+
+    struct Entry
+        {
+        std::string sourceText;
+        std::string destText;
+        std::shared_ptr<const ProjTransformation> transformation;
+        };
+
+    /** Under the lock: the cached transformation of the texts, made the most recent; else null. */
+    std::shared_ptr<const ProjTransformation> Recent(const std::string& sourceText, const std::string& destText)
+        {
+        for (auto i = m_recent.begin(); i != m_recent.end(); ++i)
+            if (i->sourceText == sourceText && i->destText == destText)
+                {
+                m_recent.splice(m_recent.begin(), m_recent, i);
+                return i->transformation;
+                }
+        return nullptr;
+        }
+
+    std::mutex m_mutex;
+    // The most recently used first.
+    std::list<Entry> m_recent;
+    };
+
+} // namespace
+
+/** The PROJ side of a projection: the shared transformation of its texts. */
+class Projection::CProjState
+    {
+    public:
+    CProjState(const std::string& sourceText, const std::string& destText):
+        m_transformation(ProjCache::Instance().Get(sourceText, destText))
+        {
+        TheProjectionCount.fetch_add(1);
+        }
+    ~CProjState() { TheProjectionCount.fetch_sub(1); }
+    CProjState(const CProjState&) = delete;
+    CProjState& operator=(const CProjState&) = delete;
+
+    const ProjTransformation& Transformation() const noexcept { return *m_transformation; }
+
+    private:
+    std::shared_ptr<const ProjTransformation> m_transformation;
     };
 
 unsigned ProjProjectionCount() noexcept
     {
     return TheProjectionCount.load();
+    }
+
+unsigned ProjTransformationCount() noexcept
+    {
+    return TheTransformationCount.load();
     }
 
 const char* ProjectionTypeName(uint32_t type) noexcept
@@ -382,12 +535,12 @@ std::unique_ptr<Projection> Projection::NewMillerCylindrical(const TMillerCylind
 
 bool Projection::SourceProjectionIsLatLong() const noexcept
     {
-    return m_fastProjection || m_proj->m_sourceIsLatLong;
+    return m_fastProjection || m_proj->Transformation().SourceIsLatLong();
     }
 
 bool Projection::DestProjectionIsLatLong() const noexcept
     {
-    return !m_fastProjection && m_proj->m_destIsLatLong;
+    return !m_fastProjection && m_proj->Transformation().DestIsLatLong();
     }
 
 Point2<double> Projection::ProjectHelper(const Point2<double>& p) const
@@ -397,12 +550,12 @@ Point2<double> Projection::ProjectHelper(const Point2<double>& p) const
         m_transform.Transform(q);
     if (m_fastProjection)
         return m_fastProjection->ProjectHelper(q);
-    return m_proj->Transform(true, q);
+    return m_proj->Transformation().Transform(true, q);
     }
 
 Point2<double> Projection::InverseHelper(const Point2<double>& p) const
     {
-    Point2<double> q = m_fastProjection ? m_fastProjection->InverseHelper(p) : m_proj->Transform(false, p);
+    Point2<double> q = m_fastProjection ? m_fastProjection->InverseHelper(p) : m_proj->Transformation().Transform(false, p);
     if (m_hasTransform)
         m_inverseTransform.Transform(q);
     return q;

@@ -125,8 +125,11 @@ class CWebMercatorProjection final: public CFastProjection
 /**
 Converts positions between degrees of longitude and latitude on WGS 84 and a projected plane
 given by a proj4 text. The Web Mercator text is computed by the built-in class; any other text
-goes through PROJ, with a context of its own. An optional affine transform is applied to the
-degrees before projecting (and its inverse after unprojecting).
+goes through PROJ. What PROJ builds for a pair of texts is shared by every projection of the same
+texts, and that of the 16 pairs made most recently is kept after their last projection has gone,
+so that only the first construction pays for PROJ's database look-ups (milliseconds; later ones
+take microseconds). An optional affine transform is applied to the degrees before projecting (and
+its inverse after unprojecting).
 
 Units: degrees are (longitude, latitude); projected units are those of the proj4 text; map
 coordinates are projected units × 32; scaled degrees are degrees × 2^21 in 32-bit integers.
@@ -226,5 +229,7 @@ class Projection
 
 /** The number of live projections that hold PROJ objects. */
 unsigned ProjProjectionCount() noexcept;
+/** The number of PROJ transformations alive, one per pair of texts in use or cached. */
+unsigned ProjTransformationCount() noexcept;
 
 } // namespace HalvorineCore

@@ -78,6 +78,27 @@ ExpressionValue Flag(bool aValue)
     return ExpressionValue(aValue ? 1.0 : 0.0);
     }
 
+/**
+Counts one level of nesting for as long as it lives. The rules recurse only through OrExpression
+and through the operand of a prefix operator, so counting there bounds the depth of the stack.
+*/
+class NestingLevel
+    {
+    public:
+    explicit NestingLevel(unsigned& aNesting): m_nesting(aNesting)
+        {
+        if (m_nesting == KMaxExpressionNesting)
+            throw Result(10);
+        m_nesting++;
+        }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    ~NestingLevel() { m_nesting--; }
+
+    private:
+    unsigned& m_nesting;
+    };
+
 /** Sets the outputs of a direct evaluation from its value. */
 void SetOutputs(const ExpressionValue& aValue, double* aNumber, MString* aResultText, bool* aFlag)
     {
@@ -330,6 +351,8 @@ void Evaluation::FixJumps(const std::vector<size_t>& aJumps)
 
 ExpressionValue Evaluation::OrExpression()
     {
+    // The whole expression, and each one in brackets, arguments, sets and ranges, a level deeper.
+    const NestingLevel level(m_nesting);
     ExpressionValue value = AndExpression();
     std::vector<size_t> jumps;
     while (TokenIs("or") || TokenIs("||"))
@@ -608,40 +631,40 @@ ExpressionValue Evaluation::MultiplicativeExpression()
 
 ExpressionValue Evaluation::UnaryExpression()
     {
-    if (m_token.Length())
-        switch (m_ch)
+    if (!m_token.Length() || (m_ch != '!' && m_ch != '-' && m_ch != '+' && m_ch != '~'))
+        return Value();
+    // A prefix operator: its operand lies one level deeper.
+    const NestingLevel level(m_nesting);
+    switch (m_ch)
+        {
+        case '!':
             {
-            case '!':
-                {
-                NextToken(true);
-                const ExpressionValue operand = UnaryExpression();
-                Append(ExpressionOpType::KLogicalNot);
-                return Flag(!operand.IsTrue());
-                }
-            case '-':
-                {
-                NextToken(true);
-                const ExpressionValue operand = UnaryExpression();
-                Append(ExpressionOpType::KNegate);
-                return ExpressionValue(-operand.Number());
-                }
-            case '+':
-                NextToken(true);
-                return UnaryExpression();
-            case '~':
-                {
-                // The operator is a word of its own: '~5' would hide its operand in the word.
-                if (m_token.Length() != 1)
-                    throw Result(10);
-                NextToken(true);
-                const ExpressionValue operand = UnaryExpression();
-                Append(ExpressionOpType::KBitwiseNot);
-                return ExpressionValue(double(~operand.ToInt32()));
-                }
-            default:
-                break;
+            NextToken(true);
+            const ExpressionValue operand = UnaryExpression();
+            Append(ExpressionOpType::KLogicalNot);
+            return Flag(!operand.IsTrue());
             }
-    return Value();
+        case '-':
+            {
+            NextToken(true);
+            const ExpressionValue operand = UnaryExpression();
+            Append(ExpressionOpType::KNegate);
+            return ExpressionValue(-operand.Number());
+            }
+        case '+':
+            NextToken(true);
+            return UnaryExpression();
+        default:
+            {
+            // The operator is a word of its own: '~5' would hide its operand in the word.
+            if (m_token.Length() != 1)
+                throw Result(10);
+            NextToken(true);
+            const ExpressionValue operand = UnaryExpression();
+            Append(ExpressionOpType::KBitwiseNot);
+            return ExpressionValue(double(~operand.ToInt32()));
+            }
+        }
     }
 
 ExpressionValue Evaluation::StringLiteralValue() const

@@ -81,6 +81,14 @@ class ExpressionEvaluator
     };
 
 /**
+The deepest nesting that an expression text may have: the whole expression is the first level,
+and each bracket, argument, set item, range bound and prefix operator puts its operand one level
+deeper. The rules recurse once per level; deeper text fails with 10, long before the stack of a
+worker thread runs out.
+*/
+constexpr unsigned KMaxExpressionNesting = 100;
+
+/**
 One parse of an expression text, with one token of look-ahead. Each rule evaluates what it reads
 and returns its value; when a program is given it also appends the operations in reverse Polish
 order, as read, without folding constants. The text, and the dictionary's values, must stay
@@ -140,6 +148,8 @@ class Evaluation
     String m_unescaped;
     /** The arguments compiled so far that no variable look-up has taken yet. */
     unsigned m_pendingArguments = 0;
+    /** The level of nesting being read (see KMaxExpressionNesting). */
+    unsigned m_nesting = 0;
 
     private:
     ExpressionValue Membership(const ExpressionValue& aLeft, bool aNegate);

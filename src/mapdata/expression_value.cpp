@@ -58,14 +58,14 @@ ExpressionValue::ExpressionValue(const String& aText, double aNumber):
     m_owner(std::make_shared<const String>(aText))
     {
     m_text = HalvorineCore::Text(*m_owner);
-    m_number = aNumber == KNumberNotGiven ? ValueOfLiteral(m_text, true, false, LiteralUnitFunction()) : aNumber;
+    m_number = CanonicalNumber(aNumber == KNumberNotGiven ? ValueOfLiteral(m_text, true, false, LiteralUnitFunction()) : aNumber);
     }
 
 ExpressionValue::ExpressionValue(const HalvorineCore::Text& aText, double aNumber):
     m_type(ExpressionValueType::KString),
     m_text(aText)
     {
-    m_number = aNumber == KNumberNotGiven ? ValueOfLiteral(m_text, true, false, LiteralUnitFunction()) : aNumber;
+    m_number = CanonicalNumber(aNumber == KNumberNotGiven ? ValueOfLiteral(m_text, true, false, LiteralUnitFunction()) : aNumber);
     }
 
 bool ExpressionValue::IsTrue() const

@@ -41,7 +41,7 @@ class ExpressionValue
     {
     public:
     ExpressionValue() = default;
-    explicit ExpressionValue(double aNumber): m_type(ExpressionValueType::KNumber), m_number(aNumber) { }
+    explicit ExpressionValue(double aNumber): m_type(ExpressionValueType::KNumber), m_number(CanonicalNumber(aNumber)) { }
     /** Copies aText into a new shared String. */
     ExpressionValue(const String& aText, double aNumber);
     /** Views aText without copying it. */
@@ -66,6 +66,16 @@ class ExpressionValue
     /** The number as a 32-bit integer, saturating; NaN gives the lowest value. */
     int32_t ToInt32() const { return SaturatedInt32(m_number); }
     static int32_t SaturatedInt32(double aNumber);
+
+    /**
+    aNumber, with every NaN made the one quiet NaN without sign. The sign and payload of a NaN
+    that arithmetic gives depend on the order the compiler chose for the operands; values hold
+    the one NaN so that every way of computing an expression gives the same value and text.
+    */
+    static double CanonicalNumber(double aNumber)
+        {
+        return aNumber == aNumber ? aNumber : std::numeric_limits<double>::quiet_NaN();
+        }
 
     /** The value as a string value: numbers in "{:.16g}" form, none as the empty text with number 0. */
     ExpressionValue ToString() const;

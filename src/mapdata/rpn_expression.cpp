@@ -156,58 +156,101 @@ ExpressionValue Flag(bool aValue)
     }
 
 /**
-The values of one run of a program: the stack and the pending arguments, on the caller's frame
-for short programs. Every value comes from a pushing operation, so neither can hold more values
-than the program has of those.
+A stack of values in storage that the caller provides, every access checked: reaching below its
+bottom or pushing beyond its capacity fails with 10, so that no program, however made, reads or
+writes outside it.
 */
-class Machine
+class ValueStack
     {
     public:
-    Machine(ExpressionEvaluator& aEvaluator, const RpnExpression& aProgram):
-        m_evaluator(aEvaluator), m_program(aProgram)
-        {
-        size_t pushes = 0;
-        for (const ExpressionOp& op: aProgram)
-            if (PushesValue(op.Type()))
-                pushes++;
-        if (pushes > KInlineStackSize)
-            {
-            m_heap = std::make_unique<ExpressionValue[]>(pushes * 2);
-            m_stack = m_heap.get();
-            m_pending = m_stack + pushes;
-            }
-        }
+    ValueStack(ExpressionValue* aStorage, size_t aCapacity): m_values(aStorage), m_capacity(aCapacity) { }
+    ValueStack(const ValueStack&) = delete;
+    ValueStack& operator=(const ValueStack&) = delete;
 
-    ExpressionValue Run();
-
-    private:
+    size_t Depth() const { return m_depth; }
+    /** Fails with 10 unless the stack holds at least aCount values. */
     void Need(size_t aCount) const
         {
         if (m_depth < aCount)
             throw Result(10);
         }
-    ExpressionValue& Top() { return m_stack[m_depth - 1]; }
-    ExpressionValue& Second() { return m_stack[m_depth - 2]; }
-    /** Replaces second by aResult and drops top. */
-    void Binary(ExpressionValue aResult)
+    /** The value aIndex places below the top: 0 is the top. */
+    ExpressionValue& operator[](size_t aIndex)
         {
-        Second() = std::move(aResult);
-        Drop();
+        Need(aIndex + 1);
+        return m_values[m_depth - 1 - aIndex];
         }
-    void Drop() { m_stack[--m_depth] = ExpressionValue(); }
-    void Push(ExpressionValue aValue) { m_stack[m_depth++] = std::move(aValue); }
+    /** The top aCount values, the deepest first. */
+    ExpressionValue* Last(size_t aCount)
+        {
+        Need(aCount);
+        return m_values + (m_depth - aCount);
+        }
+    void Push(ExpressionValue aValue)
+        {
+        if (m_depth == m_capacity)
+            throw Result(10);
+        m_values[m_depth++] = std::move(aValue);
+        }
+    void Drop(size_t aCount)
+        {
+        Need(aCount);
+        for (; aCount; aCount--)
+            m_values[--m_depth] = ExpressionValue();
+        }
+    /** Replaces the top aCount values (at least one) by aResult. */
+    void Replace(size_t aCount, ExpressionValue aResult)
+        {
+        Need(aCount);
+        Drop(aCount - 1);
+        m_values[m_depth - 1] = std::move(aResult);
+        }
+
+    private:
+    ExpressionValue* m_values;
+    size_t m_capacity;
+    size_t m_depth = 0;
+    };
+
+/**
+One run of a program: the value stack and the pending arguments, on the caller's frame for short
+programs. Jumps only go forward, so each pushing operation runs once at most and neither stack
+needs room for more values than the program has of those.
+*/
+class Machine
+    {
+    public:
+    Machine(ExpressionEvaluator& aEvaluator, const RpnExpression& aProgram):
+        m_evaluator(aEvaluator),
+        m_program(aProgram),
+        m_pushes(size_t(std::count_if(aProgram.begin(), aProgram.end(), [](const ExpressionOp& aOp) { return PushesValue(aOp.Type()); }))),
+        m_heap(m_pushes > KInlineStackSize ? std::make_unique<ExpressionValue[]>(m_pushes * 2) : nullptr),
+        m_stack(Storage(), m_pushes),
+        m_pending(Storage() + m_pushes, m_pushes)
+        {
+        }
+
+    ExpressionValue Run();
+
+    private:
+    /** Replaces the top two values, second and top, by aResult. */
+    void Binary(ExpressionValue aResult) { m_stack.Replace(2, std::move(aResult)); }
+    ExpressionValue& Top() { return m_stack[0]; }
+    ExpressionValue& Second() { return m_stack[1]; }
     void Variable(const ExpressionOp& aOp);
     void Membership(ExpressionOpType aType);
     void Step(size_t& aIndex);
 
+    /** Room for both stacks: on the frame, or on the heap for a long program. */
+    ExpressionValue* Storage() { return m_heap ? m_heap.get() : m_inline; }
+
     ExpressionEvaluator& m_evaluator;
     const RpnExpression& m_program;
+    size_t m_pushes;
     ExpressionValue m_inline[KInlineStackSize * 2];
     std::unique_ptr<ExpressionValue[]> m_heap;
-    ExpressionValue* m_stack = m_inline;
-    size_t m_depth = 0;
-    ExpressionValue* m_pending = m_inline + KInlineStackSize;
-    size_t m_pendingCount = 0;
+    ValueStack m_stack;
+    ValueStack m_pending;
     };
 
 ExpressionValue Machine::Run()
@@ -216,64 +259,62 @@ ExpressionValue Machine::Run()
         throw Result(10);
     for (size_t i = 0; i < m_program.size(); i++)
         Step(i);
-    if (m_depth != 1)
+    if (m_stack.Depth() != 1)
         throw Result(10);
-    return std::move(m_stack[0]);
+    return std::move(Top());
     }
 
 void Machine::Variable(const ExpressionOp& aOp)
     {
+    // A look-up that asks for more arguments than are pending takes those there are.
     const int64_t own = OwnArgumentCount(aOp.Number());
-    if (own != KAllArguments && uint64_t(own) > m_pendingCount)
-        throw Result(10);
-    const size_t count = own == KAllArguments ? m_pendingCount : size_t(own);
-    const size_t first = m_pendingCount - count;
-    Push(ExpressionValue());
-    const MVariableDictionary* dictionary = m_evaluator.Dictionary();
-    if (dictionary)
+    const size_t pending = m_pending.Depth();
+    const size_t count = own == KAllArguments || uint64_t(own) > pending ? pending : size_t(own);
+    ExpressionValue value;
+    if (const MVariableDictionary* dictionary = m_evaluator.Dictionary())
         {
-        const ExpressionValue* arguments = count ? m_pending + first : nullptr;
+        const ExpressionValue* arguments = count ? m_pending.Last(count) : nullptr;
         if (aOp.Number() >= 0)
-            dictionary->Find(int(ExpressionValue::SaturatedInt32(aOp.Number())), Top(), arguments, unsigned(count));
+            dictionary->Find(int(ExpressionValue::SaturatedInt32(aOp.Number())), value, arguments, unsigned(count));
         else
-            dictionary->Find(aOp.String(), Top(), arguments, unsigned(count));
+            dictionary->Find(aOp.String(), value, arguments, unsigned(count));
         }
-    while (m_pendingCount > first)
-        m_pending[--m_pendingCount] = ExpressionValue();
+    m_pending.Drop(count);
+    m_stack.Push(std::move(value));
     }
 
 void Machine::Membership(ExpressionOpType aType)
     {
+    // x, the items (or the pairs lo, hi), the count n on top.
     const bool ranges = IsRanges(aType);
     const int64_t n = MembershipCount(Top());
-    const uint64_t items = ranges ? uint64_t(n) * 2 : uint64_t(n);
-    if (n < 0 || items >= m_depth - 1)
+    if (n < 0)
         throw Result(10);
-    const size_t first = m_depth - 1 - size_t(items);
-    const ExpressionValue& x = m_stack[first - 1];
+    const size_t items = ranges ? size_t(n) * 2 : size_t(n);
+    m_stack.Need(items + 2);
+    const ExpressionValue& x = m_stack[items + 1];
     bool found = false;
-    for (size_t i = first; i < m_depth - 1 && !found; i += ranges ? 2 : 1)
-        found = ranges ? x >= m_stack[i] && x <= m_stack[i + 1] : x == m_stack[i];
+    for (size_t i = items; i >= 1 && !found; i -= ranges ? 2 : 1)
+        found = ranges ? x >= m_stack[i] && x <= m_stack[i - 1] : x == m_stack[i];
     const bool negate = aType == ExpressionOpType::KNotInSet || aType == ExpressionOpType::KNotInRanges;
-    while (m_depth > first)
-        Drop();
-    Top() = Flag(found != negate);
+    m_stack.Replace(items + 2, Flag(found != negate));
     }
 
 void Machine::Step(size_t& aIndex)
     {
     const ExpressionOp& op = m_program[aIndex];
     const ExpressionOpType type = op.Type();
+    // Operations of types this reader does not know come from newer writers: they do nothing.
     if (!IsKnownType(type))
         return;
-    Need(OperandCount(type));
+    m_stack.Need(OperandCount(type));
     switch (type)
         {
         case ExpressionOpType::KNumber:
-            Push(ExpressionValue(op.Number()));
+            m_stack.Push(ExpressionValue(op.Number()));
             break;
         case ExpressionOpType::KString:
-            Push(ExpressionValue(op.String(), op.Number()));
+            m_stack.Push(ExpressionValue(op.String(), op.Number()));
             break;
         case ExpressionOpType::KVariable:
             Variable(op);
@@ -362,11 +403,9 @@ void Machine::Step(size_t& aIndex)
         case ExpressionOpType::KInRange:
         case ExpressionOpType::KNotInRange:
             {
-            const ExpressionValue& x = m_stack[m_depth - 3];
+            const ExpressionValue& x = m_stack[2];
             const bool inside = x >= Second() && x <= Top();
-            Drop();
-            Drop();
-            Top() = Flag(inside != (type == ExpressionOpType::KNotInRange));
+            m_stack.Replace(3, Flag(inside != (type == ExpressionOpType::KNotInRange)));
             break;
             }
         case ExpressionOpType::KEqualIgnoringCase:
@@ -394,8 +433,8 @@ void Machine::Step(size_t& aIndex)
             break;
             }
         case ExpressionOpType::KArgument:
-            m_pending[m_pendingCount++] = std::move(Top());
-            Drop();
+            m_pending.Push(std::move(Top()));
+            m_stack.Drop(1);
             break;
         case ExpressionOpType::KOrJump:
         case ExpressionOpType::KAndJump:
@@ -404,17 +443,18 @@ void Machine::Step(size_t& aIndex)
             const size_t target = JumpTarget(op, aIndex, m_program.size());
             if (!target)
                 throw Result(10);
+            const ExpressionValue& top = Top();
             bool jump;
             if (type == ExpressionOpType::KOrJump)
-                jump = Top().IsTrue();
+                jump = top.IsTrue();
             else if (type == ExpressionOpType::KAndJump)
-                jump = !Top().IsTrue();
+                jump = !top.IsTrue();
             else
-                jump = !(Top().IsString() && Top().Text().Length() != 0);
+                jump = !(top.IsString() && top.Text().Length() != 0);
             if (jump)
                 aIndex = target - 1;
             else if (type != ExpressionOpType::KLabelAndJump)
-                Drop();
+                m_stack.Drop(1);
             break;
             }
         case ExpressionOpType::KLabelDistinct:
@@ -432,6 +472,22 @@ void Machine::Step(size_t& aIndex)
         }
     }
 
+/** The depths the value stack can have at one point of a program, over every way to it. */
+struct DepthRange
+    {
+    int64_t low;
+    int64_t high;
+
+    bool Empty() const { return low > high; }
+    void Include(const DepthRange& aOther)
+        {
+        low = std::min(low, aOther.low);
+        high = std::max(high, aOther.high);
+        }
+    };
+
+constexpr DepthRange KNoWay { INT64_MAX, -1 };
+
 } // namespace
 
 ExpressionOp::ExpressionOp(ExpressionOpType aType, double aNumber, const MString& aString):
@@ -448,7 +504,13 @@ ExpressionOp::ExpressionOp(InputStream& aStream)
     if (header & KIntegerOperandBit)
         m_number = double(aStream.ReadInt());
     else if (header & KDoubleOperandBit)
+        {
         m_number = aStream.ReadDouble();
+        // A variable's operand is written as an integer: what is kept must mean what is written,
+        // or a fraction between -1 and 0 (a name) would come back as 0 (an index).
+        if (m_type == ExpressionOpType::KVariable)
+            m_number = double(TruncatedInt64(m_number, -1));
+        }
     if (header & KStringBit)
         SetString(aStream.ReadUtf8StringWithLength());
     }
@@ -555,77 +617,62 @@ void RpnExpression::Read(InputStream& aStream)
 
 bool RpnExpression::IsValid() const
     {
-    struct State
-        {
-        int64_t depth = 0;          // values on the stack
-        int64_t pending = 0;        // arguments waiting for their variable
-        bool operator==(const State&) const = default;
-        };
     const size_t count = size();
-    // The state with which jumps arrive at each operation and at the end. Jumps only go
-    // forward, so one pass sees every way into an operation.
-    std::vector<State> arriving(count + 1, State { -1, -1 });
-    const State none { -1, -1 };
-    State state;
+    if (count == 0)
+        return true;
+    // The depths with which jumps arrive at each operation and at the end. Jumps only go
+    // forward, so one pass sees every way into an operation before reaching it.
+    std::vector<DepthRange> arriving(count + 1, KNoWay);
+    DepthRange depth { 0, 0 };
     for (size_t i = 0; i < count; i++)
         {
         const ExpressionOp& op = (*this)[i];
         const ExpressionOpType type = op.Type();
+        const bool jumpedTo = !arriving[i].Empty();
+        depth.Include(arriving[i]);
         if (!IsKnownType(type))
-            return false;
-        if (arriving[i] != none && arriving[i] != state)
-            return false;
-        if (state.depth < int64_t(OperandCount(type)))
-            return false;
-        if (type == ExpressionOpType::KVariable)
+            continue;
+        int64_t taken = OperandCount(type);
+        // The count of a set or of ranges is known here when it is the constant just before,
+        // and no jump brings another top; otherwise it is checked when the program runs.
+        int64_t items = -1;
+        if (IsSetOrRanges(type) && !jumpedTo && i > 0 && (*this)[i - 1].Type() == ExpressionOpType::KNumber)
             {
-            // A resolved index must be a whole number that an int holds; a name takes its own
-            // arguments, or all that are pending.
-            const double number = op.Number();
-            if (std::isnan(number) || number != std::trunc(number) || number > double(INT32_MAX))
-                return false;
-            const int64_t own = OwnArgumentCount(number);
-            if (own == KAllArguments)
-                state.pending = 0;
-            else if (own > state.pending)
-                return false;
-            else
-                state.pending -= own;
-            state.depth++;
-            }
-        else if (PushesValue(type))
-            state.depth++;
-        else if (IsSetOrRanges(type))
-            {
-            // The count must be the constant pushed just before, not a value a jump brings.
-            if (i == 0 || arriving[i] != none || (*this)[i - 1].Type() != ExpressionOpType::KNumber)
-                return false;
             const int64_t n = MembershipCount(ExpressionValue((*this)[i - 1].Number()));
-            const int64_t items = IsRanges(type) ? n * 2 : n;
-            if (n < 0 || items >= state.depth - 1)
+            if (n < 0)
                 return false;
-            state.depth -= items + 1;
+            items = IsRanges(type) ? n * 2 : n;
+            taken = items + 2;
             }
-        else if (IsJump(type))
+        else if (IsSetOrRanges(type))
+            taken = 2;
+        // Too few values on every way here: the program would fail whenever it got here.
+        if (depth.high < taken)
+            return false;
+        depth.low = std::max(depth.low, taken);
+
+        if (IsSetOrRanges(type) && items < 0)
+            {
+            // The result takes the place of x, the items and the count, however many there are.
+            depth = DepthRange { 1, depth.high - 1 };
+            continue;
+            }
+        if (IsJump(type))
             {
             const size_t target = JumpTarget(op, i, count);
-            if (!target || (arriving[target] != none && arriving[target] != state))
+            if (!target)
                 return false;
-            arriving[target] = state;
-            if (type != ExpressionOpType::KLabelAndJump)
-                state.depth--;
+            arriving[target].Include(depth);
             }
-        else if (type == ExpressionOpType::KArgument)
-            {
-            state.depth--;
-            state.pending++;
-            }
-        else
-            state.depth -= int64_t(OperandCount(type)) - 1;
+        const int64_t change = PushesValue(type) ? 1 :
+                               IsSetOrRanges(type) ? -items - 1 :
+                               type == ExpressionOpType::KLabelAndJump ? 0 :
+                               IsJump(type) || type == ExpressionOpType::KArgument ? -1 :
+                               1 - taken;
+        depth = DepthRange { depth.low + change, depth.high + change };
         }
-    if (count == 0)
-        return true;
-    return state.depth == 1 && (arriving[count] == none || arriving[count].depth == 1);
+    depth.Include(arriving[count]);
+    return depth.low <= 1 && depth.high >= 1;
     }
 
 void ExpressionEvaluator::Evaluate(const RpnExpression& aProgram, double* aNumber, MString* aText, bool* aFlag)

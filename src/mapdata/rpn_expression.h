@@ -19,8 +19,8 @@ below it; an operation on two values replaces second by the result and drops top
 
 KArgument moves top to a list of pending arguments, which the next KVariable takes. A KVariable
 with an index (0 or more) or with -1 takes them all; one whose look-up lies inside the arguments
-of another call, after some of those, has the operand -2 - n and takes only the last n: so in
-f[1][x] the variable x does not take the 1 that belongs to f.
+of another call, after some of those, has the operand -2 - n and takes only the last n (or all,
+when fewer are pending): so in f[1][x] the variable x does not take the 1 that belongs to f.
 */
 enum class ExpressionOpType : int32_t
     {
@@ -121,14 +121,19 @@ class RpnExpression: public std::vector<ExpressionOp>
     void Append(const ExpressionValue& aValue);
     void Write(OutputStream& aStream) const;
     /**
-    Reads a program and appends it. A count beyond what the stream can hold, an unknown type, or
-    a program that cannot run (too few values for an operation, a count of a set or list of
-    ranges that is not a constant, a jump outside the program, a variable index beyond the
-    32-bit range, other than exactly one value left) fails with 10, and nothing is appended.
+    Reads a program and appends it. Operations of types this reader does not know are kept and
+    do nothing when the program runs. A count beyond what the stream can hold, or a program that
+    could not run (see IsValid), fails with 10, and nothing is appended.
     */
     void Read(InputStream& aStream);
 
-    /** Whether the program can run without a stack or jump fault (see Read); an empty one can. */
+    /**
+    False when running the program must fail wherever it gets to the fault: a jump out of the
+    program, an operation that would find too few values on every way to it (a constant count of
+    a set or of ranges included), or an end that cannot hold exactly one value. What depends on
+    values (a count computed or brought by a jump, one of several ways to an operation) is
+    checked while the program runs. The empty program is valid.
+    */
     bool IsValid() const;
     };
 

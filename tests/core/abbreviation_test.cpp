@@ -7,31 +7,15 @@
 #include <string_view>
 
 #include "core/string.h"
-#include "graphics/engine.h"
+#include "graphics/text/engine.h"
+#include "support/abbreviations.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 using Type = AbbreviationType;
-
-std::u16string Units(const MString& s) { return s.CreateUtf16String(); }
-
-String S(std::u16string_view s) { return String(s.data(), unsigned(s.size())); }
-
-std::u16string Abbreviated(const AbbreviationDictionary& dictionary, std::u16string_view text, bool remove)
-    {
-    String s = S(text);
-    s.Abbreviate(dictionary, remove);
-    return Units(s);
-    }
-
-/** The abbreviation a lookup gives, "<none>" when nothing applies, and the ending length. */
-std::pair<std::u16string, unsigned> Lookup(const AbbreviationDictionary& dictionary, std::u16string_view word, Type type)
-    {
-    auto [abbreviation, ending] = dictionary.Abbreviate(S(word), type);
-    return { abbreviation ? Units(*abbreviation) : u"<none>", ending };
-    }
 
 const AbbreviationDictionary& LocaleDictionary(const char* locale)
     {
@@ -43,18 +27,6 @@ const AbbreviationDictionary& LocaleDictionary(const char* locale)
         CEngine::PopulateDictionaries(*AbbreviationInfoForLocale(locale), entry->second, exceptions);
         }
     return entry->second;
-    }
-
-const AbbreviationDictionary& StandardDictionary()
-    {
-    static const AbbreviationDictionary dictionary = []
-        {
-        AbbreviationDictionary d;
-        std::map<String, int> exceptions;
-        CEngine::PopulateDictionariesStandard(d, exceptions);
-        return d;
-        }();
-    return dictionary;
     }
 
 } // namespace
@@ -283,60 +255,4 @@ TEST(AbbreviationInfoForLocale, ExactCodesOnly)
         }
     for (const char* locale: { (const char*)nullptr, "", "e", "en-GB", "EN", "ru", "sv" })
         EXPECT_EQ(AbbreviationInfoForLocale(locale), nullptr) << (locale ? locale : "null");
-    }
-
-TEST(PopulateDictionaries, TitleCaseExceptions)
-    {
-    AbbreviationDictionary d;
-    std::map<String, int> exceptions;
-    exceptions[S(u"the")] = 7;                        // already there: keeps its value
-    CEngine::PopulateDictionaries(*AbbreviationInfoForLocale("en"), d, exceptions);
-
-    struct Case { const char16_t* word; int want; };
-    const Case cases[] =
-        {
-        { u"the", 7 }, { u"THE", 1 }, { u"of", 1 }, { u"OF", 1 }, { u"within", 1 }, { u"WITHIN", 1 },
-        { u"US", 2 }, { u"XII", 2 }, { u"IV", 2 },
-        { u"Of", 0 }, { u"us", 0 }, { u"street", 0 },
-        };
-    for (const Case& c: cases)
-        {
-        auto found = exceptions.find(S(c.word));
-        EXPECT_EQ(found == exceptions.end() ? 0 : found->second, c.want) << Units(S(c.word)).size();
-        }
-    EXPECT_EQ(exceptions.size(), 25u * 2 + 14u);
-
-    // The map serves title case: stop words stay small after the first word, listed capitals stay.
-    std::map<String, int> standard;
-    AbbreviationDictionary ignored;
-    CEngine::PopulateDictionariesStandard(ignored, standard);
-    String title = S(u"war OF THE roses and king george IV");
-    title.SetCase(LetterCase::KTitle, &standard);
-    EXPECT_EQ(Units(title), u"War of the Roses and King George IV");
-    String first = S(u"the river");
-    first.SetCase(LetterCase::KTitle, &standard);
-    EXPECT_EQ(Units(first), u"The River");
-    }
-
-TEST(PopulateDictionaries, StandardLaterTablesWin)
-    {
-    const AbbreviationDictionary& d = StandardDictionary();
-    EXPECT_EQ(Lookup(d, u"saint", Type::KStart).first, u"st.");      // fr after en
-    EXPECT_EQ(Lookup(d, u"Saint", Type::KStart).first, u"St.");
-    EXPECT_EQ(Lookup(d, u"avenue", Type::KStart).first, u"av.");     // fr; en has it at the end only
-    EXPECT_EQ(Lookup(d, u"avenue", Type::KEnd).first, u"ave");
-
-    struct Case { const char16_t* text; bool remove; const char16_t* want; };
-    const Case cases[] =
-        {
-        { u"Saint Paul Street", false, u"St. Paul St" },
-        { u"Avenue Foch", false, u"Av. Foch" },
-        { u"Foch Avenue", false, u"Foch Ave" },
-        { u"Calle Mayor", false, u"C. Mayor" },
-        { u"Berliner Straße", false, u"Berliner Str." },
-        { u"Kungsgatan", false, u"Kungsg." },
-        { u"Main St.", true, u"Main " },                  // St. is known through de and se
-        };
-    for (const Case& c: cases)
-        EXPECT_EQ(Abbreviated(d, c.text, c.remove), std::u16string(c.want)) << c.remove;
     }

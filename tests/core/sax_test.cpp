@@ -683,6 +683,22 @@ TEST(Sax, EntityNestingIsBounded)
         }
     }
 
+// Each entity refers to the one before: expat before 2.5.0-1+deb12u2 expanded such a chain by
+// recursion and overflowed the stack (CVE-2024-8176); the set-up installs one that does not.
+TEST(Sax, ALongChainOfEntitiesExpands)
+    {
+    constexpr int KLinks = 100000;
+    std::string xml = "<!DOCTYPE a [<!ENTITY e0 'end'>";
+    for (int i = 1; i < KLinks; i++)
+        xml += "<!ENTITY e" + std::to_string(i) + " '&e" + std::to_string(i - 1) + ";'>";
+    xml += "]><a>&e" + std::to_string(KLinks - 1) + ";</a>";
+    CXmlReader reader;
+    Recorder recorder;
+    reader.SetContentHandler(&recorder);
+    EXPECT_EQ(ParseText(reader, xml).code, 0u);
+    EXPECT_EQ(recorder.Joined(" "), "start-document <||a> text end </||a> end-document");
+    }
+
 TEST(Sax, AmplificationLimit)
     {
     // Each entity expands the previous one ten times: 10^9 copies of "lol" if allowed.

@@ -295,8 +295,10 @@ TEST(NationalGrid, ProjectionBuiltOnceOnFirstUse)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(BuildsOnFirstUseOnly() ? 0 : 1), ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
+    }
 
-    // Every thread gets the one projection.
+TEST(NationalGrid, ThreadsGetTheOneProjection)
+    {
     std::vector<Projection*> seen(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); i++)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -632,23 +633,106 @@ TEST(Projection, Threads)
     EXPECT_EQ(failures, std::vector<int>(4, 0));
     }
 
-// The last PROJ projection destroyed releases PROJ's global data; the next one made reloads it.
-TEST(Projection, LastProjectionReleasesProjData)
+// What PROJ builds for a pair of texts is shared by the projections of those texts and kept for
+// the next one after the last has gone; texts are told apart as written. The cache is bounded: a
+// transformation pushed out goes with the last projection that uses it. Run in a fresh process,
+// where the cache holds nothing yet.
+void SharesAndCachesTransformations()
     {
-    if (ProjProjectionCount() != 0)
-        GTEST_SKIP() << "other projections are alive in this process";
+    const String text("+proj=utm +zone=33 +ellps=GRS80 +no_defs");
+    const String spaced("+proj=utm +zone=33 +ellps=GRS80 +no_defs ");
+    const unsigned before = ProjTransformationCount();
     P first;
         {
-        Projection grid{ String(KBritishNationalGridProj4Text) };
-        EXPECT_EQ(ProjProjectionCount(), 1u);
-        Projection second{ String("+proj=robin") };
-        EXPECT_EQ(ProjProjectionCount(), 2u);
-        first = grid.Project(P(-1, 52));
+        Projection a{ text };
+        EXPECT_EQ(ProjTransformationCount(), before + 1);
+        Projection b{ text };
+        EXPECT_EQ(ProjTransformationCount(), before + 1);
+        Projection c{ spaced };
+        EXPECT_EQ(ProjTransformationCount(), before + 2);
+        const String source("+proj=latlong +ellps=GRS80");
+        Projection d(text, &source);
+        EXPECT_EQ(ProjTransformationCount(), before + 3);
+        first = a.Project(P(15, 52));
+        EXPECT_EQ(b.Project(P(15, 52)), first);
+        EXPECT_EQ(c.Project(P(15, 52)), first);
+        EXPECT_EQ(b.Inverse(first), a.Inverse(first));
         }
     EXPECT_EQ(ProjProjectionCount(), 0u);
-    Projection again{ String(KBritishNationalGridProj4Text) };
-    EXPECT_EQ(ProjProjectionCount(), 1u);
-    EXPECT_EQ(again.Project(P(-1, 52)), first);
+    EXPECT_EQ(ProjTransformationCount(), before + 3);
+    Projection again{ text };
+    EXPECT_EQ(ProjTransformationCount(), before + 3);
+    EXPECT_EQ(again.Project(P(15, 52)), first);
+
+    // Many more texts push the first ones out; one still in use keeps working.
+    Projection zone1{ String("+proj=utm +zone=1 +ellps=intl") };
+    const P expected = zone1.Project(P(-177, 10));
+    for (int zone = 2; zone <= 40; zone++)
+        Projection other{ String("+proj=utm +zone=" + std::to_string(zone) + " +ellps=intl") };
+    // The sixteen cached texts, and the first text and zone 1, pushed out but still in use.
+    EXPECT_EQ(ProjTransformationCount(), before + 18);
+    EXPECT_EQ(zone1.Project(P(-177, 10)), expected);
+    }
+
+TEST(Projection, TransformationsAreSharedAndCached)
+    {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+        SharesAndCachesTransformations();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        }, ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    }
+
+// Threads make projections from texts PROJ accepts and from texts it refuses, all at once, as
+// loaders opening map files would; the refused ones fail with 7, the others convert as on one
+// thread. PROJ writes the message of a refusal into one string for the whole process: without the
+// lock around making PROJ objects, ThreadSanitizer reports the race (and the heap may suffer).
+TEST(Projection, ThreadsMakeProjectionsFromValidAndRefusedTexts)
+    {
+    const std::string valid[] =
+        {
+        "+proj=utm +zone=20 +ellps=WGS84 +no_defs", "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=500000 +ellps=bessel",
+        "+proj=robin +lon_0=11", "+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +ellps=WGS84",
+        };
+    const std::string refused[] =
+        {
+        "+proj=nosuchprojection +ellps=WGS84", "+proj=utm +zone=200 +ellps=WGS84", "+proj=tmerc +ellps=nosuchellipsoid",
+        "+proj=merc +lat_ts=95",
+        };
+    const P position(10, 60);
+    constexpr int KThreads = 8;
+    std::vector<std::vector<P>> results(KThreads, std::vector<P>(std::size(valid)));
+    std::vector<int> failures(KThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < KThreads; t++)
+        threads.emplace_back([&, t]
+            {
+            for (int round = 0; round < 3; round++)
+                for (size_t i = 0; i < std::size(valid); i++)
+                    {
+                    // Each thread in its own order, so that every kind of text meets every other.
+                    const size_t k = (i + size_t(t)) % std::size(valid);
+                    const String bad(refused[k]);
+                    if (ResultOf([&] { Projection p{ bad }; }) != 7)
+                        failures[t]++;
+                    if (ResultOf([&] { Projection p{ String(valid[k]), &bad }; }) != 7)
+                        failures[t]++;
+                    Projection good{ String(valid[k]) };
+                    results[t][k] = good.Project(position);
+                    }
+            });
+    for (std::thread& thread: threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(KThreads, 0));
+    for (size_t k = 0; k < std::size(valid); k++)
+        {
+        const P expected = Projection(String(valid[k])).Project(position);
+        for (int t = 0; t < KThreads; t++)
+            EXPECT_EQ(results[t][k], expected) << valid[k];
+        }
     }
 
 } // namespace

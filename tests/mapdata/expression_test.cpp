@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstdint>
@@ -182,6 +183,35 @@ double MetreUnits(const MString& aText, unsigned& aCount)
     if (scale != 0)
         aCount = aText.Length();
     return number * scale;
+    }
+
+/** aOpen aLevels - 1 times, "1", then aClose as often: the "1" lies aLevels levels deep. */
+std::string Nested(const char* aOpen, const char* aClose, unsigned aLevels)
+    {
+    std::string text;
+    for (unsigned i = 1; i < aLevels; i++)
+        text += aOpen;
+    text += '1';
+    for (unsigned i = 1; i < aLevels; i++)
+        text += aClose;
+    return text;
+    }
+
+/** Runs aCall on a thread with a stack of aBytes, as a worker thread of an application might have. */
+void OnThreadWithStack(size_t aBytes, const std::function<void()>& aCall)
+    {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, aBytes), 0);
+    pthread_t thread;
+    auto run = [](void* aArgument) -> void*
+        {
+        (*static_cast<const std::function<void()>*>(aArgument))();
+        return nullptr;
+        };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&aCall)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
     }
 
 } // namespace
@@ -496,4 +526,86 @@ TEST(ExpressionTest, UnitFunction)
 
     ExpressionEvaluator without(nullptr);
     EXPECT_EQ(ResultOf([&] { Direct(without, "5m"); }), 10u);
+    }
+
+// Every way of nesting puts its operand one level deeper. Text deeper than the limit fails with 10
+// however it is read, where it used to overflow the stack (from about 1,600 brackets in a
+// sanitizer build), and the deepest text allowed is read on a thread with a modest stack.
+TEST(ExpressionTest, NestingIsBounded)
+    {
+    struct Case { const char* open; const char* close; };
+    const Case cases[] =
+        {
+        { "(", ")" }, { "- ", "" }, { "+", "" }, { "!", "" }, { "~ ", "" }, { "sum[", "]" }, { "sum[1][", "]" },
+        { "1 in {", "}" }, { "1 in {2, ", "}" }, { "2 in [", ", 3]" }, { "2 in [1, ", "]" }, { "(1 + ", ")" },
+        };
+    const TestDictionary dictionary;
+    const ExpressionEvaluator evaluator(&dictionary);
+    std::vector<std::string> deepest;
+    for (const Case& c: cases)
+        {
+        const std::string allowed = Nested(c.open, c.close, KMaxExpressionNesting);
+        const std::string deeper = Nested(c.open, c.close, KMaxExpressionNesting + 1);
+        SCOPED_TRACE(deeper);
+        RpnExpression program;
+        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(allowed), program); }), 0u);
+        EXPECT_TRUE(program.IsValid());
+        EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(allowed), nullptr, nullptr, nullptr); }), 0u);
+        deepest.push_back(allowed);
+
+        RpnExpression refused;
+        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(deeper), refused); }), 10u);
+        EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(deeper), nullptr, nullptr, nullptr); }), 10u);
+        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(String(deeper)); }), 10u);
+        const std::string bracketed = "(" + deeper + ")";
+        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateBracketedExpression(String(bracketed), nullptr, nullptr, nullptr, nullptr, nullptr); }), 10u);
+        }
+
+    // The texts that crashed the process: now refused like any other too deep.
+    for (unsigned levels: { 1600u, 5000u, 100000u })
+        for (const std::string& text: { Nested("(", ")", levels), Nested("-", "", levels) })
+            {
+            RpnExpression program;
+            EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(text), program); }), 10u) << levels;
+            EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(text), nullptr, nullptr, nullptr); }), 10u) << levels;
+            }
+
+    // 1 MiB: far less than the 8 MiB of a thread made without a size, and enough even for the
+    // larger frames of a sanitizer build.
+    OnThreadWithStack(size_t(1) << 20, [&]
+        {
+        for (const std::string& text: deepest)
+            {
+            RpnExpression program;
+            evaluator.Compile(String(text), program);
+            evaluator.Evaluate(String(text), nullptr, nullptr, nullptr);
+            }
+        });
+    }
+
+// The sign and payload of a NaN that arithmetic gives depend on the order the compiler chose for
+// its operands, so values hold one NaN: every way of computing an expression gives the same value
+// and the same text, "nan".
+TEST(ExpressionTest, NaNHasOneValueAndOneText)
+    {
+    const TestDictionary dictionary;
+    ExpressionEvaluator evaluator(&dictionary);
+    for (const char* text: { "-missing", "-missing * s", "missing * -s", "-(missing + 1)", "-(0 * (1 / missing))",
+                             "- -missing", "-missing round 2", "-sum[missing]" })
+        {
+        SCOPED_TRACE(text);
+        const std::string asText = std::string("(") + text + ") .. ''";
+        EXPECT_EQ(Direct(evaluator, asText.c_str()).text, "nan");
+        EXPECT_EQ(Compiled(evaluator, asText.c_str()).text, "nan");
+        const Outcome compiled = Compiled(evaluator, text);
+        EXPECT_EQ(compiled.text, "nan");
+        EXPECT_TRUE(std::isnan(compiled.number));
+        EXPECT_FALSE(std::signbit(compiled.number));
+        EXPECT_EQ(Direct(evaluator, text).number, KNumberNotGiven);
+        }
+    const double negativeNaN = -std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(std::signbit(negativeNaN));
+    EXPECT_FALSE(std::signbit(ExpressionValue(negativeNaN).Number()));
+    EXPECT_EQ(ExpressionValue(negativeNaN).ToString().Text().CreateUtf8String(), "nan");
+    EXPECT_FALSE(std::signbit(ExpressionValue(String("x"), negativeNaN).Number()));
     }

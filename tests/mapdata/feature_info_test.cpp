@@ -266,7 +266,7 @@ TEST(FeatureTypeFromName, NormalisesShortFormsOldCodesAndRejects)
     EXPECT_EQ(FeatureTypeFromName(Text(nonAscii)), 0x7FFF);
     }
 
-TEST(FeatureTypeFromName, ConcurrentLookUpsAgree)
+TEST(FeatureTypeFromName, LookUpsOnThreadsAgree)
     {
     std::vector<std::thread> threads;
     std::vector<FeatureType> found(8);

@@ -263,6 +263,8 @@ TEST(ObjectTest, CompileErrors)
     EXPECT_EQ(CompileFailure("@type = 1 2"), 10u);
     // "$" makes the rest an attribute key, "@" or not.
     EXPECT_EQ(CompileFailure("$@bogus"), 0u);
+    // A condition nested too deeply is refused, not a crash on the stack.
+    EXPECT_EQ(CompileFailure((std::string(5000, '(') + "@type" + std::string(5000, ')')).c_str()), 10u);
     }
 
 TEST(ObjectTest, EveryKindAgreesWithTheProgramOnEveryType)
@@ -574,6 +576,22 @@ TEST(ObjectTest, ReadingRefusesDamage)
         };
     for (const Case& c: cases)
         EXPECT_EQ(ReadFailure(c.bytes), c.code) << c.what;
+
+    // An operation of a type from a newer writer is no damage: "@type = 1" with type 60 inside.
+    const MapObjectTest newer = ReadBack({ 0x00, 0x00, 0x04, 0x15, 0x01, 0x05, '@', 't', 'y', 'p', 'e', 0xE0, 0x03,
+                                           0x01, 0x02, 0x80, 0x01 });
+    EXPECT_EQ(newer.TestKind(), Kind::KGeneral);
+    const auto objects = ObjectsOfEveryType();
+    for (const auto& object: objects)
+        EXPECT_EQ(newer.Matches(*object, nullptr), object->Type() == MapObjectType::KLine);
+
+    // Found by fuzzing: a look-up whose operand came as a tiny negative double matched by name
+    // and, once written as the integer 0, by index 0, the type. It is read as it is written.
+    const Bytes tiny = { 0x30, 0x01, 0x01, 0x12, 0xA9, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02 };
+    const MapObjectTest read = ReadBack(tiny);
+    const MapObjectTest again = ReadBack(Written(read));
+    for (const auto& object: objects)
+        EXPECT_EQ(again.Matches(*object, nullptr), read.Matches(*object, nullptr));
     }
 
 TEST(ObjectTest, CopiesAndMovesKeepEverything)

@@ -385,9 +385,10 @@ TEST(RpnExpressionTest, StringsAreCutAndShared)
     EXPECT_EQ(read[0].String().Length(), 65535u);
     }
 
-// Programs arrive from remote queries: counts are checked against the bytes left, and a
-// program that could not run is refused when it is read.
-TEST(RpnExpressionTest, ReadingRefusesCorruptPrograms)
+// Programs arrive from remote queries, written by engines of other versions. What running must
+// fail on wherever it gets to the fault is refused when it is read; what may run, depending on the
+// values, is read and checked as it runs, and a hostile program fails with 10 there.
+TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
     {
     struct Case { const char* what; RpnExpression program; };
     const Case corrupt[] =
@@ -398,19 +399,16 @@ TEST(RpnExpressionTest, ReadingRefusesCorruptPrograms)
         { "range without its bounds", Program({ Num(1), Num(2), Op(T::KInRange) }) },
         { "set count beyond the values", Program({ Num(1), Num(1), Op(T::KInSet) }) },
         { "ranges count beyond the values", Program({ Num(1), Num(1), Num(2), Num(2), Op(T::KInRanges) }) },
-        { "computed set count", Program({ Num(1), Num(1), Num(0), Num(1), Op(T::KAdd), Op(T::KInSet) }) },
-        { "set count brought by a jump", Program({ Num(5), Num(5), Num(1), Op(T::KOrJump, 1), Num(1), Op(T::KInSet) }) },
         { "fractional set count", Program({ Num(1), Num(1), Num(0.5), Op(T::KInSet) }) },
+        { "negative set count", Program({ Num(1), Num(1), Num(-1), Op(T::KNotInSet) }) },
         { "jump past the end", Program({ Num(1), Op(T::KOrJump, 5), Num(2) }) },
         { "jump to the end exactly plus one", Program({ Num(1), Op(T::KOrJump, 2), Num(2) }) },
         { "jump of distance 0", Program({ Num(1), Op(T::KAndJump, 0), Num(2) }) },
-        { "jump arriving with another depth", Program({ Num(1), Op(T::KOrJump, 2), Num(2), Num(3), Op(T::KAdd) }) },
-        { "index beyond 32 bits", Program({ Var("x", 1099511627776.0) }) },
-        { "arguments that are not there", Program({ Var("x", -5) }) },
-        { "type 41", Program({ Num(1), Op(41) }) },
-        { "type 60", Program({ Num(1), Op(60) }) },
+        { "jump of distance NaN", Program({ Num(1), Op(T::KAndJump, KNaN), Num(2) }) },
+        { "too few values on both ways", Program({ Num(1), Op(T::KOrJump, 1), Num(2), Op(T::KInRange) }) },
+        { "no way ends with one value", Program({ Num(1), Num(1), Op(T::KOrJump, 1), Num(2) }) },
+        { "unknown types do not help", Program({ Num(1), Op(60), Op(T::KAdd) }) },
         };
-    const TestDictionary dictionary;
     for (const Case& c: corrupt)
         {
         SCOPED_TRACE(c.what);
@@ -419,15 +417,72 @@ TEST(RpnExpressionTest, ReadingRefusesCorruptPrograms)
         EXPECT_EQ(ReadResult(Serialised(c.program), read), 10u);
         EXPECT_TRUE(read.empty());
         }
-    // A computed count would run; only programs as compilers write them are read.
-    ExpressionEvaluator evaluator(&dictionary);
-    EXPECT_TRUE(evaluator.EvaluateLogical(corrupt[6].program));
 
-    // Indexes that only a double operand can carry.
-    for (const Bytes& bytes: { Bytes { 0x01, 0x12, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0 }, Bytes { 0x01, 0x12, 0x40, 0x04, 0, 0, 0, 0, 0, 0 } })
+    // Read, and run as written: by values where the reader cannot know them.
+    struct Run { const char* what; RpnExpression program; double number; uint32_t code; };
+    const double max = KNumberNotGiven;
+    const Run runs[] =
+        {
+        { "type 60 from a newer writer", Program({ Num(1), Op(60) }), 1, 0 },
+        { "types 41 and 1000 among the others", Program({ Num(2), Op(41), Num(3), Op(1000), Op(T::KAdd) }), 5, 0 },
+        { "computed set count", Program({ Num(1), Num(1), Num(0), Num(1), Op(T::KAdd), Op(T::KInSet) }), 1, 0 },
+        { "set count brought by a jump", Program({ Num(5), Num(5), Num(1), Op(T::KOrJump, 1), Num(1), Op(T::KInSet) }), 1, 0 },
+        { "ranges count behind an unknown type", Program({ Num(3), Num(1), Num(5), Num(1), Op(60), Op(T::KInRanges) }), 1, 0 },
+        { "computed count beyond the values", Program({ Num(1), Num(1), Num(1000), Num(1000), Op(T::KAdd), Op(T::KInSet) }), max, 10 },
+        { "computed negative count", Program({ Num(1), Num(1), Num(0), Num(1), Op(T::KSubtract), Op(T::KInSet) }), max, 10 },
+        { "count of 2^31 brought by a jump", Program({ Num(1), Num(2147483648.0), Op(T::KOrJump, 1), Num(0), Op(T::KInRanges) }), max, 10 },
+        { "jump arriving with another depth, not taken", Program({ Num(0), Op(T::KOrJump, 2), Num(2), Num(3), Op(T::KAdd) }), 5, 0 },
+        { "jump arriving with another depth, taken", Program({ Num(1), Op(T::KOrJump, 2), Num(2), Num(3), Op(T::KAdd) }), max, 10 },
+        { "the way taken ends with two values", Program({ Num(1), Num(0), Op(T::KAndJump, 1), Op(T::KNegate) }), max, 10 },
+        { "the way taken ends with one value", Program({ Num(1), Num(2), Op(T::KAndJump, 1), Op(T::KNegate) }), -1, 0 },
+        { "index beyond 32 bits", Program({ Var("x", 1099511627776.0) }), KNaN, 0 },
+        { "fractional index", Program({ Var("x", 0.5) }), 42, 0 },
+        { "arguments that are not there", Program({ Var("x", -5) }), 5, 0 },
+        { "argument taken by a later name", Program({ Num(1), Op(T::KArgument), Var("x", -5), Var("x"), Op(T::KAdd) }), 10, 0 },
+        };
+    const TestDictionary dictionary;
+    for (const Run& r: runs)
+        {
+        SCOPED_TRACE(r.what);
+        EXPECT_TRUE(r.program.IsValid());
+        RpnExpression read;
+        ASSERT_EQ(ReadResult(Serialised(r.program), read), 0u);
+        EXPECT_EQ(Serialised(read), Serialised(r.program));
+        ExpressionEvaluator evaluator(&dictionary);
+        double number = 0;
+        EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(read, &number, nullptr, nullptr); }), r.code);
+        if (std::isnan(r.number))
+            {
+            EXPECT_TRUE(std::isnan(number));
+            }
+        else
+            {
+            EXPECT_EQ(number, r.number);
+            }
+        }
+
+    // Operands of a variable that only the double form carries are kept as the integers they are
+    // written as, so that they mean the same once written: NaN is -1 (by name, here the empty
+    // one), 2.5 is index 2, and -0.5 is index 0, not a name.
+    struct Index { Bytes bytes; double kept; double number; };
+    const Index indexes[] =
+        {
+        { { 0x01, 0x12, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0 }, -1, KNaN },
+        { { 0x01, 0x12, 0x40, 0x04, 0, 0, 0, 0, 0, 0 }, 2, KNaN },
+        { { 0x01, 0x12, 0xBF, 0xE0, 0, 0, 0, 0, 0, 0 }, 0, 42 },
+        };
+    for (const Index& index: indexes)
         {
         RpnExpression read;
-        EXPECT_EQ(ReadResult(bytes, read), 10u);
+        ASSERT_EQ(ReadResult(index.bytes, read), 0u);
+        EXPECT_EQ(read[0].Number(), index.kept);
+        ExpressionEvaluator evaluator(&dictionary);
+        double number = 0;
+        evaluator.Evaluate(read, &number, nullptr, nullptr);
+        EXPECT_TRUE(std::isnan(index.number) ? std::isnan(number) : number == index.number);
+        RpnExpression again;
+        ASSERT_EQ(ReadResult(Serialised(read), again), 0u);
+        EXPECT_EQ(again[0].Number(), index.kept);
         }
 
     const RpnExpression valid[] =

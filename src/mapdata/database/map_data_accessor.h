@@ -9,10 +9,17 @@
 
 namespace HalvorineCore {
 
-class CWritableDataBaseParam;   // framework: projection, data-set name, copyright, file name
+class CWritableDataBaseParam;   // framework/writable_database_param.h
 class FileBufferCache;
 class InputStream;
 enum class FilePolicy;
+
+/** The kinds of writable map: the values of CMapDataAccessor::WritableMapType. */
+enum class WritableMapType
+    {
+    KMemory = 0,
+    KSqlite = 1
+    };
 
 /**
 Opens one kind of map database. The engine asks its accessors in turn. A kind that overrides one

@@ -1,0 +1,484 @@
+// Writes the seed corpus of the fuzz targets listed at the end: valid inputs made by the engine's own writers (and,
+// for the text formats, by hand), each behind the leading bytes its target reads first, so that
+// fuzzing starts past the headers. Usage: make_corpus <corpus folder>. Each target's folder,
+// <corpus folder>/<target>, is emptied and written again; folders of other targets are left alone.
+// scripts/make-fuzz-corpus.sh builds and runs it.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/encryption.h"
+#include "core/result.h"
+#include "core/stream.h"
+#include "core/string.h"
+#include "geometry/path.h"
+#include "geometry/projection.h"
+#include "graphics/paint/bitmap.h"
+#include "mapdata/expression.h"
+#include "mapdata/feature_info.h"
+#include "mapdata/map_object.h"
+#include "mapdata/map_object_test.h"
+#include "mapdata/rpn_expression.h"
+
+using namespace HalvorineCore;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Seed
+    {
+    std::string name;
+    Bytes bytes;
+    };
+
+using Seeds = std::vector<Seed>;
+
+Bytes Join(Bytes a, const Bytes& b)
+    {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+    }
+
+Bytes Utf8(const std::string& text)
+    {
+    return Bytes(text.begin(), text.end());
+    }
+
+/** What a writer puts on a stream. */
+template<class F> Bytes Written(F&& write)
+    {
+    MemoryOutputStream out;
+    write(out);
+    return out.Data();
+    }
+
+std::shared_ptr<Projection> WebMercator()
+    {
+    static const std::shared_ptr<Projection> projection = std::make_shared<Projection>(String(KWebMercatorProj4Text));
+    return projection;
+    }
+
+/** A closed square and an open line with curves, in map coordinates. */
+Outline SamplePath()
+    {
+    Outline path;
+    Contour& square = path.AppendContour();
+    square.SetClosed(true);
+    for (const OutlinePoint& p: { OutlinePoint(0, 0), OutlinePoint(6400, 0), OutlinePoint(6400, 6400), OutlinePoint(0, 6400) })
+        square.AppendPointEvenIfSame(p);
+    Contour& curve = path.AppendContour();
+    for (const OutlinePoint& p: { OutlinePoint(-3200, 100), OutlinePoint(-1600, 3000, PointType::KQuadraticControl),
+                                  OutlinePoint(0, 100), OutlinePoint(800, -900, PointType::KCubicControl),
+                                  OutlinePoint(2400, -900, PointType::KCubicControl), OutlinePoint(3200, 100) })
+        curve.AppendPointEvenIfSame(p);
+    return path;
+    }
+
+Seeds BidiSeeds()
+    {
+    // Flags: the paragraph direction in bits 0-1, style codes in bit 2; then UTF-16 units.
+    struct Text16 { const char* name; uint8_t flags; std::u16string text; };
+    const Text16 texts[] =
+        {
+        { "hebrew_in_english", 0, u"Hello \u05E9\u05DC\u05D5\u05DD world 123" },
+        { "arabic_with_digits", 1, u"\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 2024 \u0661\u0662" },
+        { "lam_alef_and_marks", 3, u"\u0644\u0627 \u0644\u0622 \u0628\u064E\u0651 \u0640" },
+        { "embeddings", 2, u"a\u202Bb \u05D0\u202Cc\u202E\u05D1d\u202C\u200F." },
+        { "style_codes", 4, u"\uF000name \uF001\u05E9\u05DD\uF3FF" },
+        { "paragraphs", 0, u"abc\u2029\u05D0\u05D1\u05D2\ndef" },
+        };
+    Seeds seeds;
+    for (const Text16& t: texts)
+        {
+        Bytes bytes { t.flags };
+        for (char16_t unit: t.text)
+            {
+            bytes.push_back(uint8_t(unit));
+            bytes.push_back(uint8_t(unit >> 8));
+            }
+        seeds.push_back({ t.name, bytes });
+        }
+    // Bit 3: each byte picks a character from the target's palette of awkward ones.
+    seeds.push_back({ "palette", { 8 | 1, 0, 1, 2, 18, 19, 20, 23, 24, 25, 27, 40, 41, 42, 47, 51, 4, 5 } });
+    return seeds;
+    }
+
+const char* const KConditionTexts[] =
+    {
+    "@feature_type = 'pub'", "@type in {1, 2}", "@sub_type in [2, 5]", "@type = 1 or @feature_type in {5, 6}",
+    "name", "name[1][';'] = 'Inn'", "$ eqc 'the anchor'", "@size > 1000 and @drive_on_right", "@area > 0",
+    "OsmType != 'road' and (ref .. '') eqw 'A*'", "@level < 0 or @bridge or @tunnel",
+    };
+
+Seeds ConditionSeeds()
+    {
+    // Bit 3 of the first byte: the rest is the text of a test; otherwise a serialised test or
+    // condition. Bits 0-2 choose the chunk size.
+    Seeds seeds;
+    int index = 0;
+    for (const char* text: KConditionTexts)
+        {
+        const MapObjectTest test(String(text), index, index % 3, LiteralUnitFunction());
+        seeds.push_back({ "test_" + std::to_string(index), Join({ uint8_t(index % 8) }, Written([&](OutputStream& out) { test.Write(out); })) });
+        seeds.push_back({ "text_" + std::to_string(index), Join({ uint8_t(8 | (index % 8)) }, Utf8(text)) });
+        index++;
+        }
+    // Conditions: a tree of tests by nesting level, and one that never matches.
+    const auto write = [](const std::vector<const char*>& texts, const std::vector<int>& levels)
+        {
+        return Written([&](OutputStream& out)
+            {
+            out.WriteUint(uint64_t(texts.size()));
+            for (size_t i = 0; i < texts.size(); i++)
+                MapObjectTest(String(texts[i]), int32_t(i) * 2 - 1, levels[i], LiteralUnitFunction()).Write(out);
+            });
+        };
+    seeds.push_back({ "condition_tree", Join({ 3 }, write({ "@type = 2", "@feature_type = 'pak'", "name", "@size > 10", "" }, { 0, 1, 2, 1, 0 })) });
+    seeds.push_back({ "condition_never", Join({ 0 }, write({ "0" }, { 0 })) });
+    return seeds;
+    }
+
+Seeds EncryptedFileSeeds()
+    {
+    // A key length byte (40: a plain file), a slice start byte, eight bytes of a seek position,
+    // then the file. The target's key of length n is "ABC..." of n letters.
+    Bytes plain;
+    for (int i = 0; i < 300; i++)
+        plain.push_back(uint8_t(i * 7 + 3));
+    const auto encrypted = [&](unsigned keyLength, bool longHeader, unsigned plainLength)
+        {
+        std::string key;
+        for (unsigned i = 0; i < keyLength; i++)
+            key.push_back(char('A' + i));
+        CTwofishEncryption cipher;
+        cipher.SetKey(reinterpret_cast<const uint8_t*>(key.data()), keyLength);
+        // "HVCI" "Twof" and a 64-bit length, or "HvCi" "Twof", a 32-bit length and 16; then the
+        // first chaining value and the data padded to whole blocks, enciphered as one chain.
+        MemoryOutputStream out;
+        const char* magic = longHeader ? "HVCITwof" : "HvCiTwof";
+        out.Write(reinterpret_cast<const uint8_t*>(magic), 8);
+        if (longHeader)
+            {
+            out.WriteUint32(0);
+            out.WriteUint32(plainLength);
+            }
+        else
+            {
+            out.WriteUint32(plainLength);
+            out.WriteUint32(16);
+            }
+        const uint8_t chaining[16] = { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6 };
+        out.Write(chaining, 16);
+        Bytes blocks(plain.begin(), plain.begin() + plainLength);
+        blocks.resize((plainLength + 15) / 16 * 16, 0xA5);
+        cipher.EncryptBlocks(blocks.data(), blocks.data(), chaining, unsigned(blocks.size() / 16));
+        return Join(out.Data(), blocks);
+        };
+    const Bytes seek { 0, 0, 0, 0, 0, 0, 0, 100 };
+    return
+        {
+        { "long_header_key16", Join(Join({ 16, 0 }, seek), encrypted(16, true, 300)) },
+        { "short_header_key8", Join(Join({ 8, 0 }, seek), encrypted(8, false, 77)) },
+        { "long_header_key32_in_a_slice", Join(Join({ 32, 5 }, seek), Join({ 1, 2, 3, 4, 5 }, encrypted(32, true, 256))) },
+        { "short_header_key24_empty", Join(Join({ 24, 0 }, seek), encrypted(24, false, 0)) },
+        { "plain_slice", Join(Join({ 40, 3 }, seek), plain) },
+        };
+    }
+
+Seeds ExpressionSeeds()
+    {
+    // An even first byte: expression text; an odd one: a serialised program.
+    const char* const texts[] =
+        {
+        "1 + 2 * 3", "(1 + 2) * 3 round 1", "x / 0", "'abc' eqc 'ABC' and 3 in [1, 5]", "2 in {1, 2, 3,}",
+        "f[1][g[2][x]] .. 'a\\'b'", "name:en or name or ref", "~ (6 bitand 3) << 40 >> 2", "0x1F + #10 - 1e5",
+        "!a || -b && +'7' != c", "s notin {} xor t", "'10' > 9 eqw 'M*'",
+        };
+    Seeds seeds;
+    const ExpressionEvaluator evaluator(nullptr);
+    int index = 0;
+    for (const char* text: texts)
+        {
+        seeds.push_back({ "text_" + std::to_string(index), Join({ 0 }, Utf8(text)) });
+        RpnExpression program;
+        evaluator.Compile(String(text), program);
+        seeds.push_back({ "program_" + std::to_string(index), Join({ 1 }, Written([&](OutputStream& out) { program.Write(out); })) });
+        index++;
+        }
+    // A program with the operations no compiler writes: ranges, a type from a newer writer.
+    RpnExpression ranges;
+    for (double n: { 3.0, 1.0, 2.0, 3.0, 5.0, 2.0 })
+        ranges.emplace_back(ExpressionOpType::KNumber, n);
+    ranges.emplace_back(ExpressionOpType::KInRanges);
+    ranges.emplace_back(ExpressionOpType(60));
+    seeds.push_back({ "program_ranges", Join({ 1 }, Written([&](OutputStream& out) { ranges.Write(out); })) });
+    return seeds;
+    }
+
+Seeds FileParamSeeds()
+    {
+    // Designations are written by hand: there is no writer of them.
+    Seeds seeds;
+    int index = 0;
+    for (const char* text: { "map.hvm", "map.hvm,100", "map.hvm,100,2000", ":3", ":3,16,64", "-", "-.hvm", ":99999999999,1" })
+        seeds.push_back({ "designation_" + std::to_string(index++), Utf8(text) });
+    return seeds;
+    }
+
+Seeds MapObjectSeeds()
+    {
+    // A chunk size byte, then a map object, in degrees or in map coordinates with user data: the
+    // target reads the bytes both ways.
+    Seeds seeds;
+    auto pub = std::make_unique<CBasicMapObject>(Point(-3200, 640000), RefCountedString("poi"), WebMercator(), 0, 7);
+    pub->SetFeatureInfo(FeatureInfo(LetterFeatureType("pub"), 3));
+    pub->SetLabel(String("The Anchor"));
+    pub->SetStringAttribute(String("name:en"), String("The Anchor Inn"));
+    auto road = std::make_unique<CBasicMapObject>(RefCountedString("road"), MapObjectType::KLine, WebMercator(), 12345678901, 0);
+    const Outline path = SamplePath();
+    for (unsigned c = 0; c < path.Contours(); c++)
+        {
+        const ContourView view = path.ContourByIndex(c);
+        Contour& contour = road->AppendContour();
+        contour.SetClosed(view.Closed());
+        for (unsigned i = 0; i < view.Points(); i++)
+            contour.AppendPointEvenIfSame(view.Point(i));
+        }
+    road->SetFeatureInfo(FeatureInfo::FromWord(0xB8195843));
+    road->SetStringAttribute(String("ref"), String("A40"));
+    road->SetUserData(UserData(-2));
+    auto array = std::make_unique<CBasicArrayMapObject>(RefCountedString("terrain"), WebMercator(), 42, int64_t(0x123456789ABC));
+    Bitmap heights(K16BitMonoBitmap, 3, 2, 8, nullptr);
+    for (int i = 0; i < 16; i++)
+        heights.Data()[i] = uint8_t(i * 17);
+    array->WritableBitmap() = std::move(heights);
+    array->WritableBitmapTransform() = AffineTransform(3200, 0, 0, -3200, -64000, 128000);
+
+    int index = 0;
+    for (const MapObject* object: { static_cast<const MapObject*>(pub.get()), static_cast<const MapObject*>(road.get()) })
+        {
+        seeds.push_back({ "degrees_" + std::to_string(index), Join({ uint8_t(index) }, Written([&](OutputStream& out) { object->Write(out, nullptr); })) });
+        seeds.push_back({ "map_coords_" + std::to_string(index), Join({ uint8_t(index + 3) }, Written([&](OutputStream& out) { object->WriteInMapCoords(out); })) });
+        index++;
+        }
+    seeds.push_back({ "map_coords_array", Join({ 5 }, Written([&](OutputStream& out) { array->WriteInMapCoords(out); })) });
+
+    return seeds;
+    }
+
+Seeds PathFormatSeeds()
+    {
+    // A chunk size byte, then the bytes, read both as a binary path and as path XML.
+    const Outline path = SamplePath();
+    Outline single;
+    Contour& line = single.AppendContour();
+    line.AppendPointEvenIfSame(OutlinePoint(5, -5));
+    line.AppendPointEvenIfSame(OutlinePoint(-2147483647, 2147483647));
+    return
+        {
+        { "binary", Join({ 1 }, Written([&](OutputStream& out) { path.Write(out); })) },
+        { "binary_extremes", Join({ 4 }, Written([&](OutputStream& out) { single.Write(out); })) },
+        { "xml", Join({ 0 }, Written([&](OutputStream& out) { path.WriteAsXml(out); })) },
+        { "xml_extremes", Join({ 2 }, Written([&](OutputStream& out) { single.WriteAsXml(out); })) },
+        };
+    }
+
+Seeds ProjectionSeeds()
+    {
+    // A projection block, then positions for the conversions: per round two doubles, four 32-bit
+    // integers, a byte, a double (a heading) and eight more 32-bit integers (a contour).
+    const auto positions = [](double lon, double lat)
+        {
+        return Written([&](OutputStream& out)
+            {
+            for (int round = 0; round < 8; round++)
+                {
+                out.WriteDouble(lon + round);
+                out.WriteDouble(lat - round);
+                for (int32_t v: { int32_t(lon * 2097152), int32_t(lat * 2097152), int32_t(lon * 2097152) - 1000, int32_t(lat * 2097152) })
+                    out.WriteUint32(uint32_t(v));
+                out.WriteUint8(uint8_t(round & 3));
+                out.WriteDouble(45.0 * round);
+                for (int i = 0; i < 4; i++)
+                    {
+                    out.WriteUint32(uint32_t(int32_t(lon * 2097152) + i * 100));
+                    out.WriteUint32(uint32_t(int32_t(lat * 2097152) - i * 100));
+                    }
+                }
+            });
+        };
+    const auto block = [](const Projection& projection) { return Written([&](OutputStream& out) { projection.Write(out); }); };
+    const auto typed = [](uint32_t type, const Bytes& parameters)
+        {
+        return Join(Written([&](OutputStream& out)
+            {
+            out.WriteUint32(type);
+            for (uint32_t word: { 65536u, 0u, 0u, 65536u, 0u, 0u, 111319u, 181u })
+                out.WriteUint32(word);
+            }), parameters);
+        };
+    TUtmEllipsoidalParam utm;
+    utm.zone = 32;
+    utm.northernHemisphere = true;
+    TMercatorParam mercator;
+    mercator.centralLongitude = 10;
+    return
+        {
+        { "web_mercator", Join(block(Projection(String(KWebMercatorProj4Text))), positions(-0.1, 51.5)) },
+        { "plate_carree", Join(block(Projection(String(KPlateCarreeProj4Text))), positions(120, -30)) },
+        { "british_grid_text", Join(block(Projection(String(KBritishNationalGridProj4Text))), positions(-2, 53)) },
+        { "utm_text", Join(block(*Projection::NewUtmEllipsoidal(utm)), positions(9, 48)) },
+        { "mercator_text", Join(block(*Projection::NewMercator(mercator)), positions(10, 0)) },
+        { "robinson_text", Join(block(Projection(String("+proj=robin +lon_0=0 +datum=WGS84"))), positions(-170, 80)) },
+        { "type_4", Join(typed(KProjectionTypeCylindricalEquidistant, { }), positions(1, 1)) },
+        { "type_5_utm", Join(typed(KProjectionTypeUtm, { 33, 0, 1 }), positions(15, -20)) },
+        { "type_7_miller", Join(typed(KProjectionTypeMillerCylindrical, { 0xFE, 0xD9, 0xDA, 0x80 }), positions(-2, 60)) },
+        { "type_8_grid", Join(typed(KProjectionTypeBritishNationalGrid, { }), positions(-4, 57)) },
+        };
+    }
+
+Seeds SaxSeeds()
+    {
+    // An option byte (chunk size in bits 0-3, the event at which the handler fails in 4-7), then
+    // the document. The path writer gives one; the others are written by hand.
+    Seeds seeds;
+    seeds.push_back({ "path_xml", Join({ 0x03 }, Written([](OutputStream& out) { SamplePath().WriteAsXml(out); })) });
+    const char* const documents[] =
+        {
+        "<?xml version='1.0' encoding='UTF-8'?>\n<style xmlns='urn:a' xmlns:b='urn:b'><b:layer name='roads' b:min='5'>"
+            "<condition>@type = 1</condition><!-- comment --><?target data?></b:layer></style>",
+        "<!DOCTYPE doc [<!ENTITY name 'Stra\xC3\x9F" "e'><!ENTITY % p SYSTEM 'x.dtd'>%p;]><doc a='&name;'>&name; &amp; &#x41;&#66;"
+            "<![CDATA[<raw> & text]]></doc>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><t>caf\xE9</t>",
+        "<!DOCTYPE doc SYSTEM 'external.dtd'><doc>&undeclared;</doc>",
+        "<a><b><c><d>\xE6\x97\xA5\xE6\x9C\xAC</d></c></b></a>",
+        };
+    int index = 0;
+    for (const char* document: documents)
+        {
+        seeds.push_back({ "document_" + std::to_string(index), Join({ uint8_t(0x10 * index + 1 + 4 * index) }, Utf8(document)) });
+        index++;
+        }
+    return seeds;
+    }
+
+Seeds StreamSeeds()
+    {
+    // A configuration byte, a program length byte, the program (operations with bit 7 set take
+    // the next byte as their argument), then the data that the program's readers read.
+    const Bytes data = Written([](OutputStream& out)
+        {
+        out.WriteUint8(0x7F);
+        out.WriteUint16(0x1234);
+        out.WriteUint16LE(0x1234);
+        out.WriteUint32(0xDEADBEEF);
+        out.WriteUint32LE(0xDEADBEEF);
+        out.WriteFloat(1.5f);
+        out.WriteDouble(-2.25);
+        out.WriteUint(uint64_t(300));
+        out.WriteInt(int64_t(-70000));
+        out.WriteUint(uint64_t(4000000000));
+        out.WriteInt(int64_t(-5));
+        out.WriteUtf8StringWithLength(std::string("Stra\xC3\x9F" "e"));
+        out.WriteUtf8StringWithLength(String("caf\u00E9"));
+        out.WriteString(String("text"));
+        out.WriteNullTerminatedString(String("nul"));
+        out.Write(reinterpret_cast<const uint8_t*>("line one\nline two\n"), 18);
+        });
+    // The target's operations: 0 uint8, 1/2 uint16, 3/4 uint32, 10 float, 12 double, 14 varint,
+    // 15 zigzag, 16 varint of 32 bits, 17 zigzag of 32 bits, 18 UTF-8 with length, 20 string,
+    // 23 NUL-terminated, 26 a line (argument: the room), 27 seek (argument - 8), 28 skip.
+    const Bytes program = { 0, 1, 2, 3, 4, 10, 12, 14, 15, 16, 17, 18, 18, 20, 23, 0x80 | 26, 40, 0x80 | 26, 40,
+                            0x80 | 27, 8, 0x80 | 24, 16, 0x80 | 28, 2, 0x80 | 30, 4, 25 };
+    const Bytes head = { 0, uint8_t(program.size()) };
+    return
+        {
+        { "every_reader", Join(Join(head, program), data) },
+        { "every_reader_chunks_of_3", Join(Join({ 2 | 8, uint8_t(program.size()) }, program), data) },
+        };
+    }
+
+Seeds TextSeeds()
+    {
+    // The text fuzzer splits its bytes in two halves, read as UTF-8.
+    using namespace std::string_literals;
+    const std::string texts[] =
+        {
+        "12.5e3 -0x1F"s, "12pt 3.5mm "s, "The Anchor\0name=The Anchor;Inn\0ref=A1"s, "Main Street main*"s,
+        "St\xC3\xA9phane \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"s, "SGVsbG8sIHdvcmxkIQ=="s, "one, two; three-four five"s,
+        };
+    Seeds seeds;
+    int index = 0;
+    for (const std::string& text: texts)
+        seeds.push_back({ "text_" + std::to_string(index++), Utf8(text) });
+    return seeds;
+    }
+
+struct Target
+    {
+    const char* name;
+    Seeds (*make)();
+    };
+
+const Target KTargets[] =
+    {
+    { "bidi_fuzz", BidiSeeds },
+    { "condition_fuzz", ConditionSeeds },
+    { "encrypted_file_fuzz", EncryptedFileSeeds },
+    { "expression_fuzz", ExpressionSeeds },
+    { "file_param_fuzz", FileParamSeeds },
+    { "map_object_fuzz", MapObjectSeeds },
+    { "path_format_fuzz", PathFormatSeeds },
+    { "projection_fuzz", ProjectionSeeds },
+    { "sax_fuzz", SaxSeeds },
+    { "stream_fuzz", StreamSeeds },
+    { "text_fuzz", TextSeeds },
+    };
+
+} // namespace
+
+int main(int argc, char** argv)
+    {
+    if (argc != 2)
+        {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+        }
+    const std::filesystem::path root(argv[1]);
+    try
+        {
+        for (const Target& target: KTargets)
+            {
+            const std::filesystem::path folder = root / target.name;
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            const Seeds seeds = target.make();
+            for (const Seed& seed: seeds)
+                {
+                std::ofstream file(folder / seed.name, std::ios::binary);
+                file.write(reinterpret_cast<const char*>(seed.bytes.data()), std::streamsize(seed.bytes.size()));
+                if (!file)
+                    throw std::runtime_error("cannot write " + (folder / seed.name).string());
+                }
+            std::printf("%-20s %zu seeds\n", target.name, seeds.size());
+            }
+        }
+    catch (const Result& result)
+        {
+        std::fprintf(stderr, "failed with %s\n", result.ToString().c_str());
+        return 1;
+        }
+    catch (const std::exception& error)
+        {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+        }
+    return 0;
+    }

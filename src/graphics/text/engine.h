@@ -1,0 +1,158 @@
+// The engine object: what all drawing and loading of one framework share and is costly to build.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/abbreviation.h"
+#include "core/string.h"
+#include "geometry/envelope.h"
+#include "graphics/context/rasteriser.h"
+
+namespace HalvorineCore {
+
+class CMapDataAccessor;
+class CMapDataBase;
+class CWritableDataBaseParam;
+class FileBufferCache;
+class InputStream;
+enum class FilePolicy;
+enum class WritableMapType;
+
+/**
+Owned objects kept in the order they were added, which is the order they are asked in, and
+destroyed in the opposite order: a later one may lean on an earlier one, never the reverse.
+*/
+template<class T> class TOwnedRegistry
+    {
+    public:
+    TOwnedRegistry() = default;
+    TOwnedRegistry(const TOwnedRegistry&) = delete;
+    TOwnedRegistry& operator=(const TOwnedRegistry&) = delete;
+    ~TOwnedRegistry()
+        {
+        while (!m_items.empty())
+            m_items.pop_back();
+        }
+
+    void Add(std::unique_ptr<T> item) { m_items.push_back(std::move(item)); }
+    size_t Size() const { return m_items.size(); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+    private:
+    std::vector<std::unique_ptr<T>> m_items;
+    };
+
+/**
+The engine object of one framework: the rasteriser and its pool, the map-data accessors, the
+abbreviation dictionaries and letter-case words, the drawing-cancelled flag, a scratch stroke
+envelope and the file-block cache. One thread at a time uses it (a framework copy for another
+thread has its own engine); the drawing-cancelled flag alone may be set from another thread.
+
+It is large (the rasteriser's pool lives inside it, so that drawing allocates nothing for it):
+make it on the heap.
+*/
+class CEngine
+    {
+    public:
+    /** The bytes of the rasteriser's working memory. */
+    static constexpr size_t KRasteriserPoolSize = 65536;
+
+    /** An engine with no accessors, the built-in dictionaries and the notice abbreviation "OpenStreetMap" to "OSM". */
+    CEngine();
+    ~CEngine();
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    /** Appends an accessor: NewDataBase asks it after those added before it. A null one fails with 15. */
+    void LoadMapDataAccessor(std::unique_ptr<CMapDataAccessor> accessor);
+
+    /**
+    Opens a map database by asking the accessors in turn: an "http:" or "https:" name (exact
+    case) for an online database with the key, any other name as a file through the file-block
+    cache, with the key when it is not empty. The first accessor that returns gives the result,
+    even a null one; one that fails with 7 or 11 passes the name on. Throws 11 when none takes it,
+    63 when an accessor finds no such file (6), and any other failure of an accessor as it is.
+    */
+    std::unique_ptr<CMapDataBase> NewDataBase(FilePolicy policy, const MString& name, const std::string& key);
+    /** Made by the first accessor whose writable type is type; 7 when none makes that type. */
+    std::unique_ptr<CMapDataBase> NewWritableMapDataBase(WritableMapType type, CWritableDataBaseParam& param);
+
+    /** Empties the place-name dictionary, built-in entries too; the notice dictionary and the words stay. */
+    void ClearAbbreviations();
+    /** Adds to the place-name dictionary (AbbreviationDictionary::Add). */
+    void AddAbbreviation(const String& longForm, const String& shortForm, AbbreviationType type);
+
+    /**
+    Reads configuration XML (root HalvorineConfig): abbreviations for the place-name dictionary.
+    A misplaced HalvorineConfig or abbreviations element, or an unmatched end of one, fails with
+    the XML code of parser error 0 at its line and column; malformed XML with the parser's code.
+    What was added before a failure stays.
+    */
+    void Configure(InputStream& stream);
+    /** Reads a configuration file, through a 64 KB buffer. */
+    void Configure(const String& fileName);
+
+    // What the graphics contexts, the painters and the label code use directly.
+
+    /** Fills shapes for the graphics contexts; its pool is part of this object. */
+    TAntiAliasRender& Rasteriser() { return m_rasteriser; }
+    /** Reused by every stroke drawn, so that a stroke builds no new outline storage. */
+    CEnvelope& ScratchEnvelope() { return m_scratchEnvelope; }
+    /** Abbreviations of place and street names, for labels, addresses and turn instructions. */
+    AbbreviationDictionary& Abbreviations() { return m_abbreviations; }
+    const AbbreviationDictionary& Abbreviations() const { return m_abbreviations; }
+    /** Abbreviations for the text of a map notice too wide for its space. */
+    AbbreviationDictionary& NoticeAbbreviations() { return m_noticeAbbreviations; }
+    const AbbreviationDictionary& NoticeAbbreviations() const { return m_noticeAbbreviations; }
+    /** The per-word exceptions of MString::SetCase: 1 a stop word, 2 a word kept in upper case. */
+    std::map<String, int>& LetterCaseWords() { return m_letterCaseWords; }
+    const std::map<String, int>& LetterCaseWords() const { return m_letterCaseWords; }
+    /** Shared by every file the accessors open and every font file opened by name. */
+    const std::shared_ptr<FileBufferCache>& FileCache() const { return m_fileCache; }
+
+    /**
+    Set by the framework's cancel call, perhaps on another thread; cleared by the map painter when
+    a drawing starts and tested between its layers, lines and labels. The flag publishes nothing
+    else, so relaxed order is enough.
+    */
+    void SetDrawingCancelled(bool cancelled) noexcept { m_drawingCancelled.store(cancelled, std::memory_order_relaxed); }
+    bool DrawingCancelled() const noexcept { return m_drawingCancelled.load(std::memory_order_relaxed); }
+
+    /**
+    Adds every entry of the table to the dictionary (AbbreviationDictionary::Add, whose 15
+    propagates); enters each stop word, as written and upper-cased, into the word map with 1
+    and each upper-case word with 2. Words already in the map keep their values.
+    */
+    static void PopulateDictionaries(const AbbreviationInfo& info, AbbreviationDictionary& dictionary,
+                                     std::map<String, int>& words);
+    /**
+    Populates from the built-in tables of "en", "es", "fr", "de", "ca", "da" and "se", in that
+    order: where two tables give the same word and type, the later abbreviation wins.
+    */
+    static void PopulateDictionariesStandard(AbbreviationDictionary& dictionary, std::map<String, int>& words);
+
+    private:
+    // Members are destroyed in the opposite order: the file-block cache first, the map-data
+    // accessors last.
+    alignas(16) uint8_t m_rasteriserPool[KRasteriserPoolSize];
+    TAntiAliasRender m_rasteriser;
+    TOwnedRegistry<CMapDataAccessor> m_mapDataAccessors;
+    // The typeface accessors and resources, the glyph cache and the glyph log with its index come
+    // here when the engine gets its fonts, so that they go before the map-data accessors.
+    AbbreviationDictionary m_abbreviations;
+    AbbreviationDictionary m_noticeAbbreviations;
+    std::map<String, int> m_letterCaseWords;
+    // The next typeface id comes here.
+    std::atomic<bool> m_drawingCancelled = false;
+    CEnvelope m_scratchEnvelope;
+    std::shared_ptr<FileBufferCache> m_fileCache;
+    };
+
+} // namespace HalvorineCore
