@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/encryption.h"
@@ -369,6 +370,72 @@ Seeds SaxSeeds()
     return seeds;
     }
 
+Seeds SearchSeeds()
+    {
+    // A request (match-method flags, search text, street, locality, building, post code, a
+    // building number and a point), then map objects in map coordinates: a town with a boundary,
+    // a street in two pieces, numbered houses and a post code, and two height rasters.
+    const auto request = [](uint8_t method, const char* text, const char* street, const char* locality, const char* building,
+                            const char* postcode, int number, int x, int y)
+        {
+        return Written([&](OutputStream& out)
+            {
+            out.WriteUint8(method);
+            for (const char* t: { text, street, locality, building, postcode })
+                out.WriteUtf8StringWithLength(std::string(t));
+            out.WriteInt(number);
+            out.WriteInt(x);
+            out.WriteInt(y);
+            });
+        };
+    const auto object = [](MapObjectType type, const char* layer, uint64_t id, FeatureInfo featureInfo, std::initializer_list<Point> points,
+                           const char* label, std::initializer_list<std::pair<const char*, const char*>> attributes)
+        {
+        CBasicMapObject o(RefCountedString(layer), type, WebMercator(), id, 0);
+        o.SetFeatureInfo(featureInfo);
+        Contour& contour = o.AppendContour();
+        contour.SetClosed(type == MapObjectType::KPolygon);
+        for (const Point& p: points)
+            contour.AppendPointEvenIfSame(OutlinePoint(p));
+        o.SetLabel(String(label));
+        for (const auto& [key, value]: attributes)
+            o.SetStringAttribute(String(key), String(value));
+        return Written([&](OutputStream& out) { o.WriteInMapCoords(out); });
+        };
+    Bytes town = Join(object(MapObjectType::KPoint, "place/city", 1, FeatureInfo(LetterFeatureType("tow")), { { 0, 0 } }, "Smallville", { }),
+                      object(MapObjectType::KPolygon, "boundary/minor", 2, FeatureInfo(LetterFeatureType("bou"), 8),
+                             { { -9000, -9000 }, { 9000, -9000 }, { 9000, 9000 }, { -9000, 9000 } }, "Smallville", { }));
+    town = Join(town, object(MapObjectType::KLine, "road", 10, FeatureInfo(FeatureType(10)), { { 1000, 1000 }, { 3000, 1000 } }, "High Street", { }));
+    town = Join(town, object(MapObjectType::KLine, "road", 11, FeatureInfo(FeatureType(10)), { { 3000, 1000 }, { 6000, 1000 } }, "High Street", { }));
+    town = Join(town, object(MapObjectType::KPoint, "postcode", 20, FeatureInfo(LetterFeatureType("pco")), { { 2000, 1100 } }, "",
+                             { { "pco", "SV1 2AB" } }));
+    for (int n: { 2, 4, 6, 10 })
+        town = Join(town, object(MapObjectType::KPolygon, "building", uint64_t(30 + n), FeatureInfo(LetterFeatureType("bui")),
+                                 { { 500 * n, 1300 }, { 500 * n + 200, 1300 }, { 500 * n + 200, 1500 } }, "",
+                                 { { "addr:housenumber", std::to_string(n).c_str() }, { "addr:street", "High Street" } }));
+    const auto raster = [](const char* layer, BitmapType type)
+        {
+        CBasicArrayMapObject array(RefCountedString(layer), WebMercator(), 50, int64_t(0));
+        array.WritableBitmap() = Bitmap(type, 2, 2, 0, nullptr);
+        for (uint64_t i = 0; i < array.WritableBitmap().ByteCount(); i++)
+            array.WritableBitmap().Data()[i] = uint8_t(20 + i);
+        array.WritableBitmapTransform() = AffineTransform(100, 0, 0, 100, 0, 0);
+        Contour& contour = array.AppendContour();
+        contour.SetClosed(true);
+        for (const Point& p: { Point(0, 0), Point(200, 0), Point(200, 200), Point(0, 200) })
+            contour.AppendPointEvenIfSame(OutlinePoint(p));
+        return Written([&](OutputStream& out) { array.WriteInMapCoords(out); });
+        };
+    return
+        {
+        { "town_building", Join(request(0x36, "High", "High Street", "Smallville", "4", "", 8, 100, 100), town) },
+        { "postcode_interpolated", Join(request(0x3F, "Smal", "High St", "", "8", "SV1 2AB", 8, 2000, 1000), town) },
+        { "heights", Join(Join(Join(request(0x11, "high", "High Street", "", "", "", 3, 50, 50), town),
+                               raster("terrain-height-metres", K16BitMonoBitmap)), raster("terrain-height-feet", K8BitMonoBitmap)) },
+        { "empty", request(0, "", "", "", "", "", 0, 0, 0) },
+        };
+    }
+
 Seeds StreamSeeds()
     {
     // A configuration byte, a program length byte, the program (operations with bit 7 set take
@@ -438,6 +505,7 @@ const Target KTargets[] =
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },
     { "sax_fuzz", SaxSeeds },
+    { "search_fuzz", SearchSeeds },
     { "stream_fuzz", StreamSeeds },
     { "text_fuzz", TextSeeds },
     };

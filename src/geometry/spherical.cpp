@@ -102,6 +102,20 @@ Point2<double> PointAtAzimuth(const Point2<double>& start, double azimuth, doubl
     return Point2<double>(lon, lat);
     }
 
+double SphericalDistance(const Point2<double>& a, const Point2<double>& b)
+    {
+    constexpr double KSphereRadius = 6378137;
+    constexpr double KRadiansPerDegree = 0.017453292519943295;
+    if (a == b)
+        return 0;
+    const double lat1 = a.y * KRadiansPerDegree;
+    const double lat2 = b.y * KRadiansPerDegree;
+    const double c = std::sin(lat1) * std::sin(lat2) + std::cos(lat1) * std::cos(lat2) * std::cos((b.x - a.x) * KRadiansPerDegree);
+    if (c >= 1)
+        return 0;
+    return KSphereRadius * std::acos(std::max(c, -1.0));
+    }
+
 double GreatCircleDistanceInMetersUsingEllipsoid(double lon1, double lat1, double lon2, double lat2)
     {
     if (lon1 == lon2 && lat1 == lat2)

@@ -1,4 +1,5 @@
-// Distances, azimuths, areas, lengths and great-circle lines on the WGS 84 ellipsoid.
+// Distances, azimuths, areas, lengths and great-circle lines on the WGS 84 ellipsoid, and
+// distances on a sphere.
 #pragma once
 
 #include <functional>
@@ -38,6 +39,12 @@ double AzimuthInDegrees(double lon1, double lat1, double lon2, double lat2);
 
 /** The end of the geodesic that leaves start at azimuth degrees and runs for distance metres. */
 Point2<double> PointAtAzimuth(const Point2<double>& start, double azimuth, double distance);
+
+/**
+The distance on the sphere of radius 6378137 m by the spherical law of cosines: 0 for equal
+points and wherever the cosine of the angle between them reaches 1.
+*/
+double SphericalDistance(const Point2<double>& a, const Point2<double>& b);
 
 /** The geodesic distance; exactly 0 when both points are equal. */
 double GreatCircleDistanceInMetersUsingEllipsoid(double lon1, double lat1, double lon2, double lat2);

@@ -13,6 +13,7 @@
 
 namespace HalvorineCore {
 
+class AbbreviationDictionary;
 class Bitmap;
 class CAttribSet;
 class ClipRegion;
@@ -112,6 +113,13 @@ class MapObject: public MPath
     bool Mergeable(const MapObject& aOther) const;
     HalvorineCore::GeoCodeType GeoCodeType() const;
     HalvorineCore::GeoCodeItem GeoCodeItem(const char* aLocale) const;
+    /**
+    How well the text matches the object's names, 0 (not at all) to 4 (a whole name): the best
+    MString::MatchType grade over the label, the "name:..." variants, "int_name" and "alt_name",
+    and by the kind of place its house names and numbers, its reference or its post code. With a
+    dictionary, names and text are also compared abbreviated (search/relevance.cpp).
+    */
+    int MatchType(const MString& aText, const AbbreviationDictionary* aDictionary) const;
 
     // Serialised form (mapdata/map_object_serialisation.cpp).
     void WriteHelper(OutputStream& aStream, const HalvorineCore::Projection* aProjection, bool aInDegrees, bool aWithUserData) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,7 @@ TEST(Find, TheCountCutsTheBestOfAtLeast1024Candidates)
     FindParam param = Untimed();
     EXPECT_EQ(Find(dbs, param, KNoRegion, KNoRegion).size(), 5000u);
 
+    // All weigh the same: the first ids come first.
     param.maxObjectCount = 100;
     Objects found = Find(dbs, param, KNoRegion, KNoRegion);
     EXPECT_EQ(Ids(found), Range(1, 100));
@@ -82,16 +84,22 @@ TEST(Find, TheCountCutsTheBestOfAtLeast1024Candidates)
     EXPECT_TRUE(Find(dbs, param, KNoRegion, KNoRegion).empty());
 
     // The location pass comes first: its objects take the first places among the candidates,
-    // and the clip pass adds only what the cap of 1024 leaves room for.
-    const ClipRegion location(Rect(40000, -5, 50000, 5));
-    param.maxObjectCount = 100;
-    EXPECT_EQ(Ids(Find(dbs, param, KNoRegion, location)), Range(4001, 4100));
+    // and the clip pass adds only what the cap of 1024 leaves room for. The nearest to the
+    // location's centre, at x = 45000, weigh most.
+    const ClipRegion location(Rect(40000, -5, 50000, 15));
     param.maxObjectCount = 1024;
     found = Find(dbs, param, KNoRegion, location);
-    std::vector<uint64_t> expected = Range(4001, 5000);
-    const std::vector<uint64_t> fromTheClip = Range(1, 24);
-    expected.insert(expected.end(), fromTheClip.begin(), fromTheClip.end());
-    EXPECT_EQ(Ids(found), expected);
+    std::vector<uint64_t> expected = Range(1, 24);
+    const std::vector<uint64_t> fromTheLocation = Range(4001, 5000);
+    expected.insert(expected.end(), fromTheLocation.begin(), fromTheLocation.end());
+    std::vector<uint64_t> ids = Ids(found);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(found[0]->Id(), 4501u);
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end(), [](const auto& a, const auto& b)
+        {
+        return a->UserData().Value() < b->UserData().Value();
+        }));
     }
 
 TEST(Find, EachIdOnce)
@@ -100,13 +108,12 @@ TEST(Find, EachIdOnce)
     auto b = Points("poi", 3, 3);
     std::vector<CMapDataBase*> dbs { a.get(), b.get() };
     FindParam param = Untimed();
-    // Found in both databases and in both passes, each object comes once, as it was first found.
+    // Found in both databases and in both passes, each object comes once. Without a text, and
+    // with a location on the equator, which stands for none, every object weighs 0.2.
     const Objects found = Find(dbs, param, ClipRegion(Rect(-5, -5, 100, 5)), ClipRegion(Rect(15, -5, 25, 5)));
-    // The location pass finds 3 and 5; the clip pass finds 1, 2, 3 and 3, 4, 5.
-    EXPECT_EQ(Ids(found), (std::vector<uint64_t> { 3, 5, 1, 2, 4 }));
-    const int64_t places[] = { 0, 1, 2, 3, 6 };
-    for (size_t i = 0; i < found.size(); i++)
-        EXPECT_EQ(found[i]->UserData().Value(), places[i]) << i;
+    EXPECT_EQ(Ids(found), (std::vector<uint64_t> { 1, 2, 3, 4, 5 }));
+    for (const auto& object: found)
+        EXPECT_EQ(object->UserData().Value(), 8000);
     }
 
 TEST(Find, TheLocationPassSearchesTheLocationOrItsOverlapWithTheClip)
@@ -227,16 +234,22 @@ TEST(Find, WithoutTextTheLayersOrEveryLayerAreLoadedUnderTheCondition)
     EXPECT_EQ(Ids(Find(dbs, param, ClipRegion(Rect(-1, -1, 12, 2)), KNoRegion)), (std::vector<uint64_t> { 1, 2, 4, 5, 6 }));
     }
 
-TEST(Find, MergingIsNotBuiltYet)
+TEST(Find, PiecesAreJoinedWhenAsked)
     {
-    auto db = Points("poi", 1, 2);
+    auto db = std::make_unique<TestDataBase>(std::vector<const char*> { "road" });
+    db->Add(NewObject(MapObjectType::KLine, "road", 1, { { 0, 0 }, { 100, 0 } }, "Mill Lane"));
+    db->Add(NewObject(MapObjectType::KLine, "road", 2, { { 100, 0 }, { 200, 0 } }, "Mill Lane"));
+    db->Add(NewObject(MapObjectType::KLine, "road", 3, { { 100, 0 }, { 100, 100 } }, "Mill Lane"));
     std::vector<CMapDataBase*> dbs { db.get() };
     FindParam param = Untimed();
+    EXPECT_EQ(Find(dbs, param, KNoRegion, KNoRegion).size(), 3u);
     param.merge = true;
-    EXPECT_EQ(FailureOf([&] { Find(dbs, param, KNoRegion, KNoRegion); }), 7u);
+    const Objects found = Find(dbs, param, KNoRegion, KNoRegion);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->StringAttributes().Attribute(String("_merged")), String("3"));
+    // The count applies to what is left after joining.
     param.maxObjectCount = 1;
-    param.layers = String("none");
-    EXPECT_TRUE(Find(dbs, param, KNoRegion, KNoRegion).empty());
+    EXPECT_EQ(Find(dbs, param, KNoRegion, KNoRegion).size(), 1u);
     }
 
 TEST(FindInLayers, EveryDataBaseIsAskedWhateverTheCallbackSaid)
@@ -266,25 +279,4 @@ TEST(FindInLayers, EveryDataBaseIsAskedWhateverTheCallbackSaid)
         }, nullptr);
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(a->queries.size(), 1u);
-    }
-
-TEST(SortAndDeduplicateOnTextRelevance, KeepsTheOrderFoundAndTheFirstOfEachId)
-    {
-    Objects objects;
-    for (uint64_t id: { 8, 5, 3, 5, 9, 3 })
-        objects.push_back(NewObject(MapObjectType::KPoint, "poi", id, { { 0, 0 } }));
-    objects[0]->SetUserData(UserData(77));
-    SortAndDeduplicateOnTextRelevance(objects, String("x"), 1, nullptr, nullptr);
-    EXPECT_EQ(Ids(objects), (std::vector<uint64_t> { 8, 5, 3, 9 }));
-    EXPECT_EQ(objects[0]->UserData().Value(), 77);      // before the start: untouched
-    EXPECT_EQ(objects[1]->UserData().Value(), 0);
-    EXPECT_EQ(objects[3]->UserData().Value(), 3);
-
-    // Fewer than two objects from the start on are left as they are.
-    objects.resize(2);
-    objects[1]->SetUserData(UserData(-5));
-    SortAndDeduplicateOnTextRelevance(objects, String("x"), 1, nullptr, nullptr);
-    EXPECT_EQ(objects[1]->UserData().Value(), -5);
-    SortAndDeduplicateOnTextRelevance(objects, String("x"), 2, nullptr, nullptr);
-    EXPECT_EQ(objects.size(), 2u);
     }

@@ -108,18 +108,6 @@ std::unique_ptr<MapObject> CMapDataBase::LoadObjectById(uint64_t)
     throw Result(7);
     }
 
-// The generic text and street searches that serve kinds without an index of their own are not
-// built yet: until then a kind without its own search does not offer one.
-void CMapDataBase::FindText(MapObjectCallback, const FindTextParam&, std::chrono::steady_clock::time_point)
-    {
-    throw Result(7);
-    }
-
-void CMapDataBase::FindStreets(MapObjectCallback, const FindStreetsParam&, const AbbreviationDictionary&)
-    {
-    throw Result(7);
-    }
-
 RouterType CMapDataBase::OnlineRouterType() const
     {
     return RouterType(0);

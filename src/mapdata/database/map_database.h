@@ -22,7 +22,9 @@ namespace HalvorineCore {
 
 class AbbreviationDictionary;
 class Address;              // search/address.h
+class AddressRelevanceSetter;   // search/relevance.h
 class ClipRegion;
+class FindBuildingsNearStreetParam;     // mapdata/database/buildings.h
 class FindParam;            // search/find.h
 class InputStream;
 class MapObject;
@@ -160,9 +162,20 @@ class CMapDataBase
     virtual MWritableMapDataBase* GetWritableDataBaseInterface() { return nullptr; }
     virtual std::unique_ptr<MapMetaData> MetaData() const { return nullptr; }
     virtual std::unique_ptr<MapObject> LoadObjectById(uint64_t aId);
-    /** Hands over the objects whose label or given attributes match the text, until the deadline. */
+    /**
+    Hands over the objects of the chosen layers in the clip whose label or given attributes match
+    the text: containing it, or with the prefix flag beginning with it. Each layer is searched
+    once, in pattern order, then layer order. The clock is read before each object; the search
+    ends once the deadline has passed. The base searches through the cursor
+    (mapdata/database/database_search.cpp).
+    */
     virtual void FindText(MapObjectCallback aCallback, const FindTextParam& aParam, std::chrono::steady_clock::time_point aDeadline);
-    /** Hands over the streets, or with a building text the buildings, that match an address. */
+    /**
+    Hands over the streets that match an address, in the given city or post code or anywhere (then
+    through FindText on "road/" for at most 0.5 s), joined where they continue one another and
+    weighed by the address relevance in their user data; with a building text, the buildings on
+    them instead when any is found (sought for at most 1 s).
+    */
     virtual void FindStreets(MapObjectCallback aCallback, const FindStreetsParam& aParam, const AbbreviationDictionary& aDictionary);
     /** The database's own stream positioned on a route table, or null; it belongs to the database. */
     virtual InputStream* RouteInfoStream(int aTableId) { (void)aTableId; return nullptr; }
@@ -216,6 +229,24 @@ class CMapDataBase
                      const MString* aCondition);
     /** The single-contour routable lines of one layer; false when the callback stopped the loading. */
     bool LoadRoutableObjectsInLayer(MapObjectCallback aCallback, const Rect& aClip, const MString& aLayer);
+
+    // Buildings on a street (mapdata/database/buildings.cpp).
+
+    /**
+    Hands to the callback the buildings, amenities, tourist sights and addresses within 100 m of
+    the street that the setter accepts for the requested building; when none is and the building
+    text starts with a number, the point where that number would stand, if it can be estimated.
+    The callback's answers are not looked at.
+    */
+    void FindBuildingsNearStreet(MapObjectCallback aCallback, const MapObject& aStreet, const FindBuildingsNearStreetParam& aParam,
+                                 const AbbreviationDictionary& aDictionary, AddressRelevanceSetter& aSetter);
+    /**
+    A point object 5 m beside the street where the building number would stand, estimated from the
+    numbered buildings given ("addr:housenumber") on either side of it; null when the street is
+    not one named contour or no position can be found.
+    */
+    std::unique_ptr<MapObject> FindInterpolatedBuildingNumber(const MapObject& aStreet, std::vector<std::unique_ptr<MapObject>>& aBuildings,
+                                                              int aNumber, AddressRelevanceSetter& aSetter) const;
 
     // Writing.
 

@@ -15,26 +15,9 @@ namespace HalvorineCore {
 
 namespace {
 
-// The radius of the sphere on which distances to objects are measured, in metres.
-constexpr double KSphereRadius = 6378137;
-constexpr double KRadiansPerDegree = 0.017453292519943295;
-
 int32_t Clamped(int64_t aValue)
     {
     return int32_t(std::clamp<int64_t>(aValue, INT32_MIN, INT32_MAX));
-    }
-
-/** The distance between two points in degrees on the sphere, by the spherical law of cosines. */
-double SphericalDistance(const Point2<double>& aA, const Point2<double>& aB)
-    {
-    if (aA == aB)
-        return 0;
-    const double lat1 = aA.y * KRadiansPerDegree;
-    const double lat2 = aB.y * KRadiansPerDegree;
-    const double c = std::sin(lat1) * std::sin(lat2) + std::cos(lat1) * std::cos(lat2) * std::cos((aB.x - aA.x) * KRadiansPerDegree);
-    if (c >= 1)
-        return 0;
-    return KSphereRadius * std::acos(std::max(c, -1.0));
     }
 
 const Projection& Required(const std::shared_ptr<Projection>& aProjection)

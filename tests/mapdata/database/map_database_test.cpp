@@ -587,7 +587,6 @@ TEST(CMapDataBase, OperationsAKindDoesNotOfferFailWith7)
     EXPECT_EQ(FailureOf([&] { db.ThreadSafeCopy(true); }), 7u);
     EXPECT_EQ(FailureOf([&] { db.LoadObjectById(1); }), 7u);
     EXPECT_EQ(FailureOf([&] { db.ReverseGeocode(0, 0, "en"); }), 7u);
-    EXPECT_EQ(FailureOf([&] { db.CMapDataBase::FindText(nullptr, FindTextParam(), {}); }), 7u);
     EXPECT_EQ(int(db.OnlineRouterType()), 0);
     EXPECT_EQ(db.GetWritableDataBaseInterface(), nullptr);
     EXPECT_EQ(db.MetaData(), nullptr);

@@ -1,0 +1,158 @@
+// The text and street searches that every kind of map database falls back on: they walk the
+// database's own cursor, layer by layer.
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "geometry/clip_region.h"
+#include "mapdata/database/buildings.h"
+#include "mapdata/database/map_database.h"
+#include "mapdata/map_object.h"
+#include "search/merge.h"
+#include "search/place_search.h"
+#include "search/relevance.h"
+
+namespace HalvorineCore {
+
+namespace {
+
+// A street search without a city or post code looks for the street on these layers, for this long.
+constexpr const char* KRoadLayers = "road/";
+constexpr std::chrono::milliseconds KStreetSearchTime(500);
+// The search for the building on the streets found stops starting new streets after this long.
+constexpr std::chrono::seconds KBuildingSearchTime(1);
+
+/** Whether the value matches the text: begins with it under the prefix flag, else contains it. */
+bool Matches(const MString& aValue, const FindTextParam& aParam)
+    {
+    if (aParam.matchMethod.AnyAreSet(StringMatchMethod::Flag::PrefixFlag))
+        return aValue.Compare(aParam.text, aParam.matchMethod) == 0;
+    return aValue.Find(aParam.text, aParam.matchMethod) != KNotFound;
+    }
+
+/** Whether the label or any attribute, or with a list of keys any of those attributes, matches. */
+bool Matches(const MapObject& aObject, const FindTextParam& aParam)
+    {
+    const Text attributes = aObject.StringAttributes();
+    if (attributes.Length() == 0)
+        return false;
+    if (aParam.attributes.empty())
+        {
+        unsigned position = 0;
+        Text key, value;
+        while (attributes.NextAttribute(position, key, value))
+            if (Matches(value, aParam))
+                return true;
+        return false;
+        }
+    for (const String& key: aParam.attributes)
+        if (Matches(attributes.Attribute(key), aParam))
+            return true;
+    return false;
+    }
+
+} // namespace
+
+void CMapDataBase::FindText(MapObjectCallback aCallback, const FindTextParam& aParam, std::chrono::steady_clock::time_point aDeadline)
+    {
+    UpdateLayers();
+    // A layer matched by several patterns is searched under the first.
+    std::vector<bool> searched(m_layers.size());
+    const Rect& clip = aParam.clip.Bounds();
+    if (!clip.IsEmpty() && !MapBorderExtent().Intersects(clip))
+        return;
+
+    LayerDataParam param;
+    param.clip = aParam.clip;
+    param.purpose = KSearchPurpose;
+    const std::vector<String> everyLayer { String("*") };
+    for (const String& pattern: aParam.layers.empty() ? everyLayer : aParam.layers)
+        for (size_t i = 0; i < searched.size(); i++)
+            {
+            if (searched[i] || !m_layers[i]->LayerMatch(pattern))
+                continue;
+            searched[i] = true;
+            param.layer = *m_layers[i];
+            const std::unique_ptr<CMapDataContext> context = NewContext();
+            if (!context->Search(param))
+                continue;
+            for (;;)
+                {
+                if (std::chrono::steady_clock::now() > aDeadline)
+                    return;
+                std::unique_ptr<MapObject> object = context->Next();
+                if (!object)
+                    break;
+                if (Matches(*object, aParam) && !aCallback(std::move(object)))
+                    return;
+                }
+            }
+    }
+
+void CMapDataBase::FindStreets(MapObjectCallback aCallback, const FindStreetsParam& aParam, const AbbreviationDictionary& aDictionary)
+    {
+    if (aParam.street.Length() == 0)
+        return;
+    std::vector<CMapDataBase*> self { this };
+    const StringMatchMethod method = aParam.matchMethod;
+    std::vector<std::unique_ptr<MapObject>> cities, postcodes;
+    if (aParam.locality.Length())
+        cities = FindCities(self, method, aParam.locality, aParam.clip, aDictionary);
+    if (aParam.postcode.Length())
+        postcodes = FindPostCodes(self, aParam.postcode, aParam.clip);
+
+    AddressRelevanceSetter setter(aDictionary, aParam.locality, aParam.street, aParam.building, aParam.postcode);
+    std::vector<std::unique_ptr<MapObject>> streets;
+    auto filter = [&setter, &streets](const MapObject* aCity, const MapObject* aPostcode)
+        {
+        return [&setter, &streets, aCity, aPostcode](std::unique_ptr<MapObject> aStreet)
+            {
+            if (setter.SetStreetRelevance(*aStreet, aCity, aPostcode))
+                streets.push_back(std::move(aStreet));
+            return true;
+            };
+        };
+    for (const std::unique_ptr<MapObject>& city: cities)
+        FindStreetsNearPlace(self, filter(city.get(), nullptr), *city, method, aParam.street, aParam.clip);
+    for (const std::unique_ptr<MapObject>& postcode: postcodes)
+        FindStreetsNearPlace(self, filter(nullptr, postcode.get()), *postcode, method, aParam.street, aParam.clip);
+    if (cities.empty() && postcodes.empty())
+        {
+        FindTextParam textParam;
+        textParam.text = aParam.street;
+        textParam.layers = { String(KRoadLayers) };
+        textParam.matchMethod = method;
+        FindText(filter(nullptr, nullptr), textParam, std::chrono::steady_clock::now() + KStreetSearchTime);
+        }
+
+    const bool building = aParam.building.Length() > 0;
+    Merge(streets, 0, building);
+
+    if (building)
+        {
+        FindBuildingsNearStreetParam buildingParam;
+        buildingParam.building = aParam.building;
+        bool found = false;
+        const MapObjectCallback report = [&found, &aCallback](std::unique_ptr<MapObject> aBuilding)
+            {
+            found = true;
+            return aCallback(std::move(aBuilding));
+            };
+        const auto deadline = std::chrono::steady_clock::now() + KBuildingSearchTime;
+        for (const std::unique_ptr<MapObject>& street: streets)
+            {
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            FindBuildingsNearStreet(report, *street, buildingParam, aDictionary, setter);
+            }
+        if (found)
+            return;
+        }
+
+    for (std::unique_ptr<MapObject>& street: streets)
+        if (!aCallback(std::move(street)))
+            return;
+    }
+
+} // namespace HalvorineCore
