@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF
+"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=ON
 "$root/build/release/examples/text_demo" "$@"
 echo
 "$root/build/release/examples/map_object_demo"
