@@ -183,8 +183,8 @@ TEST(EngineFonts, AccessorsAreAskedInTurn)
     std::vector<std::string> log;
     CEngine engine;
     // No reader at all: not a known format.
-    EXPECT_EQ(ThrownResult([&] { LoadBytes(engine, "fA"); }), 11u);
-    EXPECT_EQ(ThrownResult([&] { engine.LoadTypefaceAccessor(nullptr); }), 15u);
+    EXPECT_EQ(FailureOf([&] { LoadBytes(engine, "fA"); }), 11u);
+    EXPECT_EQ(FailureOf([&] { engine.LoadTypefaceAccessor(nullptr); }), 15u);
     engine.LoadTypefaceAccessor(std::make_unique<FakeAccessor>(&log, "first"));
     engine.LoadTypefaceAccessor(std::make_unique<FakeAccessor>(&log, "second"));
 
@@ -200,7 +200,7 @@ TEST(EngineFonts, AccessorsAreAskedInTurn)
     for (const Case& c: cases)
         {
         log.clear();
-        EXPECT_EQ(ThrownResult([&] { LoadBytes(engine, c.bytes); }), c.want) << c.bytes;
+        EXPECT_EQ(FailureOf([&] { LoadBytes(engine, c.bytes); }), c.want) << c.bytes;
         EXPECT_EQ(log, c.asked) << c.bytes;
         }
     // Only what loaded is there, with ids numbered on from font to font.

@@ -19,11 +19,11 @@
 #include FT_OUTLINE_H
 
 #include "core/result.h"
-#include "geometry/path.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
 #include "support/run_tool.h"
+#include "support/unknown_length_stream.h"
 
 namespace HalvorineTest {
 
@@ -40,20 +40,6 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
     {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-/** The result a call throws, 0 when it returns. */
-template<class F> uint32_t ThrownResult(F&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const HalvorineCore::Result& result)
-        {
-        return result;
-        }
-    return 0;
     }
 
 /** An engine that reads fonts through FreeType, with no font loaded. */
@@ -192,36 +178,18 @@ class FreeTypeOracle
         }
 
     /**
-    The glyph's unscaled outline put through the same 16.16 matrix and 26.6 shift as the engine
-    puts it (scale size × 64 / upem, then the transform), y turned downwards, as a path in 64ths.
+    The whole pixels (y down) touched by the control box of the glyph's unscaled outline put through
+    the same 16.16 matrix and 26.6 shift as the engine puts it (scale size × 64 / upem, then the
+    transform): where FreeType would place its bitmap.
     */
-    HalvorineCore::Outline TransformedOutline(unsigned code, double size, const HalvorineCore::AffineTransform& transform, int dx, int dy)
+    HalvorineCore::Rect PixelBox(unsigned code, double size, const HalvorineCore::AffineTransform& transform, int dx, int dy)
         {
-        HalvorineCore::Outline path;
-        if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, code), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP))
-            return path;
-        FT_Outline& outline = m_face->glyph->outline;
-        FT_Matrix matrix;
-        FT_Vector shift;
-        MatrixAndShift(size, transform, dx, dy, matrix, shift);
-        FT_Outline_Transform(&outline, &matrix);
-        FT_Outline_Translate(&outline, shift.x, shift.y);
-        int first = 0;
-        for (int c = 0; c < outline.n_contours; c++)
-            {
-            HalvorineCore::Contour contour(true);
-            for (int i = first; i <= outline.contours[c]; i++)
-                {
-                const int tag = FT_CURVE_TAG(outline.tags[i]);
-                const auto type = tag == FT_CURVE_TAG_CONIC ? HalvorineCore::PointType::KQuadraticControl
-                                : tag == FT_CURVE_TAG_CUBIC ? HalvorineCore::PointType::KCubicControl
-                                : HalvorineCore::PointType::KOnCurve;
-                contour.AppendPointEvenIfSame(HalvorineCore::OutlinePoint(int32_t(outline.points[i].x), int32_t(-outline.points[i].y), type));
-                }
-            first = outline.contours[c] + 1;
-            path.AppendContour() = std::move(contour);
-            }
-        return path;
+        const FT_Outline* outline = LoadTransformed(code, size, transform, dx, dy, 0, 0);
+        if (!outline)
+            return HalvorineCore::Rect();
+        FT_BBox box;
+        FT_Outline_Get_CBox(outline, &box);
+        return HalvorineCore::Rect(int32_t(box.xMin >> 6), int32_t(-box.yMax >> 6), int32_t((box.xMax + 63) >> 6), int32_t((-box.yMin + 63) >> 6));
         }
 
     /**
@@ -232,15 +200,10 @@ class FreeTypeOracle
                                  const HalvorineCore::Rect& bounds)
         {
         HalvorineCore::Bitmap bitmap(HalvorineCore::K8BitMonoBitmap, int32_t(bounds.Width()), int32_t(bounds.Height()), 0, nullptr);
-        if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, code), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP))
-            return bitmap;
-        FT_Outline& outline = m_face->glyph->outline;
-        FT_Matrix matrix;
-        FT_Vector shift;
-        MatrixAndShift(size, transform, dx, dy, matrix, shift);
-        FT_Outline_Transform(&outline, &matrix);
         // The bitmap's top-left pixel at the origin of FreeType's upward-growing target.
-        FT_Outline_Translate(&outline, shift.x - bounds.min.x * 64, shift.y + bounds.max.y * 64);
+        FT_Outline* outline = LoadTransformed(code, size, transform, dx, dy, -bounds.min.x * 64, bounds.max.y * 64);
+        if (!outline)
+            return bitmap;
         FT_Bitmap target {};
         target.rows = unsigned(bounds.Height());
         target.width = unsigned(bounds.Width());
@@ -250,24 +213,30 @@ class FreeTypeOracle
         target.pixel_mode = FT_PIXEL_MODE_GRAY;
         FT_Raster_Params params {};
         params.target = &target;
-        params.source = &outline;
+        params.source = outline;
         params.flags = FT_RASTER_FLAG_AA;
-        FT_Outline_Render(m_library, &outline, &params);
+        FT_Outline_Render(m_library, outline, &params);
         return bitmap;
         }
 
     private:
-    void MatrixAndShift(double size, const HalvorineCore::AffineTransform& transform, int dx, int dy, FT_Matrix& matrix, FT_Vector& shift) const
+    /** The glyph's unscaled outline transformed as the engine transforms it, then moved by (moveX, moveY) 64ths, y up; null when it does not load. */
+    FT_Outline* LoadTransformed(unsigned code, double size, const HalvorineCore::AffineTransform& transform, int dx, int dy, FT_Pos moveX, FT_Pos moveY)
         {
+        if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, code), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP))
+            return nullptr;
         const double k = size * 64 / m_face->units_per_EM;
         HalvorineCore::AffineTransform t(k, 0, 0, k, 0, 0);
         t.Concat(transform);
+        FT_Matrix matrix;
         matrix.xx = FT_Fixed(HalvorineCore::Round(65536 * t.a));
         matrix.xy = FT_Fixed(HalvorineCore::Round(-65536 * t.c));
         matrix.yx = FT_Fixed(HalvorineCore::Round(-65536 * t.b));
         matrix.yy = FT_Fixed(HalvorineCore::Round(65536 * t.d));
-        shift.x = FT_Pos(HalvorineCore::Round(64 * t.tx + dx));
-        shift.y = FT_Pos(HalvorineCore::Round(-64 * t.ty - dy));
+        FT_Outline* outline = &m_face->glyph->outline;
+        FT_Outline_Transform(outline, &matrix);
+        FT_Outline_Translate(outline, FT_Pos(HalvorineCore::Round(64 * t.tx + dx)) + moveX, FT_Pos(HalvorineCore::Round(-64 * t.ty - dy)) + moveY);
+        return outline;
         }
 
     FT_Library m_library = nullptr;

@@ -125,13 +125,13 @@ TEST(Font, CanDrawTextOfItsTypefacesAndPassesOverInvisibleCharacters)
 
     // Without an engine or a font there is nothing to draw with.
     Font none;
-    EXPECT_EQ(ThrownResult([&] { none.CanDrawText(Text(u"a")); }), 32u);
-    EXPECT_EQ(ThrownResult([&] { none.CanDrawText(Text(u"")); }), 32u);
+    EXPECT_EQ(FailureOf([&] { none.CanDrawText(Text(u"a")); }), 32u);
+    EXPECT_EQ(FailureOf([&] { none.CanDrawText(Text(u"")); }), 32u);
     Font empty(std::make_shared<CEngine>(), FontSpec());
-    EXPECT_EQ(ThrownResult([&] { empty.CanDrawText(Text(u"a")); }), 32u);
+    EXPECT_EQ(FailureOf([&] { empty.CanDrawText(Text(u"a")); }), 32u);
     TextMetrics metrics;
-    EXPECT_EQ(ThrownResult([&] { none.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics); }), 32u);
-    EXPECT_EQ(ThrownResult([&] { empty.DrawText(nullptr, Text(u"a"), Point2<double>(), TextParam(), metrics); }), 32u);
+    EXPECT_EQ(FailureOf([&] { none.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics); }), 32u);
+    EXPECT_EQ(FailureOf([&] { empty.DrawText(nullptr, Text(u"a"), Point2<double>(), TextParam(), metrics); }), 32u);
     EXPECT_EQ(empty.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics), 0u);
     EXPECT_EQ(none.Size(), 0);
     EXPECT_EQ(none.Metrics().capHeight, 0);

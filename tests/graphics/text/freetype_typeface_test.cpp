@@ -152,11 +152,11 @@ TEST(FreeTypeFace, DataFreeTypeCannotReadIsRefused)
     {
     auto engine = NewFontEngine();
     const std::string text = "this is not a font, only some text that is long enough to look like one";
-    EXPECT_EQ(ThrownResult([&] { engine->LoadTypefaceResource(reinterpret_cast<const uint8_t*>(text.data()), unsigned(text.size()), true); }), 11u);
-    EXPECT_EQ(ThrownResult([&] { engine->LoadTypefaceResource(nullptr, 0, false); }), 11u);
+    EXPECT_EQ(FailureOf([&] { engine->LoadTypefaceResource(reinterpret_cast<const uint8_t*>(text.data()), unsigned(text.size()), true); }), 11u);
+    EXPECT_EQ(FailureOf([&] { engine->LoadTypefaceResource(nullptr, 0, false); }), 11u);
     // A cut-off font: whatever FreeType finds, the font is refused and nothing is loaded.
     const std::vector<uint8_t> veraMono = ReadFileBytes(KVeraMono);
-    EXPECT_NE(ThrownResult([&] { engine->LoadTypefaceResource(veraMono.data(), 2000, true); }), 0u);
+    EXPECT_NE(FailureOf([&] { engine->LoadTypefaceResource(veraMono.data(), 2000, true); }), 0u);
     EXPECT_EQ(engine->TypefaceResources().Size(), 0u);
     }
 
@@ -268,9 +268,7 @@ TEST(FreeTypeFace, GlyphInkMatchesFreeType)
             const auto ours = glyph->ConvertGlyphToBitmap(instance, k.dx, k.dy, bounds);
             ASSERT_NE(ours, nullptr) << k.name << " U+" << std::hex << code;
 
-            const Outline outline = oracle.TransformedOutline(code, k.size, k.transform, k.dx, k.dy);
-            const Rect box = outline.CBox();
-            EXPECT_EQ(bounds, Rect(box.min.x >> 6, box.min.y >> 6, (box.max.x + 63) >> 6, (box.max.y + 63) >> 6));
+            EXPECT_EQ(bounds, oracle.PixelBox(code, k.size, k.transform, k.dx, k.dy));
             const Bitmap freetype = oracle.Render(code, k.size, k.transform, k.dx, k.dy, bounds);
             int worst = 0;
             int64_t inkOurs = 0;

@@ -47,7 +47,7 @@ TEST(TypefaceData, SmallFilesGoIntoMemoryLargerOnesStayBehindTheirStream)
     reader->Seek(65536);
     EXPECT_EQ(reader->ReadUint8(), 'f');
 
-    EXPECT_NE(ThrownResult([] { TypefaceData(std::make_shared<FileBufferCache>(), String("/no/such/font.ttf")); }), 0u);
+    EXPECT_NE(FailureOf([] { TypefaceData(std::make_shared<FileBufferCache>(), String("/no/such/font.ttf")); }), 0u);
     }
 
 TEST(TypefaceData, BuffersAreCopiedOrLent)
