@@ -144,10 +144,7 @@ void TMedialAxisGenerator::ClearBitmapEdges()
 
 void TMedialAxisGenerator::RaiseMarkValues()
     {
-    for (int32_t y = 0; y < m_height; y++)
-        for (uint8_t* p = PixelAt(0, y); p < PixelAt(m_width, y); p++)
-            if (*p == KDeleteMark)
-                *p = 255;
+    Replace(KDeleteMark, 255);
     }
 
 void TMedialAxisGenerator::FindLongestPathOnLine(int aStartX, int aRow, int aCount, int& aRunStart, int& aRunLength) const
@@ -230,28 +227,40 @@ int TMedialAxisGenerator::Count01Sequences(const uint8_t* aNeighbours) const
     return count;
     }
 
+template<class F> void TMedialAxisGenerator::ForEachSetPixel(F&& aVisit)
+    {
+    for (int32_t y = 1; y < m_height - 1; y++)
+        for (int32_t x = 1; x < m_width - 1; x++)
+            if (uint8_t* p = PixelAt(x, y); *p)
+                {
+                uint8_t n[8];
+                const int set = GetNeighbors(p, n);
+                aVisit(p, n, set);
+                }
+    }
+
+void TMedialAxisGenerator::Replace(uint8_t aFrom, uint8_t aTo)
+    {
+    for (int32_t y = 0; y < m_height; y++)
+        std::replace(PixelAt(0, y), PixelAt(m_width, y), aFrom, aTo);
+    }
+
 bool TMedialAxisGenerator::CellularAutomatonPass()
     {
     bool changed = false;
     for (int subPass = 0; subPass < 2; subPass++)
         {
-        for (int32_t y = 1; y < m_height - 1; y++)
-            for (int32_t x = 1; x < m_width - 1; x++)
-                {
-                uint8_t* p = PixelAt(x, y);
-                if (!*p)
-                    continue;
-                uint8_t n[8];
-                const int set = GetNeighbors(p, n);
-                if (set < 2 || set > 6 || Count01Sequences(n) != 1)
-                    continue;
-                // Pixels marked earlier in this sub-pass still count as set.
-                if (subPass == 0 ? (n[KN] && n[KE] && n[KS]) || (n[KE] && n[KS] && n[KW])
-                                 : (n[KN] && n[KE] && n[KW]) || (n[KN] && n[KS] && n[KW]))
-                    continue;
-                *p = KDeleteMark;
-                changed = true;
-                }
+        ForEachSetPixel([this, subPass, &changed](uint8_t* aPixel, const uint8_t* n, int aSet)
+            {
+            if (aSet < 2 || aSet > 6 || Count01Sequences(n) != 1)
+                return;
+            // Pixels marked earlier in this sub-pass still count as set.
+            if (subPass == 0 ? (n[KN] && n[KE] && n[KS]) || (n[KE] && n[KS] && n[KW])
+                             : (n[KN] && n[KE] && n[KW]) || (n[KN] && n[KS] && n[KW]))
+                return;
+            *aPixel = KDeleteMark;
+            changed = true;
+            });
         CleanBitmap();
         }
     return changed;
@@ -259,30 +268,22 @@ bool TMedialAxisGenerator::CellularAutomatonPass()
 
 void TMedialAxisGenerator::CleanBitmap()
     {
-    for (int32_t y = 0; y < m_height; y++)
-        for (uint8_t* p = PixelAt(0, y); p < PixelAt(m_width, y); p++)
-            if (*p == KDeleteMark)
-                *p = 0;
+    Replace(KDeleteMark, 0);
     }
 
 void TMedialAxisGenerator::ThinDiagonals()
     {
-    for (int32_t y = 1; y < m_height - 1; y++)
-        for (int32_t x = 1; x < m_width - 1; x++)
+    // In place: a pixel cleared here counts as clear for those after it.
+    ForEachSetPixel([](uint8_t* aPixel, const uint8_t* n, int)
+        {
+        if (n[KN] + n[KS] == 255 && n[KE] + n[KW] == 255)
             {
-            uint8_t* p = PixelAt(x, y);
-            if (!*p)
-                continue;
-            uint8_t n[8];
-            GetNeighbors(p, n);
-            if (n[KN] + n[KS] == 255 && n[KE] + n[KW] == 255)
-                {
-                if ((n[KE] && n[KN] && !n[KSW]) || (n[KW] && n[KN] && !n[KSE]))
-                    *p = 0;
-                }
-            else if ((n[KE] && n[KS] && !n[KNW]) || (n[KW] && n[KS] && !n[KNE]))
-                *p = 0;
+            if ((n[KE] && n[KN] && !n[KSW]) || (n[KW] && n[KN] && !n[KSE]))
+                *aPixel = 0;
             }
+        else if ((n[KE] && n[KS] && !n[KNW]) || (n[KW] && n[KS] && !n[KNE]))
+            *aPixel = 0;
+        });
     }
 
 bool TMedialAxisGenerator::FindAndClearStartPoint(Point& aPoint)

@@ -110,6 +110,9 @@ class TMedialAxisGenerator
     Point Mapped(int32_t aX, int32_t aY) const;
     /** Real coverage of 254 becomes 255, so that thinning does not take it for its own mark. */
     void RaiseMarkValues();
+    /** Calls aVisit(pixel, its neighbours as GetNeighbors gives them, how many are set) for every set pixel off the border, in row order. */
+    template<class F> void ForEachSetPixel(F&& aVisit);
+    void Replace(uint8_t aFrom, uint8_t aTo);
     /** The slot at node aFar of its link to node aNode; throws 10 when it has none. */
     int BackLink(int32_t aFar, int32_t aNode) const;
 

@@ -121,22 +121,24 @@ bool CPerspectiveGraphicsContext::EnableTransform(bool aOn)
     return before;
     }
 
-Result CPerspectiveGraphicsContext::DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
+Result CPerspectiveGraphicsContext::DrawBitmapAt(const BitmapView& aBitmap, const Point& aTopLeft,
+                                                 Result (GraphicsContext::*aDraw)(const BitmapView&, const Point&))
     {
     Sync();
     Point at = aTopLeft;
     if (const Result result = Transform(at, 0))
         return result;
-    return m_target.DrawBitmap(aBitmap, at);
+    return (m_target.*aDraw)(aBitmap, at);
+    }
+
+Result CPerspectiveGraphicsContext::DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
+    {
+    return DrawBitmapAt(aBitmap, aTopLeft, &GraphicsContext::DrawBitmap);
     }
 
 Result CPerspectiveGraphicsContext::DrawBitmapMonochrome(const BitmapView& aBitmap, const Point& aTopLeft)
     {
-    Sync();
-    Point at = aTopLeft;
-    if (const Result result = Transform(at, 0))
-        return result;
-    return m_target.DrawBitmapMonochrome(aBitmap, at);
+    return DrawBitmapAt(aBitmap, aTopLeft, &GraphicsContext::DrawBitmapMonochrome);
     }
 
 Result CPerspectiveGraphicsContext::DrawShape(const MPath& aPath)

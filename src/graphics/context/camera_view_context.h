@@ -62,8 +62,8 @@ class CPerspectiveGraphicsContext: public GraphicsContext
     const TPerspectiveTransform& PerspectiveTransform() const { return m_transform; }
 
     private:
-    /** Where a bitmap placed at a point of the flat plane goes on the target; non-zero when it cannot. */
-    Result TransformAnchor(Point& aTopLeft) const;
+    /** Draws a bitmap on the target, upright, with its top-left pixel at aTopLeft projected. */
+    Result DrawBitmapAt(const BitmapView& aBitmap, const Point& aTopLeft, Result (GraphicsContext::*aDraw)(const BitmapView&, const Point&));
 
     GraphicsContext& m_target;
     TPerspectiveTransform m_transform;
