@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "geometry/path.h"
@@ -442,4 +443,31 @@ TEST_F(MonoTest, OpenContoursAreFilledAsAreas)
     EXPECT_EQ(Bytes(*d.Bitmap()), Bytes(*b.Bitmap()));
     EXPECT_EQ(b.Bitmap()->Data()[2 * 12 + 3], 255);
     EXPECT_EQ(b.Bitmap()->Data()[2 * 12 + 8], 0);
+    }
+
+TEST(MonoThreads, StandAloneFillsRunOnTheirOwn)
+    {
+    // Bitmaps clipped to paths on several threads at once, each masked by its own stand-alone
+    // fill: all alike, and alike to the same clip made alone.
+    Bitmap source(K8BitMonoBitmap, 60, 50, 0, nullptr);
+    for (uint64_t i = 0; i < source.ByteCount(); i++)
+        source.Data()[i] = uint8_t(i % 251 + 1);
+    const Outline shapes = Shapes();
+    Rect box;
+    const std::vector<uint8_t> want = Bytes(source.Clip(shapes, box));
+    std::vector<std::vector<uint8_t>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); t++)
+        threads.emplace_back([&, t]()
+            {
+            for (int round = 0; round < 20; round++)
+                {
+                Rect clipped;
+                got[t] = Bytes(source.Clip(shapes, clipped));
+                }
+            });
+    for (std::thread& thread: threads)
+        thread.join();
+    for (const std::vector<uint8_t>& bytes: got)
+        EXPECT_EQ(bytes, want);
     }
