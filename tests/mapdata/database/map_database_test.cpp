@@ -663,8 +663,9 @@ TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
     EXPECT_EQ(FailureOf([&] { db->Write(String(target), FileType::KSqliteFile); }), 7u);
     db->SetPointFormat(8);
 
-    // Every kind whose writer fails leaves the old file as it was, and nothing beside it.
-    for (FileType type: { FileType::KHvmsFile, FileType::KKmlFile, FileType::KSqliteFile })
+    // Every kind whose writer fails leaves the old file as it was, and nothing beside it (the
+    // serialised in-memory form's failures are tested with its writer).
+    for (FileType type: { FileType::KKmlFile, FileType::KSqliteFile })
         {
         EXPECT_NE(FailureOf([&] { db->Write(String(target), type); }), 0u) << int(type);
         EXPECT_EQ(FileContents(target), "the old contents");
