@@ -30,7 +30,9 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/map_grid.h"
 #include "search/find.h"
+#include "support/contours.h"
 #include "support/test_database.h"
+#include "support/test_files.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -191,10 +193,7 @@ class TestMap: public CMemoryMapDataBase
 Outline PathOf(std::initializer_list<OutlinePoint> aPoints, bool aClosed = false)
     {
     Outline path;
-    Contour& contour = path.AppendContour();
-    contour.SetClosed(aClosed);
-    for (const OutlinePoint& p: aPoints)
-        contour.AppendPoint(p);
+    path.AppendContour() = MakeContour(aPoints, aClosed);
     return path;
     }
 
@@ -262,22 +261,6 @@ class ArrayDataBase: public TestDataBase
         }
     std::unique_ptr<CMapDataContext> NewContext() override { return std::make_unique<ArrayContext>(); }
     };
-
-std::string TemporaryDirectory()
-    {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-        ("hvms_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path.string();
-    }
-
-std::string FileContents(const std::string& aName)
-    {
-    std::ifstream in(aName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
 size_t Entries(const std::string& aDirectory)
     {
@@ -654,7 +637,7 @@ TEST(HvmsWriting, WhatTheFormCannotHoldIsRefusedBeforeAByteIsWritten)
 
 TEST(HvmsWriting, SavingFailuresLeaveTheOldFile)
     {
-    const std::string directory = TemporaryDirectory();
+    const std::string directory = TemporaryDirectory("hvms_test");
     const std::string target = directory + "/pins.hvms";
     std::ofstream(target, std::ios::binary) << "the old contents";
 
