@@ -230,19 +230,20 @@ void ExpectSame(const MapObject& aRead, const MapObject& aWritten)
         }
     }
 
-/** A database whose every search hands out one array object: the form cannot hold it. */
+/** A database whose every search hands out a line and then an array object, which the form cannot hold. */
 class ArrayDataBase: public TestDataBase
     {
     public:
     class ArrayContext: public CMapDataContext
         {
         public:
-        bool OnSearch() override { return !m_done; }
+        bool OnSearch() override { return m_given == 0; }
         std::unique_ptr<MapObject> Next() override
             {
-            if (m_done)
+            if (m_given++ == 0)
+                return NewObject(MapObjectType::KLine, "heights", 8, { Point(0, 0), Point(100, 100) }, "Contour");
+            if (m_given > 2)
                 return nullptr;
-            m_done = true;
             auto array = NewArrayMapObject(RefCountedString("heights"), WebMercator(), 9, UserData());
             Contour& contour = array->AppendContour();
             contour.SetClosed(true);
@@ -252,7 +253,7 @@ class ArrayDataBase: public TestDataBase
             }
 
         private:
-        bool m_done = false;
+        int m_given = 0;
         };
 
     ArrayDataBase(): TestDataBase({ "heights" })
