@@ -146,9 +146,11 @@ void CGState::Apply(const Sax::MAttributes& aAttributes, double aCentreX, double
         m_fill = Svg::Paint(fill, nullptr, this);
     if (stroke.Length())
         m_stroke = Svg::Paint(stroke, nullptr, this);
-    if (fillOpacity != -1)
+    // An opacity replaces the alpha of a paint, but none stays none: drawing programs write
+    // "stroke:none;stroke-opacity:1".
+    if (fillOpacity != -1 && Visible(m_fill))
         m_fill.color = WithAlpha(m_fill.color, fillOpacity);
-    if (strokeOpacity != -1)
+    if (strokeOpacity != -1 && Visible(m_stroke))
         m_stroke.color = WithAlpha(m_stroke.color, strokeOpacity);
 
     if (m_opacity < 255 && m_context->Bitmap())

@@ -228,9 +228,31 @@ class TFontChange
         else if (Is(aName, "font-stretch"))
             m_stretch = StretchWidth(aValue) / 6.0;
         else if (Is(aName, "font-size"))
-            m_size = Dimension(m_param, aValue);
+            m_size = FontSize(aValue);
         else if (Is(aName, "text-color"))
             m_font.color = Paint(aValue, nullptr, nullptr).color;
+        }
+
+    /**
+    A length, or one of the keywords of CSS, which documents written by drawing programs carry even
+    on shapes: the absolute ones on CSS's scale about 12 pixels, the engine's default size, and the
+    relative ones 1.2 times the present size or its inverse.
+    */
+    double FontSize(const MString& aValue) const
+        {
+        static constexpr struct { const char* name; double size; } KKeywords[] =
+            {
+            { "xx-small", 12 * 3.0 / 5 }, { "x-small", 12 * 3.0 / 4 }, { "small", 12 * 8.0 / 9 }, { "medium", 12 },
+            { "large", 12 * 6.0 / 5 }, { "x-large", 12 * 3.0 / 2 }, { "xx-large", 24 }
+            };
+        for (const auto& keyword: KKeywords)
+            if (Is(aValue, keyword.name))
+                return keyword.size;
+        if (Is(aValue, "larger"))
+            return m_font.size * 1.2;
+        if (Is(aValue, "smaller"))
+            return m_font.size / 1.2;
+        return Dimension(m_param, aValue);
         }
 
     void Finish()
