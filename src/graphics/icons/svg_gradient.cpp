@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/sax.h"
+#include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/icons/svg_values.h"
 
 namespace HalvorineCore {
@@ -10,12 +10,6 @@ namespace HalvorineCore {
 namespace {
 
 constexpr const char* KCoordinateNames[] = { "x1", "x2", "y1", "y2", "cx", "cy", "r", "fx", "fy" };
-
-/** An opacity as stops and ranges take it: a fraction or a percentage, 0 ... 255. */
-int StopOpacity(const MString& aValue)
-    {
-    return Svg::Opacity(aValue);
-    }
 
 Color WithOpacity(Color aColor, int aOpacity)
     {
@@ -37,37 +31,22 @@ int32_t RampIndex(const MString& aValue)
 CGradientParam::CGradientParam(const Sax::MAttributes& aAttributes, TGradientType aType):
     m_type(aType)
     {
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
+    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        if (name == "id")
-            m_id = value;
-        else if (name == "gradientUnits")
-            {
-            if (value == "userSpaceOnUse")
-                m_userSpace = true;
-            else if (value == "objectBoundingBox")
-                m_userSpace = false;
-            }
-        else if (name == "gradientTransform")
-            Svg::ParseTransform(m_gradientTransform, value, Point2<double>());
-        else if (name == "spreadMethod")
-            {
-            if (value == "pad")
-                m_spread = SpreadMethod::KPad;
-            else if (value == "reflect")
-                m_spread = SpreadMethod::KReflect;
-            else if (value == "repeat")
-                m_spread = SpreadMethod::KRepeat;
-            }
+        if (aName == "id")
+            m_id = aValue;
+        else if (aName == "gradientUnits")
+            Svg::Detail::Keyword(aValue, { { "userSpaceOnUse", true }, { "objectBoundingBox", false } }, m_userSpace);
+        else if (aName == "gradientTransform")
+            Svg::ParseTransform(m_gradientTransform, aValue, Point2<double>());
+        else if (aName == "spreadMethod")
+            Svg::Detail::Keyword(aValue, { { "pad", SpreadMethod::KPad }, { "reflect", SpreadMethod::KReflect },
+                                           { "repeat", SpreadMethod::KRepeat } }, m_spread);
         else
             for (unsigned c = 0; c < KCoordinateCount; c++)
-                if (name == KCoordinateNames[c])
-                    m_coordinates[c] = value;
-        }
+                if (aName == KCoordinateNames[c])
+                    m_coordinates[c] = aValue;
+        });
     }
 
 void CGradientParam::StartStopElement(const Sax::MAttributes& aAttributes, const Svg::TDimensionParam& aParam)
@@ -77,32 +56,16 @@ void CGradientParam::StartStopElement(const Sax::MAttributes& aAttributes, const
     param.reference = 1;
     TGradientStop stop { 0, Color(0xFF000000) };
     int opacity = -1;
-    auto apply = [&](const MString& aName, const MString& aValue)
+    // A style attribute holds only the stop's own names.
+    Svg::Detail::ForEachProperty(aAttributes, [&](const Text& aName, const Text& aValue, bool aInStyle)
         {
         if (aName == "offset")
             stop.offset = Svg::Dimension(param, aValue);
-        else if (aName == "color" || aName == "stop-color")
+        else if (aName == "stop-color" || (aName == "color" && !aInStyle))
             stop.color = Svg::ColorValue(aValue);
-        else if (aName == "opacity" || aName == "stop-opacity")
-            opacity = StopOpacity(aValue);
-        };
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
-        {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        if (name == "style")
-            {
-            std::vector<Text> declarations;
-            Svg::ParseStyleAttrib(declarations, value);
-            for (size_t d = 0; d + 1 < declarations.size(); d += 2)
-                if (declarations[d] != "opacity" && declarations[d] != "color")
-                    apply(declarations[d], declarations[d + 1]);
-            }
-        else
-            apply(name, value);
-        }
+        else if (aName == "stop-opacity" || (aName == "opacity" && !aInStyle))
+            opacity = Svg::Opacity(aValue);
+        });
     stop.color = WithOpacity(stop.color, opacity);
     m_stops.push_back(stop);
     }
@@ -111,21 +74,17 @@ void CGradientParam::StartRangeElement(const Sax::MAttributes& aAttributes)
     {
     TGradientRange range { 0, 0, Color(0xFF000000) };
     int opacity = -1;
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
+    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        if (name == "start")
-            range.start = RampIndex(value);
-        else if (name == "end")
-            range.end = RampIndex(value);
-        else if (name == "color" || name == "range-color")
-            range.color = Svg::ColorValue(value);
-        else if (name == "opacity" || name == "range-opacity")
-            opacity = StopOpacity(value);
-        }
+        if (aName == "start")
+            range.start = RampIndex(aValue);
+        else if (aName == "end")
+            range.end = RampIndex(aValue);
+        else if (aName == "color" || aName == "range-color")
+            range.color = Svg::ColorValue(aValue);
+        else if (aName == "opacity" || aName == "range-opacity")
+            opacity = Svg::Opacity(aValue);
+        });
     range.color = WithOpacity(range.color, opacity);
     m_ranges.push_back(range);
     }

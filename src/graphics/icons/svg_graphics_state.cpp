@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "core/sax.h"
 #include "geometry/path.h"
 #include "graphics/context/color_bitmap_context.h"
+#include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/icons/svg_gradient.h"
 #include "graphics/icons/svg_reader.h"
 #include "graphics/paint/bitmap.h"
@@ -118,23 +118,10 @@ void CGState::Apply(const Sax::MAttributes& aAttributes, double aCentreX, double
     Text fill, stroke;
     int fillOpacity = -1;
     int strokeOpacity = -1;
-    std::vector<Text> declarations;
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
+    Svg::Detail::ForEachProperty(aAttributes, [&](const Text& aName, const Text& aValue, bool)
         {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        if (name == "style")
-            {
-            declarations.clear();
-            Svg::ParseStyleAttrib(declarations, value);
-            for (size_t d = 0; d + 1 < declarations.size(); d += 2)
-                HandleStyleAttrib(declarations[d], declarations[d + 1], fill, stroke, fillOpacity, strokeOpacity);
-            }
-        else
-            HandleStyleAttrib(name, value, fill, stroke, fillOpacity, strokeOpacity);
-        }
+        HandleStyleAttrib(aName, aValue, fill, stroke, fillOpacity, strokeOpacity);
+        });
 
     Svg::TDimensionParam fontParam = m_param;
     fontParam.percentAllowed = true;
@@ -178,23 +165,9 @@ void CGState::HandleStyleAttrib(const Text& aName, const Text& aValue, Text& aFi
     else if (aName == "transform")
         Svg::ParseTransform(m_transform, aValue, m_rotationCentre);
     else if (aName == "stroke-linecap")
-        {
-        if (aValue == "butt")
-            m_pen.lineCap = 0;
-        else if (aValue == "round")
-            m_pen.lineCap = 1;
-        else if (aValue == "square")
-            m_pen.lineCap = 2;
-        }
+        Svg::Detail::Keyword(aValue, { { "butt", 0 }, { "round", 1 }, { "square", 2 } }, m_pen.lineCap);
     else if (aName == "stroke-linejoin")
-        {
-        if (aValue == "miter")
-            m_pen.lineJoin = 2;
-        else if (aValue == "round")
-            m_pen.lineJoin = 0;
-        else if (aValue == "bevel")
-            m_pen.lineJoin = 1;
-        }
+        Svg::Detail::Keyword(aValue, { { "miter", 2 }, { "round", 0 }, { "bevel", 1 } }, m_pen.lineJoin);
     else if (aName == "stroke-miterlimit")
         {
         const double limit = aValue.ToDouble();
@@ -279,32 +252,28 @@ void CGState::CheckDashCount(const MPath& aPath) const
 void CGState::SetTextParam(const Sax::MAttributes& aAttributes)
     {
     auto param = std::make_shared<CTextParam>();
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
+    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        if (name == "x")
-            Svg::AppendNumberListToArray(param->x, value);
-        else if (name == "y")
-            Svg::AppendNumberListToArray(param->y, value);
-        else if (name == "dx")
-            Svg::AppendNumberListToArray(param->dx, value);
-        else if (name == "dy")
-            Svg::AppendNumberListToArray(param->dy, value);
-        else if (name == "rotate")
-            Svg::AppendNumberListToArray(param->rotate, value);
-        else if (name == "textLength")
+        if (aName == "x")
+            Svg::AppendNumberListToArray(param->x, aValue);
+        else if (aName == "y")
+            Svg::AppendNumberListToArray(param->y, aValue);
+        else if (aName == "dx")
+            Svg::AppendNumberListToArray(param->dx, aValue);
+        else if (aName == "dy")
+            Svg::AppendNumberListToArray(param->dy, aValue);
+        else if (aName == "rotate")
+            Svg::AppendNumberListToArray(param->rotate, aValue);
+        else if (aName == "textLength")
             {
             Svg::TDimensionParam dimension = m_param;
             dimension.percentAllowed = true;
             dimension.reference = m_viewBoxWidth;
-            param->textLength = Svg::Dimension(dimension, value);
+            param->textLength = Svg::Dimension(dimension, aValue);
             }
-        else if (name == "lengthAdjust")
-            param->spacingAndGlyphs = value == "spacingAndGlyphs";
-        }
+        else if (aName == "lengthAdjust")
+            param->spacingAndGlyphs = aValue == "spacingAndGlyphs";
+        });
     m_textParam = std::move(param);
     }
 

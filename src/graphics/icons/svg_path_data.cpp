@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/numbers.h"
 #include "geometry/path.h"
 #include "geometry/shapes.h"
+#include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/icons/svg_values.h"
 
 namespace HalvorineCore {
@@ -22,11 +22,6 @@ Radii beyond this many 64ths bend an arc so little over any chord that fits the 
 it is drawn as its chord: at such sizes the arc's centre itself leaves the coordinate range.
 */
 constexpr double KLargestArcRadius = 1073741824.0;
-
-bool IsSpace(uint16_t aCode) noexcept
-    {
-    return aCode == ' ' || aCode == '\t' || aCode == '\r' || aCode == '\n';
-    }
 
 /** The number of arguments of a command letter, or -1 for a character that is none. */
 int ArgumentCount(uint16_t aCode) noexcept
@@ -94,8 +89,7 @@ class TPathDataReader
     private:
     void SkipSpaces() noexcept
         {
-        while (m_position < m_length && IsSpace(m_text[m_position]))
-            m_position++;
+        Detail::SkipSpaces(m_text, m_length, m_position);
         }
 
     /** The next argument: a comma may stand before it unless it directly follows the command letter. */
@@ -112,12 +106,7 @@ class TPathDataReader
         // Arc flags are single digits, which may be written together with what follows.
         if (aFlag && m_position < m_length && (m_text[m_position] == '0' || m_text[m_position] == '1'))
             return m_text[m_position++] - '0';
-        const uint16_t* end = nullptr;
-        const double value = Strtod(m_text + m_position, m_length - m_position, &end);
-        if (end == m_text + m_position || !std::isfinite(value))
-            throw Result(10);
-        m_position = unsigned(end - m_text);
-        return value;
+        return Detail::ReadNumber(m_text, m_length, m_position);
         }
 
     /** A point of user units scaled and rounded; beyond the 32-bit range throws 10. */
@@ -213,36 +202,22 @@ class TPathDataReader
                 break;
                 }
             case 'c':
-                {
-                LastPoint();
-                m_contour.AppendPoint(Scaled(point(0), KCubic));
-                m_contour.AppendPoint(Scaled(point(2), KCubic));
-                m_current = point(4);
-                m_contour.AppendPoint(Scaled(m_current, KOn));
-                break;
-                }
             case 's':
-                {
-                const OutlinePoint first = MirroredControl(KCubic);
-                m_contour.AppendPoint(first);
-                m_contour.AppendPoint(Scaled(point(0), KCubic));
-                m_current = point(2);
-                m_contour.AppendPoint(Scaled(m_current, KOn));
-                break;
-                }
             case 'q':
-                {
-                LastPoint();
-                m_contour.AppendPoint(Scaled(point(0), KQuadratic));
-                m_current = point(2);
-                m_contour.AppendPoint(Scaled(m_current, KOn));
-                break;
-                }
             case 't':
                 {
-                const OutlinePoint control = MirroredControl(KQuadratic);
-                m_contour.AppendPoint(control);
-                m_current = point(0);
+                // The smooth forms mirror the previous control point about the last point.
+                const bool cubic = (aCommand | 0x20) == 'c' || (aCommand | 0x20) == 's';
+                const bool smooth = (aCommand | 0x20) == 's' || (aCommand | 0x20) == 't';
+                const PointType type = cubic ? KCubic : KQuadratic;
+                if (smooth)
+                    m_contour.AppendPoint(MirroredControl(type));
+                else
+                    LastPoint();
+                const int controls = (cubic ? 2 : 1) - (smooth ? 1 : 0);
+                for (int i = 0; i < controls; i++)
+                    m_contour.AppendPoint(Scaled(point(2 * i), type));
+                m_current = point(2 * controls);
                 m_contour.AppendPoint(Scaled(m_current, KOn));
                 break;
                 }

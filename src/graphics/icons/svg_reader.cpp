@@ -6,6 +6,7 @@
 #include "geometry/path.h"
 #include "geometry/shapes.h"
 #include "graphics/context/color_bitmap_context.h"
+#include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/paint/bitmap.h"
 
 namespace HalvorineCore {
@@ -46,21 +47,6 @@ Point Point64ths(double aX, double aY)
 bool Visible(const Paint& aPaint)
     {
     return aPaint.server || aPaint.color.Alpha() > 0;
-    }
-
-bool IsListSpace(uint16_t aCode)
-    {
-    return aCode == ' ' || aCode == '\t' || aCode == '\r' || aCode == '\n';
-    }
-
-/** A number making up a whole token of a point list. */
-double PointCoordinate(const Text& aToken)
-    {
-    unsigned used = 0;
-    const double value = aToken.ToDouble(&used);
-    if (!aToken.Length() || used != aToken.Length() || !std::isfinite(value))
-        throw Result(10);
-    return value;
     }
 
 /** Elements whose content is referred to from elsewhere, or is no picture: it is not drawn. */
@@ -217,7 +203,7 @@ void CSvgState::StartPolylineOrPolygonElement(const Sax::MAttributes& aAttribute
     // The next token: a comma alone, or a run up to a comma or a space.
     auto next = [&](Text& aToken) -> bool
         {
-        while (position < length && IsListSpace(text[position]))
+        while (position < length && Svg::Detail::IsListSpace(text[position]))
             position++;
         if (position >= length)
             return false;
@@ -225,7 +211,7 @@ void CSvgState::StartPolylineOrPolygonElement(const Sax::MAttributes& aAttribute
         if (text[position] == ',')
             position++;
         else
-            while (position < length && !IsListSpace(text[position]) && text[position] != ',')
+            while (position < length && !Svg::Detail::IsListSpace(text[position]) && text[position] != ',')
                 position++;
         aToken = Text(text + start, position - start);
         return true;
@@ -236,12 +222,12 @@ void CSvgState::StartPolylineOrPolygonElement(const Sax::MAttributes& aAttribute
     Text token;
     while (next(token))
         {
-        const double x = PointCoordinate(token);
+        const double x = Svg::Detail::WholeNumber(token);
         if (!next(token))
             throw Result(10);
         if (token.Length() == 1 && token[0] == ',' && !next(token))
             throw Result(10);
-        const double y = PointCoordinate(token);
+        const double y = Svg::Detail::WholeNumber(token);
         contour.AppendPointEvenIfSame(OutlinePoint(Point64ths(x, y)));
         if (contour.Points() == 1)
             {
@@ -366,30 +352,26 @@ void CSvgInterpreter::StartSvgElement(const Sax::MAttributes& aAttributes, int a
     double documentHeight = height;
     std::vector<double> viewBox;
     bool hasViewBox = false;
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
+    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
         param.reference = width;
-        if (name == "x")
-            x = Svg::Dimension(param, value);
-        else if (name == "width")
-            documentWidth = Svg::Dimension(param, value);
-        else if (name == "viewBox")
+        if (aName == "x")
+            x = Svg::Dimension(param, aValue);
+        else if (aName == "width")
+            documentWidth = Svg::Dimension(param, aValue);
+        else if (aName == "viewBox")
             {
-            viewBox = Svg::NumberArray(value);
+            viewBox = Svg::NumberArray(aValue);
             if (viewBox.size() != 4)
                 throw Result(10);
             hasViewBox = true;
             }
         param.reference = height;
-        if (name == "y")
-            y = Svg::Dimension(param, value);
-        else if (name == "height")
-            documentHeight = Svg::Dimension(param, value);
-        }
+        if (aName == "y")
+            y = Svg::Dimension(param, aValue);
+        else if (aName == "height")
+            documentHeight = Svg::Dimension(param, aValue);
+        });
     if (documentWidth < 0 || documentHeight < 0)
         throw Result(10);
     width = documentWidth;

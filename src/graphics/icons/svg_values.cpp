@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/numbers.h"
-#include "core/sax.h"
 #include "geometry/affine_transform.h"
+#include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/icons/svg_graphics_state.h"
 #include "graphics/paint/paint_server.h"
 
@@ -13,41 +12,14 @@ namespace HalvorineCore {
 
 namespace Svg {
 
+using Detail::IsListSpace;
+using Detail::ReadNumber;
+using Detail::SkipSpaces;
+using Detail::WholeNumber;
+
 namespace {
 
 constexpr double KPi = 3.14159265358979323846;
-
-bool IsListSpace(uint16_t aCode) noexcept
-    {
-    return aCode == ' ' || aCode == '\t' || aCode == '\r' || aCode == '\n';
-    }
-
-void SkipSpaces(const uint16_t* aText, unsigned aLength, unsigned& aPosition) noexcept
-    {
-    while (aPosition < aLength && IsListSpace(aText[aPosition]))
-        aPosition++;
-    }
-
-/** The number at aPosition, which moves past it; no number, or one that is not finite, throws 10. */
-double ReadNumber(const uint16_t* aText, unsigned aLength, unsigned& aPosition)
-    {
-    const uint16_t* end = nullptr;
-    const double value = Strtod(aText + aPosition, aLength - aPosition, &end);
-    if (end == aText + aPosition || !std::isfinite(value))
-        throw Result(10);
-    aPosition = unsigned(end - aText);
-    return value;
-    }
-
-/** A whole text as one number; anything else throws 10. */
-double WholeNumber(const MString& aText)
-    {
-    unsigned position = 0;
-    const double value = ReadNumber(aText.Data(), aText.Length(), position);
-    if (position != aText.Length())
-        throw Result(10);
-    return value;
-    }
 
 bool Is(const MString& aText, const char* aName)
     {
@@ -445,17 +417,7 @@ void ParseStyleAttrib(std::vector<Text>& aOut, const MString& aStyle)
 void Font(TFontValues& aFont, const Sax::MAttributes& aAttributes, const TDimensionParam& aParam)
     {
     TFontChange change(aFont, aParam);
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
-        {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        if (Is(name, "style"))
-            ForEachDeclaration(value, [&](const Text& aName, const Text& aValue) { change.Apply(aName, aValue); });
-        else
-            change.Apply(name, value);
-        }
+    Detail::ForEachProperty(aAttributes, [&](const Text& aName, const Text& aValue, bool) { change.Apply(aName, aValue); });
     change.Finish();
     }
 
