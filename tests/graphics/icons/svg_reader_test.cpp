@@ -246,6 +246,10 @@ TEST(SvgReader, HostileDocumentsAreBounded)
     ASSERT_TRUE(eight.bitmap);
     EXPECT_EQ(AlphaAt(eight, 2, 2), 111);     // 255 × 0.9^8, rounded at each step
     EXPECT_FALSE(ReadSvg(groups(9)).bitmap);
+    // A failure inside open groups, of groups and of documents, closes each before the one it lies in.
+    EXPECT_TRUE(IsCorrupt(DrawSvg(Document("opacity=\"0.5\"", "<g opacity=\"0.5\"><svg opacity=\"0.5\" width=\"8\" height=\"8\">"
+                                           "<g opacity=\"0.5\"><rect width=\"8\" height=\"8\" opacity=\"0.5\"/><circle r=\"-1\"/>"
+                                           "</g></svg></g>"))));
 }
 
 TEST(SvgReader, ExternalEntitiesAreNotLoaded)

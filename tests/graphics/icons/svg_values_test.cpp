@@ -390,6 +390,8 @@ TEST(SvgValues, PathData)
         EXPECT_EQ(ReadPath(c.data), c.want) << c.data;
     EXPECT_EQ(ReadPath("M1.5.5 2,2", 2), "3,1 4,4");
     EXPECT_EQ(ReadPath("M1 1 L 2 2", 0), "");
+    // An arc grown to radii whose centre would leave the coordinates is its chord.
+    EXPECT_EQ(ReadPath("M -2e7 0 A 1 1 0 0 1 2e7 0", 64), "-1280000000,0 1280000000,0");
 
     // A failure leaves what was there.
     Outline outline;
