@@ -91,6 +91,8 @@ class CGState
     double ViewBoxHeight() const { return m_viewBoxHeight; }
     const HalvorineCore::Paint& Fill() const { return m_fill; }
     const HalvorineCore::Paint& Stroke() const { return m_stroke; }
+    /** Whether the fill paints anything: a server, or a colour that is not transparent. */
+    bool FillVisible() const { return m_fill.server || m_fill.color.Alpha() > 0; }
     const CircularPen& Pen() const { return m_pen; }
     int Opacity() const { return m_opacity; }
     const AffineTransform& Transform() const { return m_transform; }

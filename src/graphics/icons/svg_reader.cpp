@@ -44,11 +44,6 @@ Point Point64ths(double aX, double aY)
     return Point(In64ths(aX), In64ths(aY));
     }
 
-bool Visible(const Paint& aPaint)
-    {
-    return aPaint.server || aPaint.color.Alpha() > 0;
-    }
-
 /** Elements whose content is referred to from elsewhere, or is no picture: it is not drawn. */
 bool IsHiddenContainer(const MString& aName)
     {
@@ -268,7 +263,7 @@ void CSvgState::StartPathElement(const Sax::MAttributes& aAttributes)
     // A filled path ends closed: its data is read again with a z at the end.
     const Text trimmed = data.Trimmed();
     const uint16_t last = trimmed.Length() ? trimmed[trimmed.Length() - 1] : 0;
-    if (Visible(state.Fill()) && last != 'z' && last != 'Z' && outline.Contours())
+    if (state.FillVisible() && last != 'z' && last != 'Z' && outline.Contours())
         {
         String closed(data);
         closed.Append(Text(u"z"));
