@@ -2,6 +2,8 @@
 // and hand-made bytes written as hex.
 #pragma once
 
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -133,6 +135,97 @@ inline MapFileDescription OneLayerMap(std::vector<MapFileObject> aObjects, const
     map.global.extent = aExtent;
     map.layers.emplace_back("layer", std::move(aObjects));
     return map;
+    }
+
+} // namespace HalvorineTest
+
+namespace HalvorineTest {
+
+/** A table of a hand-made file: its number and bytes. */
+struct HandMadeTable
+    {
+    uint16_t number;
+    Bytes bytes;
+    };
+
+inline void PutBigEndian(Bytes& aOut, uint64_t aValue, unsigned aWidth)
+    {
+    for (unsigned i = aWidth; i-- > 0;)
+        aOut.push_back(uint8_t(aValue >> (8 * i)));
+    }
+
+/**
+A file laid out by hand: "HVm1", the version, the width byte (from 5) and the flags (from 7),
+the directory in the order given, then the tables one after the other in that order.
+*/
+inline Bytes HandMadeFile(uint16_t aMajor, uint16_t aMinor, const std::vector<HandMadeTable>& aTables, unsigned aWidth = 4, uint32_t aFlags = 0)
+    {
+    Bytes out = Hex("48 56 6d 31");
+    PutBigEndian(out, aMajor, 2);
+    PutBigEndian(out, aMinor, 2);
+    if (aMajor >= 5)
+        out.push_back(uint8_t(aWidth));
+    if (aMajor >= 7)
+        PutBigEndian(out, aFlags, 4);
+    PutBigEndian(out, aTables.size(), 2);
+    uint64_t position = out.size() + aTables.size() * (2 + aWidth);
+    for (const HandMadeTable& table: aTables)
+        {
+        PutBigEndian(out, table.number, 2);
+        PutBigEndian(out, position, aWidth);
+        position += table.bytes.size();
+        }
+    for (const HandMadeTable& table: aTables)
+        out = Join(out, table.bytes);
+    return out;
+    }
+
+/**
+A global table: check byte, name "T", no copyright, software 4.0 build 7, the extent, point
+format, checks; the extent in degrees as the version wants it, all zero.
+*/
+inline HandMadeTable HandMadeGlobalTable(uint16_t aMajor, uint16_t aMinor, const std::array<int32_t, 4>& aExtent, uint8_t aPointFormat = 8)
+    {
+    Bytes out = Hex("01  01 54  00  0190 0007");
+    for (int32_t value: aExtent)
+        PutBigEndian(out, uint32_t(value), 4);
+    out = Join(out, Hex("00000000"));
+    out.push_back(aPointFormat);
+    out = Join(out, Hex("00 01 01"));
+    const unsigned version = aMajor * 100u + aMinor;
+    if (version >= 402)
+        out.resize(out.size() + 16);
+    if (version >= 803)
+        out.resize(out.size() + 16);
+    return { 0, out };
+    }
+
+/** A tree node without children holding the records. */
+inline Bytes HandMadeNode(const std::vector<Bytes>& aRecords)
+    {
+    Bytes out = Hex("0000");
+    PutBigEndian(out, aRecords.size(), 4);
+    for (const Bytes& record: aRecords)
+        out = Join(out, record);
+    return out;
+    }
+
+/** A layer table of one layer, "layer", whose data (a tree) follows the layer list. */
+inline HandMadeTable HandMadeLayerTable(const Bytes& aTree, unsigned aWidth = 4)
+    {
+    Bytes out = Hex("0001 05 6c 61 79 65 72");
+    PutBigEndian(out, 2 + 6 + aWidth + 1, aWidth);
+    out.push_back(0);
+    return { 1, Join(out, aTree) };
+    }
+
+/** A version 8.2 file (4-byte positions) with one layer whose one node holds the records; more tables after. */
+inline Bytes FileWithRecords(const std::vector<Bytes>& aRecords, uint8_t aPointFormat = 8, std::vector<HandMadeTable> aMore = { })
+    {
+    std::vector<HandMadeTable> tables { HandMadeGlobalTable(8, 2, { -0x100000, -0x100000, 0x100000, 0x100000 }, aPointFormat),
+                                        HandMadeLayerTable(HandMadeNode(aRecords)) };
+    tables.insert(tables.end(), aMore.begin(), aMore.end());
+    return HandMadeFile(8, 2, tables);
     }
 
 } // namespace HalvorineTest
