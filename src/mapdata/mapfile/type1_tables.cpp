@@ -340,6 +340,7 @@ void CType1MapDataBase::ReadPaletteTable()
         palettes->reserve(size_t(count));
         for (int32_t p = 0; p < count; p++)
             {
+            CheckRoom(stream, table.end, 1, 4);
             const uint32_t colours = stream.ReadUint32();
             CheckRoom(stream, table.end, colours, 4);
             auto palette = std::make_shared<Palette>();
