@@ -172,6 +172,10 @@ void CType1Array::ReadData(Type1Reader& aReader)
         values = m_values.data();
         }
 
+    // Short data is an i/o error whichever way the stream reports its end.
+    const int64_t remaining = stream.KnownRemaining();
+    if (remaining >= 0 && uint64_t(remaining) < dataSize)
+        throw Result(9);
     std::vector<uint8_t> deflatedBytes;
     uint8_t* target = values;
     if (deflated)

@@ -22,6 +22,7 @@ namespace HalvorineTest {
 
 using Bytes = std::vector<uint8_t>;
 using Objects = std::vector<std::unique_ptr<HalvorineCore::MapObject>>;
+using Points = std::vector<MapFilePoint>;
 
 /** Hex digits, spaces and line breaks ignored: "48 56 6d 31". */
 inline Bytes Hex(const std::string& aText)
@@ -119,7 +120,7 @@ inline std::vector<uint64_t> Ids(const Objects& aObjects)
     }
 
 /** The points of one contour as the writer describes them. */
-inline std::vector<MapFilePoint> Points(const HalvorineCore::MPath& aPath, unsigned aContour)
+inline std::vector<MapFilePoint> PointsOf(const HalvorineCore::MPath& aPath, unsigned aContour)
     {
     std::vector<MapFilePoint> points;
     const HalvorineCore::ContourView contour = aPath.ContourByIndex(aContour);
