@@ -194,21 +194,24 @@ void CType1MapDataBase::ReadRouteTableTurnExpandedCompact()
     }
 
 /*
-Each block's route layer runs from the block to the next block; the last one's data runs to the
-table's end.
+Each block's route layer has its data from the layer offset on, to the next block, or for the
+last block to the table's end. (Counting the length from the block rather than from the data
+would run each layer's data into the next block, and an object there would be loaded by id as
+one of the layer before.)
 */
 void CType1MapDataBase::AddRouteLayers(const std::vector<TRouteBlock>& aBlocks, const TTableInfo& aTable)
     {
     for (size_t i = 0; i < aBlocks.size(); i++)
         {
         const TRouteBlock& block = aBlocks[i];
+        const int64_t end = i + 1 < aBlocks.size() ? aBlocks[i + 1].position : aTable.end;
+        if (block.layerOffset > end - block.position)
+            throw Result(10);
         TDataSet dataSet;
         dataSet.tablePosition = block.position;
         dataSet.tableEnd = aTable.end;
         dataSet.offset = block.layerOffset;
-        if (block.layerOffset > aTable.end - block.position)
-            throw Result(10);
-        dataSet.length = i + 1 < aBlocks.size() ? aBlocks[i + 1].position - block.position : aTable.end - block.position - block.layerOffset;
+        dataSet.length = end - block.position - block.layerOffset;
         const std::string name = i == 0 ? std::string("_route") : "_route" + std::to_string(i);
         auto layer = std::make_shared<CType1Layer>(String(name), false);
         layer->AddDataSet(dataSet);

@@ -77,6 +77,34 @@ inline std::unique_ptr<HalvorineCore::CType1MapDataBase> OpenMapFile(const MapFi
     return OpenMapFile(aFile.bytes, aChunk);
     }
 
+/** A memory stream that, with its copies, keeps its bytes alive. */
+class SharedBytesStream: public HalvorineCore::MemoryInputStream
+    {
+    public:
+    explicit SharedBytesStream(std::shared_ptr<const Bytes> aBytes):
+        MemoryInputStream(aBytes->data(), int64_t(aBytes->size())), m_bytes(std::move(aBytes)) { }
+    std::unique_ptr<HalvorineCore::InputStream> Copy() override
+        {
+        auto copy = std::make_unique<SharedBytesStream>(m_bytes);
+        copy->SetFilePositionWidth(FilePositionWidth());
+        return copy;
+        }
+
+    private:
+    std::shared_ptr<const Bytes> m_bytes;
+    };
+
+/** A database that keeps the bytes of a file written for it. */
+inline std::unique_ptr<HalvorineCore::CType1MapDataBase> OpenMapFile(Bytes&& aBytes)
+    {
+    return std::make_unique<HalvorineCore::CType1MapDataBase>(std::make_unique<SharedBytesStream>(std::make_shared<const Bytes>(std::move(aBytes))));
+    }
+
+inline std::unique_ptr<HalvorineCore::CType1MapDataBase> OpenMapFile(MapFile&& aFile)
+    {
+    return OpenMapFile(std::move(aFile.bytes));
+    }
+
 /** The code with which opening the bytes fails, 0 when it does not. */
 inline uint32_t OpenFailure(const Bytes& aBytes)
     {

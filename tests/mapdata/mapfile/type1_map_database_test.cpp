@@ -341,8 +341,9 @@ TEST(MapFileContainer, AccessorOpensFilesThroughTheEngine)
         EXPECT_EQ(AllLabels(*db).size(), 22u);
         EXPECT_EQ(AllLabels(*db->ThreadSafeCopy(false)).size(), 22u);
         }
-    // Not a map file: the accessor passes it on, and no other accessor takes it.
+    // Not a map file: the accessor passes it on, and no other accessor takes it; a missing file.
     EXPECT_EQ(FailureOf([&] { engine.NewDataBase(FilePolicy::KCached, String(other.Path().c_str()), ""); }), 11u);
+    EXPECT_EQ(FailureOf([&] { engine.NewDataBase(FilePolicy::KCached, String((plain.Path() + ".missing").c_str()), ""); }), 63u);
     }
 
 TEST(MapFileContainer, EncryptedFilesReadAsPlainOnes)
