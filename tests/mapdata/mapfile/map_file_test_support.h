@@ -257,4 +257,58 @@ inline Bytes FileWithRecords(const std::vector<Bytes>& aRecords, uint8_t aPointF
     return HandMadeFile(8, 2, tables);
     }
 
+/*
+Hand-made records for the cases the format's description calls out, written out byte by byte
+from its record layout; the tests read them, and the fuzzing corpus starts from them.
+*/
+namespace Fixtures {
+
+// A point at (100, 200) with nothing but its position: 13 bytes.
+inline const Bytes KSinglePoint = Hex("0000000d 00 00000064 000000c8");
+// A line whose box has equal minimum and maximum on both axes.
+inline const Bytes KFlatLine = Hex("00000026 01 0000000a 0000000a 0000000a 0000000a 02 0000000a 0000000a 0000000a 0000000a");
+// A delta-coded polygon of two contours of 3 and 4 points: 8 + 6 × 4 bytes of points; the
+// second contour's first point is a step from the first contour's last.
+inline const Bytes KDeltaPolygon = Hex("00000038 26 00000000 00000000 0000001e 0000001e 02 03 07 00000000 00000000"
+                                       "000a 0000 0000 000a 000a 000a 000a 0000 0000 000a fff6 0000");
+// A point whose attribute text is "A", NUL, "=", U+0003, U+0001: strings 2 and 0.
+inline const Bytes KReferences = Hex("00000013 10 00000001 00000001 05 41 00 3d 03 01");
+// A line labelled "L" with the items "_ref=7" and "kind=x".
+inline const Bytes KLabelledLine = Hex("00000036 11 00000000 00000000 00000005 00000005 0f 4c 00 5f 72 65 66 3d 37 00 6b 69 6e 64 3d 78"
+                                       "02 00000000 00000000 00000005 00000005");
+// An array of format 1 over (0, 0, 200, 100), 2 by 2, one byte a value: zlib of 1, 1, 1, 253.
+inline const Bytes KDifferencesArray = Hex("00000035 03 00000000 00000000 000000c8 00000064 00000001 0000000c 00000001 00000002 00000002"
+                                           "789c636464fc0b00010a0101");
+// An array of four bytes a value, 2 by 1: read, but without a bitmap.
+inline const Bytes KWideArray = Hex("00000031 03 00000000 00000000 000000c8 00000064 00000000 00000008 00000004 00000002 00000001"
+                                    "01020304 05060708");
+// A line from (10, 20) to (11, 21), in whole metres in a file of point format 2.
+inline const Bytes KMetreLine = Hex("00000026 01 0000000a 00000014 0000000b 00000015 02 0000000a 00000014 0000000b 00000015");
+// Strings "s0", "s1", "s2".
+inline const HandMadeTable KStrings { 5, Hex("00000003 00000010 00000013 00000016 02 73 30 02 73 31 02 73 32") };
+// One palette of two colours.
+inline const HandMadeTable KPalette { 7, Hex("00000001 00000002 ff0000ff ff00ff00") };
+
+} // namespace Fixtures
+
+/** The hand-made files, by name. */
+inline std::vector<std::pair<std::string, Bytes>> HandMadeFiles()
+    {
+    using namespace Fixtures;
+    return
+        {
+        { "major_version_9", Hex("48 56 6d 31 0009 0000 04 00000000 0000") },
+        { "width_byte_6", Hex("48 56 6d 31 0006 0000 06 0000") },
+        { "version_4_1", HandMadeFile(4, 1, { HandMadeGlobalTable(4, 1, { 0, 0, 800, 1600 }) }) },
+        { "version_5_0", HandMadeFile(5, 0, { HandMadeGlobalTable(5, 0, { 0, 0, 800, 1600 }) }) },
+        { "version_7_1_flags", HandMadeFile(7, 1, { HandMadeGlobalTable(7, 1, { 0, 0, 800, 1600 }) }, 5, 7) },
+        { "single_point", FileWithRecords({ KSinglePoint }) },
+        { "flat_line", FileWithRecords({ KFlatLine }) },
+        { "delta_polygon", FileWithRecords({ KDeltaPolygon }) },
+        { "string_references", FileWithRecords({ KReferences, KLabelledLine }, 8, { KStrings }) },
+        { "arrays", FileWithRecords({ KDifferencesArray, KWideArray }, 8, { KPalette }) },
+        { "whole_metres", FileWithRecords({ KMetreLine, KSinglePoint }, 2) },
+        };
+    }
+
 } // namespace HalvorineTest

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
+
 #include "core/stream.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_data_condition.h"
@@ -17,23 +19,7 @@ using namespace HalvorineTest;
 
 namespace {
 
-// A point at (100, 200) with nothing but its position: 13 bytes.
-const Bytes KSinglePoint = Hex("0000000d 00 00000064 000000c8");
-// A line whose box has equal minimum and maximum on both axes.
-const Bytes KFlatLine = Hex("00000026 01 0000000a 0000000a 0000000a 0000000a 02 0000000a 0000000a 0000000a 0000000a");
-// A delta-coded polygon of two contours of 3 and 4 points: 8 + 6 × 4 bytes of points; the
-// second contour's first point is a step from the first contour's last.
-const Bytes KDeltaPolygon = Hex("00000038 26 00000000 00000000 0000001e 0000001e 02 03 07 00000000 00000000"
-                                "000a 0000 0000 000a 000a 000a 000a 0000 0000 000a fff6 0000");
-// A point whose attribute text is "A", NUL, "=", U+0003, U+0001: strings 2 and 0.
-const Bytes KReferences = Hex("00000013 10 00000001 00000001 05 41 00 3d 03 01");
-// A line labelled "L" with the items "_ref=7" and "kind=x".
-const Bytes KLabelledLine = Hex("00000036 11 00000000 00000000 00000005 00000005 0f 4c 00 5f 72 65 66 3d 37 00 6b 69 6e 64 3d 78"
-                                "02 00000000 00000000 00000005 00000005");
-// Strings "s0", "s1", "s2".
-const HandMadeTable KStrings { 5, Hex("00000003 00000010 00000013 00000016 02 73 30 02 73 31 02 73 32") };
-// One palette of two colours.
-const HandMadeTable KPalette { 7, Hex("00000001 00000002 ff0000ff ff00ff00") };
+using namespace Fixtures;
 
 /** A record: its size first, then the flags and the rest. */
 Bytes Record(uint8_t aFlags, const Bytes& aRest)
@@ -502,4 +488,37 @@ TEST(MapFileRecords, LoadObjectById)
     EXPECT_EQ(FailureOf([&] { db->LoadObjectById(file.layout.Id(MapFileObjectRef::InLayer(1, 1))); }), 6u);
     for (uint64_t outside: { uint64_t(0), uint64_t(file.layout.TablePosition(0)), uint64_t(file.bytes.size()), UINT64_MAX })
         EXPECT_EQ(FailureOf([&] { db->LoadObjectById(outside); }), 6u) << outside;
+    }
+
+TEST(MapFileRecords, HandMadeFiles)
+    {
+    const std::map<std::string, std::pair<uint32_t, size_t>> expected
+        {
+        { "major_version_9", { 16, 0 } }, { "width_byte_6", { 10, 0 } }, { "version_4_1", { 0, 0 } }, { "version_5_0", { 0, 0 } },
+        { "version_7_1_flags", { 0, 0 } }, { "single_point", { 0, 1 } }, { "flat_line", { 0, 1 } }, { "delta_polygon", { 0, 1 } },
+        { "string_references", { 0, 2 } }, { "arrays", { 0, 2 } }, { "whole_metres", { 0, 2 } },
+        };
+    const auto files = HandMadeFiles();
+    ASSERT_EQ(files.size(), expected.size());
+    for (const auto& [name, bytes]: files)
+        {
+        const auto& [failure, objects] = expected.at(name);
+        ASSERT_EQ(OpenFailure(bytes), failure) << name;
+        if (failure == 0)
+            EXPECT_EQ(Read(bytes).size(), objects) << name;
+        }
+
+    const std::map<std::string, Bytes> byName(files.begin(), files.end());
+    Objects objects = Read(byName.at("arrays"));
+    const auto& differences = dynamic_cast<const CType1Array&>(*objects.at(0));
+    EXPECT_EQ(Bytes(differences.Values(), differences.Values() + 4), Hex("01 02 03 00"));
+    EXPECT_TRUE(differences.Bitmap());
+    const auto& wide = dynamic_cast<const CType1Array&>(*objects.at(1));
+    EXPECT_FALSE(wide.Bitmap());
+    EXPECT_EQ(Bytes(wide.Values(), wide.Values() + 8), Hex("01020304 05060708"));
+    objects = Read(byName.at("whole_metres"));
+    EXPECT_EQ(PointsOf(*objects.at(0), 0), (Points { { 320, 640 }, { 352, 672 } }));
+    EXPECT_EQ(PointsOf(*objects.at(1), 0), (Points { { 3200, 6400 } }));
+    objects = Read(byName.at("string_references"));
+    EXPECT_EQ(objects.at(0)->StringAttributes().CreateUtf8String(), std::string("A\0s2\0s0", 7));
     }
