@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "core/block_cache.h"
 #include "core/result.h"
@@ -531,6 +540,171 @@ TEST(CSqliteDataBase, TheLibraryStaysUpWhileADatabaseOutlivesItsAccessor)
                                                         String(), FeatureInfo(), id, false);
     db.reset();
     EXPECT_EQ(TSqliteLibraryUse::Count(), before);
+    }
+
+} // namespace
+
+namespace {
+
+/** Limits the size of the files this process writes, as a full disk would; the signal is ignored, so writes fail with EFBIG. */
+class FileSizeLimit
+    {
+    public:
+    explicit FileSizeLimit(rlim_t aBytes)
+        {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = aBytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    ~FileSizeLimit()
+        {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_savedHandler);
+        }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    private:
+    rlimit m_saved;
+    sighandler_t m_savedHandler;
+    };
+
+/** Makes a file immutable, which even root cannot write, for the object's life; Ok() is false where the file system refuses. */
+class ImmutableFile
+    {
+    public:
+    explicit ImmutableFile(const std::string& aName): m_descriptor(open(aName.c_str(), O_RDONLY))
+        {
+        int flags = 0;
+        m_ok = m_descriptor >= 0 && ioctl(m_descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+               (flags |= FS_IMMUTABLE_FL, ioctl(m_descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+        }
+    ~ImmutableFile()
+        {
+        int flags = 0;
+        if (m_ok && ioctl(m_descriptor, FS_IOC_GETFLAGS, &flags) == 0)
+            {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(m_descriptor, FS_IOC_SETFLAGS, &flags);
+            }
+        if (m_descriptor >= 0)
+            close(m_descriptor);
+        }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool Ok() const { return m_ok; }
+
+    private:
+    int m_descriptor;
+    bool m_ok = false;
+    };
+
+/** A line of many points, so that each object takes a few kilobytes. */
+std::unique_ptr<CBasicMapObject> LongLine(int aSeed)
+    {
+    auto line = NewObject(MapObjectType::KLine, "track", 0, { }, "long");
+    Contour& contour = line->ContourAt(0);
+    for (int i = 0; i < 500; i++)
+        contour.AppendPoint(OutlinePoint(aSeed * 1000 + i * 977 % 5000, i * 131 % 7000));
+    return line;
+    }
+
+TEST(CSqliteDataBase, AFullDiskLosesNothing)
+    {
+    const TestFolder folder;
+    const std::string file = folder / "map.hvsql";
+    auto db = NewMap(file);
+    Insert(*db, *LongLine(0));
+    const std::string before = FileContents(file);
+
+    Objects many;
+    for (int i = 1; i <= 300; i++)
+        many.push_back(LongLine(i));
+    uint32_t failure = 0;
+        {
+        const FileSizeLimit limit(before.size() + 8192);
+        failure = FailureOf([&] { db->InsertMapObjects(many, false); });
+        }
+    EXPECT_EQ(failure & 0xFFFF0000, KSqliteResultBase) << std::hex << failure;
+    EXPECT_EQ(db->Layers(), 1u);
+    EXPECT_EQ(AllObjects(*db).size(), 1u);
+    // The connection goes on once there is room again.
+    many.resize(2);
+    db->InsertMapObjects(many, false);
+    EXPECT_EQ(AllObjects(*OpenMap(file)).size(), 3u);
+
+    // A database written whole fails the same way and leaves the file it would have replaced.
+    const std::string target = folder / "copy.hvsql";
+    WriteFile(target, "the old contents");
+        {
+        const FileSizeLimit limit(16384);
+        failure = FailureOf([&] { db->Write(String(target), FileType::KSqliteFile); });
+        }
+    EXPECT_EQ(failure & 0xFFFF0000, KSqliteResultBase) << std::hex << failure;
+    EXPECT_EQ(FileContents(target), "the old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 2);
+    }
+
+TEST(CSqliteDataBase, AReadOnlyFileIsReadAndRefusesWrites)
+    {
+    const TestFolder folder;
+    const std::string file = folder / "map.hvsql";
+    Insert(*NewMap(file), *NewObject(MapObjectType::KPoint, "poi", 0, { { 1, 1 } }));
+    const ImmutableFile immutable(file);
+    if (!immutable.Ok())
+        GTEST_SKIP() << "the file system cannot make a file immutable";
+    auto db = OpenMap(file);
+    EXPECT_EQ(AllObjects(*db).size(), 1u);
+    EXPECT_EQ(FailureOf([&] { Insert(*db, *NewObject(MapObjectType::KPoint, "new", 0, { { 2, 2 } })); }), SqliteResult(SQLITE_READONLY));
+    EXPECT_EQ(db->Layers(), 1u);
+    uint64_t count = 0;
+    EXPECT_EQ(FailureOf([&] { db->DeleteMapObjectRange(0, KLargestId, count, String()); }), SqliteResult(SQLITE_READONLY));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(AllObjects(*db).size(), 1u);
+    }
+
+TEST(CSqliteDataBaseThreads, ACopyReadsWhileTheOriginalWrites)
+    {
+    const TestFolder folder;
+    const std::string file = folder / "map.hvsql";
+    auto db = NewMap(file);
+    // A copy knows the extent and the layers of the moment it was made: the data set makes a new
+    // copy when they change. So the objects written here lie in that extent.
+    Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { 0, 0 } }));
+    Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { 1000, 1000 } }));
+    std::unique_ptr<CMapDataBase> copy = db->ThreadSafeCopy(true);
+
+    constexpr int KWrites = 100;
+    std::atomic<bool> writing = true;
+    uint32_t readFailure = 0;
+    size_t seen = 0;
+    std::thread reader([&]
+        {
+        readFailure = FailureOf([&]
+            {
+            while (writing)
+                {
+                const size_t found = AllObjects(*copy).size();
+                // Each write is whole: a reader sees every object of a call or none.
+                if (found < seen)
+                    throw Result(1);
+                seen = found;
+                }
+            });
+        });
+    const uint32_t writeFailure = FailureOf([&]
+        {
+        for (int i = 1; i <= KWrites; i++)
+            Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { i, i } }));
+        });
+    writing = false;
+    reader.join();
+    EXPECT_EQ(writeFailure, 0u);
+    EXPECT_EQ(readFailure, 0u);
+    EXPECT_EQ(AllObjects(*copy).size(), size_t(KWrites + 2));
     }
 
 } // namespace
