@@ -30,13 +30,9 @@ void CMapDataBase::Write(const MString& aFileName, FileType aType)
         ReplaceFile(name, [this](OutputStream& aStream) { WriteHvms(aStream, FindParam()); });
     }
 
-// The writers of the other file kinds come with those kinds; until then this database cannot be
-// saved in them.
-
-void CMapDataBase::WriteHvms(OutputStream&, const FindParam&)
-    {
-    throw Result(7);
-    }
+// The KML writer comes with that format; until then this database cannot be saved as KML. The
+// serialised in-memory form is written in mapdata/writable/hvms.cpp, the SQLite map in
+// mapdata/writable/sqlite_writer.cpp.
 
 void CMapDataBase::WriteKml(OutputStream&)
     {
