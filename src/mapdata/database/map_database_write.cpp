@@ -30,13 +30,7 @@ void CMapDataBase::Write(const MString& aFileName, FileType aType)
         ReplaceFile(name, [this](OutputStream& aStream) { WriteHvms(aStream, FindParam()); });
     }
 
-// The KML writer comes with that format; until then this database cannot be saved as KML. The
-// serialised in-memory form is written in mapdata/writable/hvms.cpp, the SQLite map in
-// mapdata/writable/sqlite_writer.cpp.
-
-void CMapDataBase::WriteKml(OutputStream&)
-    {
-    throw Result(7);
-    }
+// The writers of the file kinds are in mapdata/writable/hvms.cpp (the serialised in-memory form),
+// mapdata/exchange/kml_writer.cpp (KML) and mapdata/writable/sqlite_writer.cpp (SQLite maps).
 
 } // namespace HalvorineCore
