@@ -69,14 +69,27 @@ void Exercise(CSqliteDataBase& db, uint8_t options)
     CBasicMapObject point(Point(options, -options), RefCountedString("fuzz"), nullptr, 0, 0);
     point.SetLabel(String("it's"));
     uint64_t id = options & 4 ? 2 : 0;
+    bool inserted = false;
     try
         {
         db.InsertMapObject(MapObjectType::KPoint, *point.LayerName(), point, point.StringAttributes(), FeatureInfo(), id, options & 8);
-        CheckObject(db, *db.LoadObjectById(id));
+        inserted = true;
         }
     catch (const Result&)
         {
         Check(db.Layers() == layers);
+        }
+    // The file may hold rows the object's row cannot be read beside (a second object of the id
+    // elsewhere): reading it back may fail, but as a result.
+    if (inserted)
+        {
+        try
+            {
+            CheckObject(db, *db.LoadObjectById(id));
+            }
+        catch (const Result&)
+            {
+            }
         }
     uint64_t count = 0;
     try

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "geometry/projection.h"
 #include "graphics/text/engine.h"
 #include "mapdata/map_object.h"
+#include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_statement.h"
 #include "mapdata/writable/sqlite_test_support.h"
 #include "support/test_database.h"
@@ -705,6 +708,101 @@ TEST(CSqliteDataBaseThreads, ACopyReadsWhileTheOriginalWrites)
     EXPECT_EQ(writeFailure, 0u);
     EXPECT_EQ(readFailure, 0u);
     EXPECT_EQ(AllObjects(*copy).size(), size_t(KWrites + 2));
+    }
+
+} // namespace
+
+namespace {
+
+/** A layer of heights holding an array, and a layer of roads holding a line. */
+class HeightsAndRoads: public CMapDataBase
+    {
+    public:
+    HeightsAndRoads()
+        {
+        m_projection = WebMercator();
+        m_layers.emplace_back("height");
+        m_layers.emplace_back("road");
+        m_extent = Rect(0, 0, 1000, 1000);
+        }
+
+    class Context: public CMapDataContext
+        {
+        public:
+        bool OnSearch() override
+            {
+            m_left = 1;
+            return true;
+            }
+        std::unique_ptr<MapObject> Next() override
+            {
+            if (!m_left--)
+                return nullptr;
+            if (m_param.layer == "height")
+                return NewArrayMapObject(RefCountedString("height"), WebMercator(), 5, UserData(0));
+            return NewObject(MapObjectType::KLine, "road", 6, { { 0, 0 }, { 1000, 1000 } }, "A1");
+            }
+
+        private:
+        int m_left = 0;
+        };
+
+    std::unique_ptr<CMapDataContext> NewContext() override { return std::make_unique<Context>(); }
+    };
+
+TEST(CSqliteDataBase, WritingADatabaseLeavesItsArraysOut)
+    {
+    const TestFolder folder;
+    HeightsAndRoads source;
+    source.WriteHvsql(String(folder / "copy.hvsql"));
+    auto copy = OpenMap(folder / "copy.hvsql");
+    const Objects objects = AllObjects(*copy);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->Label(), String("A1"));
+    // The layer list is that of the objects written.
+    EXPECT_EQ(copy->Layers(), 1u);
+    }
+
+/** The SQLite map and the in-memory map, given the same objects, find the same ones. */
+TEST(CSqliteDataBase, FindsWhatTheInMemoryMapFinds)
+    {
+    const TestFolder folder;
+    auto sqlite = NewMap(folder / "map.hvsql");
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    CMemoryMapDataBase memory(param);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> position(-50000, 50000);
+    std::uniform_int_distribution<int> size(0, 3000);
+    for (int i = 0; i < 300; i++)
+        {
+        const Point a(position(random), position(random));
+        const Point b(a.x + size(random), a.y + (i % 3 ? size(random) : 0));
+        const MapObjectType type = MapObjectType(i % 3);
+        auto object = type == MapObjectType::KPoint ? NewObject(type, "poi", 0, { a }, "p")
+                                                    : NewObject(type, i % 2 ? "road" : "water", 0, { a, b, Point(a.x, b.y) }, "x");
+        object->SetStringAttribute(String("n"), String(std::to_string(i).c_str()));
+        Insert(*sqlite, *object);
+        uint64_t id = 0;
+        memory.InsertMapObject(object->Type(), *object->LayerName(), *object, object->StringAttributes(), object->FeatureInfo(), id, false);
+        }
+    const auto found = [](CMapDataBase& aDataBase, const char* aLayer, const Rect& aClip)
+        {
+        Objects objects;
+        aDataBase.FindInLayer(String(aLayer), ClipRegion(aClip), objects, nullptr);
+        std::vector<std::string> names;
+        for (const auto& object: objects)
+            names.push_back(object->StringAttributes().Attribute(String("n")).CreateUtf8String());
+        std::sort(names.begin(), names.end());
+        return names;
+        };
+    for (int i = 0; i < 50; i++)
+        {
+        const Point corner(position(random), position(random));
+        const Rect clip(corner.x, corner.y, corner.x + 20000, corner.y + 20000);
+        for (const char* layer: { "poi", "road", "water" })
+            EXPECT_EQ(found(*sqlite, layer, clip), found(memory, layer, clip)) << layer << " " << i;
+        }
     }
 
 } // namespace
