@@ -354,33 +354,21 @@ std::unique_ptr<MapObject> CSqliteDataBase::CreateObject(sqlite3_stmt* aStatemen
     if (layer < 0 || uint64_t(layer) >= m_layers.size() || type < 0 || type >= int64_t(MapObjectType::KArray))
         throw Result(10);
 
-    // The label first, then the other attributes in the order the table gives them.
-    String label;
-    String items;
+    // The label first, then the other attributes in the order the table gives them; a key is
+    // stored once for an object.
+    String attributes;
         {
-        TSqliteStatement& attributes = m_statements->Get(CheckedConnection(), CStatements::KSelectAttributes);
-        const TSqliteStatementReset reset(attributes);
-        attributes.BindInt64(1, int64_t(id));
-        while (attributes.Step())
+        TSqliteStatement& rows = m_statements->Get(CheckedConnection(), CStatements::KSelectAttributes);
+        const TSqliteStatementReset reset(rows);
+        rows.BindInt64(1, int64_t(id));
+        while (rows.Step())
             {
-            if (sqlite3_column_type(attributes.Get(), 0) == SQLITE_NULL || sqlite3_column_type(attributes.Get(), 1) == SQLITE_NULL)
+            if (sqlite3_column_type(rows.Get(), 0) == SQLITE_NULL || sqlite3_column_type(rows.Get(), 1) == SQLITE_NULL)
                 continue;
-            const String name = StringFromUtf8(TextColumn(attributes.Get(), 0));
-            const String value = StringFromUtf8(TextColumn(attributes.Get(), 1));
-            if (name == KLabelName)
-                label = value;
-            else
-                {
-                const uint16_t separator = 0;
-                const uint16_t equals = '=';
-                items.Append(&separator, 1);
-                items.Append(name);
-                items.Append(&equals, 1);
-                items.Append(value);
-                }
+            const String name = StringFromUtf8(TextColumn(rows.Get(), 0));
+            attributes.SetAttribute(name == KLabelName ? String() : name, StringFromUtf8(TextColumn(rows.Get(), 1)));
             }
         }
-    label.Append(items);
 
     const void* blob = sqlite3_column_blob(aStatement, 4);
     const int blobLength = sqlite3_column_bytes(aStatement, 4);
@@ -401,7 +389,7 @@ std::unique_ptr<MapObject> CSqliteDataBase::CreateObject(sqlite3_stmt* aStatemen
     auto object = std::make_unique<CBasicMapObject>(m_layers[size_t(layer)], MapObjectType(type), m_projection, id, -1);
     for (unsigned i = 0; i < path.Contours(); i++)
         object->AppendContour(std::move(path.ContourAt(i)));
-    object->SetStringAttributes(label);
+    object->SetStringAttributes(attributes);
     object->SetFeatureInfo(FeatureInfo::FromWord(info));
     if (m_wholeMetres)
         ConvertTo32nds(*object);
@@ -557,12 +545,7 @@ void CSqliteDataBase::InsertMapObject(MapObjectType aType, const MString& aLayer
                                       FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace)
     {
     CheckWritable();
-    if (aType >= MapObjectType::KArray || aType < MapObjectType::KPoint)
-        throw Result(7);
-    if (aGeometry.IsEmpty())
-        throw Result(15);
-    if (aId > uint64_t(INT64_MAX))
-        ThrowSqliteResult(SQLITE_MISMATCH);
+    // The helper refuses what cannot be stored before it writes anything.
     uint64_t id = aId;
     RunTransaction([&] { InsertMapObjectHelper(aType, aLayer, aGeometry, aAttributes, aFeatureInfo, id, aReplace); });
     aId = id;

@@ -15,6 +15,7 @@
 #include "geometry/clip_region.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
+#include "mapdata/writable/sqlite_test_support.h"
 #include "support/test_database.h"
 
 namespace HalvorineTest {
@@ -49,14 +50,10 @@ inline std::unique_ptr<HalvorineCore::CMemoryMapDataBase> NewMemoryMap()
     return std::make_unique<HalvorineCore::CMemoryMapDataBase>(param);
     }
 
-/** Every object of the database, layer by layer, then by ascending id. */
+/** Every object of the database, layer by layer, then in the cursor's order. */
 inline std::vector<std::unique_ptr<HalvorineCore::MapObject>> ObjectsOf(HalvorineCore::CMapDataBase& aDataBase)
     {
-    using namespace HalvorineCore;
-    std::vector<std::unique_ptr<MapObject>> objects;
-    for (unsigned i = 0; i < aDataBase.Layers(); i++)
-        aDataBase.FindInLayer(*aDataBase.Layer(i), ClipRegion(Rect()), objects, nullptr);
-    return objects;
+    return AllObjects(aDataBase);
     }
 
 } // namespace HalvorineTest

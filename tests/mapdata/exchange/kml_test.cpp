@@ -404,7 +404,9 @@ void ExpectSamePositions(const std::vector<std::pair<std::string, Point2<double>
         EXPECT_NEAR(aOurs[i].second.x, aTheirs[i].second.x, 1e-6) << i;
         EXPECT_NEAR(aOurs[i].second.y, aTheirs[i].second.y, 1e-6) << i;
         if (aSameNames)
+            {
             EXPECT_EQ(aOurs[i].first, aTheirs[i].first) << i;
+            }
         }
     }
 
@@ -442,8 +444,10 @@ TEST(ReadKml, GpxToKmlAsGpsBabelConvertsIt)
         const auto theirPoints = PointsInDegrees(*theirs, file == route ? "track" : "route");
         ExpectSamePositions(oursLine, theirPoints, false);
         if (file == route)
+            {
             for (size_t i = 0; i < theirPoints.size(); i += 1000)
                 EXPECT_EQ(theirPoints[i].first, oursLine[i].first + "-" + std::to_string(i));
+            }
         }
     }
 

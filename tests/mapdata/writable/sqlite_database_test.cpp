@@ -392,7 +392,9 @@ TEST(CSqliteDataBase, DamagedRowsFailAsCorrupt)
         auto db = OpenMap(file);
         EXPECT_EQ(FailureOf([&] { db->LoadObjectById(1); }), 10u) << c.what;
         if (c.searched)
+            {
             EXPECT_EQ(FailureOf([&] { AllObjects(*db); }), 10u) << c.what;
+            }
         }
     }
 
