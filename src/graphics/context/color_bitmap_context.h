@@ -47,6 +47,14 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     */
     Result DrawBitmapMonochrome(const BitmapView& aBitmap, const Point& aTopLeft) override;
 
+    // Label depth tests and marks on this context's own bitmap.
+    int TestBitmap(const BitmapView& aBitmap, const Point& aTopLeft, bool aClip) override;
+    int TestTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform, bool aClip) override;
+    int TestRectZ(const Rect& aRect, bool aClip, unsigned aZ) override;
+    int TestShapeZ(const MPath& aPath, unsigned aZ) override;
+    Result DrawRectZ(const Rect& aRect, unsigned aZ) override;
+    Result DrawShapeZ(const MPath& aPath, unsigned aZ) override;
+
     /** Brings the paint, glow and mask values derived from the state up to date. */
     void Sync();
 
