@@ -213,11 +213,6 @@ Result C32BitColorBitmapGraphicsContext::DrawShape(const MPath& aPath)
     return 0;
     }
 
-Result C32BitColorBitmapGraphicsContext::DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform)
-    {
-    return GraphicsContext::DrawTexture(aTexture, aPosition, aTransform);
-    }
-
 void C32BitColorBitmapGraphicsContext::Clear()
     {
     if (m_bitmap->Data())

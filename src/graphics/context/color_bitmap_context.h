@@ -32,7 +32,12 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     */
     Result DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft) override;
     Result DrawShape(const MPath& aPath) override;
-    /** Texture drawing is not built into this context yet: it throws 7, as the base does. */
+    /**
+    Draws an 8-bit image through aTransform, its translation (in pixels) moved by aPosition: as
+    coverage of the paint colour (DrawBitmapTexture) when there is neither a paint server nor a
+    palette, otherwise as indexes into the palette or the server's ramp
+    (DrawBitmapTextureUsingRamp). An empty texture draws nothing; one without an image throws 7.
+    */
     Result DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform) override;
     void Clear() override;
     /** Whole pixels, not anti-aliased. */
@@ -66,6 +71,20 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     Result Draw8BitPaletteBitmap(const BitmapView& aBitmap, const Point& aTopLeft);
     /** The glow of an 8-bit coverage bitmap: blurred, shifted and drawn under pixels not yet in the paint. */
     Result Draw8BitMonoGlow(const BitmapView& aBitmap, const Point& aTopLeft);
+
+    // The two kinds of texture, which DrawTexture chooses between. Each destination pixel samples
+    // the image at the inverse image of its top-left corner; enlarged images are interpolated
+    // bilinearly. Pixels already of the texture mask colour keep it (a transparent mask protects
+    // nothing). A transform that is not finite throws 15, a singular one 12.
+    /** An 8-bit coverage image (type 8, else 7) in the paint colour. */
+    Result DrawBitmapTexture(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
+    /**
+    An image of 8 bits a pixel (else 7), mono or palette, whose bytes index the image's palette or else the paint
+    server's ramp (neither throws 7), taken as premultiplied and weighted by the paint's alpha.
+    Index 0 draws nothing; an index beyond the palette throws 10. Only ramps of a server are
+    interpolated, between neighbouring entries.
+    */
+    Result DrawBitmapTextureUsingRamp(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
 
     private:
     /** The part of a bitmap placed at a point that lies inside the clip. */
