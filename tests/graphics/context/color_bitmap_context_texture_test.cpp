@@ -67,6 +67,36 @@ ImageTexture Image(std::initializer_list<std::initializer_list<int>> rows, std::
     return ImageTexture(std::move(image));
     }
 
+// The blending rules written out byte by byte, sharing no code with the context. Colours are words
+// 0xAABBGGRR.
+uint32_t Channel(uint32_t c, int shift) { return c >> shift & 0xFF; }
+uint32_t Times(uint32_t x, uint32_t y) { return (x * y + 255) >> 8; }
+
+uint32_t RefOver(uint32_t s, uint32_t d)
+    {
+    const uint32_t sa = s >> 24;
+    if (sa == 255 || (d >> 24) == 0)
+        return s;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= ((Channel(s, shift) + Times(Channel(d, shift), 255 - sa)) & 0xFF) << shift;
+    return out;
+    }
+
+uint32_t RefScale(uint32_t c, uint32_t m)
+    {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= Times(Channel(c, shift), m) << shift;
+    return out;
+    }
+
+/** A straight colour's red, green and blue premultiplied by a, with alpha a. */
+uint32_t RefSource(uint32_t straight, uint32_t a)
+    {
+    return Times(Channel(straight, 0), a) | Times(Channel(straight, 8), a) << 8 | Times(Channel(straight, 16), a) << 16 | a << 24;
+    }
+
 /** The grey of opaque white drawn at coverage v on an empty pixel: v in all four bytes. */
 constexpr uint32_t Grey(uint32_t v) { return v * 0x01010101u; }
 
@@ -392,4 +422,69 @@ TEST(Texture, SamplesFollowTheInverseTransformEverywhere)
         }
     EXPECT_GT(compared[0], 5000);
     EXPECT_GT(compared[1], 5000);
+    }
+
+TEST(Texture, BlendsOverEveryKindOfPixel)
+    {
+    // Images placed pixel for pixel over random pixels (empty, reserved, translucent, opaque, and
+    // some of the mask colour), at every alignment and width, against the rules byte by byte.
+    std::mt19937 random(22);
+    auto palette = std::make_shared<Palette>(256);
+    for (Color& entry: *palette)
+        {
+        const uint32_t a = random() % 3 == 0 ? 255 : random() % 256;
+        entry = Color(a << 24 | (random() % (a + 1)) << 16 | (random() % (a + 1)) << 8 | random() % (a + 1));
+        }
+    // The mask colour is straight; pixels hold it premultiplied.
+    const uint32_t maskColour = 0xC0604020;
+    const uint32_t maskPixel = RefSource(maskColour, maskColour >> 24);
+    for (const uint32_t paintColour: { 0xFF3366CCu, 0x80FF8040u, 0x01FFFFFFu, 0x00FFFFFFu })
+        for (const bool usePalette: { false, true })
+            for (const bool masked: { false, true })
+                for (int width = 1; width <= 13; width += 3)
+                    {
+                    Canvas canvas(24, 6);
+                    for (int y = 0; y < 6; y++)
+                        for (int x = 0; x < 24; x++)
+                            {
+                            const uint32_t a = random() % 4 == 0 ? 0 : random() % 3 == 0 ? 255 : random() % 256;
+                            const uint32_t colour = a ? (a << 24 | (random() % (a + 1)) << 16 | (random() % (a + 1)) << 8 | random() % (a + 1))
+                                                      : random() % 2 ? random() % 256 : 0;
+                            canvas.Set(x, y, random() % 8 == 0 ? maskPixel : colour);
+                            }
+                    const std::vector<uint32_t> before = canvas.All();
+                    Bitmap image(usePalette ? K8BitPaletteBitmap : K8BitMonoBitmap, width, 4, width, usePalette ? palette : nullptr);
+                    for (int i = 0; i < width * 4; i++)
+                        image.Data()[i] = uint8_t(random() % 4 == 0 ? 0 : random() % 4 == 0 ? 255 : random());
+                    const Point at(int(random() % uint32_t(24 - width + 1)), int(random() % 3));
+                    canvas.gc.SetColor(Color(paintColour));
+                    canvas.gc.SetTextureMask(masked ? Color(maskColour) : Color(0));
+                    canvas.gc.DrawTexture(ImageTexture(image), Point2<double>(at.x, at.y), KIdentity);
+
+                    const uint32_t pa = paintColour >> 24;
+                    for (int y = 0; y < 6; y++)
+                        for (int x = 0; x < 24; x++)
+                            {
+                            const uint32_t d = before[size_t(y * 24 + x)];
+                            uint32_t want = d;
+                            const int bx = x - at.x;
+                            const int by = y - at.y;
+                            if (bx >= 0 && bx < width && by >= 0 && by < 4 && !(masked && d == maskPixel))
+                                {
+                                const uint32_t v = image.Data()[by * width + bx];
+                                if (usePalette)
+                                    {
+                                    const uint32_t entry = (*palette)[v].Value();
+                                    if (v && entry >> 24)
+                                        want = RefOver(pa == 255 ? entry : RefScale(entry, pa), d);
+                                    }
+                                else if (v == 255)
+                                    want = RefOver(RefSource(paintColour, pa), d);
+                                else if (v && Times(pa, v))
+                                    want = RefOver(RefSource(paintColour, Times(pa, v)), d);
+                                }
+                            ASSERT_EQ(canvas.At(x, y), want) << std::hex << paintColour << std::dec << (usePalette ? " palette" : "")
+                                                              << (masked ? " masked" : "") << " width " << width << " at " << x << "," << y;
+                            }
+                    }
     }
