@@ -17,6 +17,9 @@ destination's alpha byte is 0; every product of a byte and an alpha or a coverag
 
 Shapes are filled through the engine's rasteriser, without allocating; opaque fills write whole
 pixel words without reading the destination.
+
+As a label bitmap it also keeps the label depth marks, in the colour bytes of undrawn pixels, and
+answers the label tests (CLabelGraphicsContext).
 */
 class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     {
@@ -79,10 +82,10 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     /** An 8-bit coverage image (type 8, else 7) in the paint colour. */
     Result DrawBitmapTexture(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
     /**
-    An image of 8 bits a pixel (else 7), mono or palette, whose bytes index the image's palette or else the paint
-    server's ramp (neither throws 7), taken as premultiplied and weighted by the paint's alpha.
-    Index 0 draws nothing; an index beyond the palette throws 10. Only ramps of a server are
-    interpolated, between neighbouring entries.
+    An image of 8 bits a pixel (else 7), mono or palette, whose bytes index the image's palette or
+    else the paint server's ramp (neither throws 7), taken as premultiplied and weighted by the
+    paint's alpha. Index 0 draws nothing; an index beyond the palette throws 10. Only ramps of a
+    server are interpolated, between neighbouring entries.
     */
     Result DrawBitmapTextureUsingRamp(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "geometry/affine_transform.h"
 #include "graphics/context/detail/pixel32.h"
@@ -255,17 +256,22 @@ void MapPixels(const TTextureMapping& aMapping, bool aBilinear, const BitmapView
         MapPixels<false, TNearestSampler>(aMapping, image, pixels, rowBytes, aMask, aSource);
     }
 
-AffineTransform FullTransform(const Point2<double>& aPosition, const AffineTransform& aTransform)
+/**
+The mapping of an image under the transform, its translation moved by the position; nothing when
+the image has no pixels or no pixel of the clip is near it.
+*/
+std::optional<TTextureMapping> Mapping(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform,
+                                       const Rect& aClip)
     {
+    if (aImage.Width() <= 0 || aImage.Height() <= 0 || !aImage.Data())
+        return std::nullopt;
     AffineTransform full = aTransform;
     full.tx += aPosition.x;
     full.ty += aPosition.y;
-    return full;
-    }
-
-bool HasPixels(const BitmapView& aImage)
-    {
-    return aImage.Width() > 0 && aImage.Height() > 0 && aImage.Data();
+    std::optional<TTextureMapping> mapping(std::in_place, aImage.Width(), aImage.Height(), full, aClip);
+    if (mapping->Box().IsEmpty())
+        return std::nullopt;
+    return mapping;
     }
 
 } // namespace
@@ -286,10 +292,8 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTexture(const BitmapView& aIm
     {
     if (aImage.Type() != K8BitMonoBitmap)
         throw Result(7);
-    if (!HasPixels(aImage))
-        return 0;
-    const TTextureMapping mapping(aImage.Width(), aImage.Height(), FullTransform(aPosition, aTransform), m_clip);
-    if (mapping.Box().IsEmpty())
+    const std::optional<TTextureMapping> mapping = Mapping(aImage, aPosition, aTransform, m_clip);
+    if (!mapping)
         return 0;
     Sync();
 
@@ -304,7 +308,7 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTexture(const BitmapView& aIm
         else if (alpha)
             table[v] = KDraw | SourcePixel(alpha, m_red, m_green, m_blue);
         }
-    MapPixels(mapping, mapping.Enlarged(), aImage, *m_bitmap, m_maskPixel, TTableSource<false> { table.data() });
+    MapPixels(*mapping, mapping->Enlarged(), aImage, *m_bitmap, m_maskPixel, TTableSource<false> { table.data() });
     return 0;
     }
 
@@ -316,18 +320,16 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTextureUsingRamp(const Bitmap
         throw Result(7);
     if (BitsPerPixel(aImage.Type()) != 8)
         throw Result(7);
-    if (!HasPixels(aImage))
-        return 0;
-    const TTextureMapping mapping(aImage.Width(), aImage.Height(), FullTransform(aPosition, aTransform), m_clip);
-    if (mapping.Box().IsEmpty())
+    const std::optional<TTextureMapping> mapping = Mapping(aImage, aPosition, aTransform, m_clip);
+    if (!mapping)
         return 0;
     Sync();
 
     // Indexes between two entries of a server's ramp are worth interpolating; those of a palette
     // are not.
-    if (!palette && mapping.Enlarged())
+    if (!palette && mapping->Enlarged())
         {
-        MapPixels(mapping, true, aImage, *m_bitmap, m_maskPixel, TRampSource { ramp, m_paintAlpha });
+        MapPixels(*mapping, true, aImage, *m_bitmap, m_maskPixel, TRampSource { ramp, m_paintAlpha });
         return 0;
         }
     const size_t entries = palette ? palette->size() : 256;
@@ -340,9 +342,9 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTextureUsingRamp(const Bitmap
             table[i] = KDraw | (m_paintAlpha == 255 ? Word(ramp[i]) : Scale(Word(ramp[i]), m_paintAlpha));
         }
     if (entries < 256)
-        MapPixels(mapping, false, aImage, *m_bitmap, m_maskPixel, TTableSource<true> { table.data() });
+        MapPixels(*mapping, false, aImage, *m_bitmap, m_maskPixel, TTableSource<true> { table.data() });
     else
-        MapPixels(mapping, false, aImage, *m_bitmap, m_maskPixel, TTableSource<false> { table.data() });
+        MapPixels(*mapping, false, aImage, *m_bitmap, m_maskPixel, TTableSource<false> { table.data() });
     return 0;
     }
 

@@ -9,45 +9,23 @@
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "graphics/context/image_texture.h"
+#include "graphics/context/pixel_canvas.h"
 #include "graphics/context/rasteriser.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "support/contours.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
 using HalvorineTest::ImageTexture;
-using HalvorineTest::ThrownCode;
+using HalvorineTest::Canvas;
+using HalvorineTest::FailureOf;
 
 namespace {
 
 constexpr int KFree = CLabelGraphicsContext::KFree;
 constexpr int KOccupied = CLabelGraphicsContext::KOccupied;
 constexpr int KOutside = CLabelGraphicsContext::KOutside;
-
-/** A label bitmap; pixels read and written as colour words 0xAABBGGRR, a reservation at depth z being the word z. */
-class LabelCanvas
-    {
-    public:
-    LabelCanvas(int width, int height): gc(std::make_shared<CEngine>(), width, height), m_data(gc.Bitmap()->Data()), m_width(width) { }
-
-    uint32_t At(int x, int y) const { return Read32BitPixel(Pixel(x, y)).Value(); }
-    void Set(int x, int y, uint32_t colour) { Write32BitPixel(Pixel(x, y), Color(colour)); }
-    std::vector<uint32_t> All() const
-        {
-        std::vector<uint32_t> all;
-        for (int y = 0; y < gc.Bounds().max.y; y++)
-            for (int x = 0; x < gc.Bounds().max.x; x++)
-                all.push_back(At(x, y));
-        return all;
-        }
-
-    C32BitColorBitmapGraphicsContext gc;
-
-    private:
-    uint8_t* Pixel(int x, int y) const { return m_data + (y * m_width + x) * 4; }
-    uint8_t* m_data;
-    int m_width;
-    };
 
 Outline Polygon(std::initializer_list<Point2<double>> pixels)
     {
@@ -90,7 +68,7 @@ class TouchedRaster final: public MRaster
 
 TEST(LabelDepth, EmptyBitmapCollidesWithNothingButDepthZero)
     {
-    LabelCanvas canvas(32, 24);
+    Canvas canvas(32, 24);
     EXPECT_EQ(canvas.gc.LabelHandler(), nullptr);
     std::vector<Bitmap> bitmaps;
     bitmaps.emplace_back(K1BitMonoBitmap, 9, 5, 0, nullptr);
@@ -121,12 +99,12 @@ TEST(LabelDepth, EmptyBitmapCollidesWithNothingButDepthZero)
         ASSERT_EQ(p, 0u);
 
     const Bitmap grey16(K16BitMonoBitmap, 2, 2, 0, nullptr);
-    EXPECT_EQ(ThrownCode([&] { canvas.gc.TestBitmap(grey16, Point(1, 1), false); }), 7u);
+    EXPECT_EQ(FailureOf([&] { canvas.gc.TestBitmap(grey16, Point(1, 1), false); }), 7u);
     }
 
 TEST(LabelDepth, ReservationsBlockTheSameDepthOrHigher)
     {
-    LabelCanvas canvas(20, 20);
+    Canvas canvas(20, 20);
     const Rect r(4, 5, 12, 9);
     canvas.gc.DrawRectZ(r, 5);
     EXPECT_EQ(canvas.At(4, 5), 5u);
@@ -164,7 +142,7 @@ TEST(LabelDepth, ReservationsBlockTheSameDepthOrHigher)
 
 TEST(LabelDepth, RectanglesLeavingTheBitmap)
     {
-    LabelCanvas canvas(10, 8);
+    Canvas canvas(10, 8);
     canvas.Set(9, 7, 0xFF000000);
     struct Case { Rect rect; int unclipped; int clipped; };
     const Case cases[] = {
@@ -185,7 +163,7 @@ TEST(LabelDepth, RectanglesLeavingTheBitmap)
 TEST(LabelDepth, BitmapsCollideOnlyWhereTheirPixelsAreSet)
     {
     // A drawn pixel at (6, 3) and a reservation at (9, 3); everything else empty.
-    LabelCanvas canvas(16, 8);
+    Canvas canvas(16, 8);
     canvas.Set(6, 3, 0x80000080);
     canvas.Set(9, 3, 0x00000002);
 
@@ -238,11 +216,11 @@ TEST(LabelDepth, BitmapsCollideOnlyWhereTheirPixelsAreSet)
 TEST(LabelDepth, ShapesMarkAndTestEveryPixelTheyTouch)
     {
     // A triangle with soft edges: every pixel of any coverage inside the clip is marked, no other.
-    LabelCanvas canvas(40, 30);
+    Canvas canvas(40, 30);
     canvas.gc.SetClip(Rect(0, 0, 30, 30));
     const Outline triangle = Polygon({ { 3.3, 2.7 }, { 36.2, 11.1 }, { 9.6, 27.4 } });
     TouchedRaster touched(40, 30, canvas.gc.Clip());
-    canvas.gc.Engine()->Rasteriser().Render(triangle, touched);
+    canvas.engine->Rasteriser().Render(triangle, touched);
     canvas.gc.DrawShapeZ(triangle, 77);
     int marked = 0;
     for (int y = 0; y < 30; y++)
@@ -265,7 +243,7 @@ TEST(LabelDepth, ShapesMarkAndTestEveryPixelTheyTouch)
 
 TEST(LabelDepth, TexturesTestTheirQuadrilateralAtDepthOne)
     {
-    LabelCanvas canvas(40, 40);
+    Canvas canvas(40, 40);
     ImageTexture texture(LabelBitmap(10, 4));
     // Turned by 90 degrees about the origin and moved to (20, 10): x from 16 to 20, y from 10 to 20.
     const AffineTransform turn(0, 1, -1, 0, 0, 0);
@@ -277,7 +255,7 @@ TEST(LabelDepth, TexturesTestTheirQuadrilateralAtDepthOne)
     EXPECT_EQ(canvas.gc.TestTexture(texture, at, turn, false), KOccupied);
 
     // Corners beyond the bitmap: 2, unless cut.
-    LabelCanvas small(18, 40);
+    Canvas small(18, 40);
     EXPECT_EQ(small.gc.TestTexture(texture, at, turn, false), KOutside);
     EXPECT_EQ(small.gc.TestTexture(texture, at, turn, true), KFree);
     EXPECT_EQ(small.gc.TestTexture(texture, Point2<double>(-1e12, 1e12), turn, true), KFree);
@@ -292,7 +270,7 @@ TEST(LabelDepth, TexturesTestTheirQuadrilateralAtDepthOne)
 TEST(LabelDepth, ALabelOverAnotherIsRefusedOneBesideItIsPlacedAndMarked)
     {
     // Label placement as it goes: test, then draw what was accepted and reserve a margin round it.
-    LabelCanvas canvas(64, 48);
+    Canvas canvas(64, 48);
     canvas.gc.SetColor(Color(0xFF202020));
     const Bitmap label = LabelBitmap(20, 8);
     const Point first(10, 10);

@@ -10,46 +10,22 @@
 
 #include "geometry/affine_transform.h"
 #include "graphics/context/image_texture.h"
+#include "graphics/context/pixel_canvas.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/paint_server.h"
 #include "graphics/text/engine.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::Canvas;
+using HalvorineTest::FailureOf;
 using HalvorineTest::ImageTexture;
-using HalvorineTest::ThrownCode;
+using HalvorineTest::RefOver;
+using HalvorineTest::RefScale;
+using HalvorineTest::RefSource;
+using HalvorineTest::Times;
 
 namespace {
-
-/** A 32-bit context whose pixels are read and written as colour words 0xAABBGGRR. */
-class Canvas
-    {
-    public:
-    Canvas(int width, int height): gc(std::make_shared<CEngine>(), width, height), m_data(gc.Bitmap()->Data()), m_width(width) { }
-
-    uint32_t At(int x, int y) const { return Read32BitPixel(m_data + (y * m_width + x) * 4).Value(); }
-    void Set(int x, int y, uint32_t colour) { Write32BitPixel(m_data + (y * m_width + x) * 4, Color(colour)); }
-    void Fill(uint32_t colour)
-        {
-        for (int y = 0; y < gc.Bounds().max.y; y++)
-            for (int x = 0; x < m_width; x++)
-                Set(x, y, colour);
-        }
-    /** Every pixel, row by row, for comparing whole drawings. */
-    std::vector<uint32_t> All() const
-        {
-        std::vector<uint32_t> all;
-        for (int y = 0; y < gc.Bounds().max.y; y++)
-            for (int x = 0; x < m_width; x++)
-                all.push_back(At(x, y));
-        return all;
-        }
-
-    C32BitColorBitmapGraphicsContext gc;
-
-    private:
-    uint8_t* m_data;
-    int m_width;
-    };
 
 /** An 8-bit image of the given rows, with a palette when one is given. */
 ImageTexture Image(std::initializer_list<std::initializer_list<int>> rows, std::shared_ptr<Palette> palette = nullptr)
@@ -65,36 +41,6 @@ ImageTexture Image(std::initializer_list<std::initializer_list<int>> rows, std::
         y++;
         }
     return ImageTexture(std::move(image));
-    }
-
-// The blending rules written out byte by byte, sharing no code with the context. Colours are words
-// 0xAABBGGRR.
-uint32_t Channel(uint32_t c, int shift) { return c >> shift & 0xFF; }
-uint32_t Times(uint32_t x, uint32_t y) { return (x * y + 255) >> 8; }
-
-uint32_t RefOver(uint32_t s, uint32_t d)
-    {
-    const uint32_t sa = s >> 24;
-    if (sa == 255 || (d >> 24) == 0)
-        return s;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= ((Channel(s, shift) + Times(Channel(d, shift), 255 - sa)) & 0xFF) << shift;
-    return out;
-    }
-
-uint32_t RefScale(uint32_t c, uint32_t m)
-    {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= Times(Channel(c, shift), m) << shift;
-    return out;
-    }
-
-/** A straight colour's red, green and blue premultiplied by a, with alpha a. */
-uint32_t RefSource(uint32_t straight, uint32_t a)
-    {
-    return Times(Channel(straight, 0), a) | Times(Channel(straight, 8), a) << 8 | Times(Channel(straight, 16), a) << 16 | a << 24;
     }
 
 /** The grey of opaque white drawn at coverage v on an empty pixel: v in all four bytes. */
@@ -319,7 +265,7 @@ TEST(Texture, FailuresAndNothingToDraw)
         canvas.gc.SetColor(c.server ? Color(0xFF000000) : Color(0xFF0000FF));
         if (c.server)
             canvas.gc.SetPaintServer(c.server);
-        EXPECT_EQ(ThrownCode([&] { canvas.gc.DrawTexture(c.texture, c.position, c.transform); }), c.code) << c.what;
+        EXPECT_EQ(FailureOf([&] { canvas.gc.DrawTexture(c.texture, c.position, c.transform); }), c.code) << c.what;
         if (c.code != 10)
             {
             for (const uint32_t p: canvas.All())
@@ -329,7 +275,7 @@ TEST(Texture, FailuresAndNothingToDraw)
     // Index 0 needs no palette entry: only 2 reaches beyond.
     shortPalette.image.Data()[2] = 1;
     canvas.gc.Clear();
-    EXPECT_EQ(ThrownCode([&] { canvas.gc.DrawTexture(shortPalette, Point2<double>(0, 0), KIdentity); }), 0u);
+    EXPECT_EQ(FailureOf([&] { canvas.gc.DrawTexture(shortPalette, Point2<double>(0, 0), KIdentity); }), 0u);
     EXPECT_EQ(canvas.At(0, 0), 0u);
     EXPECT_EQ(canvas.At(1, 0), 0xFF0000FFu);
     }
@@ -444,14 +390,9 @@ TEST(Texture, BlendsOverEveryKindOfPixel)
                 for (int width = 1; width <= 13; width += 3)
                     {
                     Canvas canvas(24, 6);
-                    for (int y = 0; y < 6; y++)
-                        for (int x = 0; x < 24; x++)
-                            {
-                            const uint32_t a = random() % 4 == 0 ? 0 : random() % 3 == 0 ? 255 : random() % 256;
-                            const uint32_t colour = a ? (a << 24 | (random() % (a + 1)) << 16 | (random() % (a + 1)) << 8 | random() % (a + 1))
-                                                      : random() % 2 ? random() % 256 : 0;
-                            canvas.Set(x, y, random() % 8 == 0 ? maskPixel : colour);
-                            }
+                    canvas.Scatter(random);
+                    for (int i = 0; i < 20; i++)
+                        canvas.Set(int(random() % 24), int(random() % 6), maskPixel);
                     const std::vector<uint32_t> before = canvas.All();
                     Bitmap image(usePalette ? K8BitPaletteBitmap : K8BitMonoBitmap, width, 4, width, usePalette ? palette : nullptr);
                     for (int i = 0; i < width * 4; i++)

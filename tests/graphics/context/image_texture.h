@@ -1,10 +1,8 @@
-// Test support for textures: an image that is its own texture, and the code a call throws.
+// Test support for textures: an image that is its own texture.
 #pragma once
 
-#include <cstdint>
 #include <utility>
 
-#include "core/result.h"
 #include "graphics/context/texture.h"
 #include "graphics/paint/bitmap.h"
 
@@ -28,19 +26,5 @@ class ImageTexture final: public HalvorineCore::Texture
     bool hasImage;
     bool empty = false;
     };
-
-/** The code of the Result that f throws; 0 when it throws none. */
-template<class F> uint32_t ThrownCode(F&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const HalvorineCore::Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 } // namespace HalvorineTest
