@@ -26,6 +26,8 @@
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_test.h"
 #include "mapdata/rpn_expression.h"
+#include "mapdata/writable/memory_map_database.h"
+#include "search/find.h"
 
 using namespace HalvorineCore;
 
@@ -271,6 +273,51 @@ Seeds MapObjectSeeds()
         }
     seeds.push_back({ "map_coords_array", Join({ 5 }, Written([&](OutputStream& out) { array->WriteInMapCoords(out); })) });
 
+    return seeds;
+    }
+
+Seeds HvmsSeeds()
+    {
+    // A chunk size byte, then a serialised in-memory map: version 4 as written, the same bytes as
+    // versions 3 and 2 (2 with its extra varint after the layers), and the header alone.
+    using namespace std::string_literals;
+    class SeedMap: public CMemoryMapDataBase
+        {
+        public:
+        SeedMap()
+            {
+            m_projection = WebMercator();
+            m_dataSetName = String("Seeds");
+            m_copyright = String("(c) Halvorine");
+            m_dataVersion = HalvorineCore::DataVersion(1, 2);
+            }
+        };
+    SeedMap map;
+    uint64_t id = 0;
+    map.InsertPointMapObject(String("poi"), Point(-3200, 640000), String("The Anchor\0name:en=The Anchor Inn"s),
+                             FeatureInfo(LetterFeatureType("pub"), 3), id, false);
+    id = 77;
+    map.InsertMapObject(MapObjectType::KLine, String("road/major"), SamplePath(), String("A40\0ref=A40"s), FeatureInfo::FromWord(0xB8195843),
+                        id, false);
+    id = 0;
+    map.InsertEllipseMapObject(String("water"), Point2<double>(64000, -64000), 3200, 1600, 30, String("Pond"), FeatureInfo(), id, false);
+    map.InsertPointMapObject(String("poi"), Point(-3100, 640010), String("The Anchor"), FeatureInfo(LetterFeatureType("pub"), 3), id, false);
+
+    const Bytes full = Written([&](OutputStream& out) { map.WriteHvms(out, FindParam()); });
+    FindParam none;
+    none.text = String("no such text");
+    const Bytes header = Written([&](OutputStream& out) { map.WriteHvms(out, none); });
+    const Bytes objects(full.begin() + std::ptrdiff_t(header.size()), full.end());
+    Bytes version3 = full;
+    version3[4] = 3;
+    Bytes version2 = header;
+    version2[4] = 2;
+    version2.push_back(0);
+    Seeds seeds;
+    seeds.push_back({ "version4", Join({ 0 }, full) });
+    seeds.push_back({ "version3", Join({ 2 }, version3) });
+    seeds.push_back({ "version2", Join(Join({ 4 }, version2), objects) });
+    seeds.push_back({ "header", Join({ 7 }, header) });
     return seeds;
     }
 
@@ -533,6 +580,7 @@ const Target KTargets[] =
     { "encrypted_file_fuzz", EncryptedFileSeeds },
     { "expression_fuzz", ExpressionSeeds },
     { "file_param_fuzz", FileParamSeeds },
+    { "hvms_fuzz", HvmsSeeds },
     { "map_object_fuzz", MapObjectSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },

@@ -107,6 +107,24 @@ class MWritableMapDataBase
     /** Reads a file of the given type into the database; 7 for a type the kind does not read. */
     virtual void Read(InputStream& aStream, FileType aType);
 
+    // Shapes made for the caller and inserted through InsertMapObject
+    // (mapdata/writable/writable_map_database.cpp).
+
+    /** A point object: one open contour holding the point. */
+    void InsertPointMapObject(const MString& aLayer, const Point& aPoint, const MString& aAttributes, FeatureInfo aFeatureInfo,
+                              uint64_t& aId, bool aReplace);
+    /** A polygon approximating the ellipse (Contour::MakeEllipse); the rotation in degrees. */
+    void InsertEllipseMapObject(const MString& aLayer, const Point2<double>& aCentre, double aRadiusX, double aRadiusY, double aRotation,
+                                const MString& aAttributes, FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
+    /**
+    A polygon: the envelope of the path at aWidth with the cap (MPath::Envelope), or, for a path
+    that is a single point, the circle of radius aWidth around it.
+    */
+    void InsertEnvelopeMapObject(const MString& aLayer, const MPath& aPath, int aWidth, const MString& aAttributes, FeatureInfo aFeatureInfo,
+                                 uint64_t& aId, bool aReplace, LineCap aCap, bool aCloseOpenContours);
+    /** Deletes the listed objects that pass the condition, one DeleteMapObjectRange per run of consecutive ids. */
+    void DeleteMapObjectArray(const uint64_t* aIds, unsigned aCount, uint64_t& aDeletedCount, const MString& aCondition);
+
     protected:
     MWritableMapDataBase() = default;
     MWritableMapDataBase(const MWritableMapDataBase&) = default;

@@ -33,13 +33,8 @@ void CMapDataBase::Write(const MString& aFileName, FileType aType)
         ReplaceFile(name, [this](OutputStream& aStream) { WriteHvms(aStream, FindParam()); });
     }
 
-// The writers of the three file kinds come with those kinds; until then this database cannot be
-// saved in them.
-
-void CMapDataBase::WriteHvms(OutputStream&, const FindParam&)
-    {
-    throw Result(7);
-    }
+// The writers of KML and SQLite maps come with those kinds; until then this database cannot be
+// saved in them. The serialised in-memory form is written in mapdata/writable/hvms.cpp.
 
 void CMapDataBase::WriteKml(OutputStream&)
     {
