@@ -90,19 +90,6 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     Result DrawBitmapTextureUsingRamp(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
 
     private:
-    /** The part of a bitmap placed at a point that lies inside the clip. */
-    struct TPlacement
-        {
-        int32_t left;       // destination pixels, right and bottom exclusive
-        int32_t top;
-        int32_t right;
-        int32_t bottom;
-        int32_t sourceX;    // the bitmap's pixel at (left, top)
-        int32_t sourceY;
-        };
-
-    /** False when nothing of the bitmap falls inside the clip. */
-    bool Place(const BitmapView& aBitmap, const Point& aTopLeft, TPlacement& aPlacement) const;
     /**
     Brings the derived state up to date and calls aDraw(source row, source column, pixel, x, y)
     for each pixel of the bitmap placed at aTopLeft that lies inside the clip.
