@@ -1,10 +1,14 @@
-// Shared by the fuzz targets that draw into the 32-bit colour context: a canvas with a background
-// to blend over, and the check that drawing left everything outside the clip alone.
+// Shared by the fuzz targets that draw bitmaps from outside into the 32-bit colour context: the
+// bitmap read from the fuzzed bytes, a canvas with a background to blend over, and the check that
+// drawing left everything outside the clip alone.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/result.h"
+#include "core/stream.h"
 #include "geometry/point.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/paint/bitmap.h"
@@ -12,6 +16,14 @@
 namespace HalvorineFuzz {
 
 constexpr int KCanvasSize = 48;
+
+/** The serialised bitmap at the stream's position, the stream left after it; null when there is none. */
+inline std::shared_ptr<HalvorineCore::Bitmap> ReadBitmap(HalvorineCore::InputStream& aStream)
+    {
+    HalvorineCore::Result code;
+    auto bitmap = std::make_shared<HalvorineCore::Bitmap>(HalvorineCore::Bitmap::Read(code, aStream));
+    return code ? nullptr : bitmap;
+    }
 
 /** Gives every pixel of a KCanvasSize square context a different colour; returns the bytes. */
 inline std::vector<uint8_t> PaintBackground(HalvorineCore::C32BitColorBitmapGraphicsContext& aContext)

@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     static const std::shared_ptr<CEngine> engine = std::make_shared<CEngine>();
     const std::vector<uint8_t> bytes(input, input + size);
     MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
-    Result code;
-    auto bitmap = std::make_shared<Bitmap>(Bitmap::Read(code, in));
-    if (code)
+    const std::shared_ptr<Bitmap> bitmap = HalvorineFuzz::ReadBitmap(in);
+    if (!bitmap)
         return 0;
     // Bound the work: a blur for the glow costs a few operations a pixel of the bitmap.
     if (uint64_t(bitmap->Width()) * uint64_t(bitmap->Height()) > 0x10000 || bitmap->Width() > 4096 || bitmap->Height() > 4096)
