@@ -729,6 +729,38 @@ Seeds MapFileSeeds()
     return seeds;
     }
 
+Seeds TextureSeeds()
+    {
+    // A serialised image, then the steering bytes: flags (1 ramp, 2 pattern, 4 mask, 8 and 16 cut
+    // the tests to the bitmap), paint alpha, clip left, top, right, bottom, position x and y, and
+    // the transform's six numbers, each a kind byte and two bytes (kind 0: 256ths).
+    auto image = [](BitmapType type, int width, int height, std::shared_ptr<Palette> palette)
+        {
+        Bitmap b(type, width, height, 0, std::move(palette));
+        for (uint64_t i = 0; i < b.ByteCount(); i++)
+            b.Data()[i] = uint8_t(i * 37 % 5 == 0 ? 0 : i * 91 % 256);
+        return Written([&](OutputStream& out) { b.Write(out); });
+        };
+    auto steering = [](uint8_t flags, std::initializer_list<int16_t> numbers)
+        {
+        Bytes bytes = { flags, 200, 2, 3, 45, 44, 10, 12 };
+        for (const int16_t n: numbers)
+            bytes.insert(bytes.end(), { 0, uint8_t(uint16_t(n) >> 8), uint8_t(n) });
+        return bytes;
+        };
+    const auto turned = { int16_t(230), int16_t(110), int16_t(-110), int16_t(230), int16_t(0), int16_t(0) };
+    const auto enlarged = { int16_t(1200), int16_t(300), int16_t(-300), int16_t(1200), int16_t(-512), int16_t(256) };
+    const auto palette = std::make_shared<Palette>(Palette { Color(0), Color(0xFF0000FF), Color(0x80008000) });
+    return {
+        { "coverage_turned", Join(image(K8BitMonoBitmap, 30, 20, nullptr), steering(0, turned)) },
+        { "coverage_enlarged_masked", Join(image(K8BitMonoBitmap, 7, 5, nullptr), steering(4 | 8, enlarged)) },
+        { "ramp_enlarged", Join(image(K8BitMonoBitmap, 6, 6, nullptr), steering(1, enlarged)) },
+        { "palette_short", Join(image(K8BitPaletteBitmap, 9, 4, palette), steering(16, turned)) },
+        { "pattern_without_ramp", Join(image(K8BitMonoBitmap, 4, 4, nullptr), steering(2, turned)) },
+        { "colour32", Join(image(K32BitColorBitmap, 5, 5, nullptr), steering(8 | 16, turned)) },
+        };
+    }
+
 struct Target
     {
     const char* name;
@@ -754,6 +786,7 @@ const Target KTargets[] =
     { "search_fuzz", SearchSeeds },
     { "stream_fuzz", StreamSeeds },
     { "text_fuzz", TextSeeds },
+    { "texture_fuzz", TextureSeeds },
     };
 
 } // namespace
