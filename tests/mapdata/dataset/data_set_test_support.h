@@ -52,8 +52,9 @@ class FileDataBase final: public TestDataBase
 /**
 Opens the files written by WriteMapText: whitespace-separated words, the first four the extent
 (min x, min y, max x, max y), then "layer=<name>" for each layer, "eqc" for the plate carrée
-projection in place of Web Mercator, "none" for no projection. A file whose name holds "gate"
-waits in the opening until Open() is called. Every opening is recorded with its thread.
+projection in place of Web Mercator, "none" for no projection. A file whose own name (not its
+directory's) holds "gate" waits in the opening until Open() is called. Every opening is recorded
+with its thread.
 */
 class FileDataBaseAccessor final: public HalvorineCore::CMapDataAccessor
     {
@@ -96,7 +97,7 @@ class FileDataBaseAccessor final: public HalvorineCore::CMapDataAccessor
             std::unique_lock lock(m_record->mutex);
             m_record->names.push_back(name);
             m_record->threads.push_back(std::this_thread::get_id());
-            if (name.find("gate") != std::string::npos)
+            if (name.find("gate", name.rfind('/') + 1) != std::string::npos)
                 {
                 m_record->gateEntered = true;
                 m_record->condition.notify_all();
