@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "graphics/text/engine.h"
+#include "mapdata/mapfile/type1_map_database.h"
 
 namespace HalvorineCore {
 
@@ -34,8 +35,10 @@ std::unique_ptr<FrameworkEngine> FrameworkEngine::Copy(Result& aResult, bool aCo
         }
     }
 
-void FrameworkEngine::LoadStandardMapDataAccessors(CEngine&)
+void FrameworkEngine::LoadStandardMapDataAccessors(CEngine& aEngine)
     {
+    // The order decides what a name opens as: a map file first.
+    aEngine.LoadMapDataAccessor(std::make_unique<CType1MapDataAccessor>());
     }
 
 } // namespace HalvorineCore

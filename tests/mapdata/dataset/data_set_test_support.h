@@ -236,6 +236,7 @@ class TestFramework final: public HalvorineCore::Framework
             }
         }
     HalvorineCore::FrameworkMapDataSet& DataSet() { return *m_map_data_set; }
+    const std::shared_ptr<HalvorineCore::FrameworkMapDataSet>& SharedDataSet() { return m_map_data_set; }
 
     private:
     mutable std::mutex m_mutex;
