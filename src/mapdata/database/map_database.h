@@ -27,6 +27,7 @@ class AbbreviationDictionary;
 class Address;              // search/address.h
 class AddressRelevanceSetter;   // search/relevance.h
 class ClipRegion;
+struct FileLocation;        // core/sax.h
 class FindBuildingsNearStreetParam;     // mapdata/database/buildings.h
 class FindParam;            // search/find.h
 class InputStream;
@@ -285,6 +286,14 @@ class CMapDataBase
     /** The objects that the search parameters select, in the serialised in-memory form. */
     void WriteHvms(OutputStream& aStream, const FindParam& aParam);
     void WriteKml(OutputStream& aStream);
+    /**
+    Reads a GPX document into the database's writable side: waypoints into the layer "gpx/wpt",
+    tracks into "gpx/trk" and routes into "gpx/rte", each under a new id with its name as its label
+    (mapdata/exchange/gpx.cpp). Nothing is inserted unless the whole document reads. 56 for a
+    database without a writable side, 24 for one without a projection; the reader's failures as
+    ReadGpx (mapdata/exchange/gpx.h) gives them.
+    */
+    void ReadGpx(InputStream& aStream, FileLocation& aLocation);
     /** A new SQLite map file holding every object that is not an array. */
     void WriteHvsql(const MString& aFileName);
 

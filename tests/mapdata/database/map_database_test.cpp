@@ -664,6 +664,7 @@ TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
     db->SetPointFormat(8);
 
     // Every kind whose writer fails leaves the old file as it was, and nothing beside it.
+    db->failSearch = 9;
     for (FileType type: { FileType::KHvmsFile, FileType::KKmlFile, FileType::KSqliteFile })
         {
         EXPECT_NE(FailureOf([&] { db->Write(String(target), type); }), 0u) << int(type);
