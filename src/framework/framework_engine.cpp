@@ -4,6 +4,7 @@
 
 #include "graphics/text/engine.h"
 #include "mapdata/mapfile/type1_map_database.h"
+#include "mapdata/writable/sqlite_database.h"
 
 namespace HalvorineCore {
 
@@ -37,8 +38,9 @@ std::unique_ptr<FrameworkEngine> FrameworkEngine::Copy(Result& aResult, bool aCo
 
 void FrameworkEngine::LoadStandardMapDataAccessors(CEngine& aEngine)
     {
-    // The order decides what a name opens as: a map file first.
+    // The order decides what a file opens as: a map file if it is one, else an SQLite map.
     aEngine.LoadMapDataAccessor(std::make_unique<CType1MapDataAccessor>());
+    aEngine.LoadMapDataAccessor(std::make_unique<CSqliteAccessor>());
     }
 
 } // namespace HalvorineCore

@@ -168,6 +168,8 @@ class FrameworkMapDataSet
     void ReadMap(uint32_t aHandle, const String& aFileName, FileType aType);
     /** Reads the serialised in-memory form from the bytes. */
     void ReadMap(uint32_t aHandle, const std::vector<uint8_t>& aBytes);
+    /** Reads a GPX file into a writable map; the generation and the extent stay and nobody is told. */
+    void ReadGpx(uint32_t aHandle, const String& aFileName);
 
     // Changing objects: each finds the map (15), takes its writable side (56) and changes it
     // through ChangeDynamicData.

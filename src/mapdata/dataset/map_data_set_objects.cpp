@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/file.h"
+#include "core/sax.h"
 #include "core/stream.h"
 #include "mapdata/map_object.h"
 
@@ -191,6 +192,15 @@ void FrameworkMapDataSet::ReadMap(uint32_t aHandle, const std::vector<uint8_t>& 
         MemoryInputStream stream(aBytes.data(), int64_t(aBytes.size()));
         aWritable.Read(stream, FileType::KHvmsFile);
         });
+    }
+
+void FrameworkMapDataSet::ReadGpx(uint32_t aHandle, const String& aFileName)
+    {
+    std::lock_guard lock(m_mutex);
+    const std::shared_ptr<CMapDataBase> dataBase = RequiredMapDb(aHandle);
+    SimpleFileInputStream stream(aFileName.CreateUtf8String(), KReadBufferSize);
+    FileLocation location;
+    dataBase->ReadGpx(stream, location);
     }
 
 } // namespace HalvorineCore

@@ -14,6 +14,7 @@
 #include "core/block_cache.h"
 #include "core/result.h"
 #include "framework/framework_engine.h"
+#include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/path_operations.h"
 #include "geometry/projection.h"
@@ -435,6 +436,29 @@ TEST_F(DataSetTest, SavingAndReadingMaps)
     EXPECT_EQ(Thrown([&] { dataSet->ReadMap(0x10000, bytes); }), 56u);
     EXPECT_EQ(Thrown([&] { dataSet->ReadMap(70000, bytes); }), 15u);
     EXPECT_EQ(Thrown([&] { dataSet->SaveMap(70000, String(file), FileType::KHvmsFile); }), 15u);
+    }
+
+TEST_F(DataSetTest, ReadingGpxChangesNeitherTheGenerationNorTheExtent)
+    {
+    const std::string file = WriteMapText(Path("walk.gpx"),
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\">"
+        "<wpt lat=\"51.5\" lon=\"-0.1\"><name>Start</name></wpt>"
+        "<trk><name>Walk</name><trkseg><trkpt lat=\"51.5\" lon=\"-0.1\"/><trkpt lat=\"51.6\" lon=\"-0.2\"/></trkseg></trk>"
+        "</gpx>");
+    dataSet->ReadGpx(0, String(file));
+    std::vector<std::unique_ptr<MapObject>> objects;
+    for (const char* layer: { "gpx/wpt", "gpx/trk" })
+        dataSet->MapDb(0, false)->FindInLayer(String(layer), ClipRegion(Rect()), objects, nullptr);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->Label(), "Start");
+    EXPECT_EQ(objects[1]->Label(), "Walk");
+    EXPECT_EQ(dataSet->Generation(), 1u);
+    EXPECT_EQ(dataSet->MapExtent(), RectFP(0, 0, 1000, 1000));
+    EXPECT_TRUE(framework.Changes().empty());
+
+    EXPECT_EQ(Thrown([&] { dataSet->ReadGpx(70000, String(file)); }), 15u);
+    EXPECT_EQ(Thrown([&] { dataSet->ReadGpx(0x10000, String(file)); }), 56u);
+    EXPECT_NE(Thrown([&] { dataSet->ReadGpx(0, String(Path("none.gpx"))); }), 0u);
     }
 
 TEST_F(DataSetTest, CopiesHoldCopiesOfEveryDatabase)

@@ -141,6 +141,23 @@ TEST_F(DataSetOnMapFiles, CopiesReadTheFilesOnTheirOwn)
     EXPECT_EQ(copy->LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), 0u);
     }
 
+TEST_F(DataSetOnMapFiles, WritableMapsOfTheEnginesKinds)
+    {
+    const std::string file = directory + "/pins.sqlite";
+    DataSet().CreateWritableMap(WritableMapType::KSqlite, String(file));
+    EXPECT_EQ(DataSet().LastMapHandle(), 65538u);
+    EXPECT_TRUE(DataSet().MapIsWritable(2));
+    uint64_t id = 0;
+    DataSet().InsertPointMapObject(65538, String("pin"), Point(500000, 500000), String("Pin"), FeatureInfo(), id, false);
+    EXPECT_EQ(DataSet().LoadMapObject(65538, id)->Label(), "Pin");
+    EXPECT_EQ(DataSet().MapExtent(), RectFP(-100000, -100000, 500001, 500001));
+    // The file opens as an SQLite map by name, after the map file accessor has refused it.
+    DataSet().UnloadMapByHandle(65538);
+    ASSERT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(file), std::string(), nullptr), 0u);
+    EXPECT_TRUE(DataSet().MapIsWritable(2));
+    EXPECT_EQ(DataSet().LoadMapObject(65539, id)->Label(), "Pin");
+    }
+
 using DataSetOnMapFilesThreads = DataSetOnMapFiles;
 
 TEST_F(DataSetOnMapFilesThreads, TilesLoadWhileTheViewMovesAndWorkersDraw)
