@@ -68,7 +68,7 @@ void RemovePoint(Contour& aContour, unsigned aIndex)
     aContour.SetSize(points - 1);
     }
 
-/** The path XML of a simple geometry stored in an attribute; nullopt when it cannot be read or holds no contour. */
+/** The path XML of a simple geometry stored in an attribute; nullopt when it cannot be read or holds no point. */
 std::optional<Outline> ReadSimpleGeometry(const MString& aXml)
     {
     const std::string text = aXml.CreateUtf8String();
@@ -76,7 +76,8 @@ std::optional<Outline> ReadSimpleGeometry(const MString& aXml)
     try
         {
         Outline outline = Outline::ReadFromXml(stream);
-        if (outline.Contours())
+        // Our own XML leaves empty contours out; one that holds nothing else has no point to edit.
+        if (outline.PointCount())
             return outline;
         }
     catch (const Result&)

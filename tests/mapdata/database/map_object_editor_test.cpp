@@ -25,19 +25,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-uint32_t Thrown(const std::function<void()>& aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const Result& result)
-        {
-        return result;
-        }
-    return 0;
-    }
-
 std::vector<Point> PointsOf(const MPath& aPath, unsigned aContour = 0)
     {
     std::vector<Point> points;

@@ -28,19 +28,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-uint32_t Thrown(const std::function<void()>& aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const Result& result)
-        {
-        return result;
-        }
-    return 0;
-    }
-
 /** A data set over a main map of extent (0, 0)-(1000, 1000), with a framework that records its changes. */
 class DataSetTest: public ::testing::Test
     {
