@@ -356,6 +356,30 @@ TEST_F(MapObjectEditorTest, SelectingAPointOfAnEditedObject)
     EXPECT_EQ(IdsInLayer("edit"), (std::vector<uint64_t> { line }));
     }
 
+TEST_F(MapObjectEditorTest, PointsPlacedThatCannotBeReadAreNotTaken)
+    {
+    for (const char* xml: { "<HalvorinePath><contour closed='no'> 0,0,0", "<HalvorinePath><contour closed='no'></contour></HalvorinePath>",
+                            "<HalvorinePath></HalvorinePath>" })
+        {
+        uint64_t deleted = 0;
+        dataSet->DeleteAllMapObjects(0, deleted);
+        Outline line;
+        Contour& contour = line.AppendContour();
+        contour.AppendPoint(OutlinePoint(0, 0));
+        contour.AppendPoint(OutlinePoint(500, 0));
+        contour.AppendPoint(OutlinePoint(1000, 0));
+        String attributes("Lane");
+        attributes.SetAttribute(CMapObjectEditor::iSimpleGeometryKey, String(xml));
+        uint64_t id = 0;
+        dataSet->InsertMapObject(0, MapObjectType::KLine, CMapObjectEditor::iEditLayer, line, attributes, FeatureInfo(), id, false);
+        editor.SelectNearestPoint(Rect(990, -10, 1010, 10));
+        EXPECT_EQ(editor.CurrentObjectId(), id) << xml;
+        EXPECT_EQ(PointsOf(editor.SimpleGeometry()), PointsOf(line)) << xml;
+        EXPECT_EQ(editor.CurrentPoint(), 2u) << xml;
+        EXPECT_EQ(editor.Attributes(), "Lane") << xml;
+        }
+    }
+
 TEST_F(MapObjectEditorTest, SelectingTheMiddleOfAnEdgeAddsAPoint)
     {
     const uint64_t line = Make(editor, *dataSet, MapObjectType::KLine, { Point(0, 0), Point(100000, 0) });
