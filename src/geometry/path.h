@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,7 @@ enum class LineCap: int32_t;                // geometry/path_operations.h
 enum class DrawResult: int32_t;             // geometry/path_shape_ops.h
 class MPointTransformer;                    // geometry/path_shape_ops.h
 class GraphicsContext;                      // graphics/context/graphics_context.h
+class CEngine;                              // graphics/text/engine.h
 class LabelLines;                           // geometry/horizontal_paths.h
 
 /**
@@ -310,6 +312,18 @@ class MContour: public MPath
     right. Returns the number of pieces on the left.
     */
     int AppendSplitContour(Outline& outline, const Point2<double>& point, const Point2<double>& direction) const;
+
+    // Label lines inside areas (geometry/medial_axis.cpp).
+    /**
+    A line through the middle of a closed contour, for a label along it: a straight chord through
+    the centre of gravity when that is long enough for the area, else the longest path through the
+    skeleton of the contour rasterised on engine's rasteriser. The contour is first clipped to clip;
+    with fractional both are in 64ths of a pixel and the work is done in whole pixels. horizontal
+    allows only a horizontal chord. line gets the best chord found, or zeros. Empty for an open
+    contour or when nothing of it is left; a shape without a skeleton may give a single point.
+    Throws 15 without an engine.
+    */
+    Contour CentralPath(std::shared_ptr<CEngine> engine, const Rect& clip, bool fractional, LineFP& line, bool horizontal) const;
 
     protected:
     MContour() = default;

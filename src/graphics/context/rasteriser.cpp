@@ -224,10 +224,16 @@ bool TAntiAliasRender::RenderBand() noexcept
     for (unsigned i = 0; i < contours && !m_overflow; i++)
         {
         const ContourView contour = path.ContourByIndex(i);
+        m_contourStarted = false;
         if (contour.HasOutlinePoints())
             Traverse(*this, contour.OutlinePointData(), contour.Points(), contour.Closed());
         else
             Traverse(*this, contour.PointData(), contour.Points(), contour.Closed());
+        // A fill covers areas: a contour that does not end where it began (an open one, or a walk
+        // cut short by a damaged curve) is closed back to its start, or the cover it leaves
+        // unbalanced would run on to the right edge of the fill.
+        if (m_contourStarted && (m_penX != m_contourStart.x || m_penY != m_contourStart.y))
+            LineTo(m_contourStart);
         }
     if (!m_overflow && !m_invalid && (m_cover | m_area))
         RecordCell();
@@ -287,6 +293,8 @@ int TAntiAliasRender::MoveTo(const Point& point) noexcept
         if (code)
             return code;
         }
+    m_contourStart = point;
+    m_contourStarted = true;
     m_column = std::max(point.x >> 6, m_boxLeft - 1);
     m_row = point.y >> 6;
     m_penRowTop = point.y & ~63;

@@ -139,6 +139,9 @@ class TAntiAliasRender
     int32_t m_penX = 0;
     int32_t m_penY = 0;
     int32_t m_penRowTop = 0;
+    /** Where the contour being walked began, once it has; fills close every contour back to it. */
+    Point m_contourStart;
+    bool m_contourStarted = false;
     const MPath* m_path = nullptr;
     TRasterSpan m_spans[KMaxSpans];
     int32_t m_spanCount = 0;

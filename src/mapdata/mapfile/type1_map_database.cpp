@@ -84,7 +84,8 @@ CType1MapDataBase::CType1MapDataBase(std::unique_ptr<InputStream> aStream):
     stream.SetFilePositionWidth(width);
 
     // Later tables need earlier ones: the low-resolution layers the layer list, the route
-    // layers the map's own layers before them.
+    // layers the map's own layers before them. The search indexes (tables 8 and 19) belong
+    // after the low-resolution layers; a copy made with its indexes reads them again.
     ReadDirectory();
     ReadGlobalInfo();
     ReadLayers();

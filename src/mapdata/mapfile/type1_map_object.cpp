@@ -16,8 +16,7 @@ namespace HalvorineCore {
 
 namespace {
 
-// Array formats.
-constexpr uint32_t KRawArray = 0;
+// Array formats; 0 is raw values.
 constexpr uint32_t KDeflatedDifferencesArray = 1;
 constexpr uint32_t KRawPaletteArray = 2;
 constexpr uint32_t KDeflatedPaletteArray = 3;
@@ -152,7 +151,8 @@ void CType1Array::ReadData(Type1Reader& aReader)
     const bool deflated = format == KDeflatedDifferencesArray || format == KDeflatedPaletteArray;
     if (deflated ? valueBytes > dataSize * KMaxInflation + KZlibOverhead : valueBytes != dataSize)
         throw Result(10);
-    aReader.CheckRoom(1, dataSize);
+    // Short data is an i/o error.
+    aReader.CheckRoom(1, dataSize, 9);
 
     // The values go straight into the bitmap when there is one.
     const Rect& extent = aReader.Box();
@@ -172,10 +172,6 @@ void CType1Array::ReadData(Type1Reader& aReader)
         values = m_values.data();
         }
 
-    // Short data is an i/o error whichever way the stream reports its end.
-    const int64_t remaining = stream.KnownRemaining();
-    if (remaining >= 0 && uint64_t(remaining) < dataSize)
-        throw Result(9);
     std::vector<uint8_t> deflatedBytes;
     uint8_t* target = values;
     if (deflated)

@@ -73,6 +73,7 @@ Type1Reader::Type1Reader(const CType1MapDataBase& aDataBase):
     m_palettes(aDataBase.Palettes()),
     m_projection(aDataBase.Projection()),
     m_clip(KAllCoordinates),
+    m_streamLength(aDataBase.Stream()->StreamLength()),
     m_fullMeters(aDataBase.FileDataIsFullMeters()),
     m_majorVersion(aDataBase.MajorVersion())
     {
@@ -347,9 +348,11 @@ uint32_t Type1Reader::ReadCount()
     return m_stream.ReadUintOfSize(m_countWidth);
     }
 
-void Type1Reader::CheckRoom(uint64_t aCount, uint64_t aItemBytes) const
+void Type1Reader::CheckRoom(uint64_t aCount, uint64_t aItemBytes, uint32_t aEndOfData) const
     {
     Type1Detail::CheckRoom(m_stream, m_recordEnd, aCount, aItemBytes);
+    if (m_recordEnd > m_streamLength && !Type1Detail::Fits(m_stream, m_streamLength, aCount, aItemBytes))
+        throw Result(aEndOfData);
     }
 
 uint64_t Type1Reader::PointBytes(uint32_t aCount) const

@@ -75,8 +75,12 @@ class Type1Reader
     const Rect& Box() const { return m_box; }
     /** A count in the width of the current record. */
     uint32_t ReadCount();
-    /** Throws 10 unless aCount items of aItemBytes each fit in what is left of the record. */
-    void CheckRoom(uint64_t aCount, uint64_t aItemBytes) const;
+    /**
+    Throws 10 unless aCount items of aItemBytes each fit in what is left of the record, and
+    aEndOfData (the end of data, 3, unless told otherwise) when the record holds them but the
+    file ends before them: nothing is allocated for data that is not there.
+    */
+    void CheckRoom(uint64_t aCount, uint64_t aItemBytes, uint32_t aEndOfData = 3) const;
     /** Decodes aCount points of the record, the first whole and with delta coding the rest as 16-bit steps. */
     void ReadPoints(Point* aPoints, uint32_t aCount);
     /** The bytes a record's aCount points take. */
@@ -107,6 +111,7 @@ class Type1Reader
     TMapDataClipOperation m_clipOperation = 0;
     Rect m_box;
     int64_t m_recordEnd = 0;
+    int64_t m_streamLength;
     bool m_deltaCoded = false;
     int m_countWidth = 1;
     /** 1 when feature words are old codes to convert under m_roadTypeMask. */

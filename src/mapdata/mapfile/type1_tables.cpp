@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "core/stream.h"
@@ -37,6 +38,25 @@ bool IsProj4Text(const MString& aText)
         if (aText[i] != ' ' && aText[i] != '\t')
             return aText[i] == '+';
     return false;
+    }
+
+/**
+Each data set in file order runs to the next one that has data (offset not 0), the last to the
+table's end; offsets that go down, or beyond the table, are corrupt.
+*/
+void SetLengths(std::vector<TDataSet>& aDataSets, const CMapDataBase::TTableInfo& aTable)
+    {
+    int64_t next = aTable.end - aTable.position;
+    for (size_t i = aDataSets.size(); i-- > 0;)
+        {
+        TDataSet& dataSet = aDataSets[i];
+        if (dataSet.offset == 0)
+            continue;
+        if (dataSet.offset > next)
+            throw Result(10);
+        dataSet.length = next - dataSet.offset;
+        next = dataSet.offset;
+        }
     }
 
 bool AtLeast(const DataVersion& aVersion, uint16_t aMajor, uint16_t aMinor)
@@ -230,18 +250,7 @@ void CType1MapDataBase::ReadLayers()
             stream.Skip(4);
             }
         }
-    // Each layer's data runs to the next layer's that has data, the last to the table's end.
-    int64_t next = table.end - table.position;
-    for (size_t i = dataSets.size(); i-- > 0;)
-        {
-        TDataSet& dataSet = dataSets[i];
-        if (dataSet.offset == 0)
-            continue;
-        if (dataSet.offset > next)
-            throw Result(10);
-        dataSet.length = next - dataSet.offset;
-        next = dataSet.offset;
-        }
+    SetLengths(dataSets, table);
     for (size_t i = 0; i < dataSets.size(); i++)
         {
         AppendLayer(names[i]);
@@ -292,17 +301,7 @@ void CType1MapDataBase::ReadLowResLayers()
             dataSet.offset = int64_t(stream.ReadFilePosition());
             }
         }
-    int64_t next = table.end - table.position;
-    for (size_t i = lowResolution.size(); i-- > 0;)
-        {
-        TDataSet& dataSet = lowResolution[i];
-        if (dataSet.offset == 0)
-            continue;
-        if (dataSet.offset > next)
-            throw Result(10);
-        dataSet.length = next - dataSet.offset;
-        next = dataSet.offset;
-        }
+    SetLengths(lowResolution, table);
 
     // The full-detail data sets take their threshold and flags from here; a layer without one
     // has its values read and ignored.

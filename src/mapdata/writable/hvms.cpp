@@ -38,6 +38,8 @@ constexpr uint32_t KOldestHvmsVersion = 2;
 constexpr uint16_t KLayerSeparators[] = { ' ', ',', 0 };
 // A layer name takes at least its length byte.
 constexpr unsigned KMinLayerNameBytes = 1;
+// The most bytes handed to an output stream at once.
+constexpr size_t KMaxWrite = 1 << 30;
 
 /** A search region in map coordinates; an empty geometry gives an empty region, which searches everywhere. */
 ClipRegion RegionOf(const Geometry& aGeometry, const Projection* aProjection)
@@ -71,31 +73,34 @@ void CMapDataBase::WriteHvms(OutputStream& aStream, const FindParam& aParam)
                 layers.push_back(layer);
         }
 
-    // Everything is found before anything is written, so that what the form cannot hold (arrays,
-    // or objects with no projection to give their degrees) is refused with nothing written.
     FindParam param(aParam);
     param.timeOut = 0;
     std::vector<CMapDataBase*> dataBases { this };
     const std::vector<std::unique_ptr<MapObject>> objects =
         HalvorineCore::Find(dataBases, param, RegionOf(aParam.clip, projection.get()), RegionOf(aParam.location, projection.get()));
-    for (const std::unique_ptr<MapObject>& object: objects)
-        {
-        if (object->Type() == MapObjectType::KArray)
-            throw Result(7);
-        if (!projection && !object->Projection())
-            throw Result(24);
-        }
 
-    aStream.Write(KHvmsMagic, sizeof KHvmsMagic);
-    aStream.WriteUint(uint64_t(KHvmsVersion));
-    m_dataVersion.Write(aStream);
-    aStream.WriteUtf8StringWithLength(m_dataSetName);
-    aStream.WriteUtf8StringWithLength(m_copyright);
-    aStream.WriteUint(uint64_t(layers.size()));
+    // The whole form is made in memory first, so that what it cannot hold (an array, an object
+    // with no projection to give its degrees, degrees beyond the range) is refused with nothing
+    // written.
+    MemoryOutputStream body;
+    body.Write(KHvmsMagic, sizeof KHvmsMagic);
+    body.WriteUint(uint64_t(KHvmsVersion));
+    m_dataVersion.Write(body);
+    body.WriteUtf8StringWithLength(m_dataSetName);
+    body.WriteUtf8StringWithLength(m_copyright);
+    body.WriteUint(uint64_t(layers.size()));
     for (const RefCountedString& layer: layers)
-        aStream.WriteUtf8StringWithLength(*layer);
+        body.WriteUtf8StringWithLength(*layer);
     for (const std::unique_ptr<MapObject>& object: objects)
-        object->WriteHelper(aStream, projection.get(), true, false);
+        object->WriteHelper(body, projection.get(), true, false);
+
+    const std::vector<uint8_t>& bytes = body.Data();
+    for (size_t done = 0; done < bytes.size();)
+        {
+        const unsigned length = unsigned(std::min<size_t>(bytes.size() - done, KMaxWrite));
+        aStream.Write(bytes.data() + done, length);
+        done += length;
+        }
     }
 
 void CMemoryMapDataBase::ReadHvms(InputStream& aStream)

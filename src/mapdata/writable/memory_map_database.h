@@ -33,7 +33,7 @@ always receive copies: the stored objects never leave the database.
 class CMemoryMapDataBase: public CMapDataBase, public MWritableMapDataBase
     {
     public:
-    /** The objects, their index, the layer list and the extent (memory_map_database.cpp). */
+    /** The objects, their index, the layer list and the extent (mapdata/writable/detail/memory_map_data.h). */
     class CData;
 
     /** Empty, with fresh contents and no projection. */

@@ -13,6 +13,7 @@
 #include "mapdata/map_object_test.h"
 #include "mapdata/mapfile/type1_map_object.h"
 #include "map_file_test_support.h"
+#include "support/allocation_watch.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -521,4 +522,20 @@ TEST(MapFileRecords, HandMadeFiles)
     EXPECT_EQ(PointsOf(*objects.at(1), 0), (Points { { 3200, 6400 } }));
     objects = Read(byName.at("string_references"));
     EXPECT_EQ(objects.at(0)->StringAttributes().CreateUtf8String(), std::string("A\0s2\0s0", 7));
+    }
+
+TEST(MapFileRecords, CountsBeyondTheFileAllocateNothing)
+    {
+    // Found by fuzzing: a record that claims 4 GB holds a count of 2^28 points; the file ends
+    // long before them, and nothing is allocated for them.
+    const Bytes huge = Join(Hex("fffffff0 81 00000000 00000000 00000005 00000005 10000000"), Int32s({ 0, 0, 5, 5 }));
+    const Bytes array = Join(Hex("fffffff0 03"), Int32s({ 0, 0, 200, 100, 0, 0x10000000, 1, 0x4000, 0x4000 }));
+    for (const auto& [record, want]: { std::pair(huge, 3u), std::pair(array, 9u) })
+        {
+        const Bytes file = FileWithRecords({ record });
+        uint32_t failure = 0;
+        const size_t largest = LargestAllocationOf([&] { failure = ReadFailure(file); });
+        EXPECT_EQ(failure, want);
+        EXPECT_LT(largest, 100000u);
+        }
     }

@@ -23,6 +23,7 @@
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_accessor.h"
+#include "support/contours.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 
@@ -43,13 +44,10 @@ std::vector<uint64_t> Ids(const Objects& aObjects)
     return ids;
     }
 
-Outline PathOf(std::initializer_list<Point> aPoints, bool aClosed = false)
+Outline PathOf(std::initializer_list<OutlinePoint> aPoints, bool aClosed = false)
     {
     Outline path;
-    Contour& contour = path.AppendContour();
-    contour.SetClosed(aClosed);
-    for (const Point& p: aPoints)
-        contour.AppendPoint(OutlinePoint(p));
+    path.AppendContour() = MakeContour(aPoints, aClosed);
     return path;
     }
 
@@ -59,7 +57,7 @@ class TestMap: public CMemoryMapDataBase
     public:
     TestMap() { m_projection = WebMercator(); }
 
-    uint64_t Add(const char* aLayer, std::initializer_list<Point> aPoints, const std::string& aAttributes = "", uint64_t aId = 0,
+    uint64_t Add(const char* aLayer, std::initializer_list<OutlinePoint> aPoints, const std::string& aAttributes = "", uint64_t aId = 0,
                  MapObjectType aType = MapObjectType::KLine, bool aReplace = false)
         {
         InsertMapObject(aType, String(aLayer), PathOf(aPoints, aType == MapObjectType::KPolygon), String(aAttributes),

@@ -6,32 +6,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "geometry/clip_region.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 #include "support/run_tool.h"
+#include "support/test_files.h"
 
 namespace HalvorineTest {
 
-/** A new empty folder named after the running test, removed with the object. */
+/** A new empty folder named after the running test (TemporaryDirectory), removed with the object. */
 class TestFolder
     {
     public:
-    TestFolder()
-        {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = std::filesystem::temp_directory_path() /
-            (std::string("halvorine_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(getpid()));
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-        }
+    TestFolder(): m_path(TemporaryDirectory(std::string("halvorine_") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())) { }
     ~TestFolder() { std::filesystem::remove_all(m_path); }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
@@ -42,12 +33,6 @@ class TestFolder
     private:
     std::filesystem::path m_path;
     };
-
-inline std::string FileContents(const std::string& aName)
-    {
-    std::ifstream in(aName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
 inline void WriteFile(const std::string& aName, const std::string& aContents)
     {

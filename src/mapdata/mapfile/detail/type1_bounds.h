@@ -9,14 +9,20 @@
 namespace HalvorineCore::Type1Detail {
 
 /**
-Throws 10 unless aCount items of at least aItemBytes each fit between the stream's position and
-aEnd, the end of the table (or record) being read. Nothing overflows: every value stays in 64 bits.
+Whether aCount items of at least aItemBytes each fit between the stream's position and aEnd, the
+end of the table (or record) being read. Nothing overflows: every value stays in 64 bits.
 */
-inline void CheckRoom(InputStream& aStream, int64_t aEnd, uint64_t aCount, uint64_t aItemBytes)
+inline bool Fits(const InputStream& aStream, int64_t aEnd, uint64_t aCount, uint64_t aItemBytes)
     {
     const int64_t position = aStream.Position();
     const uint64_t room = aEnd > position ? uint64_t(aEnd - position) : 0;
-    if (aCount && (aItemBytes == 0 ? false : aCount > room / aItemBytes))
+    return aCount == 0 || aItemBytes == 0 || aCount <= room / aItemBytes;
+    }
+
+/** Throws 10 unless the items fit (Fits). */
+inline void CheckRoom(const InputStream& aStream, int64_t aEnd, uint64_t aCount, uint64_t aItemBytes)
+    {
+    if (!Fits(aStream, aEnd, aCount, aItemBytes))
         throw Result(10);
     }
 
