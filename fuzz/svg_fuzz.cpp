@@ -4,7 +4,8 @@
 // within the reader's bounds.
 //
 // The first byte chooses: bits 0-1 the form (own size, 48 x 48, 0 x 40, into a 64 x 64 context),
-// bit 2 a turn by 30 degrees about the centre. The document is the rest.
+// bit 2 a turn by 30 degrees about the centre. The document is the rest. Text is drawn in the
+// built-in font.
 
 #include <cmath>
 #include <cstddef>
@@ -18,7 +19,9 @@
 #include "graphics/context/rasteriser.h"
 #include "graphics/icons/svg_reader.h"
 #include "graphics/paint/bitmap.h"
+#include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
+#include "graphics/text/freetype_typeface.h"
 
 using namespace HalvorineCore;
 
@@ -36,7 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     {
     if (size < 1 || size > 65536)
         return 0;
-    static const std::shared_ptr<CEngine> engine = std::make_shared<CEngine>();
+    // With the built-in font, so that text is laid out and drawn too.
+    static const std::shared_ptr<CEngine> engine = []
+        {
+        auto fonts = std::make_shared<CEngine>();
+        fonts->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
+        fonts->LoadTypefaceResource(KDefaultFont, KDefaultFontSize, false);
+        return fonts;
+        }();
     const int form = input[0] & 3;
     AffineTransform transform;
     if (input[0] & 4)
