@@ -19,9 +19,8 @@
 #include "graphics/context/rasteriser.h"
 #include "graphics/icons/svg_reader.h"
 #include "graphics/paint/bitmap.h"
-#include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
-#include "graphics/text/freetype_typeface.h"
+#include "text_fuzz_support.h"
 
 using namespace HalvorineCore;
 
@@ -40,13 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     if (size < 1 || size > 65536)
         return 0;
     // With the built-in font, so that text is laid out and drawn too.
-    static const std::shared_ptr<CEngine> engine = []
-        {
-        auto fonts = std::make_shared<CEngine>();
-        fonts->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
-        fonts->LoadTypefaceResource(KDefaultFont, KDefaultFontSize, false);
-        return fonts;
-        }();
+    static const std::shared_ptr<CEngine> engine = HalvorineFuzz::EngineWithDefaultFont();
     const int form = input[0] & 3;
     AffineTransform transform;
     if (input[0] & 4)
