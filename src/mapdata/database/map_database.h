@@ -17,6 +17,7 @@
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/feature_info.h"
+#include "routing/route_profile.h"
 
 namespace HalvorineCore {
 
@@ -24,6 +25,7 @@ class AbbreviationDictionary;
 class Address;              // search/address.h
 class AddressRelevanceSetter;   // search/relevance.h
 class ClipRegion;
+struct FileLocation;        // core/sax.h
 class FindBuildingsNearStreetParam;     // mapdata/database/buildings.h
 class FindParam;            // search/find.h
 class InputStream;
@@ -279,6 +281,14 @@ class CMapDataBase
     /** The objects that the search parameters select, in the serialised in-memory form. */
     void WriteHvms(OutputStream& aStream, const FindParam& aParam);
     void WriteKml(OutputStream& aStream);
+    /**
+    Reads a GPX document into the database's writable side: waypoints into the layer "gpx/wpt",
+    tracks into "gpx/trk" and routes into "gpx/rte", each under a new id with its name as its label
+    (mapdata/exchange/gpx.cpp). Nothing is inserted unless the whole document reads. 56 for a
+    database without a writable side, 24 for one without a projection; the reader's failures as
+    ReadGpx (mapdata/exchange/gpx.h) gives them.
+    */
+    void ReadGpx(InputStream& aStream, FileLocation& aLocation);
     /** A new SQLite map file holding every object that is not an array. */
     void WriteHvsql(const MString& aFileName);
 
@@ -331,6 +341,8 @@ class CMapDataBase
     const std::shared_ptr<MapObjectArena>& StackAllocator() const { return m_stackAllocator; }
     /** The projection between map coordinates and degrees; may be empty. */
     std::shared_ptr<HalvorineCore::Projection> Projection() const { return m_projection; }
+    /** The route profiles that come with the data (a map file's routing data), in the data's order. */
+    const std::vector<RouteProfile>& RouteProfiles() const { return m_routeProfiles; }
     int32_t PointFormat() const { return m_pointFormat; }
     /** A version pair that only the serialised in-memory form writes and reads. */
     const HalvorineCore::DataVersion& DataVersion() const { return m_dataVersion; }
@@ -379,6 +391,7 @@ class CMapDataBase
     std::unique_ptr<InputStream> m_stream;
     std::shared_ptr<MapObjectArena> m_stackAllocator;
     std::shared_ptr<HalvorineCore::Projection> m_projection;
+    std::vector<RouteProfile> m_routeProfiles;
     int32_t m_pointFormat = KPointFormat32ndsOfMetre;
     Rect m_extent;
     /** Empty until the extent path is asked for. */
