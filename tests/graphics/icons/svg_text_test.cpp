@@ -39,9 +39,9 @@ std::vector<TLoggedGlyph> LoggedSince(const CEngine& engine, int from)
 /** Where the bitmap of each glyph of a text drawn at a position in a font of the size goes. */
 std::vector<Point> Placed(const std::shared_ptr<CEngine>& engine, double size, const char16_t* text, Point2<double> position)
     {
-    FontSpec spec;
-    spec.instance.SetToSize(size);
-    Font font(engine, spec);
+    FontSpec request;
+    request.instance.SetToSize(size);
+    Font font(engine, request);
     std::vector<Point> places;
     for (const char16_t* c = text; *c; c++)
         {
@@ -63,9 +63,9 @@ std::vector<Point> Positions(const std::vector<TLoggedGlyph>& glyphs)
 
 double AdvanceOf(const std::shared_ptr<CEngine>& engine, double size, char16_t code)
     {
-    FontSpec spec;
-    spec.instance.SetToSize(size);
-    Font font(engine, spec);
+    FontSpec request;
+    request.instance.SetToSize(size);
+    Font font(engine, request);
     TextMetrics metrics;
     font.DrawText(nullptr, Text(&code, 1), Point2<double>(), TextParam(), metrics);
     return metrics.totalLength;

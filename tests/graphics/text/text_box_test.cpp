@@ -40,9 +40,9 @@ FontSpec SizedFont(double size)
     }
 
 /** The advance of a text in pixels, as a chunk measures it. */
-double Advance(const std::shared_ptr<CEngine>& engine, const FontSpec& spec, const std::u16string& text)
+double Advance(const std::shared_ptr<CEngine>& engine, const FontSpec& request, const std::u16string& text)
     {
-    Font font(engine, spec);
+    Font font(engine, request);
     TextMetrics metrics;
     EXPECT_EQ(font.DrawText(nullptr, String(text.data(), unsigned(text.size())), Point2<double>(), TextParam(), metrics), 0u);
     return metrics.totalLength;
