@@ -113,11 +113,11 @@ std::unique_ptr<CIcon> MakeIcon(TReader& aReader, uint8_t aFlags, uint8_t aSizes
     const String text(reinterpret_cast<const char*>(aReader.Rest()), unsigned(aReader.RestSize()));
     if (kind == 2)
         {
-        FontSpec spec;
+        FontSpec request;
         // Glyphs of hundreds of pixels are the fonts' own cost, not the icon's.
-        spec.instance.SetToSize(std::ldexp(8.0, aSizes & 3));
-        spec.color = Color(0xFF000000);
-        return std::make_unique<CTextIcon>(text, Font(aEngine, spec));
+        request.instance.SetToSize(std::ldexp(8.0, aSizes & 3));
+        request.color = Color(0xFF000000);
+        return std::make_unique<CTextIcon>(text, Font(aEngine, request));
         }
     const double size = std::ldexp(1.0, (aSizes & 7) - 3);
     const Paint fill { Color(0xFF0000FF), nullptr };

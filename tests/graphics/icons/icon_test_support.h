@@ -46,10 +46,10 @@ inline bool Blank(const Canvas& aCanvas)
 /** A text icon in the built-in font of 12 pixels, red. */
 inline HalvorineCore::CTextIcon TextIcon(const char* aText, const std::shared_ptr<HalvorineCore::CEngine>& aEngine, double aSize = 12)
     {
-    HalvorineCore::FontSpec spec;
-    spec.instance.SetToSize(aSize);
-    spec.color = HalvorineCore::Color(KRed);
-    return HalvorineCore::CTextIcon(HalvorineCore::String(aText), HalvorineCore::Font(aEngine, spec));
+    HalvorineCore::FontSpec request;
+    request.instance.SetToSize(aSize);
+    request.color = HalvorineCore::Color(KRed);
+    return HalvorineCore::CTextIcon(HalvorineCore::String(aText), HalvorineCore::Font(aEngine, request));
     }
 
 /** The drawing of single copies into a context, tested against a label context when one is given. */
