@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -29,6 +27,7 @@
 #include "mapdata/dataset/map_data_set.h"
 #include "render/map.h"
 #include "support/test_database.h"
+#include "support/test_files.h"
 
 namespace HalvorineTest {
 
@@ -163,12 +162,7 @@ inline std::unique_ptr<FileDataBase> MainMap(const HalvorineCore::Rect& aExtent 
 /** A directory of its own for the running test, emptied first. */
 inline std::string TestDirectory()
     {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-        ("data_set_test_" + std::to_string(getpid()) + "_" + test->test_suite_name() + "_" + test->name());
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path.string();
+    return TemporaryDirectory(std::string("data_set_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
     }
 
 /** Writes a map file for FileDataBaseAccessor; returns its name. */
