@@ -53,6 +53,7 @@ CStyleSheetHandler::CStyleSheetHandler(CMapStyle& aStyle, const MapStyleParam& a
     m_param(aParam),
     m_reader(&aReader),
     m_stream(&aStream),
+    m_sheetStream(aStream),
     m_skippingAllowed(!aParam.checkAll),
     m_testScale(aParam.exclusionScale > 0 ? aParam.exclusionScale : aParam.scale),
     m_evaluator(&aParam.variables),

@@ -179,7 +179,10 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     CMapStyle& m_style;
     const MapStyleParam& m_param;
     Sax::CXmlReader* m_reader;
+    /** The text being parsed: the style sheet, or the text of the macro being replayed. */
     InputStream* m_stream;
+    /** The style sheet, where every macro is defined. */
+    InputStream& m_sheetStream;
     std::unique_ptr<CLayerStyle> m_layer;
     bool m_enableDefault = false;
     bool m_inGroup = false;
@@ -211,9 +214,10 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     std::unique_ptr<CGradientParam> m_gradient;
     LabelCompilationData& m_labelData;
     double m_pixelsPerMapMetre;
-    /** The macros being replayed, innermost last, and the bytes replayed so far. */
+    /** The macros being replayed, innermost last, and the bytes and replays so far. */
     std::vector<const CMacro*> m_replaying;
     uint64_t m_replayedBytes = 0;
+    uint32_t m_replays = 0;
     };
 
 } // namespace HalvorineCore

@@ -14,8 +14,9 @@ namespace {
 constexpr uint32_t KEndOfData = 3;
 /** Macros may replay macros this deep, no deeper. */
 constexpr size_t KMaxMacroNesting = 32;
-/** At most this much macro text is replayed for one style sheet. */
+/** At most this much macro text, and this many replays, for one style sheet. */
 constexpr uint64_t KMaxReplayedBytes = uint64_t(64) << 20;
+constexpr uint32_t KMaxReplays = 65536;
 
 /** Appends aValue (UTF-16) as XML text that reads back as the same characters, in an attribute or in content. */
 void AppendEscaped(std::string& aOut, const MString& aValue)
@@ -109,8 +110,8 @@ class CMacroInterpreter: public Sax::TDefaultHandler
 void CMacroInterpreter::Parse(CStyleSheetHandler& aHandler, const CMacro& aMacro, const Sax::MAttributes& aReferringAttributes)
     {
     m_handler = &aHandler;
-    InputStream& outer = *aHandler.m_stream;
-    const int64_t position = outer.Position();
+    InputStream& sheet = aHandler.m_sheetStream;
+    const int64_t position = sheet.Position();
 
     // The handler reads this macro's text and reader until the replay ends, whichever way.
     struct Restore
@@ -118,31 +119,31 @@ void CMacroInterpreter::Parse(CStyleSheetHandler& aHandler, const CMacro& aMacro
         ~Restore()
             {
             handler.m_reader = reader;
-            handler.m_stream = &stream;
+            handler.m_stream = stream;
             handler.m_replaying.pop_back();
-            stream.Seek(position);
+            handler.m_sheetStream.Seek(position);
             }
         CStyleSheetHandler& handler;
         Sax::CXmlReader* reader;
-        InputStream& stream;
+        InputStream* stream;
         int64_t position;
         };
     aHandler.m_replaying.push_back(&aMacro);
-    Restore restore { aHandler, aHandler.m_reader, outer, position };
+    Restore restore { aHandler, aHandler.m_reader, aHandler.m_stream, position };
 
     const uint64_t length = uint64_t(aMacro.end - aMacro.start);
     if (aMacro.end < aMacro.start || length > KMaxReplayedBytes)
         throw Result(KStyleSheetError);
     std::string text(size_t(length), '\0');
-    outer.Seek(aMacro.start);
+    sheet.Seek(aMacro.start);
     unsigned read = 0;
-    outer.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), unsigned(length), read);
+    sheet.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), unsigned(length), read);
     if (read < length)
         throw Result(KEndOfData);
     text += "</macro>";
     text = Substituted(text, aReferringAttributes);
     aHandler.m_replayedBytes += text.size();
-    if (aHandler.m_replayedBytes > KMaxReplayedBytes)
+    if (aHandler.m_replayedBytes > KMaxReplayedBytes || ++aHandler.m_replays > KMaxReplays)
         throw Result(KStyleSheetError);
 
     MemoryInputStream stream(reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size()));
