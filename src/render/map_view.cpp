@@ -65,9 +65,14 @@ RectFP GeometryBounds(const Geometry& aGeometry)
 
 // Scale.
 
+double CMap::ExactScale() const
+    {
+    return 1000 / m_mapTransform.PixelsPerMetre() / (m_pixelSize * KMillimetresPerPoint);
+    }
+
 void CMap::CalculateScale()
     {
-    const double scale = std::round(1000 / m_mapTransform.PixelsPerMetre() / (m_pixelSize * KMillimetresPerPoint));
+    const double scale = std::round(ExactScale());
     if (scale != m_scaleDenominator)
         InvalidateStyle();
     m_scaleDenominator = scale;
@@ -101,7 +106,8 @@ double CMap::DistortionFactor() const
 
 void CMap::ZoomWithLimits(double aAngle, double aFactor, double aX, double aY)
     {
-    const double scale = m_scaleDenominator;
+    // From the scale before rounding, so that a wanted scale, a limit among them, is met exactly.
+    const double scale = ExactScale();
     double factor = aFactor;
     if (!(factor > KSmallestZoomFactor))
         factor = 1;
@@ -120,7 +126,9 @@ void CMap::ZoomWithLimits(double aAngle, double aFactor, double aX, double aY)
 
 void CMap::ZoomTowards(double aScale)
     {
-    ZoomWithLimits(0, m_scaleDenominator / aScale, m_width / 2.0, m_height / 2.0);
+    if (aScale == m_scaleDenominator)
+        return;
+    ZoomWithLimits(0, ExactScale() / aScale, m_width / 2.0, m_height / 2.0);
     }
 
 void CMap::SetScale(double aScaleDenominator)
@@ -261,7 +269,7 @@ void CMap::SetViewArea(const Geometry& aGeometry, double aMarginInPixels, double
     const double factor = std::min((m_width - margin) / (bounds.max.x - bounds.min.x), (m_height - margin) / (bounds.max.y - bounds.min.y));
     ZoomWithLimits(0, factor, m_width / 2.0, m_height / 2.0);
     if (aMinScale > m_scaleDenominator)
-        ZoomWithLimits(0, m_scaleDenominator / aMinScale, m_width / 2.0, m_height / 2.0);
+        ZoomWithLimits(0, ExactScale() / aMinScale, m_width / 2.0, m_height / 2.0);
     // A zoom that ends where it began costs no compilation.
     if (m_scaleDenominator == startScale)
         m_compiledStyle = startStyle;
