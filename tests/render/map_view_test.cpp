@@ -184,7 +184,7 @@ TEST(MapView, ZoomLevels)
     {
     CMap map(MercatorDataSet(), 400, 300);
     map.SetPixelSize(72.0 / 96);
-    // The Part 0.2 formulas with the view's pixel size.
+    // The zoom-level formulas of 256-pixel tiles with the view's pixel size.
     EXPECT_DOUBLE_EQ(map.ScaleDenominatorFromZoomLevel(0, 256), 40075016.69 / (256 * 0.75 / 2834.6456692913384));
     // The zoom level divides by 0.69314718, not quite ln 2.
     EXPECT_NEAR(map.ZoomLevelFromScaleDenominator(map.ScaleDenominatorFromZoomLevel(13.25, 256), 256), 13.25, 1e-7);
