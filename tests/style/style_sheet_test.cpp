@@ -274,7 +274,8 @@ TEST(StyleSheet, VariablesAreEntities)
     EXPECT_EQ(FirstStyle(*style).line.width, 3);
     EXPECT_EQ(FirstStyle(*style).line.fill.color, Color(0xFF0000FF));
     EXPECT_EQ(style->labelFormat, String("name + \" & \" + '<' + ref"));
-    EXPECT_EQ(*style->FindStringById(String("t")), String("a\t\"b\"\n%c%"));
+    // In an attribute value, as always in XML, white space becomes spaces.
+    EXPECT_EQ(*style->FindStringById(String("t")), String("a \"b\" %c%"));
     // A sheet's own declarations come first.
     options.variables = { { "w", "3" } };
     EXPECT_EQ(FirstStyle(*CompileSheet("<!DOCTYPE s [<!ENTITY w '5'>]>" + LayerSheet("<line width='&w;'/>"), options)).line.width, 5);
