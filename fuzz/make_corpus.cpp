@@ -16,8 +16,11 @@
 
 #include "core/encryption.h"
 #include "core/result.h"
+#include "core/file.h"
 #include "core/stream.h"
 #include "core/string.h"
+#include "framework/writable_database_param.h"
+#include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "graphics/paint/bitmap.h"
@@ -26,6 +29,12 @@
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_test.h"
 #include "mapdata/rpn_expression.h"
+#include "mapdata/writable/memory_map_database.h"
+#include "mapdata/writable/sqlite_database.h"
+#include "mapdata/writable/sqlite_statement.h"
+#include "search/find.h"
+#include "mapdata/mapfile/map_file_test_support.h"
+#include "support/map_file_writer.h"
 
 using namespace HalvorineCore;
 
@@ -274,6 +283,51 @@ Seeds MapObjectSeeds()
     return seeds;
     }
 
+Seeds HvmsSeeds()
+    {
+    // A chunk size byte, then a serialised in-memory map: version 4 as written, the same bytes as
+    // versions 3 and 2 (2 with its extra varint after the layers), and the header alone.
+    using namespace std::string_literals;
+    class SeedMap: public CMemoryMapDataBase
+        {
+        public:
+        SeedMap()
+            {
+            m_projection = WebMercator();
+            m_dataSetName = String("Seeds");
+            m_copyright = String("(c) Halvorine");
+            m_dataVersion = HalvorineCore::DataVersion(1, 2);
+            }
+        };
+    SeedMap map;
+    uint64_t id = 0;
+    map.InsertPointMapObject(String("poi"), Point(-3200, 640000), String("The Anchor\0name:en=The Anchor Inn"s),
+                             FeatureInfo(LetterFeatureType("pub"), 3), id, false);
+    id = 77;
+    map.InsertMapObject(MapObjectType::KLine, String("road/major"), SamplePath(), String("A40\0ref=A40"s), FeatureInfo::FromWord(0xB8195843),
+                        id, false);
+    id = 0;
+    map.InsertEllipseMapObject(String("water"), Point2<double>(64000, -64000), 3200, 1600, 30, String("Pond"), FeatureInfo(), id, false);
+    map.InsertPointMapObject(String("poi"), Point(-3100, 640010), String("The Anchor"), FeatureInfo(LetterFeatureType("pub"), 3), id, false);
+
+    const Bytes full = Written([&](OutputStream& out) { map.WriteHvms(out, FindParam()); });
+    FindParam none;
+    none.text = String("no such text");
+    const Bytes header = Written([&](OutputStream& out) { map.WriteHvms(out, none); });
+    const Bytes objects(full.begin() + std::ptrdiff_t(header.size()), full.end());
+    Bytes version3 = full;
+    version3[4] = 3;
+    Bytes version2 = header;
+    version2[4] = 2;
+    version2.push_back(0);
+    Seeds seeds;
+    seeds.push_back({ "version4", Join({ 0 }, full) });
+    seeds.push_back({ "version3", Join({ 2 }, version3) });
+    seeds.push_back({ "version2", Join(Join({ 4 }, version2), objects) });
+    seeds.push_back({ "header", Join({ 7 }, header) });
+    return seeds;
+    }
+
 Seeds PathFormatSeeds()
     {
     // A chunk size byte, then the bytes, read both as a binary path and as path XML.
@@ -343,6 +397,103 @@ Seeds ProjectionSeeds()
         { "type_7_miller", Join(typed(KProjectionTypeMillerCylindrical, { 0xFE, 0xD9, 0xDA, 0x80 }), positions(-2, 60)) },
         { "type_8_grid", Join(typed(KProjectionTypeBritishNationalGrid, { }), positions(-4, 57)) },
         };
+    }
+
+Seeds GpxSeeds()
+    {
+    // Documents written by hand: every kind of item, and the forms of numbers and names a reader meets.
+    const char* const documents[] =
+        {
+        "<?xml version='1.0' encoding='UTF-8'?>\n<!-- by hand -->\n<gpx version='1.1' creator='x' xmlns='http://www.topografix.com/GPX/1/1'>"
+            "<wpt lat='51.5' lon='-0.12'><name>Caf\xC3\xA9 &amp; bar</name><ele>10</ele></wpt>"
+            "<trk><name>Run</name><trkseg><trkpt lat='51.1' lon='0.1'/><trkpt lat='51.2' lon='0.2'/></trkseg>"
+            "<trkseg><trkpt lat='51.3' lon='0.3'><time>2014-05-10T07:20:55Z</time></trkpt></trkseg></trk>"
+            "<rte><name>Way</name><rtept lat='1' lon='2'/><rtept lat='+1.5 deg' lon=' -2.5e0'/></rte></gpx>",
+        "<gpx><wpt lat='nan' lon='inf'/></gpx>",
+        "<gpx><wpt lat='1'/><trk><trkseg/></trk><rte/></gpx>",
+        ("<gpx><wpt lat='89.9' lon='180'><name>a&#0;b\xC0\x80" "c<![CDATA[d]]></name></wpt></gpx>"),
+        };
+    Seeds seeds;
+    int index = 0;
+    for (const char* document: documents)
+        seeds.push_back({ "document_" + std::to_string(index++), Utf8(document) });
+    return seeds;
+    }
+
+/** An in-memory map of a point, a line of two contours with a sub-type and a polygon with a hole. */
+std::unique_ptr<CMemoryMapDataBase> SampleMemoryMap()
+    {
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    param.dataSetName = String("Sample & set");
+    auto db = std::make_unique<CMemoryMapDataBase>(param);
+    uint64_t id = 0;
+    const char16_t pointAttributes[] = u"Caf\u00E9 <&>\0desc=Open 'late'\0k=v";
+    db->InsertPointMapObject(String("pin"), Point(1000, 2000), String(pointAttributes, sizeof pointAttributes / 2 - 1), FeatureInfo(), id, false);
+    Outline line;
+    for (int y: { 0, 64000 })
+        {
+        Contour& contour = line.AppendContour();
+        contour.AppendPoint(OutlinePoint(0, y));
+        contour.AppendPoint(OutlinePoint(32000, y + 3200));
+        }
+    id = 0;
+    db->InsertMapObject(MapObjectType::KLine, String("road"), line, String("Main Street"), FeatureInfo(FeatureType(100), 5), id, false);
+    id = 0;
+    db->InsertMapObject(MapObjectType::KPolygon, String("land"), SamplePath(), String("Square"), FeatureInfo(), id, false);
+    return db;
+    }
+
+Seeds KmlSeeds()
+    {
+    // What the KML writer makes of a small map, and documents by hand.
+    Seeds seeds;
+    seeds.push_back({ "written", Written([](OutputStream& out) { SampleMemoryMap()->WriteKml(out); }) });
+    const char* const documents[] =
+        {
+        "<?xml version='1.0'?><kml xmlns='http://www.opengis.net/kml/2.2'><Document><Folder><Document><Placemark>"
+            "<styleUrl>#x-ylw-pushpin</styleUrl><name>A</name><ExtendedData><Data name='Type'><value>7</value></Data><Data name='n'/>"
+            "</ExtendedData><Point><coordinates>1,2,3\n4,5</coordinates></Point></Placemark></Document></Folder></Document></kml>",
+        "<kml><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0 0,1 1,1 0,0</coordinates></LinearRing></outerBoundaryIs>"
+            "<innerBoundaryIs><LinearRing><coordinates>0.1,0.1 0.5,0.1 0.1,0.5</coordinates></LinearRing></innerBoundaryIs></Polygon>"
+            "</Placemark><Placemark><LineString><coordinates>1e999,nan</coordinates></LineString></Placemark></kml>",
+        };
+    int index = 0;
+    for (const char* document: documents)
+        seeds.push_back({ "document_" + std::to_string(index++), Utf8(document) });
+    return seeds;
+    }
+
+Seeds SqliteMapSeeds()
+    {
+    // An option byte (bit 0 a clipped search, 1 a condition, 2 an insertion under id 2, 3 with
+    // replace, 4 deleting from 0), then a file the SQLite map writes, made small by its smallest page size.
+    const std::string name = std::filesystem::temp_directory_path() / "make_corpus_sqlite_map.hvsql";
+    Seeds seeds;
+    for (int kind = 0; kind < 2; kind++)
+        {
+            {
+            CWritableDataBaseParam param;
+            param.projection = kind ? nullptr : WebMercator();
+            param.dataSetName = String("Sample");
+            param.fileName = String(name);
+            CSqliteDataBase db(nullptr, &param);
+            if (kind == 0)
+                {
+                const std::unique_ptr<CMemoryMapDataBase> sample = SampleMemoryMap();
+                std::vector<std::unique_ptr<MapObject>> objects;
+                for (unsigned i = 0; i < sample->Layers(); i++)
+                    sample->FindInLayer(*sample->Layer(i), ClipRegion(Rect()), objects, nullptr);
+                db.InsertMapObjects(objects, false);
+                }
+            ExecuteSql(db.Connection(), "PRAGMA page_size = 512; VACUUM;");
+            }
+        MemoryMappedFile file(name);
+        const Bytes bytes(file.Data(), file.Data() + file.Length());
+        seeds.push_back({ kind ? "empty" : "objects", Join({ uint8_t(kind ? 0x1F : 0x03) }, bytes) });
+        }
+    std::filesystem::remove(name);
+    return seeds;
     }
 
 Seeds SaxSeeds()
@@ -488,6 +639,128 @@ Seeds TextSeeds()
     return seeds;
     }
 
+Seeds MapFileSeeds()
+    {
+    // The first byte holds the target's options: 0 reads from memory on the heap, 0x11 through
+    // small chunks into an arena, 0x0A for geometry with clipping.
+    using namespace HalvorineTest;
+    Seeds seeds;
+    for (const auto& [name, bytes]: HandMadeFiles())
+        seeds.push_back({ "hand_made_" + name, Join({ 0 }, bytes) });
+
+    // Maps from the independent writer: something of every table and record kind.
+    MapFileDescription map;
+    map.global.dataSetName = "Seed";
+    map.projection = MapFileProjection();
+    map.strings = std::vector<std::string> { "alpha", "beta", "gamma" };
+    map.palettes = std::vector<std::vector<uint32_t>> { { 0xFF0000FF, 0xFF00FF00 } };
+    map.lowResolutionLevels = std::vector<int32_t> { 10 };
+    map.tree.capacity = 2;
+    MapFileLayer& roads = map.layers.emplace_back("road/minor");
+    roads.full.contentFlags = 2;
+    for (int32_t i = 0; i < 6; i++)
+        {
+        MapFileObject& road = roads.full.objects.emplace_back(MapFileObject::Line({ { i * 900, 0 }, { i * 900 + 300, 400 }, { i * 900 + 500, 100 } }));
+        road.deltaCoded = i % 2 == 0;
+        road.featureInfo = 0x1C9u + uint32_t(i);
+        road.attributes = std::string("Road\0highway=minor", 19);
+        road.stringReferences = { uint32_t(i % 3) };
+        }
+    roads.lowResolution.emplace_back().objects = { MapFileObject::Line({ { 0, 0 }, { 4500, 400 } }) };
+    MapFileLayer& areas = map.layers.emplace_back("water");
+    areas.full.objects = { MapFileObject::Polygon({ { { 0, 0 }, { 500, 0 }, { 500, 500 } }, { { 100, 100 }, { 200, 100 }, { 200, 200 } } }),
+                           MapFileObject::Points({ { 10, 10 }, { 20, 20 }, { 30, 10 } }), MapFileObject::Point(42, 42) };
+    areas.full.objects[0].countWidth = 2;
+    for (uint32_t format = 0; format < 4; format++)
+        {
+        MapFileArray array { format, 1 + format % 2, 3, 2, 0, { }, { } };
+        array.values.assign(size_t(array.bytesPerValue) * 6, uint8_t(format * 7 + 1));
+        areas.full.objects.push_back(MapFileObject::Array({ 0, 0, 600, 400 }, array));
+        }
+    MapFileRouteTable& hierarchy = map.routeTables.emplace_back(11);
+    for (unsigned b = 0; b < 3; b++)
+        {
+        MapFileRouteBlock& block = hierarchy.blocks.emplace_back();
+        block.profile = { uint8_t('p'), uint8_t('0' + b) };
+        block.version = b < 2 ? 2 : 1;
+        block.layer.objects = { MapFileObject::Line({ { int32_t(b) * 100, 0 }, { int32_t(b) * 100 + 50, 50 } }) };
+        }
+    MapFileRouteTable& compact = map.routeTables.emplace_back(18);
+    compact.blocks.emplace_back().layer.objects = { MapFileObject::Line({ { 0, 0 }, { 9, 9 } }) };
+    seeds.push_back({ "writer_every_table", Join({ 0 }, WriteMapFile(map).bytes) });
+    seeds.push_back({ "writer_every_table_chunked_arena", Join({ 0x11 }, WriteMapFile(map).bytes) });
+    seeds.push_back({ "writer_every_table_geometry_clipped", Join({ 0x0A }, WriteMapFile(map).bytes) });
+
+    MapFileDescription old = map;
+    old.majorVersion = 4;
+    old.minorVersion = 2;
+    old.global.pointFormat = 2;
+    old.routeTables.clear();
+    old.layers[1].full.tree = MapFileNode { { 100, 300, 600 }, { MapFileNode { { }, { }, false, { 0 } }, MapFileNode { { }, { }, true, { } },
+                                                                  MapFileNode { { }, { }, false, { 1, 2 } } }, false, { 3, 4, 5, 6 } };
+    seeds.push_back({ "writer_version_4_2_whole_metres", Join({ 0 }, WriteMapFile(old).bytes) });
+
+    MapFileDescription wide = map;
+    wide.majorVersion = 7;
+    wide.minorVersion = 1;
+    wide.positionWidth = 5;
+    wide.flags = 7;
+    wide.routeTables.clear();
+    MapFileRouteTable& expanded = wide.routeTables.emplace_back(17);
+    expanded.version = 3;
+    expanded.leading = { 1, 2, 3, 4 };
+    for (unsigned b = 0; b < 2; b++)
+        {
+        MapFileRouteBlock& block = expanded.blocks.emplace_back();
+        block.profile = { uint8_t('t'), uint8_t('0' + b) };
+        block.layer.objects = { MapFileObject::Point(int32_t(b), 5) };
+        }
+    seeds.push_back({ "writer_version_7_1_wide_positions", Join({ 0x01 }, WriteMapFile(wide).bytes) });
+
+    MapFileDescription proj4 = map;
+    proj4.projection->type = 10;
+    proj4.projection->proj4 = "+proj=robin +lon_0=0 +datum=WGS84";
+    proj4.routeTables.clear();
+    MapFileRouteTable& tiled = proj4.routeTables.emplace_back(16);
+    tiled.leading = { 0, 0 };
+    tiled.blocks.emplace_back().profile = { 'x' };
+    tiled.blocks.back().layer.objects = { MapFileObject::Point(1, 1) };
+    seeds.push_back({ "writer_proj4_text_tiled_routes", Join({ 0 }, WriteMapFile(proj4).bytes) });
+    return seeds;
+    }
+
+Seeds TextureSeeds()
+    {
+    // A serialised image, then the steering bytes: flags (1 ramp, 2 pattern, 4 mask, 8 and 16 cut
+    // the tests to the bitmap), paint alpha, clip left, top, right, bottom, position x and y, and
+    // the transform's six numbers, each a kind byte and two bytes (kind 0: 256ths).
+    auto image = [](BitmapType type, int width, int height, std::shared_ptr<Palette> palette)
+        {
+        Bitmap b(type, width, height, 0, std::move(palette));
+        for (uint64_t i = 0; i < b.ByteCount(); i++)
+            b.Data()[i] = uint8_t(i * 37 % 5 == 0 ? 0 : i * 91 % 256);
+        return Written([&](OutputStream& out) { b.Write(out); });
+        };
+    auto steering = [](uint8_t flags, std::initializer_list<int16_t> numbers)
+        {
+        Bytes bytes = { flags, 200, 2, 3, 45, 44, 10, 12 };
+        for (const int16_t n: numbers)
+            bytes.insert(bytes.end(), { 0, uint8_t(uint16_t(n) >> 8), uint8_t(n) });
+        return bytes;
+        };
+    const auto turned = { int16_t(230), int16_t(110), int16_t(-110), int16_t(230), int16_t(0), int16_t(0) };
+    const auto enlarged = { int16_t(1200), int16_t(300), int16_t(-300), int16_t(1200), int16_t(-512), int16_t(256) };
+    const auto palette = std::make_shared<Palette>(Palette { Color(0), Color(0xFF0000FF), Color(0x80008000) });
+    return {
+        { "coverage_turned", Join(image(K8BitMonoBitmap, 30, 20, nullptr), steering(0, turned)) },
+        { "coverage_enlarged_masked", Join(image(K8BitMonoBitmap, 7, 5, nullptr), steering(4 | 8, enlarged)) },
+        { "ramp_enlarged", Join(image(K8BitMonoBitmap, 6, 6, nullptr), steering(1, enlarged)) },
+        { "palette_short", Join(image(K8BitPaletteBitmap, 9, 4, palette), steering(16, turned)) },
+        { "pattern_without_ramp", Join(image(K8BitMonoBitmap, 4, 4, nullptr), steering(2, turned)) },
+        { "colour32", Join(image(K32BitColorBitmap, 5, 5, nullptr), steering(8 | 16, turned)) },
+        };
+    }
+
 struct Target
     {
     const char* name;
@@ -501,13 +774,19 @@ const Target KTargets[] =
     { "encrypted_file_fuzz", EncryptedFileSeeds },
     { "expression_fuzz", ExpressionSeeds },
     { "file_param_fuzz", FileParamSeeds },
+    { "gpx_fuzz", GpxSeeds },
+    { "hvms_fuzz", HvmsSeeds },
+    { "kml_fuzz", KmlSeeds },
+    { "map_file_fuzz", MapFileSeeds },
     { "map_object_fuzz", MapObjectSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },
     { "sax_fuzz", SaxSeeds },
+    { "sqlite_map_fuzz", SqliteMapSeeds },
     { "search_fuzz", SearchSeeds },
     { "stream_fuzz", StreamSeeds },
     { "text_fuzz", TextSeeds },
+    { "texture_fuzz", TextureSeeds },
     };
 
 } // namespace

@@ -331,6 +331,16 @@ int64_t InputStream::KnownRemaining()
     return length > position ? length - position : 0;
     }
 
+bool InputStream::AtEnd()
+    {
+    if (m_left)
+        return false;
+    if (StreamEnd())
+        return true;
+    Refill();
+    return m_left == 0;
+    }
+
 void InputStream::CheckCount(uint64_t count)
     {
     if (count <= m_left)

@@ -112,6 +112,12 @@ class InputStream
     void Skip(int64_t distance);
     /** The bytes left after the position, or -1 when the stream cannot tell (standard input, for one). */
     int64_t KnownRemaining();
+    /**
+    True when no byte is left to read, on either form of end: the chunk is used up and the stream
+    has nothing after it, or delivers an empty chunk when asked. Formats that run to the end of
+    their data without a count test it between records; it may fetch the next chunk.
+    */
+    bool AtEnd();
 
     /**
     Checks a count of items read from the data, each taking at least minBytes there, against what

@@ -643,6 +643,26 @@ TEST(EndOfData, AFailedRefillLeavesThePositionAlone)
     EXPECT_EQ(chunked.ReadUint8(), 'b');
     }
 
+TEST(EndOfData, AtEndBetweenRecordsOnEveryKindOfStream)
+    {
+    // Three varints, the last one ending exactly at a chunk boundary for some chunk sizes.
+    const Bytes data = { 0x81, 0x01, 0x05, 0xFF, 0x7F };
+    for (const Kind& k: KKinds)
+        {
+        SCOPED_TRACE(KindName(k));
+        const std::unique_ptr<InputStream> in = Open(k, data);
+        std::vector<uint64_t> values;
+        while (!in->AtEnd())
+            values.push_back(in->ReadUint());
+        EXPECT_EQ(values, (std::vector<uint64_t> { 0x81, 5, 0x3FFF }));
+        EXPECT_TRUE(in->AtEnd());
+        EXPECT_EQ(in->Position(), 5);
+        }
+    Bytes none;
+    MemoryInputStream empty(none.data(), 0);
+    EXPECT_TRUE(empty.AtEnd());
+    }
+
 // Counts read from the data.
 
 TEST(HostileCounts, FailWithoutAllocatingForTheCount)

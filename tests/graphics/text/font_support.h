@@ -58,6 +58,7 @@ glyphs are boxes of 400 × 600 units (upem 1000) on the baseline, q's reaching 2
   variable.ttf   family "Vary", a weight axis with default 400 and named instances Light (100),
                  Regular (400, the default), Bold (700) and Black (900); A
   far.ttf        family "Far", style "Regular"; A, and F with a second box 30 ems up and right
+  bitmap.ttf     family "Bitmap": A as an 8 × 8 PNG in an sbix strike, and no outlines at all
 */
 class FixtureFonts
     {
@@ -92,10 +93,15 @@ class FixtureFonts
         }
 
     static constexpr const char* KScript = R"PY(
+import struct
 import sys
+import zlib
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib.tables.O_S_2f_2 import Panose
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables.sbixGlyph import Glyph as SbixGlyph
+from fontTools.ttLib.tables.sbixStrike import Strike
 from fontTools.ttLib.ttCollection import TTCollection
 
 folder = sys.argv[1]
@@ -141,6 +147,26 @@ build('Vary', 'Regular', [0x41], axes=[('wght', 100, 400, 900, 'Weight')],
       instances=[{'stylename': s, 'location': {'wght': w}} for s, w in
                  (('Light', 100), ('Regular', 400), ('Bold', 700), ('Black', 900))]).save(folder + '/variable.ttf')
 build('Far', 'Regular', [0x41, 0x46], far=True).save(folder + '/far.ttf')
+
+def png(size):
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    rows = b''.join(b'\x00' + b'\x00\x00\x00\xff' * size for _ in range(size))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+bitmap = build('Bitmap', 'Regular', [0x41])
+strike = Strike(ppem=16, resolution=72)
+for name in bitmap.getGlyphOrder():
+    strike.glyphs[name] = SbixGlyph(glyphName=name, graphicType='png ', imageData=png(8), originOffsetX=0, originOffsetY=0)
+sbix = newTable('sbix')
+sbix.version = 1
+sbix.flags = 1
+sbix.strikes = {16: strike}
+bitmap['sbix'] = sbix
+del bitmap['glyf']
+del bitmap['loca']
+bitmap.save(folder + '/bitmap.ttf')
 )PY";
 
     std::string m_folder;

@@ -157,6 +157,10 @@ TEST(FreeTypeFace, DataFreeTypeCannotReadIsRefused)
     // A cut-off font: whatever FreeType finds, the font is refused and nothing is loaded.
     const std::vector<uint8_t> veraMono = ReadFileBytes(KVeraMono);
     EXPECT_NE(FailureOf([&] { engine->LoadTypefaceResource(veraMono.data(), 2000, true); }), 0u);
+    // A face of bitmaps alone (FreeType gives it no units per em) has no outlines to draw.
+    const FixtureFonts& fixtures = FixtureFonts::Get();
+    ASSERT_TRUE(fixtures.Ok());
+    EXPECT_EQ(FailureOf([&] { engine->LoadTypefaceResource(String(fixtures.Path("bitmap.ttf"))); }), 11u);
     EXPECT_EQ(engine->TypefaceResources().Size(), 0u);
     }
 

@@ -21,6 +21,7 @@
 #include "mapdata/map_object.h"
 #include "search/address.h"
 #include "support/test_database.h"
+#include "support/test_files.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -107,22 +108,6 @@ class RecordingWritable: public MWritableMapDataBase
     struct Insertion { MapObjectType type; String layer; Rect box; String attributes; uint32_t featureInfo; uint64_t id; bool replace; };
     std::vector<Insertion> inserted;
     };
-
-std::string TemporaryDirectory()
-    {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-        ("map_database_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path.string();
-    }
-
-std::string FileContents(const std::string& aName)
-    {
-    std::ifstream in(aName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
 /** Its layer list stays empty until UpdateLayers() copies in the names it was given. */
 class LayerListDataBase: public CMapDataBase
@@ -620,7 +605,7 @@ TEST(MWritableMapDataBase, BulkInsertionGivesEveryObjectANewId)
 
 TEST(CMapDataAccessor, OpensAFileAndNamesTheDataBaseAfterIt)
     {
-    const std::string directory = TemporaryDirectory();
+    const std::string directory = TemporaryDirectory("map_database_test");
     const std::string name = directory + "/tiny.bin";
     std::ofstream(name, std::ios::binary) << "abc";
     RecordingAccessor accessor;
@@ -651,7 +636,7 @@ TEST(CMapDataBase, TheStreamNamesTheDataBase)
 
 TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
     {
-    const std::string directory = TemporaryDirectory();
+    const std::string directory = TemporaryDirectory("map_database_test");
     const std::string target = directory + "/saved.map";
     std::ofstream(target, std::ios::binary) << "the old contents";
     auto db = RoadsAndWater();
@@ -663,8 +648,10 @@ TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
     EXPECT_EQ(FailureOf([&] { db->Write(String(target), FileType::KSqliteFile); }), 7u);
     db->SetPointFormat(8);
 
-    // Every kind whose writer fails leaves the old file as it was, and nothing beside it.
-    for (FileType type: { FileType::KHvmsFile, FileType::KKmlFile, FileType::KSqliteFile })
+    // Every kind whose writer fails leaves the old file as it was, and nothing beside it (the
+    // serialised in-memory form's failures are tested with its writer).
+    db->failSearch = 9;
+    for (FileType type: { FileType::KKmlFile, FileType::KSqliteFile })
         {
         EXPECT_NE(FailureOf([&] { db->Write(String(target), type); }), 0u) << int(type);
         EXPECT_EQ(FileContents(target), "the old contents");

@@ -12,8 +12,8 @@ namespace HalvorineCore {
 namespace {
 
 // A control point may lie this far (in 64ths) from the chord of a curve drawn as a line: the curve
-// then strays at most half as far, 1/32 of a pixel.
-constexpr double KFlatness = 4;
+// then strays at most half as far, 1/16 of a pixel, as in FreeType's own renderer.
+constexpr double KFlatness = 8;
 
 // Transformed coordinates are held within 2^30 64ths, far beyond any glyph's pixels, so that the
 // rasteriser's arithmetic on them stays within 32 bits.

@@ -45,8 +45,8 @@ class TFixedTransform
 
 /**
 Fills glyph outlines into 8-bit coverage bitmaps with a rasteriser of its own. Curves are first
-flattened to within 1/32 of a pixel, finer than fills of shapes need, since a glyph's strokes are
-a pixel or two wide and every fraction of a pixel shows. One typeface's glyphs share one renderer,
+flattened to within 1/16 of a pixel, finer than the rasteriser flattens the curves of shapes,
+since a glyph's strokes are a pixel or two wide and every fraction of a pixel shows. One typeface's glyphs share one renderer,
 and like them it belongs to one thread at a time.
 */
 class CGlyphRenderer
