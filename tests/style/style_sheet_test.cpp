@@ -317,6 +317,9 @@ TEST(StyleSheet, LaterSheetsAddToEarlierOnes)
         "<HalvorineStyleSheet><defs><hachure id='h' color='blue'/></defs><layer name='a'/></HalvorineStyleSheet>",
         "<HalvorineStyleSheet><layer name='b'><shape fill='url(#h)'/></layer></HalvorineStyleSheet>" });
     ASSERT_EQ(style->layers.size(), 2u);
+    // The second sheet's layer is not in the first sheet's last group.
+    EXPECT_EQ(style->layers[0]->groupNumber, 1);
+    EXPECT_EQ(style->layers[1]->groupNumber, 2);
     EXPECT_TRUE(style->layers[1]->conditionalStyles[0]->style.fill.server);
     EXPECT_EQ(style->layers[1]->conditionalStyles[0]->style.fill.server, style->paintServers.at(0));
     }
