@@ -30,6 +30,13 @@ class CMapDrawParam;
 class CThreadSafeIconList;
 class GraphicsContext;
 
+/**
+The external DTD every style sheet of a compilation gets: one general entity per variable, in
+name order, whose replacement text reads back as the variable's value wherever a sheet uses it.
+A name that is not an XML name, or a value XML cannot carry, fails with 15.
+*/
+std::string StyleSheetVariablesDtd(const VariableDictionary& aVariables);
+
 /** The source of one style sheet. */
 class StyleSheetData
     {

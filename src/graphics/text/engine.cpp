@@ -7,7 +7,6 @@
 #include "core/result.h"
 #include "graphics/text/typeface.h"
 #include "mapdata/database/map_data_accessor.h"
-#include "mapdata/writable/sqlite_database.h"
 
 namespace HalvorineCore {
 
@@ -112,11 +111,6 @@ void CEngine::PopulateDictionariesStandard(AbbreviationDictionary& dictionary, s
     for (const char* locale: { "en", "es", "fr", "de", "ca", "da", "se" })
         if (const AbbreviationInfo* info = AbbreviationInfoForLocale(locale))
             PopulateDictionaries(*info, dictionary, words);
-    }
-
-void LoadStandardMapDataAccessors(CEngine& engine)
-    {
-    engine.LoadMapDataAccessor(std::make_unique<CSqliteAccessor>());
     }
 
 } // namespace HalvorineCore

@@ -228,10 +228,4 @@ class CEngine
     std::shared_ptr<FileBufferCache> m_fileCache;
     };
 
-/**
-Adds to the engine the accessors of the map-data kinds the library holds, in the order the engine
-asks them: binary map files, the remote map server, SQLite maps, vector tiles.
-*/
-void LoadStandardMapDataAccessors(CEngine& engine);
-
 } // namespace HalvorineCore

@@ -20,6 +20,7 @@
 
 #include "core/block_cache.h"
 #include "core/result.h"
+#include "framework/framework_engine.h"
 #include "framework/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/projection.h"
@@ -500,7 +501,7 @@ TEST(CSqliteDataBase, ThreadSafeCopiesAndTheEngine)
     const std::string file = folder / "map.hvsql";
     const auto enginePointer = std::make_unique<CEngine>();
     CEngine& engine = *enginePointer;
-    LoadStandardMapDataAccessors(engine);
+    FrameworkEngine::LoadStandardMapDataAccessors(engine);
     CWritableDataBaseParam param;
     param.fileName = String(file);
     std::unique_ptr<CMapDataBase> db = engine.NewWritableMapDataBase(WritableMapType::KSqlite, param);
