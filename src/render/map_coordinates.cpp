@@ -7,6 +7,7 @@
 #include "geometry/spherical.h"
 #include "graphics/context/graphics_context.h"
 #include "mapdata/database/map_database.h"
+#include "render/detail/point_bounds.h"
 
 namespace HalvorineCore {
 
@@ -118,18 +119,10 @@ namespace {
 template<class F> RectFP ConvertCorners(const RectFP& aRect, F aConvert)
     {
     const Point2<double> corners[4] = { aRect.min, aRect.max, Point2<double>(aRect.min.x, aRect.max.y), Point2<double>(aRect.max.x, aRect.min.y) };
-    RectFP result;
-    for (int i = 0; i < 4; i++)
-        {
-        const Point2<double> p = aConvert(corners[i]);
-        if (i == 0)
-            result = RectFP(p, p);
-        result.min.x = std::min(result.min.x, p.x);
-        result.min.y = std::min(result.min.y, p.y);
-        result.max.x = std::max(result.max.x, p.x);
-        result.max.y = std::max(result.max.y, p.y);
-        }
-    return result;
+    Detail::TPointBounds bounds;
+    for (const Point2<double>& corner: corners)
+        bounds.Add(aConvert(corner));
+    return bounds.bounds;
     }
 
 } // namespace
