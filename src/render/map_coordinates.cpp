@@ -3,6 +3,9 @@
 
 #include "render/map.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/result.h"
 #include "geometry/spherical.h"
 #include "graphics/context/graphics_context.h"
@@ -182,7 +185,12 @@ Outline CMap::GetClip(const Geometry& aGeometry, GraphicsContext* aContext, bool
         {
         const Rect box = outline.CBox();
         if (box.IsEmpty())
-            outline = Rect(box.min.x, box.min.y, box.min.x + 1, box.min.y + 1);
+            {
+            // At the very edge of the plane the square lies one unit in, so that its far side exists.
+            const int32_t x = std::min(box.min.x, INT32_MAX - 1);
+            const int32_t y = std::min(box.min.y, INT32_MAX - 1);
+            outline = Rect(x, y, x + 1, y + 1);
+            }
         }
     return outline;
     }

@@ -279,6 +279,9 @@ TEST(MapCoordinates, Clips)
     const P corner = map->DisplayPixelsToMapCoordinates(P(10, 20), nullptr);
     EXPECT_EQ(outline.ContourByIndex(0).Point(2).ToPoint(), Point(Round(corner.x), Round(corner.y)));
     EXPECT_EQ(map->GetClip(Geometry(), nullptr, true).Contours(), 0u);
+    Geometry edge;
+    edge.AppendPoint(INT32_MAX, INT32_MAX);
+    EXPECT_EQ(map->GetClip(edge, nullptr, true).CBox(), Rect(INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX));
     }
 
 // In perspective, display points go through the camera as well; points the camera cannot show fail with 13.
