@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/result.h"
-#include "graphics/icons/svg_font_spec.h"
+#include "graphics/icons/svg_font_request.h"
 #include "graphics/paint/blend_style.h"
 
 namespace HalvorineCore {

@@ -79,10 +79,10 @@ TEST(StyleEntities, AsXmllintExpandsThem)
     const Case cases[] =
         {
         { "variables",
-          { { "plain", "3" }, { "specials", "a&b <c> \"d\" 'e' %f% ]]> &amp;" }, { "spaces", "a\tb\nc\r\nd  e" },
+          { { "plain", "3" }, { "markup", "a&b <c> \"d\" 'e' %f% ]]> &amp;" }, { "spaces", "a\tb\nc\r\nd  e" },
             { "unicode", "Zürich – 東京 𝄞" }, { "empty", "" } },
           "",
-          "<def id='plain' string='&plain;'/><def id='specials' string='&specials;'/><def id='spaces' string='&spaces;'/>"
+          "<def id='plain' string='&plain;'/><def id='markup' string='&markup;'/><def id='spaces' string='&spaces;'/>"
           "<def id='unicode' string='&unicode;'/><def id='empty' string='[&empty;]'/><def id='twice' string='&plain;&plain;'/>" },
         { "internal entities",
           { { "v1", "one" }, { "v2", "t<w>o" } },

@@ -1,4 +1,4 @@
-#include "graphics/icons/svg_font_spec.h"
+#include "graphics/icons/svg_font_request.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 using namespace HalvorineCore;
 
-TEST(SvgFontSpec, DeclarationsChangeWhatTheyName)
+TEST(SvgFontRequest, DeclarationsChangeWhatTheyName)
     {
     FontSpec font;
     font.family = String("Base");

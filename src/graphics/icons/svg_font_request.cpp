@@ -1,4 +1,4 @@
-#include "graphics/icons/svg_font_spec.h"
+#include "graphics/icons/svg_font_request.h"
 
 #include "graphics/icons/svg_values.h"
 #include "graphics/text/typeface.h"
