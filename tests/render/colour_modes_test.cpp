@@ -272,9 +272,9 @@ TEST(RunTimeIcons, TextOfAnObjectsIcon)
     {
     const std::unique_ptr<CMap> map = NewMercatorView();
     const std::shared_ptr<CEngine> engine = EngineWithFont();
-    FontSpec spec;
-    spec.instance.SetToSize(12);
-    auto textIcon = std::make_shared<CTextIcon>(String("P"), Font(engine, spec));
+    FontSpec fontSpec;
+    fontSpec.instance.SetToSize(12);
+    auto textIcon = std::make_shared<CTextIcon>(String("P"), Font(engine, fontSpec));
     TObjectStyle style;
     style.icon = textIcon;
     style.textAttrib = String("ref");
