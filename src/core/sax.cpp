@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -174,20 +175,44 @@ class XmlReaderCallbacks
             });
         }
 
+    static void XMLCALL StartDoctypeDecl(void* userData, const XML_Char*, const XML_Char* systemId, const XML_Char*, int)
+        {
+        CXmlReader& reader = *static_cast<CXmlReader*>(userData);
+        reader.m_doctypeHasSystemId = systemId != nullptr;
+        try
+            {
+            reader.m_doctypeSystemId.assign(systemId ? reinterpret_cast<const char16_t*>(systemId) : u"",
+                                            systemId ? NulTerminatedLength(systemId) : 0);
+            }
+        catch (...)
+            {
+            reader.StopWithCurrentException();
+            }
+        }
+
     /**
-    Every reference gets the whole external DTD text. The nesting this allows is bounded by
-    expat: an entity already open fails as a recursive reference (the open entities travel
-    to each external-entity parser in its context), and text expanded through entities counts
+    The external subset gets the whole external DTD text; any other external entity is refused,
+    so that a document cannot make the reader take in text from elsewhere. The subset is the
+    reference the root parser makes outside content (no context) with no identifiers (the foreign
+    DTD) or with the system identifier of the DOCTYPE. The nesting this allows is bounded by
+    expat: an entity already open fails as a recursive reference (the open entities travel to
+    each external-entity parser in its context), and text expanded through entities counts
     against the amplification limit of the root parser.
     */
     static int XMLCALL ExternalEntityRef(XML_Parser parser, const XML_Char* context, const XML_Char*,
-                                         const XML_Char*, const XML_Char*)
+                                         const XML_Char* systemId, const XML_Char* publicId)
         {
         CXmlReader& reader = *static_cast<CXmlReader*>(XML_GetUserData(parser));
         if (reader.m_pending)
             return XML_STATUS_ERROR;
         if (!reader.m_externalDtd)
             return XML_STATUS_OK;
+        const bool foreign = !systemId && !publicId;
+        const bool named = systemId && reader.m_doctypeHasSystemId &&
+                           reader.m_doctypeSystemId == std::u16string_view(reinterpret_cast<const char16_t*>(systemId),
+                                                                           NulTerminatedLength(systemId));
+        if (parser != reader.m_parser || context || !(foreign || named))
+            return XML_STATUS_ERROR;
         XML_Parser external = XML_ExternalEntityParserCreate(parser, context, nullptr);
         if (!external)
             return XML_STATUS_ERROR;
@@ -312,6 +337,7 @@ void CXmlReader::RegisterCallbacks()
     XML_SetNamespaceDeclHandler(m_parser, XmlReaderCallbacks::StartNamespace, XmlReaderCallbacks::EndNamespace);
     XML_SetSkippedEntityHandler(m_parser, XmlReaderCallbacks::SkippedEntity);
     XML_SetExternalEntityRefHandler(m_parser, XmlReaderCallbacks::ExternalEntityRef);
+    XML_SetStartDoctypeDeclHandler(m_parser, XmlReaderCallbacks::StartDoctypeDecl);
     }
 
 void CXmlReader::StopWithCurrentException() noexcept

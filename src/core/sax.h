@@ -152,7 +152,13 @@ class CXmlReader: public MLocator
     /** Fails with 62 for an unsupported or conflicting feature, or when the parser refuses it. */
     void SetFeature(TFeature feature, bool value);
 
-    /** The NUL-terminated text that answers every external entity reference; not owned; null for none. */
+    /**
+    The NUL-terminated text of the document's external DTD; not owned; null for none. It answers
+    the reference to the external subset, named by the DOCTYPE or asked for as the foreign DTD,
+    and every other external entity (general or parameter) is then refused: the parse fails with
+    parser error 21. Without a text every external reference is ignored. No reference is ever
+    resolved by opening what its identifiers name.
+    */
     void SetExternalDTD(const char* text) { m_externalDtd = text; }
     const char* ExternalDTD() const { return m_externalDtd; }
 
@@ -186,6 +192,9 @@ class CXmlReader: public MLocator
     // of the event that raised it (expat moves on to the end of that event when stopped).
     std::exception_ptr m_pending;
     FileLocation m_pendingLocation;
+    // The system identifier the DOCTYPE gives the external subset, if it gives one.
+    bool m_doctypeHasSystemId = false;
+    std::u16string m_doctypeSystemId;
     };
 
 } // namespace Sax

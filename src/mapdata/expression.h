@@ -12,6 +12,8 @@
 
 namespace HalvorineCore {
 
+class LabelExpressionCompileContext;
+
 /**
 Compiles and runs expressions. Every name an expression uses is answered by the dictionary
 (none when there is no dictionary). Used by one thread at a time.
@@ -43,6 +45,18 @@ class ExpressionEvaluator
     */
     void EvaluateBracketedExpression(const MString& aText, double* aNumber, MString* aResultText, bool* aFlag,
                                      unsigned* aLength, std::function<void(const MString&)> aVariableFunction) const;
+
+    // Label formats (label_expression.h).
+
+    /**
+    Compiles the label format aText into aProgram (pass it empty), adding the fonts and box
+    styles of its style commands to aContext. Result 10 for text that is not a label format, 69
+    or 70 when the context already holds 1023 fonts or box styles; the errors of bracketed
+    expressions propagate.
+    */
+    void CompileLabelExpression(LabelExpressionCompileContext& aContext, const MString& aText, RpnExpression& aProgram) const;
+    /** The tokens of a label format, for editors and diagnostics; compiles nothing. */
+    static std::vector<String> TokenizeLabelExpression(const MString& aText);
 
     // Compiled programs. Result 10 for a program that cannot run, 34 for a division by zero.
 

@@ -35,9 +35,11 @@ int64_t BytesLeft(InputStream& aStream)
 
 } // namespace
 
-MapDataCondition::MapDataCondition(const CLayerStyle& aStyle):
-    m_tests(aStyle.ConditionalStyles())
+MapDataCondition::MapDataCondition(const CLayerStyle& aStyle)
     {
+    m_tests.reserve(aStyle.conditionalStyles.size());
+    for (const std::unique_ptr<CConditionalLayerStyle>& conditional: aStyle.conditionalStyles)
+        m_tests.push_back(conditional->test);
     SetFlags();
     }
 

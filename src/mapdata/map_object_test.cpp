@@ -398,6 +398,13 @@ void CMapObjectDictionary::GetAreaAndLength() const
 // ----------------------------------------------------------------------------------------------
 // MapObjectTest
 
+MapObjectTest MapObjectTest::AlwaysFalse()
+    {
+    MapObjectTest test;
+    test.m_kind = Kind::KAlwaysFalse;
+    return test;
+    }
+
 MapObjectTest::MapObjectTest(const MString& aText, int32_t aStyleIndex, int32_t aNestingLevel, const LiteralUnitFunction& aUnitFunction):
     m_styleIndex(aStyleIndex),
     m_nestingLevel(aNestingLevel)

@@ -87,7 +87,7 @@ Stream form, integers as varints:
   nesting level   unsigned, at most 32 bits
   program         RpnExpression; always true is written as the program "1", always false as "0"
 
-Immutable once made; it may be matched from several threads at once.
+Not changed once shared; it may be matched from several threads at once.
 */
 class MapObjectTest
     {
@@ -114,6 +114,11 @@ class MapObjectTest
         KSubType = 2
         };
 
+    /** The test that matches every object: style index 0, level 0. */
+    MapObjectTest() = default;
+    /** The test that matches no object: style index 0, level 0. */
+    static MapObjectTest AlwaysFalse();
+
     /**
     Compiles aText against a sample map object, so that every name is looked up once: an
     @-variable that does not exist throws Result 75, and the errors of the expression language
@@ -135,6 +140,8 @@ class MapObjectTest
     bool Matches(const CMapObjectDictionary& aDictionary) const;
 
     int32_t StyleIndex() const { return m_styleIndex; }
+    /** The owner renumbers its tests when it drops some. */
+    void SetStyleIndex(int32_t aStyleIndex) { m_styleIndex = aStyleIndex; }
     int32_t NestingLevel() const { return m_nestingLevel; }
     /** Empty for the kinds always true and always false. */
     const RpnExpression& Program() const { return m_program; }

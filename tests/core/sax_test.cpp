@@ -604,8 +604,20 @@ TEST(Sax, ExternalDtd)
         // Without a text the reference is ignored and the entity is skipped.
         { "<!DOCTYPE a SYSTEM 'a.dtd'><a>&greeting;</a>", false, false, false, 0, "<||a> | skipped greeting | </||a>" },
         { "<!DOCTYPE a SYSTEM 'a.dtd'><a>&greeting;</a>", true, false, false, 0, "<||a> | skipped greeting | </||a>" },
-        // An external general entity is answered by the same text, parsed as content: here it fails.
+        // Only the external subset is answered: an external general entity is refused, and so is an
+        // external parameter entity, whatever it names.
         { "<!DOCTYPE a [<!ENTITY e SYSTEM 'e.xml'>]><a>&e;</a>", false, false, true, XmlResult(21, 1, 44), "" },
+        { "<!DOCTYPE a [<!ENTITY e SYSTEM '/etc/hostname'>]><a>&e;</a>", true, false, true, XmlResult(21, 1, 52), "" },
+        { "<!DOCTYPE a [<!ENTITY % p SYSTEM 'p.dtd'> %p;]><a/>", true, false, true, XmlResult(21, 1, 42), "" },
+        { "<!DOCTYPE a SYSTEM 'a.dtd' [<!ENTITY % p SYSTEM 'p.dtd'> %p;]><a/>", false, false, true, XmlResult(21, 1, 57), "" },
+        // The subset named by the DOCTYPE is answered after an internal subset, and the foreign DTD
+        // after an internal subset of a DOCTYPE without identifiers.
+        { "<!DOCTYPE a SYSTEM 'a.dtd' [<!ENTITY own 'mine'>]><a>&own; &greeting;</a>", false, false, true, 0,
+          "pi dtd-pi inside | <||a> | text mine hello | </||a>" },
+        { "<!DOCTYPE a [<!ENTITY greeting 'first'>]><a>&greeting;</a>", true, false, true, 0,
+          "pi dtd-pi inside | <||a> | text first | </||a>" },
+        // Without a text an external general entity is ignored: it stands for nothing.
+        { "<!DOCTYPE a [<!ENTITY e SYSTEM '/etc/hostname'>]><a>&e;</a>", false, false, false, 0, "<||a> | </||a>" },
         };
     for (const auto& c: cases)
         {

@@ -37,8 +37,10 @@ struct Node
 CLayerStyle Style(std::initializer_list<Node> aNodes)
     {
     CLayerStyle style;
+    style.conditionalStyles.clear();
     for (const Node& n: aNodes)
-        style.AppendConditionalStyle(MapObjectTest(String(n.text), n.styleIndex, n.level, LiteralUnitFunction()));
+        style.conditionalStyles.push_back(
+            std::make_unique<CConditionalLayerStyle>(TObjectStyle(), String(n.text), n.styleIndex, n.level, LiteralUnitFunction()));
     return style;
     }
 

@@ -559,6 +559,23 @@ TEST(ObjectTest, SerialisedForm)
         }
     }
 
+TEST(ObjectTest, ConstantTestsAndRenumbering)
+    {
+    MapObjectTest always;
+    MapObjectTest never = MapObjectTest::AlwaysFalse();
+    EXPECT_EQ(always.TestKind(), Kind::KAlwaysTrue);
+    EXPECT_EQ(never.TestKind(), Kind::KAlwaysFalse);
+    never.SetStyleIndex(7);
+    EXPECT_EQ(never.StyleIndex(), 7);
+    EXPECT_EQ(never.NestingLevel(), 0);
+    EXPECT_EQ(Written(never), (Bytes { 0x0E, 0x00, 0x01, 0x00 }));
+    for (const auto& object: ObjectsOfEveryType())
+        {
+        EXPECT_TRUE(always.Matches(*object, nullptr));
+        EXPECT_FALSE(never.Matches(*object, nullptr));
+        }
+    }
+
 TEST(ObjectTest, ReadingRefusesDamage)
     {
     struct Case { const char* what; Bytes bytes; uint32_t code; };

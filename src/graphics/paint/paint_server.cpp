@@ -23,6 +23,15 @@ uint32_t MixChannel(uint32_t aP, uint32_t aN, int aU) noexcept
 
 } // namespace
 
+void Paint::SetBlendColor(HalvorineCore::Color aColor)
+    {
+    if (aColor.Alpha() == 0)
+        return;
+    color.Blend(aColor);
+    if (server)
+        server = server->Blended(aColor);
+    }
+
 HalvorineCore::Color CLinearOrRadialGradient::Premultiplied(HalvorineCore::Color aColor) noexcept
     {
     return aColor.PremultiplyAlpha();

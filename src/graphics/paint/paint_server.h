@@ -51,6 +51,12 @@ struct Paint
     HalvorineCore::Color color = HalvorineCore::Color(0xFF000000);
     std::shared_ptr<PaintServer> server;
 
+    /**
+    Mixes aColor into the colour (Color::Blend(aColor)) and replaces the server by its blended
+    copy; a transparent aColor changes nothing. Holders of the old server keep it unchanged.
+    */
+    void SetBlendColor(HalvorineCore::Color aColor);
+
     bool operator==(const Paint&) const = default;
     };
 
