@@ -2,10 +2,9 @@
 
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
-#include "geometry/projection.h"
 #include "graphics/context/camera_view_context.h"
 #include "graphics/context/color_bitmap_context.h"
-#include "graphics/text/engine.h"
+#include "graphics/text/font.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "render/map.h"
 

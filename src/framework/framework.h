@@ -6,7 +6,6 @@
 
 #include "core/result.h"
 #include "geometry/point.h"
-#include "graphics/text/font.h"
 #include "mapdata/dataset/tile_param.h"
 
 namespace HalvorineCore {
@@ -14,6 +13,7 @@ namespace HalvorineCore {
 class AutoMapLoader;
 class CMap;
 class CPerspectiveGraphicsContext;
+class Font;
 class FontSpec;
 class FrameworkEngine;
 class FrameworkGraphics;
