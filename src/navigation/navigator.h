@@ -43,8 +43,8 @@ class MNavigatorObserver
 
 /**
 The navigator of a framework: the route in use, and the language and units of its instructions.
-Following a position, re-routing and the route server it owns come with the navigation
-subsystem; the route server's worker is stopped by the destructor.
+It has no thread yet: following a position, re-routing and the route server with its worker come
+with the rest of navigation.
 */
 class CNavigator
     {
