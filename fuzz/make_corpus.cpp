@@ -25,9 +25,11 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_test.h"
+#include "mapdata/mapfile/map_file_test_support.h"
 #include "mapdata/rpn_expression.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "search/find.h"
+#include "support/map_file_writer.h"
 
 using namespace HalvorineCore;
 
@@ -535,6 +537,96 @@ Seeds TextSeeds()
     return seeds;
     }
 
+Seeds MapFileSeeds()
+    {
+    // The first byte holds the target's options: 0 reads from memory on the heap, 0x11 through
+    // small chunks into an arena, 0x0A for geometry with clipping.
+    using namespace HalvorineTest;
+    Seeds seeds;
+    for (const auto& [name, bytes]: HandMadeFiles())
+        seeds.push_back({ "hand_made_" + name, Join({ 0 }, bytes) });
+
+    // Maps from the independent writer: something of every table and record kind.
+    MapFileDescription map;
+    map.global.dataSetName = "Seed";
+    map.projection = MapFileProjection();
+    map.strings = std::vector<std::string> { "alpha", "beta", "gamma" };
+    map.palettes = std::vector<std::vector<uint32_t>> { { 0xFF0000FF, 0xFF00FF00 } };
+    map.lowResolutionLevels = std::vector<int32_t> { 10 };
+    map.tree.capacity = 2;
+    MapFileLayer& roads = map.layers.emplace_back("road/minor");
+    roads.full.contentFlags = 2;
+    for (int32_t i = 0; i < 6; i++)
+        {
+        MapFileObject& road = roads.full.objects.emplace_back(MapFileObject::Line({ { i * 900, 0 }, { i * 900 + 300, 400 }, { i * 900 + 500, 100 } }));
+        road.deltaCoded = i % 2 == 0;
+        road.featureInfo = 0x1C9u + uint32_t(i);
+        road.attributes = std::string("Road\0highway=minor", 19);
+        road.stringReferences = { uint32_t(i % 3) };
+        }
+    roads.lowResolution.emplace_back().objects = { MapFileObject::Line({ { 0, 0 }, { 4500, 400 } }) };
+    MapFileLayer& areas = map.layers.emplace_back("water");
+    areas.full.objects = { MapFileObject::Polygon({ { { 0, 0 }, { 500, 0 }, { 500, 500 } }, { { 100, 100 }, { 200, 100 }, { 200, 200 } } }),
+                           MapFileObject::Points({ { 10, 10 }, { 20, 20 }, { 30, 10 } }), MapFileObject::Point(42, 42) };
+    areas.full.objects[0].countWidth = 2;
+    for (uint32_t format = 0; format < 4; format++)
+        {
+        MapFileArray array { format, 1 + format % 2, 3, 2, 0, { }, { } };
+        array.values.assign(size_t(array.bytesPerValue) * 6, uint8_t(format * 7 + 1));
+        areas.full.objects.push_back(MapFileObject::Array({ 0, 0, 600, 400 }, array));
+        }
+    MapFileRouteTable& hierarchy = map.routeTables.emplace_back(11);
+    for (unsigned b = 0; b < 3; b++)
+        {
+        MapFileRouteBlock& block = hierarchy.blocks.emplace_back();
+        block.profile = { uint8_t('p'), uint8_t('0' + b) };
+        block.version = b < 2 ? 2 : 1;
+        block.layer.objects = { MapFileObject::Line({ { int32_t(b) * 100, 0 }, { int32_t(b) * 100 + 50, 50 } }) };
+        }
+    MapFileRouteTable& compact = map.routeTables.emplace_back(18);
+    compact.blocks.emplace_back().layer.objects = { MapFileObject::Line({ { 0, 0 }, { 9, 9 } }) };
+    seeds.push_back({ "writer_every_table", Join({ 0 }, WriteMapFile(map).bytes) });
+    seeds.push_back({ "writer_every_table_chunked_arena", Join({ 0x11 }, WriteMapFile(map).bytes) });
+    seeds.push_back({ "writer_every_table_geometry_clipped", Join({ 0x0A }, WriteMapFile(map).bytes) });
+
+    MapFileDescription old = map;
+    old.majorVersion = 4;
+    old.minorVersion = 2;
+    old.global.pointFormat = 2;
+    old.routeTables.clear();
+    old.layers[1].full.tree = MapFileNode { { 100, 300, 600 }, { MapFileNode { { }, { }, false, { 0 } }, MapFileNode { { }, { }, true, { } },
+                                                                  MapFileNode { { }, { }, false, { 1, 2 } } }, false, { 3, 4, 5, 6 } };
+    seeds.push_back({ "writer_version_4_2_whole_metres", Join({ 0 }, WriteMapFile(old).bytes) });
+
+    MapFileDescription wide = map;
+    wide.majorVersion = 7;
+    wide.minorVersion = 1;
+    wide.positionWidth = 5;
+    wide.flags = 7;
+    wide.routeTables.clear();
+    MapFileRouteTable& expanded = wide.routeTables.emplace_back(17);
+    expanded.version = 3;
+    expanded.leading = { 1, 2, 3, 4 };
+    for (unsigned b = 0; b < 2; b++)
+        {
+        MapFileRouteBlock& block = expanded.blocks.emplace_back();
+        block.profile = { uint8_t('t'), uint8_t('0' + b) };
+        block.layer.objects = { MapFileObject::Point(int32_t(b), 5) };
+        }
+    seeds.push_back({ "writer_version_7_1_wide_positions", Join({ 0x01 }, WriteMapFile(wide).bytes) });
+
+    MapFileDescription proj4 = map;
+    proj4.projection->type = 10;
+    proj4.projection->proj4 = "+proj=robin +lon_0=0 +datum=WGS84";
+    proj4.routeTables.clear();
+    MapFileRouteTable& tiled = proj4.routeTables.emplace_back(16);
+    tiled.leading = { 0, 0 };
+    tiled.blocks.emplace_back().profile = { 'x' };
+    tiled.blocks.back().layer.objects = { MapFileObject::Point(1, 1) };
+    seeds.push_back({ "writer_proj4_text_tiled_routes", Join({ 0 }, WriteMapFile(proj4).bytes) });
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -549,6 +641,7 @@ const Target KTargets[] =
     { "expression_fuzz", ExpressionSeeds },
     { "file_param_fuzz", FileParamSeeds },
     { "hvms_fuzz", HvmsSeeds },
+    { "map_file_fuzz", MapFileSeeds },
     { "map_object_fuzz", MapObjectSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },

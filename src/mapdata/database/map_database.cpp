@@ -306,6 +306,7 @@ void CMapDataBase::CopyHelper(const CMapDataBase& aOther)
     m_tileUseStamp = aOther.m_tileUseStamp;
     m_enabled = aOther.m_enabled;
     m_projection = aOther.m_projection;
+    m_routeProfiles = aOther.m_routeProfiles;
     m_pointFormat = aOther.m_pointFormat;
     m_extent = aOther.m_extent;
     m_extentPathSource = aOther.m_extentPathSource;

@@ -17,6 +17,7 @@
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/feature_info.h"
+#include "routing/route_profile.h"
 
 namespace HalvorineCore {
 
@@ -331,6 +332,8 @@ class CMapDataBase
     const std::shared_ptr<MapObjectArena>& StackAllocator() const { return m_stackAllocator; }
     /** The projection between map coordinates and degrees; may be empty. */
     std::shared_ptr<HalvorineCore::Projection> Projection() const { return m_projection; }
+    /** The route profiles that come with the data (a map file's routing data), in the data's order. */
+    const std::vector<RouteProfile>& RouteProfiles() const { return m_routeProfiles; }
     int32_t PointFormat() const { return m_pointFormat; }
     /** A version pair that only the serialised in-memory form writes and reads. */
     const HalvorineCore::DataVersion& DataVersion() const { return m_dataVersion; }
@@ -379,6 +382,7 @@ class CMapDataBase
     std::unique_ptr<InputStream> m_stream;
     std::shared_ptr<MapObjectArena> m_stackAllocator;
     std::shared_ptr<HalvorineCore::Projection> m_projection;
+    std::vector<RouteProfile> m_routeProfiles;
     int32_t m_pointFormat = KPointFormat32ndsOfMetre;
     Rect m_extent;
     /** Empty until the extent path is asked for. */
