@@ -147,8 +147,7 @@ CType1TextIndex::CType1TextIndex(InputStream& aStream, int aLevels, TextIndexSea
     InputStream& stream = *m_stream;
     stream.SetFilePositionWidth(aStream.FilePositionWidth());
     stream.Seek(aStream.Position());
-    const int64_t length = stream.StreamLength();
-    m_end = aEnd < 0 || aEnd > length ? length : aEnd;
+    m_end = aEnd >= 0 ? aEnd : stream.StreamLength();
 
     const uint32_t count = stream.ReadUint32();
     // The shortest name is its length byte.
