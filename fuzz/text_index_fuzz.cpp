@@ -18,37 +18,20 @@
 #include "core/string.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
+#include "mapdata/mapfile/map_file_test_support.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/mapfile/type1_text_index.h"
-#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
 
 namespace {
 
-/** Small chunks with a known length, so that values straddle chunk boundaries. */
-class ChunkedStream: public HalvorineTest::UnknownLengthStream
-    {
-    public:
-    ChunkedStream(const uint8_t* aData, size_t aSize): UnknownLengthStream(aData, aSize, 5), m_data(aData), m_size(aSize) { }
-    int64_t StreamLength() override { return int64_t(m_size); }
-    std::unique_ptr<InputStream> Copy() override
-        {
-        auto copy = std::make_unique<ChunkedStream>(m_data, m_size);
-        copy->SetFilePositionWidth(FilePositionWidth());
-        return copy;
-        }
-
-    private:
-    const uint8_t* m_data;
-    size_t m_size;
-    };
-
-std::unique_ptr<InputStream> NewStream(const uint8_t* aData, size_t aSize, bool aChunked)
+/** The data, in small chunks with a known length (so that values straddle chunk boundaries) or in memory. */
+std::unique_ptr<InputStream> NewStream(const std::vector<uint8_t>& aData, bool aChunked)
     {
     if (aChunked)
-        return std::make_unique<ChunkedStream>(aData, aSize);
-    return std::make_unique<MemoryInputStream>(aData, int64_t(aSize));
+        return std::make_unique<HalvorineTest::SmallChunkStream>(aData, 5);
+    return std::make_unique<MemoryInputStream>(aData.data(), int64_t(aData.size()));
     }
 
 // Exact, prefix, folded, loose, fuzzy alone, fuzzy loose, fuzzy prefix.
@@ -135,15 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const String text(reinterpret_cast<const char*>(data + 2), unsigned(textLength));
     const uint8_t* rest = data + 2 + textLength;
-    size_t restSize = size - 2 - textLength;
     const bool chunked = options & 16;
 
     if (options & 32)
         {
+        // The streams refer to it, so it outlives the database.
+        const std::vector<uint8_t> file(rest, data + size);
         std::unique_ptr<CType1MapDataBase> db;
         try
             {
-            db = std::make_unique<CType1MapDataBase>(NewStream(rest, restSize, chunked));
+            db = std::make_unique<CType1MapDataBase>(NewStream(file, chunked));
             }
         catch (const Result&)
             {
@@ -153,18 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
         }
 
-    if (restSize < 4)
+    if (data + size - rest < 4)
         return 0;
     const uint32_t start = uint32_t(rest[0]) << 24 | uint32_t(rest[1]) << 16 | uint32_t(rest[2]) << 8 | rest[3];
-    rest += 4;
-    restSize -= 4;
-    std::unique_ptr<InputStream> stream = NewStream(rest, restSize, chunked);
+    const std::vector<uint8_t> bytes(rest + 4, data + size);
+    std::unique_ptr<InputStream> stream = NewStream(bytes, chunked);
     stream->SetFilePositionWidth(options & 1 ? 5 : 4);
     const TextIndexSearchTermFormat format = options & 2 ? TextIndexSearchTermFormat::KLowerCase : TextIndexSearchTermFormat::KAsGiven;
     std::unique_ptr<CType1TextIndex> index;
     try
         {
-        stream->Seek(restSize ? start % restSize : 0);
+        stream->Seek(bytes.empty() ? 0 : start % bytes.size());
         index = std::make_unique<CType1TextIndex>(*stream, (options >> 2) & 3, format);
         }
     catch (const Result&)

@@ -35,19 +35,6 @@ constexpr MapTableType KRouteTableTypeOrder[] =
     MapTableType::KRouteTableTECHTiled, MapTableType::KRouteTableTurnExpandedCompact
     };
 
-/** Closes the database's reader on every way out of a single read. */
-class TReaderCloser
-    {
-    public:
-    explicit TReaderCloser(Type1Reader& aReader): m_reader(aReader) { }
-    TReaderCloser(const TReaderCloser&) = delete;
-    TReaderCloser& operator=(const TReaderCloser&) = delete;
-    ~TReaderCloser() { m_reader.Close(); }
-
-    private:
-    Type1Reader& m_reader;
-    };
-
 } // namespace
 
 CType1MapDataAccessor::~CType1MapDataAccessor() = default;
@@ -278,7 +265,7 @@ std::unique_ptr<MapObject> CType1MapDataBase::LoadObjectById(uint64_t aId)
         if (aId < start || aId - start >= uint64_t(dataSet->length))
             continue;
         Type1Reader& reader = OpenReader(i, nullptr);
-        TReaderCloser closer(reader);
+        TType1ReaderCloser closer(reader);
         m_stream->Seek(int64_t(aId));
         std::unique_ptr<MapObject> object = reader.ReadMapObject();
         if (!object)

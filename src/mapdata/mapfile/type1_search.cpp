@@ -47,19 +47,6 @@ class TSeenIds
     size_t m_sorted = 0;
     };
 
-/** Closes the database's reader on every way out of a layer's search. */
-class TReaderClose
-    {
-    public:
-    explicit TReaderClose(Type1Reader& aReader): m_reader(aReader) { }
-    TReaderClose(const TReaderClose&) = delete;
-    TReaderClose& operator=(const TReaderClose&) = delete;
-    ~TReaderClose() { m_reader.Close(); }
-
-    private:
-    Type1Reader& m_reader;
-    };
-
 using ObjectMap = std::map<uint64_t, std::unique_ptr<MapObject>>;
 
 } // namespace
@@ -86,7 +73,7 @@ void CType1MapDataBase::FindText(MapObjectCallback aCallback, const FindTextPara
                 continue;
             searched[layer] = true;
             Type1Reader& reader = OpenReader(layer, clip);
-            const TReaderClose close(reader);
+            const TType1ReaderCloser close(reader);
             TSeenIds seen;
             m_textIndex->FindObjectIds([&](uint64_t aId)
                 {
@@ -133,7 +120,7 @@ void CType1MapDataBase::FindStreets(MapObjectCallback aCallback, const FindStree
             if (!m_type1Layers[layer]->Name()->LayerMatch(aPattern))
                 continue;
             Type1Reader& reader = OpenReader(layer, nullptr);
-            const TReaderClose close(reader);
+            const TType1ReaderCloser close(reader);
             for (uint64_t id: m_textIndex->FindObjectIds(aText, aMethod, &layer, 1, nullptr, nullptr))
                 {
                 m_stream->Seek(int64_t(id));
@@ -159,7 +146,7 @@ void CType1MapDataBase::FindStreets(MapObjectCallback aCallback, const FindStree
         if (!LayerMayContainRoutableObjects(layer))
             continue;
         Type1Reader& reader = OpenReader(layer, clip);
-        const TReaderClose close(reader);
+        const TType1ReaderCloser close(reader);
         // Each reading of the street is weighed with one locality and postcode; the reader rejects a street outside the clip.
         auto take = [&](uint64_t aId, const MapObject* aLocality, const MapObject* aPostcode)
             {

@@ -23,6 +23,7 @@
 #include "mapdata/mapfile/type1_text_index.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "map_file_test_support.h"
+#include "mapdata/database/search_queries.h"
 #include "search/relevance.h"
 
 using namespace HalvorineCore;
@@ -122,36 +123,6 @@ MapFileDescription TownMap(bool aTextIndex = true, bool aStreetIndex = true)
                                                { road(KFarLane), KRoads, { otherby }, { } } });
         }
     return map;
-    }
-
-FindStreetsParam StreetQuery(const char* aStreet, const char* aLocality = "", const char* aBuilding = "", const char* aPostcode = "")
-    {
-    FindStreetsParam param;
-    param.street = String(aStreet);
-    param.locality = String(aLocality);
-    param.building = String(aBuilding);
-    param.postcode = String(aPostcode);
-    param.matchMethod = StringMatchMethod::Loose;
-    return param;
-    }
-
-FindTextParam TextQuery(const char* aText, StringMatchMethod aMethod, std::vector<String> aLayers = { }, std::vector<String> aAttributes = { })
-    {
-    FindTextParam param;
-    param.text = String(aText);
-    param.matchMethod = aMethod;
-    param.layers = std::move(aLayers);
-    param.attributes = std::move(aAttributes);
-    return param;
-    }
-
-MapObjectCallback Collect(Objects& aObjects, size_t aLimit = SIZE_MAX)
-    {
-    return [&aObjects, aLimit](std::unique_ptr<MapObject> aObject)
-        {
-        aObjects.push_back(std::move(aObject));
-        return aObjects.size() < aLimit;
-        };
     }
 
 Objects Streets(CMapDataBase& aDataBase, const FindStreetsParam& aParam)
