@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas_fuzz_support.h"
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
@@ -29,7 +30,7 @@ void Check(bool condition)
         __builtin_trap();
     }
 
-constexpr int KSize = 48;
+constexpr int KSize = HalvorineFuzz::KCanvasSize;
 
 uint8_t Steer(const uint8_t* data, size_t size, size_t i)
     {
@@ -58,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     static const std::shared_ptr<CEngine> engine = std::make_shared<CEngine>();
     const std::vector<uint8_t> bytes(input, input + size);
     MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
-    Result code;
-    auto bitmap = std::make_shared<Bitmap>(Bitmap::Read(code, in));
-    if (code)
+    const std::shared_ptr<Bitmap> bitmap = HalvorineFuzz::ReadBitmap(in);
+    if (!bitmap)
         return 0;
     // Bound the work: a blur for the glow costs a few operations a pixel of the bitmap.
     if (uint64_t(bitmap->Width()) * uint64_t(bitmap->Height()) > 0x10000 || bitmap->Width() > 4096 || bitmap->Height() > 4096)
@@ -71,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 
     C32BitColorBitmapGraphicsContext gc(engine, KSize, KSize);
     // A background to blend over, then a clip.
-    for (int y = 0; y < KSize; y++)
-        for (int x = 0; x < KSize; x++)
-            Write32BitPixel(gc.Bitmap()->Data() + y * gc.Bitmap()->RowBytes() + 4 * x, Color(uint32_t(x * 5) << 24 | uint32_t(y * 3)));
-    const std::vector<uint8_t> before(gc.Bitmap()->Data(), gc.Bitmap()->Data() + gc.Bitmap()->ByteCount());
+    const std::vector<uint8_t> before = HalvorineFuzz::PaintBackground(gc);
     const Rect clip(s(0) % KSize, s(1) % KSize, s(2) % (KSize + 1), s(3) % (KSize + 1));
     gc.SetClip(clip);
     const Point at(int8_t(s(4)), int8_t(s(5)));
@@ -95,11 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Draw([&] { gc.DrawShape(shape); });
     Draw([&] { gc.DrawRect(Rect(int8_t(s(13)), int8_t(s(14)), int8_t(s(15)), int8_t(s(16)))); });
 
-    const Rect inside = gc.Clip();
-    for (int y = 0; y < KSize; y++)
-        for (int x = 0; x < KSize; x++)
-            if (!inside.Contains(Point(x, y)))
-                for (int i = 0; i < 4; i++)
-                    Check(gc.Bitmap()->Data()[y * gc.Bitmap()->RowBytes() + 4 * x + i] == before[size_t(y * KSize * 4 + 4 * x + i)]);
+    Check(HalvorineFuzz::OutsideClipUnchanged(gc, before));
     return 0;
     }

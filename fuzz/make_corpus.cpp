@@ -16,8 +16,11 @@
 
 #include "core/encryption.h"
 #include "core/result.h"
+#include "core/file.h"
 #include "core/stream.h"
 #include "core/string.h"
+#include "framework/writable_database_param.h"
+#include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "graphics/paint/bitmap.h"
@@ -29,6 +32,8 @@
 #include "mapdata/mapfile/text_index_test_support.h"
 #include "mapdata/rpn_expression.h"
 #include "mapdata/writable/memory_map_database.h"
+#include "mapdata/writable/sqlite_database.h"
+#include "mapdata/writable/sqlite_statement.h"
 #include "search/find.h"
 #include "support/map_file_writer.h"
 
@@ -395,6 +400,103 @@ Seeds ProjectionSeeds()
         };
     }
 
+Seeds GpxSeeds()
+    {
+    // Documents written by hand: every kind of item, and the forms of numbers and names a reader meets.
+    const char* const documents[] =
+        {
+        "<?xml version='1.0' encoding='UTF-8'?>\n<!-- by hand -->\n<gpx version='1.1' creator='x' xmlns='http://www.topografix.com/GPX/1/1'>"
+            "<wpt lat='51.5' lon='-0.12'><name>Caf\xC3\xA9 &amp; bar</name><ele>10</ele></wpt>"
+            "<trk><name>Run</name><trkseg><trkpt lat='51.1' lon='0.1'/><trkpt lat='51.2' lon='0.2'/></trkseg>"
+            "<trkseg><trkpt lat='51.3' lon='0.3'><time>2014-05-10T07:20:55Z</time></trkpt></trkseg></trk>"
+            "<rte><name>Way</name><rtept lat='1' lon='2'/><rtept lat='+1.5 deg' lon=' -2.5e0'/></rte></gpx>",
+        "<gpx><wpt lat='nan' lon='inf'/></gpx>",
+        "<gpx><wpt lat='1'/><trk><trkseg/></trk><rte/></gpx>",
+        ("<gpx><wpt lat='89.9' lon='180'><name>a&#0;b\xC0\x80" "c<![CDATA[d]]></name></wpt></gpx>"),
+        };
+    Seeds seeds;
+    int index = 0;
+    for (const char* document: documents)
+        seeds.push_back({ "document_" + std::to_string(index++), Utf8(document) });
+    return seeds;
+    }
+
+/** An in-memory map of a point, a line of two contours with a sub-type and a polygon with a hole. */
+std::unique_ptr<CMemoryMapDataBase> SampleMemoryMap()
+    {
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    param.dataSetName = String("Sample & set");
+    auto db = std::make_unique<CMemoryMapDataBase>(param);
+    uint64_t id = 0;
+    const char16_t pointAttributes[] = u"Caf\u00E9 <&>\0desc=Open 'late'\0k=v";
+    db->InsertPointMapObject(String("pin"), Point(1000, 2000), String(pointAttributes, sizeof pointAttributes / 2 - 1), FeatureInfo(), id, false);
+    Outline line;
+    for (int y: { 0, 64000 })
+        {
+        Contour& contour = line.AppendContour();
+        contour.AppendPoint(OutlinePoint(0, y));
+        contour.AppendPoint(OutlinePoint(32000, y + 3200));
+        }
+    id = 0;
+    db->InsertMapObject(MapObjectType::KLine, String("road"), line, String("Main Street"), FeatureInfo(FeatureType(100), 5), id, false);
+    id = 0;
+    db->InsertMapObject(MapObjectType::KPolygon, String("land"), SamplePath(), String("Square"), FeatureInfo(), id, false);
+    return db;
+    }
+
+Seeds KmlSeeds()
+    {
+    // What the KML writer makes of a small map, and documents by hand.
+    Seeds seeds;
+    seeds.push_back({ "written", Written([](OutputStream& out) { SampleMemoryMap()->WriteKml(out); }) });
+    const char* const documents[] =
+        {
+        "<?xml version='1.0'?><kml xmlns='http://www.opengis.net/kml/2.2'><Document><Folder><Document><Placemark>"
+            "<styleUrl>#x-ylw-pushpin</styleUrl><name>A</name><ExtendedData><Data name='Type'><value>7</value></Data><Data name='n'/>"
+            "</ExtendedData><Point><coordinates>1,2,3\n4,5</coordinates></Point></Placemark></Document></Folder></Document></kml>",
+        "<kml><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0 0,1 1,1 0,0</coordinates></LinearRing></outerBoundaryIs>"
+            "<innerBoundaryIs><LinearRing><coordinates>0.1,0.1 0.5,0.1 0.1,0.5</coordinates></LinearRing></innerBoundaryIs></Polygon>"
+            "</Placemark><Placemark><LineString><coordinates>1e999,nan</coordinates></LineString></Placemark></kml>",
+        };
+    int index = 0;
+    for (const char* document: documents)
+        seeds.push_back({ "document_" + std::to_string(index++), Utf8(document) });
+    return seeds;
+    }
+
+Seeds SqliteMapSeeds()
+    {
+    // An option byte (bit 0 a clipped search, 1 a condition, 2 an insertion under id 2, 3 with
+    // replace, 4 deleting from 0), then a file the SQLite map writes, made small by its smallest page size.
+    const std::string name = std::filesystem::temp_directory_path() / "make_corpus_sqlite_map.hvsql";
+    Seeds seeds;
+    for (int kind = 0; kind < 2; kind++)
+        {
+            {
+            CWritableDataBaseParam param;
+            param.projection = kind ? nullptr : WebMercator();
+            param.dataSetName = String("Sample");
+            param.fileName = String(name);
+            CSqliteDataBase db(nullptr, &param);
+            if (kind == 0)
+                {
+                const std::unique_ptr<CMemoryMapDataBase> sample = SampleMemoryMap();
+                std::vector<std::unique_ptr<MapObject>> objects;
+                for (unsigned i = 0; i < sample->Layers(); i++)
+                    sample->FindInLayer(*sample->Layer(i), ClipRegion(Rect()), objects, nullptr);
+                db.InsertMapObjects(objects, false);
+                }
+            ExecuteSql(db.Connection(), "PRAGMA page_size = 512; VACUUM;");
+            }
+        MemoryMappedFile file(name);
+        const Bytes bytes(file.Data(), file.Data() + file.Length());
+        seeds.push_back({ kind ? "empty" : "objects", Join({ uint8_t(kind ? 0x1F : 0x03) }, bytes) });
+        }
+    std::filesystem::remove(name);
+    return seeds;
+    }
+
 Seeds SaxSeeds()
     {
     // An option byte (chunk size in bits 0-3, the event at which the handler fails in 4-7), then
@@ -688,6 +790,38 @@ Seeds TextIndexSeeds()
     return seeds;
     }
 
+Seeds TextureSeeds()
+    {
+    // A serialised image, then the steering bytes: flags (1 ramp, 2 pattern, 4 mask, 8 and 16 cut
+    // the tests to the bitmap), paint alpha, clip left, top, right, bottom, position x and y, and
+    // the transform's six numbers, each a kind byte and two bytes (kind 0: 256ths).
+    auto image = [](BitmapType type, int width, int height, std::shared_ptr<Palette> palette)
+        {
+        Bitmap b(type, width, height, 0, std::move(palette));
+        for (uint64_t i = 0; i < b.ByteCount(); i++)
+            b.Data()[i] = uint8_t(i * 37 % 5 == 0 ? 0 : i * 91 % 256);
+        return Written([&](OutputStream& out) { b.Write(out); });
+        };
+    auto steering = [](uint8_t flags, std::initializer_list<int16_t> numbers)
+        {
+        Bytes bytes = { flags, 200, 2, 3, 45, 44, 10, 12 };
+        for (const int16_t n: numbers)
+            bytes.insert(bytes.end(), { 0, uint8_t(uint16_t(n) >> 8), uint8_t(n) });
+        return bytes;
+        };
+    const auto turned = { int16_t(230), int16_t(110), int16_t(-110), int16_t(230), int16_t(0), int16_t(0) };
+    const auto enlarged = { int16_t(1200), int16_t(300), int16_t(-300), int16_t(1200), int16_t(-512), int16_t(256) };
+    const auto palette = std::make_shared<Palette>(Palette { Color(0), Color(0xFF0000FF), Color(0x80008000) });
+    return {
+        { "coverage_turned", Join(image(K8BitMonoBitmap, 30, 20, nullptr), steering(0, turned)) },
+        { "coverage_enlarged_masked", Join(image(K8BitMonoBitmap, 7, 5, nullptr), steering(4 | 8, enlarged)) },
+        { "ramp_enlarged", Join(image(K8BitMonoBitmap, 6, 6, nullptr), steering(1, enlarged)) },
+        { "palette_short", Join(image(K8BitPaletteBitmap, 9, 4, palette), steering(16, turned)) },
+        { "pattern_without_ramp", Join(image(K8BitMonoBitmap, 4, 4, nullptr), steering(2, turned)) },
+        { "colour32", Join(image(K32BitColorBitmap, 5, 5, nullptr), steering(8 | 16, turned)) },
+        };
+    }
+
 struct Target
     {
     const char* name;
@@ -701,16 +835,20 @@ const Target KTargets[] =
     { "encrypted_file_fuzz", EncryptedFileSeeds },
     { "expression_fuzz", ExpressionSeeds },
     { "file_param_fuzz", FileParamSeeds },
+    { "gpx_fuzz", GpxSeeds },
     { "hvms_fuzz", HvmsSeeds },
+    { "kml_fuzz", KmlSeeds },
     { "map_file_fuzz", MapFileSeeds },
     { "map_object_fuzz", MapObjectSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },
     { "sax_fuzz", SaxSeeds },
+    { "sqlite_map_fuzz", SqliteMapSeeds },
     { "search_fuzz", SearchSeeds },
     { "stream_fuzz", StreamSeeds },
     { "text_fuzz", TextSeeds },
     { "text_index_fuzz", TextIndexSeeds },
+    { "texture_fuzz", TextureSeeds },
     };
 
 } // namespace

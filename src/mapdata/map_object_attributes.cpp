@@ -9,7 +9,7 @@
 #include "core/char_properties.h"
 #include "core/tokenizer.h"
 #include "graphics/paint/bitmap.h"
-#include "graphics/font.h"
+#include "graphics/text/font.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_match.h"
 #include "search/geocode_item.h"

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "graphics/paint/bitmap.h"
-#include "graphics/font.h"
+#include "graphics/text/default_font.h"
+#include "graphics/text/engine.h"
+#include "graphics/text/font.h"
+#include "graphics/text/freetype_typeface.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_match.h"
@@ -106,7 +109,11 @@ TEST(MapObjectAttributes, StringAttributeUsingPath)
 
 TEST(MapObjectAttributes, StringAttributeUsingPathWithFont)
     {
-    Font latin(String("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz "));
+    // The built-in font has Latin-1 and no Cyrillic.
+    auto engine = std::make_shared<CEngine>();
+    engine->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
+    engine->LoadTypefaceResource(KDefaultFont, KDefaultFontSize, false);
+    Font latin(engine, FontSpec());
     struct Case { const char* attributes; const char* path; const char* key; const char* want; };
     const Case cases[] =
         {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/context/detail/bitmap_placement.h"
 #include "graphics/context/detail/pixel32.h"
 #include "graphics/context/rasteriser.h"
 #include "graphics/paint/bitmap.h"
@@ -213,11 +214,6 @@ Result C32BitColorBitmapGraphicsContext::DrawShape(const MPath& aPath)
     return 0;
     }
 
-Result C32BitColorBitmapGraphicsContext::DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform)
-    {
-    return GraphicsContext::DrawTexture(aTexture, aPosition, aTransform);
-    }
-
 void C32BitColorBitmapGraphicsContext::Clear()
     {
     if (m_bitmap->Data())
@@ -265,19 +261,6 @@ void C32BitColorBitmapGraphicsContext::GetGlow(HalvorineCore::Color& aColor, dou
     aOffset = m_glowOffset;
     }
 
-bool C32BitColorBitmapGraphicsContext::Place(const BitmapView& aBitmap, const Point& aTopLeft, TPlacement& aPlacement) const
-    {
-    const int64_t left = std::max<int64_t>(aTopLeft.x, m_clip.min.x);
-    const int64_t top = std::max<int64_t>(aTopLeft.y, m_clip.min.y);
-    const int64_t right = std::min<int64_t>(int64_t(aTopLeft.x) + std::max(aBitmap.Width(), 0), m_clip.max.x);
-    const int64_t bottom = std::min<int64_t>(int64_t(aTopLeft.y) + std::max(aBitmap.Height(), 0), m_clip.max.y);
-    if (left >= right || top >= bottom || !aBitmap.Data())
-        return false;
-    aPlacement = TPlacement { int32_t(left), int32_t(top), int32_t(right), int32_t(bottom),
-                              int32_t(left - aTopLeft.x), int32_t(top - aTopLeft.y) };
-    return true;
-    }
-
 Result C32BitColorBitmapGraphicsContext::DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
     {
     switch (aBitmap.Type())
@@ -299,13 +282,13 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmap(const BitmapView& aBitmap, c
 
 template<class F> void C32BitColorBitmapGraphicsContext::ForEachPixel(const BitmapView& aBitmap, const Point& aTopLeft, F&& aDraw)
     {
-    TPlacement place;
-    if (!Place(aBitmap, aTopLeft, place))
+    Detail::TBitmapPlacement place;
+    if (!Detail::PlaceBitmap(aBitmap, aTopLeft, m_clip, place))
         return;
     Sync();
     for (int32_t y = place.top; y < place.bottom; y++)
         {
-        const uint8_t* row = aBitmap.Data() + int64_t(place.sourceY + y - place.top) * aBitmap.RowBytes();
+        const uint8_t* row = Detail::PlacedRow(aBitmap, place, y);
         uint8_t* p = PixelAt(place.left, y);
         for (int32_t x = place.left, column = place.sourceX; x < place.right; x++, column++, p += 4)
             aDraw(row, column, p, x, y);
@@ -328,8 +311,8 @@ Result C32BitColorBitmapGraphicsContext::Draw1BitMonoBitmap(const BitmapView& aB
 
 Result C32BitColorBitmapGraphicsContext::Draw8BitMonoBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
     {
-    TPlacement place;
-    if (!Place(aBitmap, aTopLeft, place))
+    Detail::TBitmapPlacement place;
+    if (!Detail::PlaceBitmap(aBitmap, aTopLeft, m_clip, place))
         return 0;
     Sync();
     const bool opaque = m_paintAlpha == 255 && !m_paint.server;

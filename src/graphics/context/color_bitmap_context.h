@@ -17,6 +17,9 @@ destination's alpha byte is 0; every product of a byte and an alpha or a coverag
 
 Shapes are filled through the engine's rasteriser, without allocating; opaque fills write whole
 pixel words without reading the destination.
+
+As a label bitmap it also keeps the label depth marks, in the colour bytes of undrawn pixels, and
+answers the label tests (CLabelGraphicsContext).
 */
 class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     {
@@ -32,7 +35,12 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     */
     Result DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft) override;
     Result DrawShape(const MPath& aPath) override;
-    /** Texture drawing is not built into this context yet: it throws 7, as the base does. */
+    /**
+    Draws an 8-bit image through aTransform, its translation (in pixels) moved by aPosition: as
+    coverage of the paint colour (DrawBitmapTexture) when there is neither a paint server nor a
+    palette, otherwise as indexes into the palette or the server's ramp
+    (DrawBitmapTextureUsingRamp). An empty texture draws nothing; one without an image throws 7.
+    */
     Result DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform) override;
     void Clear() override;
     /** Whole pixels, not anti-aliased. */
@@ -47,6 +55,14 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     */
     Result DrawBitmapMonochrome(const BitmapView& aBitmap, const Point& aTopLeft) override;
 
+    // Label depth tests and marks on this context's own bitmap.
+    int TestBitmap(const BitmapView& aBitmap, const Point& aTopLeft, bool aClip) override;
+    int TestTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform, bool aClip) override;
+    int TestRectZ(const Rect& aRect, bool aClip, unsigned aZ) override;
+    int TestShapeZ(const MPath& aPath, unsigned aZ) override;
+    Result DrawRectZ(const Rect& aRect, unsigned aZ) override;
+    Result DrawShapeZ(const MPath& aPath, unsigned aZ) override;
+
     /** Brings the paint, glow and mask values derived from the state up to date. */
     void Sync();
 
@@ -59,20 +75,21 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     /** The glow of an 8-bit coverage bitmap: blurred, shifted and drawn under pixels not yet in the paint. */
     Result Draw8BitMonoGlow(const BitmapView& aBitmap, const Point& aTopLeft);
 
-    private:
-    /** The part of a bitmap placed at a point that lies inside the clip. */
-    struct TPlacement
-        {
-        int32_t left;       // destination pixels, right and bottom exclusive
-        int32_t top;
-        int32_t right;
-        int32_t bottom;
-        int32_t sourceX;    // the bitmap's pixel at (left, top)
-        int32_t sourceY;
-        };
+    // The two kinds of texture, which DrawTexture chooses between. Each destination pixel samples
+    // the image at the inverse image of its top-left corner; enlarged images are interpolated
+    // bilinearly. Pixels already of the texture mask colour keep it (a transparent mask protects
+    // nothing). A transform that is not finite throws 15, a singular one 12.
+    /** An 8-bit coverage image (type 8, else 7) in the paint colour. */
+    Result DrawBitmapTexture(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
+    /**
+    An image of 8 bits a pixel (else 7), mono or palette, whose bytes index the image's palette or
+    else the paint server's ramp (neither throws 7), taken as premultiplied and weighted by the
+    paint's alpha. Index 0 draws nothing; an index beyond the palette throws 10. Only ramps of a
+    server are interpolated, between neighbouring entries.
+    */
+    Result DrawBitmapTextureUsingRamp(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
 
-    /** False when nothing of the bitmap falls inside the clip. */
-    bool Place(const BitmapView& aBitmap, const Point& aTopLeft, TPlacement& aPlacement) const;
+    private:
     /**
     Brings the derived state up to date and calls aDraw(source row, source column, pixel, x, y)
     for each pixel of the bitmap placed at aTopLeft that lies inside the clip.

@@ -7,18 +7,68 @@
 
 namespace HalvorineCore {
 
+class MLabelHandler;
+
 /**
-A graphics context that label placement can test shapes and bitmaps against before it draws them
-there, and mark areas of without drawing. So far it only carries the construction through to
-GraphicsContext; the tests and marks are declared with the label-placement code that uses them.
+A graphics context that label placement tests shapes and bitmaps against before it places them, and
+marks areas of without drawing.
+
+A pixel of the label bitmap is drawn when its alpha byte is not 0, reserved at depth z (1 to 255)
+when its alpha byte is 0 and its red byte holds z, and empty when all four bytes are 0. Depth
+tests count a pixel as occupied when it is drawn or reserved at z or deeper; bitmap tests when it
+is drawn or reserved at all. Reservations need no buffer of their own: they live in the colour
+bytes of pixels that nothing was drawn on, and a label drawn over one replaces it.
+
+The tests return KFree, KOccupied, or KOutside when the tested area leaves the bitmap and the
+caller did not allow it to be cut to the bitmap.
 */
 class CLabelGraphicsContext: public GraphicsContext
     {
+    public:
+    static constexpr int KFree = 0;
+    static constexpr int KOccupied = 1;
+    static constexpr int KOutside = 2;
+
+    /**
+    Tests the set pixels of a bitmap placed at aTopLeft (set bits of 1-bit bitmaps, non-zero bytes
+    of 8-bit and palette bitmaps, non-zero words of 32-bit ones, every pixel of 24-bit ones)
+    against drawn or reserved pixels. A bitmap leaving the bounds is KOutside unless aClip allows
+    cutting it to them. Other bitmap types throw 7.
+    */
+    virtual int TestBitmap(const BitmapView& aBitmap, const Point& aTopLeft, bool aClip) = 0;
+    /**
+    Tests the quadrilateral that the texture's bounds cover under aTransform, its translation (in
+    pixels) moved by aPosition, at depth 1: anything drawn or reserved under it collides. A corner
+    outside the bitmap is KOutside unless aClip is set.
+    */
+    virtual int TestTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform, bool aClip) = 0;
+    /**
+    Tests a rectangle of whole pixels at the depth in aZ's low byte; with aClip it is first cut to
+    the bounds, otherwise one leaving them is KOutside.
+    */
+    virtual int TestRectZ(const Rect& aRect, bool aClip, unsigned aZ) = 0;
+    /**
+    Tests every pixel that filling the path would touch inside the clip, whatever its coverage, at
+    depth aZ, the whole value: above 255 only drawn pixels collide. KFree or KOccupied.
+    */
+    virtual int TestShapeZ(const MPath& aPath, unsigned aZ) = 0;
+    /** Reserves the rectangle inside the clip at the depth in aZ's low byte; drawn pixels and deeper reservations stay. */
+    virtual Result DrawRectZ(const Rect& aRect, unsigned aZ) = 0;
+    /** Reserves every pixel that filling the path would touch inside the clip, as DrawRectZ. */
+    virtual Result DrawShapeZ(const MPath& aPath, unsigned aZ) = 0;
+
+    /** Where label drawing sends replayed glyphs instead of drawing them; null (the default) to draw them. */
+    MLabelHandler* LabelHandler() const { return m_labelHandler; }
+    /** Not owned; the caller keeps it alive while it is set. */
+    void SetLabelHandler(MLabelHandler* aHandler) { m_labelHandler = aHandler; }
+
     protected:
     CLabelGraphicsContext(std::shared_ptr<CEngine> aEngine, const Rect& aBounds, std::unique_ptr<HalvorineCore::Bitmap> aBitmap):
         GraphicsContext(std::move(aEngine), aBounds, std::move(aBitmap))
         {
         }
+
+    MLabelHandler* m_labelHandler = nullptr;
     };
 
 } // namespace HalvorineCore

@@ -5,6 +5,7 @@
 
 #include "core/block_cache.h"
 #include "core/result.h"
+#include "graphics/text/typeface.h"
 #include "mapdata/database/map_data_accessor.h"
 
 namespace HalvorineCore {

@@ -1,6 +1,7 @@
 // The engine object: what all drawing and loading of one framework share and is costly to build.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +14,23 @@
 #include "core/string.h"
 #include "geometry/envelope.h"
 #include "graphics/context/rasteriser.h"
+#include "graphics/paint/color.h"
 
 namespace HalvorineCore {
 
+class Bitmap;
+class CGlyph;
 class CMapDataAccessor;
 class CMapDataBase;
+class CTypeface;
+class CTypefaceAccessor;
+class CTypefaceResource;
 class CWritableDataBaseParam;
 class FileBufferCache;
+class FontSpec;
 class InputStream;
+class TGlyphKey;
+class TypefaceData;
 enum class FilePolicy;
 enum class WritableMapType;
 
@@ -49,14 +59,23 @@ template<class T> class TOwnedRegistry
     std::vector<std::unique_ptr<T>> m_items;
     };
 
+/** One glyph drawn: its bitmap, where its top-left pixel went, and the colour it was drawn in. */
+class TLoggedGlyph
+    {
+    public:
+    std::shared_ptr<HalvorineCore::Bitmap> bitmap;
+    Point position;
+    Color color = 0xFF000000;
+    };
+
 /**
 The engine object of one framework: the rasteriser and its pool, the map-data accessors, the
-abbreviation dictionaries and letter-case words, the drawing-cancelled flag, a scratch stroke
-envelope and the file-block cache. One thread at a time uses it (a framework copy for another
+fonts with the glyph cache and the log of glyphs drawn, the abbreviation dictionaries and
+letter-case words, the drawing-cancelled flag, a scratch stroke envelope and the file-block cache. One thread at a time uses it (a framework copy for another
 thread has its own engine); the drawing-cancelled flag alone may be set from another thread.
 
-It is large (the rasteriser's pool lives inside it, so that drawing allocates nothing for it):
-make it on the heap.
+It is large (the rasteriser's pool and the glyph cache live inside it, so that drawing allocates
+nothing for them): make it on the heap.
 */
 class CEngine
     {
@@ -98,6 +117,55 @@ class CEngine
     void Configure(InputStream& stream);
     /** Reads a configuration file, through a 64 KB buffer. */
     void Configure(const String& fileName);
+
+    // Fonts and glyphs.
+
+    /** The size of the glyph log, a ring of the glyphs drawn last. */
+    static constexpr int KGlyphLogSize = 1025;
+    /** The glyph cache has this many buckets of two glyphs each. */
+    static constexpr unsigned KGlyphCacheBuckets = 4001;
+
+    /** Appends a font-format reader: LoadTypefaceResource asks it after those added before it. A null one fails with 15. */
+    void LoadTypefaceAccessor(std::unique_ptr<CTypefaceAccessor> accessor);
+    /** Loads a font file, read through the file-block cache; one of at most 64 KB is read into memory at once. */
+    void LoadTypefaceResource(const String& fileName);
+    /** Loads a font from a buffer: a copy of it, or, with copy false, the buffer itself, which the caller keeps alive. */
+    void LoadTypefaceResource(const uint8_t* data, unsigned length, bool copy);
+    /**
+    Offers the data to the typeface accessors in order: the first that reads it gives the fonts
+    typefaces, their ids numbered on from the last font's. An accessor failing with 11 passes the
+    data on; any other failure propagates. Throws 11 when no accessor reads it. A failure leaves
+    the fonts as they were.
+    */
+    void LoadTypefaceResource(const TypefaceData& data);
+    /**
+    Loads the data of every font of other, in order: the bytes are shared, the typefaces are this
+    engine's own, and so is every stream through which they read, so that the two engines may be
+    used on two threads at once.
+    */
+    void CopyFonts(const CEngine& other);
+    /**
+    The typeface that best serves a request, and that has code when it is not 0; null when no font
+    is loaded. Scores: all the requested scripts 32, the family name (ignoring case) 16, the italic
+    flag 8, bold 4, serif 2, cursive 1; a typeface without code scores 0. The first typeface loaded
+    wins among equals, and is chosen when nothing scores above it, even without the character.
+    */
+    std::shared_ptr<CTypeface> Typeface(const FontSpec& request, int code) const;
+    /**
+    The glyph for a code and typeface, from the glyph cache, made by the typeface on a miss; for a
+    typeface lacking the spaces U+2000 to U+200B, a space glyph of the standard width. Null (and
+    nothing cached) for a null typeface or a code no glyph can be made for. A hit allocates nothing
+    and moves the glyph to the front of its bucket; a miss drops the bucket's less recently used glyph.
+    */
+    std::shared_ptr<CGlyph> Glyph(const TGlyphKey& key);
+    /** Writes the glyph's bitmap, its position and colour into the glyph log and moves the index on, wrapping after the last entry. */
+    void LogGlyph(const CGlyph& glyph, const Point& position, Color color);
+    /** The entry that the next LogGlyph writes, 0 to KGlyphLogSize - 1. */
+    int GlyphLogIndex() const noexcept { return m_glyphLogIndex; }
+    /** Glyph log entry index, 0 to KGlyphLogSize - 1. */
+    const TLoggedGlyph& LoggedGlyph(int index) const { return m_glyphLog[size_t(index)]; }
+    /** The fonts loaded, in loading order. */
+    const TOwnedRegistry<CTypefaceResource>& TypefaceResources() const noexcept { return m_typefaceResources; }
 
     // What the graphics contexts, the painters and the label code use directly.
 
@@ -144,12 +212,17 @@ class CEngine
     alignas(16) uint8_t m_rasteriserPool[KRasteriserPoolSize];
     TAntiAliasRender m_rasteriser;
     TOwnedRegistry<CMapDataAccessor> m_mapDataAccessors;
-    // The typeface accessors and resources, the glyph cache and the glyph log with its index come
-    // here when the engine gets its fonts, so that they go before the map-data accessors.
+    // Typefaces go before the readers that made them; cached and logged glyphs before typefaces.
+    TOwnedRegistry<CTypefaceAccessor> m_typefaceAccessors;
+    TOwnedRegistry<CTypefaceResource> m_typefaceResources;
+    /** Bucket b holds its most recently used glyph at 2b and the other at 2b + 1. */
+    std::array<std::shared_ptr<CGlyph>, 2 * KGlyphCacheBuckets> m_glyphCache;
+    std::array<TLoggedGlyph, KGlyphLogSize> m_glyphLog;
+    int m_glyphLogIndex = 0;
     AbbreviationDictionary m_abbreviations;
     AbbreviationDictionary m_noticeAbbreviations;
     std::map<String, int> m_letterCaseWords;
-    // The next typeface id comes here.
+    int m_nextTypefaceId = 0;
     std::atomic<bool> m_drawingCancelled = false;
     CEnvelope m_scratchEnvelope;
     std::shared_ptr<FileBufferCache> m_fileCache;

@@ -302,9 +302,9 @@ bool CMapDataBase::IsCompatible(const CMapDataBase& aOther) const
 void CMapDataBase::CopyHelper(const CMapDataBase& aOther)
     {
     m_handle = aOther.m_handle;
-    m_changeCount = aOther.m_changeCount;
+    m_changeCount.store(aOther.ChangeCount(), std::memory_order_relaxed);
     m_tileUseStamp = aOther.m_tileUseStamp;
-    m_enabled = aOther.m_enabled;
+    SetEnabled(aOther.Enabled());
     m_projection = aOther.m_projection;
     m_routeProfiles = aOther.m_routeProfiles;
     m_pointFormat = aOther.m_pointFormat;
@@ -314,6 +314,7 @@ void CMapDataBase::CopyHelper(const CMapDataBase& aOther)
     m_dataVersion = aOther.m_dataVersion;
     m_fileVersion = aOther.m_fileVersion;
     m_fileKind = aOther.m_fileKind;
+    m_providerParam = aOther.m_providerParam;
     if (&aOther == this)
         return;
     m_name = aOther.m_name;

@@ -2,9 +2,11 @@
 // and its writable side.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +27,7 @@ class AbbreviationDictionary;
 class Address;              // search/address.h
 class AddressRelevanceSetter;   // search/relevance.h
 class ClipRegion;
+struct FileLocation;        // core/sax.h
 class FindBuildingsNearStreetParam;     // mapdata/database/buildings.h
 class FindParam;            // search/find.h
 class InputStream;
@@ -58,6 +61,9 @@ class TileXYZ
     int32_t y = 0;
     int32_t zoom = -1;
     };
+
+/** The options and keys of online services, by name; the framework's engine holds them. */
+using ProviderParamMap = std::map<std::string, std::string>;
 
 /** Takes each object found, as soon as it is found; returns false to stop the search. */
 using MapObjectCallback = std::function<bool(std::unique_ptr<MapObject>)>;
@@ -280,6 +286,14 @@ class CMapDataBase
     /** The objects that the search parameters select, in the serialised in-memory form. */
     void WriteHvms(OutputStream& aStream, const FindParam& aParam);
     void WriteKml(OutputStream& aStream);
+    /**
+    Reads a GPX document into the database's writable side: waypoints into the layer "gpx/wpt",
+    tracks into "gpx/trk" and routes into "gpx/rte", each under a new id with its name as its label
+    (mapdata/exchange/gpx.cpp). Nothing is inserted unless the whole document reads. 56 for a
+    database without a writable side, 24 for one without a projection; the reader's failures as
+    ReadGpx (mapdata/exchange/gpx.h) gives them.
+    */
+    void ReadGpx(InputStream& aStream, FileLocation& aLocation);
     /** A new SQLite map file holding every object that is not an array. */
     void WriteHvsql(const MString& aFileName);
 
@@ -312,11 +326,13 @@ class CMapDataBase
     /** Whether the two databases agree on point format and projection, which a data set requires. */
     bool IsCompatible(const CMapDataBase& aOther) const;
     /** The handle in the high 32 bits, the change count in the low 32 bits. */
-    uint64_t CombinedHandleAndState() const { return (uint64_t(m_handle) << 32) | m_changeCount; }
+    uint64_t CombinedHandleAndState() const { return (uint64_t(m_handle) << 32) | ChangeCount(); }
     uint32_t Handle() const { return m_handle; }
     void SetHandle(uint32_t aHandle) { m_handle = aHandle; }
-    uint32_t ChangeCount() const { return m_changeCount; }
-    void IncrementChangeCount() { m_changeCount++; }
+    // The change count and the enabled flag are changed under a data set's lock while drawing
+    // threads read them without one; they publish nothing else, so relaxed order is enough.
+    uint32_t ChangeCount() const { return m_changeCount.load(std::memory_order_relaxed); }
+    void IncrementChangeCount() { m_changeCount.fetch_add(1, std::memory_order_relaxed); }
     uint32_t TileUseStamp() const { return m_tileUseStamp; }
     void SetTileUseStamp(uint32_t aStamp) { m_tileUseStamp = aStamp; }
     /** The file or source name, UTF-8. */
@@ -324,8 +340,11 @@ class CMapDataBase
     void SetName(const std::string& aName) { m_name = aName; }
     const TileXYZ& Tile() const { return m_tile; }
     void SetTile(const TileXYZ& aTile) { m_tile = aTile; }
-    bool Enabled() const { return m_enabled; }
-    void SetEnabled(bool aEnabled) { m_enabled = aEnabled; }
+    bool Enabled() const { return m_enabled.load(std::memory_order_relaxed); }
+    void SetEnabled(bool aEnabled) { m_enabled.store(aEnabled, std::memory_order_relaxed); }
+    /** The provider parameters of the engine that opened the map; null when it gave none or has gone. */
+    std::shared_ptr<ProviderParamMap> ProviderParam() const { return m_providerParam.lock(); }
+    void SetProviderParam(std::weak_ptr<ProviderParamMap> aParam) { m_providerParam = std::move(aParam); }
     /** The stream the database reads from; may be null. */
     InputStream* Stream() const { return m_stream.get(); }
     /** The arena lent for the current load; empty outside one. */
@@ -383,11 +402,11 @@ class CMapDataBase
         };
 
     uint32_t m_handle = 0;
-    uint32_t m_changeCount = 0;
+    std::atomic<uint32_t> m_changeCount = 0;
     uint32_t m_tileUseStamp = 0;
     std::string m_name;
     TileXYZ m_tile;
-    bool m_enabled = true;
+    std::atomic<bool> m_enabled = true;
     std::unique_ptr<InputStream> m_stream;
     std::shared_ptr<MapObjectArena> m_stackAllocator;
     std::shared_ptr<HalvorineCore::Projection> m_projection;
@@ -406,6 +425,7 @@ class CMapDataBase
     int32_t m_fileKind = -1;
     String m_dataSetName;
     String m_copyright;
+    std::weak_ptr<ProviderParamMap> m_providerParam;
     };
 
 } // namespace HalvorineCore

@@ -19,31 +19,18 @@ void CMapDataBase::Write(const MString& aFileName, FileType aType)
         throw Result(7);
 
     // The file is made beside the target and replaces it only when complete: a failure, such as
-    // an object that the format cannot carry, leaves an existing file as it was.
+    // an object that the format cannot carry, leaves an existing file as it was. The SQLite
+    // writer does so itself.
     const std::string name = aFileName.CreateUtf8String();
     if (aType == FileType::KSqliteFile)
-        {
-        FileReplacement replacement(name);
-        WriteHvsql(String(replacement.TemporaryName()));
-        replacement.Commit();
-        }
+        WriteHvsql(aFileName);
     else if (aType == FileType::KKmlFile)
         ReplaceFile(name, [this](OutputStream& aStream) { WriteKml(aStream); });
     else
         ReplaceFile(name, [this](OutputStream& aStream) { WriteHvms(aStream, FindParam()); });
     }
 
-// The writers of KML and SQLite maps come with those kinds; until then this database cannot be
-// saved in them. The serialised in-memory form is written in mapdata/writable/hvms.cpp.
-
-void CMapDataBase::WriteKml(OutputStream&)
-    {
-    throw Result(7);
-    }
-
-void CMapDataBase::WriteHvsql(const MString&)
-    {
-    throw Result(7);
-    }
+// The writers of the file kinds are in mapdata/writable/hvms.cpp (the serialised in-memory form),
+// mapdata/exchange/kml_writer.cpp (KML) and mapdata/writable/sqlite_writer.cpp (SQLite maps).
 
 } // namespace HalvorineCore

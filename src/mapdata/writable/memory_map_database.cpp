@@ -448,11 +448,7 @@ void CMemoryMapDataBase::Read(InputStream& aStream, FileType aType)
         }
     }
 
-// The KML reader comes with the other exchange formats; until then this map reads no KML.
-void CMemoryMapDataBase::ReadKml(InputStream&)
-    {
-    throw Result(7);
-    }
+// ReadKml is in mapdata/exchange/kml_reader.cpp.
 
 // Loading.
 

@@ -650,6 +650,7 @@ TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
 
     // Every kind whose writer fails leaves the old file as it was, and nothing beside it (the
     // serialised in-memory form's failures are tested with its writer).
+    db->failSearch = 9;
     for (FileType type: { FileType::KKmlFile, FileType::KSqliteFile })
         {
         EXPECT_NE(FailureOf([&] { db->Write(String(target), type); }), 0u) << int(type);
