@@ -13,6 +13,7 @@
 #include "mapdata/database/map_object_editor.h"
 #include "mapdata/dataset/auto_map_loader.h"
 #include "mapdata/dataset/map_data_set.h"
+#include "render/detail/point_bounds.h"
 #include "render/map.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
@@ -296,15 +297,10 @@ Result Framework::GetView(RectFP& aRect, CoordType aType) const
         {
         double corners[8] = { 0, 0, width, 0, width, height, 0, height };
         m_map->ConvertCoords(corners, 8, CoordType::KDisplay, aType, PerspectiveGc());
-        RectFP bounds(corners[0], corners[1], corners[0], corners[1]);
-        for (int i = 2; i < 8; i += 2)
-            {
-            bounds.min.x = std::min(bounds.min.x, corners[i]);
-            bounds.min.y = std::min(bounds.min.y, corners[i + 1]);
-            bounds.max.x = std::max(bounds.max.x, corners[i]);
-            bounds.max.y = std::max(bounds.max.y, corners[i + 1]);
-            }
-        aRect = bounds;
+        Detail::TPointBounds bounds;
+        for (int i = 0; i < 8; i += 2)
+            bounds.Add(Point2<double>(corners[i], corners[i + 1]));
+        aRect = bounds.bounds;
         return 0;
         }
     catch (...)
@@ -358,16 +354,11 @@ bool Framework::EnforcePanAndZoomLimits()
         return false;
         }
 
-    const OutlinePointFP& first = area.contours.front().front();
-    RectFP box(first.x, first.y, first.x, first.y);
+    Detail::TPointBounds bounds;
     for (const std::vector<OutlinePointFP>& contour: area.contours)
         for (const OutlinePointFP& point: contour)
-            {
-            box.min.x = std::min(box.min.x, point.x);
-            box.min.y = std::min(box.min.y, point.y);
-            box.max.x = std::max(box.max.x, point.x);
-            box.max.y = std::max(box.max.y, point.y);
-            }
+            bounds.Add(Point2<double>(point.x, point.y));
+    const RectFP& box = bounds.bounds;
 
     const int32_t width = m_map->Width();
     const int32_t height = m_map->Height();
