@@ -62,6 +62,19 @@ class CLabelGraphicsContext: public GraphicsContext
     /** Not owned; the caller keeps it alive while it is set. */
     void SetLabelHandler(MLabelHandler* aHandler) { m_labelHandler = aHandler; }
 
+    /**
+    Exchanges the bitmap drawn into and the clip with aBitmap and aClip (the clip cut to the
+    bounds), so that a label can be drawn into a bitmap of its own for the label handler; the same
+    call again puts them back. The clip given must lie within the bitmap given.
+    */
+    void ExchangeBitmap(std::unique_ptr<HalvorineCore::Bitmap>& aBitmap, Rect& aClip)
+        {
+        m_bitmap.swap(aBitmap);
+        const Rect clip = m_clip;
+        SetClip(aClip);
+        aClip = clip;
+        }
+
     protected:
     CLabelGraphicsContext(std::shared_ptr<CEngine> aEngine, const Rect& aBounds, std::unique_ptr<HalvorineCore::Bitmap> aBitmap):
         GraphicsContext(std::move(aEngine), aBounds, std::move(aBitmap))
