@@ -107,6 +107,8 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
         int depth = 0;
         int width = 0;
         int height = 0;
+        /** Out of its scale range: a body is read past and makes no icon. */
+        bool discarded = false;
         };
 
     /** One open level of conditions of the current layer. */

@@ -148,7 +148,7 @@ void CStyleSheetHandler::EndSvgBody()
     {
     const std::unique_ptr<TPendingIcon> pending = std::move(m_pendingIcon);
     const int64_t end = m_reader->ByteIndex();
-    if (end <= pending->start)
+    if (pending->discarded || end <= pending->start)
         return;
     auto icon = std::make_shared<CBitmapIcon>(m_param.engine, *m_stream, unsigned(pending->start), unsigned(end), pending->width,
                                               pending->height, m_iconDimensions);
@@ -229,7 +229,7 @@ void CStyleSheetHandler::StartSymbol(const Sax::MAttributes& aAttributes, TSymbo
     line.symbolColor = fill.color;
     if (maxScale <= m_testScale)
         {
-        m_pendingIcon.reset();
+        m_pendingIcon->discarded = true;
         return;
         }
     if (pathGiven)

@@ -217,7 +217,7 @@ void CStyleSheetHandler::StartBridge(const Sax::MAttributes& aAttributes)
     if (maxScale <= m_testScale)
         {
         bridge = TBridgeStyle();
-        m_pendingIcon.reset();
+        m_pendingIcon->discarded = true;
         }
     }
 
@@ -260,10 +260,12 @@ void CStyleSheetHandler::StartTunnel(const Sax::MAttributes& aAttributes)
             maxScale = aValue.ToInt32();
         });
     dashes.ApplyTo(tunnel.line.dashArray, lineWidth);
+    OpenPendingIcon(&tunnel.line.startSymbol, Round(mouthWidth));
     if (maxScale <= m_testScale)
+        {
         tunnel = TTunnelStyle();
-    else
-        OpenPendingIcon(&tunnel.line.startSymbol, Round(mouthWidth));
+        m_pendingIcon->discarded = true;
+        }
     }
 
 void CStyleSheetHandler::EndBridgeOrTunnel()
