@@ -97,21 +97,28 @@ class PaintFixture
         gc = std::make_unique<RecordingContext>(map->Engine(), aWidth, aHeight);
         }
 
-    /** Adds an object through the points in pixels. */
-    MapObject& Add(MapObjectType aType, const char* aLayer, std::initializer_list<Point2<double>> aPixels, FeatureInfo aInfo = FeatureInfo())
+    /** Adds an object of one or more contours through the points in pixels. */
+    MapObject& Add(MapObjectType aType, const char* aLayer, const std::vector<std::vector<Point2<double>>>& aContours, FeatureInfo aInfo = FeatureInfo())
         {
         auto object = std::make_unique<CBasicMapObject>(RefCountedString(aLayer), aType, WebMercator(), ++m_id, 0);
-        Contour& contour = object->AppendContour();
-        contour.SetClosed(aType == MapObjectType::KPolygon);
-        for (const Point2<double>& p: aPixels)
+        for (const std::vector<Point2<double>>& pixels: aContours)
             {
-            const Point2<double> m = map->DisplayPixelsToMapCoordinates(p, nullptr);
-            contour.AppendPointEvenIfSame(OutlinePoint(SaturatedRound(m.x), SaturatedRound(m.y)));
+            Contour& contour = object->AppendContour();
+            contour.SetClosed(aType == MapObjectType::KPolygon);
+            for (const Point2<double>& p: pixels)
+                {
+                const Point2<double> m = map->DisplayPixelsToMapCoordinates(p, nullptr);
+                contour.AppendPointEvenIfSame(OutlinePoint(SaturatedRound(m.x), SaturatedRound(m.y)));
+                }
             }
         object->SetFeatureInfo(aInfo);
         MapObject& added = *object;
         db->Add(std::move(object));
         return added;
+        }
+    MapObject& Add(MapObjectType aType, const char* aLayer, std::initializer_list<Point2<double>> aPixels, FeatureInfo aInfo = FeatureInfo())
+        {
+        return Add(aType, aLayer, std::vector<std::vector<Point2<double>>> { aPixels }, aInfo);
         }
     MapObject& Line(const char* aLayer, std::initializer_list<Point2<double>> aPixels, FeatureInfo aInfo = FeatureInfo())
         {

@@ -55,9 +55,9 @@ Rect Bounds(const RecordingContext::Shape& aShape)
 
 TEST(PolygonDrawing, FillsAndBordersAgainstCairo)
     {
-    // A concave pentagon, a thin triangle and a square with a hole's worth of corners; the
-    // differences allowed are those of the two rasterisers' edges and round joins (see the
-    // graphics tests of strokes against Cairo).
+    // A concave pentagon, a thin triangle and a square; the differences allowed are those of the
+    // two rasterisers' edge pixels and of their flattening of round joins (see the graphics tests
+    // of strokes against Cairo): a few levels on average, about 20 at worst.
     const std::initializer_list<Point2<double>> shapes[] = {
         { { 6.5, 8.25 }, { 55.5, 12.75 }, { 32.25, 30.5 }, { 58.5, 56.5 }, { 9.75, 50.5 } },
         { { 4, 60 }, { 60, 40.5 }, { 30.5, 4.25 } },
@@ -68,14 +68,14 @@ TEST(PolygonDrawing, FillsAndBordersAgainstCairo)
             {
             const std::string style = "<shape fill='#3060c0' border='#802010' borderWidth='" + std::to_string(width) + "'/>";
             const ImageComparison c = AgainstCairo(style, shape, 0x3060C0FF, 0x802010FF, width);
-            EXPECT_LE(c.largest, 48) << style << " at " << c.where;
-            EXPECT_LE(c.mean, 4.0) << style;
+            EXPECT_LE(c.largest, 28) << style << " at " << c.where;
+            EXPECT_LE(c.mean, 1.5) << style;
             }
     // Translucent paints blend alike.
     const ImageComparison translucent = AgainstCairo("<shape fill='#3060c080' border='#80201080' borderWidth='3'/>", shapes[0],
                                                      0x3060C080, 0x80201080, 3);
-    EXPECT_LE(translucent.largest, 32) << translucent.where;
-    EXPECT_LE(translucent.mean, 3.0);
+    EXPECT_LE(translucent.largest, 16) << translucent.where;
+    EXPECT_LE(translucent.mean, 1.0);
     }
 
 TEST(PolygonDrawing, DashedBordersAgainstCairo)
@@ -86,8 +86,8 @@ TEST(PolygonDrawing, DashedBordersAgainstCairo)
     // afresh here, where Cairo would join a dash that closes a contour to its first.
     const ImageComparison c = AgainstCairo("<shape fill='#f0e0c0' border='#204060' borderWidth='2' dashArray='3,1'/>",
                                            { { 30, 8 }, { 8, 8 }, { 8, 56 }, { 56, 56 }, { 56, 8 } }, 0xF0E0C0FF, 0x204060FF, 2, { 6, 2 });
-    EXPECT_LE(c.largest, 48) << c.where;
-    EXPECT_LE(c.mean, 4.0);
+    EXPECT_LE(c.largest, 28) << c.where;
+    EXPECT_LE(c.mean, 1.5);
     }
 
 TEST(PolygonDrawing, ObjectColoursReplaceTheStyles)
