@@ -11,6 +11,7 @@
 #include "graphics/text/engine.h"
 #include "mapdata/map_object.h"
 #include "render/bitmap_texture.h"
+#include "render/detail/map_painter_paints.h"
 #include "render/detail/point_bounds.h"
 #include "render/label_graphics.h"
 #include "render/label_handler.h"
@@ -25,16 +26,6 @@ namespace HalvorineCore {
 namespace {
 
 constexpr uint32_t KInterrupted = 39;
-
-bool Visible(const Paint& aPaint)
-    {
-    return aPaint.server || aPaint.color.Alpha() != 0;
-    }
-
-bool Opaque(const Paint& aPaint)
-    {
-    return !aPaint.server && aPaint.color.Alpha() == 0xFF;
-    }
 
 /** A rectangle of whole pixels in 64ths, each edge held to the 32-bit range. */
 Rect In64ths(const Rect& aRect)
@@ -161,10 +152,10 @@ void CMapPainter::StartDrawing()
 void CMapPainter::DrawBackground()
     {
     const CMapDrawParam& param = DrawParam();
-    const Paint& paint = Visible(m_style->border) ? m_style->border : m_style->background;
-    const bool filled = m_drawMapObjects && param.drawBackground && Visible(paint);
+    const Paint& paint = Detail::Visible(m_style->border) ? m_style->border : m_style->background;
+    const bool filled = m_drawMapObjects && param.drawBackground && Detail::Visible(paint);
     Rect fill = m_gcBounds;
-    bool covers = filled && Opaque(paint);
+    bool covers = filled && Detail::Opaque(paint);
     if (filled && param.clipBackgroundToMapBounds)
         {
         const RectFP view = m_map.ViewAreaInMapCoordinates(m_gc);

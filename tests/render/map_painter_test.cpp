@@ -18,11 +18,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-// As RGBA pixels.
-constexpr uint32_t KRedPixel = 0xFF0000FF;
-constexpr uint32_t KBluePixel = 0x0000FFFF;
-constexpr uint32_t KGreenPixel = 0x00FF00FF;
-
 std::shared_ptr<CMapDrawParam> Param(void (*aSet)(CMapDrawParam&))
     {
     auto param = std::make_shared<CMapDrawParam>();
