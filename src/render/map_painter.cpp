@@ -264,16 +264,27 @@ void CMapPainter::DrawImages(const TObjectStyle& aStyle, const std::vector<std::
 
 void CMapPainter::DrawNotices()
     {
-    m_map.ApplyToNotices([this](CNotice& aNotice)
+    // Notices lie over the view, in its pixels: a context drawing in perspective draws them flat.
+    const bool transform = m_gc->EnableTransform(false);
+    try
         {
-        const PositionedBitmap& image = aNotice.GetBitmap(m_map);
-        if (!image.bitmap)
-            return;
-        if (MLabelHandler* handler = m_labelGc ? m_labelGc->LabelHandler() : nullptr)
-            (*handler)(*image.bitmap, image.position);
-        else
-            m_gc->DrawBitmap(*image.bitmap, image.position);
-        }, true);
+        m_map.ApplyToNotices([this](CNotice& aNotice)
+            {
+            const PositionedBitmap& image = aNotice.GetBitmap(m_map);
+            if (!image.bitmap)
+                return;
+            if (MLabelHandler* handler = m_labelGc ? m_labelGc->LabelHandler() : nullptr)
+                (*handler)(*image.bitmap, image.position);
+            else
+                m_gc->DrawBitmap(*image.bitmap, image.position);
+            }, true);
+        }
+    catch (...)
+        {
+        m_gc->EnableTransform(transform);
+        throw;
+        }
+    m_gc->EnableTransform(transform);
     }
 
 } // namespace HalvorineCore
