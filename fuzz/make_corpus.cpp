@@ -28,12 +28,13 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_test.h"
+#include "mapdata/mapfile/map_file_test_support.h"
+#include "mapdata/mapfile/text_index_test_support.h"
 #include "mapdata/rpn_expression.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
 #include "mapdata/writable/sqlite_statement.h"
 #include "search/find.h"
-#include "mapdata/mapfile/map_file_test_support.h"
 #include "support/map_file_writer.h"
 
 using namespace HalvorineCore;
@@ -729,6 +730,66 @@ Seeds MapFileSeeds()
     return seeds;
     }
 
+Seeds TextIndexSeeds()
+    {
+    // The first byte holds the target's options: bit 1 lower-case search texts, bit 5 a whole map
+    // file; then the search text with its length, then for an index alone its 4-byte position.
+    using namespace HalvorineTest;
+    auto input = [](uint8_t aOptions, const std::string& aText, const Bytes& aData)
+        {
+        Bytes bytes { aOptions, uint8_t(aText.size()) };
+        bytes.insert(bytes.end(), aText.begin(), aText.end());
+        return Join(bytes, aData);
+        };
+    auto at = [](uint64_t aPosition, const Bytes& aData)
+        {
+        return Join({ uint8_t(aPosition >> 24), uint8_t(aPosition >> 16), uint8_t(aPosition >> 8), uint8_t(aPosition) }, aData);
+        };
+
+    // A small town from the independent writer: places, a postcode, streets and both indexes.
+    MapFileDescription map;
+    map.layers.emplace_back("place/town").full.objects = { MapFileObject::Point(0, 0) };
+    map.layers[0].full.objects[0].attributes = "Smallville";
+    map.layers.emplace_back("postcode").full.objects = { MapFileObject::Point(20, 11) };
+    map.layers[1].full.objects[0].attributes = std::string("\0pco=SV1 2AB", 12);
+    MapFileLayer& roads = map.layers.emplace_back("road/residential");
+    for (const char* name: { "High Street", "Hohe Straße", "Mill Lane" })
+        {
+        roads.full.objects.push_back(MapFileObject::Line({ { 10, int32_t(roads.full.objects.size()) * 10 }, { 60, 10 } }));
+        roads.full.objects.back().attributes = name;
+        }
+    MapFileTextIndex& index = map.textIndex.emplace();
+    index.attributeNames = { "pco", "name:en" };
+    index.nodeValues = true;
+    auto ref = [](unsigned aLayer, size_t aObject) { return MapFileObjectRef::InLayer(aLayer, aObject); };
+    index.entries = { { 0, 0, u"smallville", { }, { ref(0, 0) } }, { 1, 1, u"sv1 2ab", { }, { ref(1, 0) } },
+                      { 2, 0, u"high street", { }, { ref(2, 0) } }, { 2, 0, u"hohe straße", { }, { ref(2, 1) } },
+                      { 2, 2, u"high street", { }, { ref(2, 1) } }, { 2, 0, u"mill lane", { }, { ref(2, 2) } } };
+    map.streetIndex = MapFileStreetIndex({ { ref(2, 0), 2, { ref(0, 0) }, { ref(1, 0) } }, { ref(2, 1), 2, { ref(0, 0) }, { } } });
+    const MapFile file = WriteMapFile(map);
+    Seeds seeds;
+    seeds.push_back({ "writer_town_map_file", input(0x20, "high street", file.bytes) });
+    seeds.push_back({ "writer_town_map_file_chunked", input(0x30, "smallville", file.bytes) });
+    seeds.push_back({ "writer_text_index", input(0x02, "hohe strasse", at(file.layout.TablePosition(8), file.bytes)) });
+    seeds.push_back({ "writer_street_index_one_level", input(0x04, "", at(file.layout.TablePosition(19), file.bytes)) });
+
+    MapFileDescription wide = map;
+    wide.positionWidth = 5;
+    wide.textIndex->maxNodeText = 1;
+    const MapFile wideFile = WriteMapFile(wide);
+    seeds.push_back({ "writer_text_index_wide_unit_nodes", input(0x13, "hihg street", at(wideFile.layout.TablePosition(8), wideFile.bytes)) });
+
+    // A hand-made chain of nodes "a" under layer 0's labels.
+    std::vector<HandMadeIndexNode> chain { { "", { }, { 1 }, { }, 0 }, { std::string("\0\0", 2), { }, { }, { }, 0 } };
+    for (uint64_t i = 0; i < 12; i++)
+        {
+        chain.back().children = { chain.size() };
+        chain.push_back({ "a", { 1000 + i }, { }, { }, uint32_t(12 - i) });
+        }
+    seeds.push_back({ "hand_made_chain", input(0x02, "aaaa", at(0, HandMadeTextIndex({ "name" }, chain, true))) });
+    return seeds;
+    }
+
 Seeds TextureSeeds()
     {
     // A serialised image, then the steering bytes: flags (1 ramp, 2 pattern, 4 mask, 8 and 16 cut
@@ -786,6 +847,7 @@ const Target KTargets[] =
     { "search_fuzz", SearchSeeds },
     { "stream_fuzz", StreamSeeds },
     { "text_fuzz", TextSeeds },
+    { "text_index_fuzz", TextIndexSeeds },
     { "texture_fuzz", TextureSeeds },
     };
 

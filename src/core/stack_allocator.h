@@ -33,6 +33,8 @@ template<size_t KBlockSize> class StackAllocatorBase
             // new[] of std::byte aligns for any fundamental type.
             m_blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
             m_size = size;
+            if (m_blocks.size() == 1)
+                m_firstSize = size;
             start = 0;
             }
         m_used = start + count;
@@ -46,12 +48,30 @@ template<size_t KBlockSize> class StackAllocatorBase
         m_used = m_size = 0;
         }
 
+    /**
+    Frees every block but the first when that is one of the standard size, and makes it empty
+    again: an arena emptied and refilled often (once per search, say) then allocates nothing
+    while what it holds fits in one block.
+    */
+    void Reset() noexcept
+        {
+        if (m_blocks.empty() || m_firstSize != KBlockSize)
+            {
+            Clear();
+            return;
+            }
+        m_blocks.resize(1);
+        m_used = 0;
+        m_size = m_firstSize;
+        }
+
     size_t Blocks() const noexcept { return m_blocks.size(); }
 
     private:
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
     size_t m_used = 0;      // bytes taken from the last block
     size_t m_size = 0;      // the size of the last block
+    size_t m_firstSize = 0; // the size of the first block
     };
 
 } // namespace HalvorineCore

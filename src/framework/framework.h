@@ -12,7 +12,13 @@ namespace HalvorineCore {
 
 class AutoMapLoader;
 class CMap;
+class CPerspectiveGraphicsContext;
+class Font;
+class FontSpec;
+class FrameworkEngine;
+class FrameworkGraphics;
 class FrameworkMapDataSet;
+class GraphicsContext;
 class MapChange;
 enum class CoordType: int32_t;
 
@@ -25,7 +31,7 @@ locking operation of the data set.
 class Framework
     {
     public:
-    Framework() = default;
+    Framework();
     Framework(const Framework&) = delete;
     Framework& operator=(const Framework&) = delete;
     virtual ~Framework();
@@ -42,11 +48,35 @@ class Framework
     /** FrameworkMapDataSet::LoadMaps; its failure as a code, 0 on success. */
     Result LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles);
 
+    // View control.
+
+    /** Rotates the view about its centre to the angle in degrees. */
+    Result SetRotation(double aDegrees);
+    /**
+    Moves the map so that the point at (aX1, aY1) comes to (aX2, aY2); display coordinates are
+    those of the perspective picture while perspective is on.
+    */
+    Result Pan(double aX1, double aY1, CoordType aType1, double aX2, double aY2, CoordType aType2);
+
+    // Graphics.
+
+    /** A new 32-bit colour bitmap context of the size on the framework's engine, for the caller. */
+    std::unique_ptr<GraphicsContext> CreateGraphicsContext(int aWidth, int aHeight);
+    /** A font on the framework's engine, with nothing cached yet. */
+    HalvorineCore::Font Font(const FontSpec& aSpec);
+    /** The context the map is drawn into, made if need be. */
+    std::shared_ptr<GraphicsContext> MapGraphicsContext();
+    /** The perspective context over it; null while perspective is off. */
+    CPerspectiveGraphicsContext* PerspectiveGc() const;
+
     protected:
     friend class AutoMapLoader;
+    friend class FrameworkGraphics;
 
+    std::shared_ptr<FrameworkEngine> m_framework_engine;
     std::shared_ptr<FrameworkMapDataSet> m_map_data_set;
     std::shared_ptr<CMap> m_map;
+    std::unique_ptr<FrameworkGraphics> m_graphics;
     };
 
 } // namespace HalvorineCore

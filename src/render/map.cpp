@@ -1,24 +1,174 @@
 #include "render/map.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "core/result.h"
+#include "graphics/paint/blend_style.h"
+#include "mapdata/database/heights.h"
 #include "mapdata/dataset/map_data_set.h"
+#include "render/icon_list.h"
+#include "render/notice_manager.h"
+#include "style/draw_param.h"
+#include "style/map_style.h"
 
 namespace HalvorineCore {
 
-CMap::CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet):
-    m_dataSet(std::move(aDataSet))
+namespace {
+
+constexpr uint32_t KInvalidParameter = 15;
+
+/** The night colour of a new view. */
+constexpr char KDefaultNightColor[] = "ncsblue+0.75black";
+
+} // namespace
+
+CMap::CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet, int aWidth, int aHeight, std::shared_ptr<CEngine> aEngine):
+    m_dataSet(std::move(aDataSet)),
+    m_engine(std::move(aEngine)),
+    m_width(std::max(aWidth, 0)),
+    m_height(std::max(aHeight, 0))
     {
     if (!m_dataSet)
-        throw Result(15);
+        throw Result(KInvalidParameter);
+    // The owner replaces the list before the style is first compiled.
+    m_styleSheets.resize(1);
+    m_customIcons = std::make_shared<CThreadSafeIconList>();
+    m_noticeManager = std::make_shared<CNoticeManager>();
+    m_plainBlendStyles = std::make_shared<BlendStyleSet>();
+    m_blendStyles = m_plainBlendStyles;
+    SetNightModeColor(Color(String(KDefaultNightColor)));
+    // Map y grows upwards on the display.
+    m_mapTransform.ReflectY();
+    CalculateScale();
+    SetViewToWholeMap(nullptr);
     }
 
 CMap::~CMap() = default;
 
+void CMap::CopyCustomIconList(const CMap& aOther)
+    {
+    m_customIcons = aOther.m_customIcons;
+    }
+
+void CMap::CopyNoticeManager(const CMap& aOther)
+    {
+    m_noticeManager = aOther.m_noticeManager;
+    }
+
 CMapDataBase* CMap::Db() const
     {
     return m_dataSet->MainDb();
+    }
+
+std::shared_ptr<CMapDataBaseArray> CMap::MapDataBaseArray() const
+    {
+    return m_dataSet->MapDataBaseArray(nullptr);
+    }
+
+uint32_t CMap::MapDataGeneration() const
+    {
+    return m_dataSet->Generation();
+    }
+
+std::shared_ptr<CMapStyle> CMap::Style()
+    {
+    CompileStyleSheet(nullptr, false);
+    return m_compiledStyle;
+    }
+
+void CMap::CompileStyleSheet(FileLocation* aErrorLocation, bool aCheckAll)
+    {
+    if (m_compiledStyle)
+        return;
+
+    MapStyleParam param;
+    param.engine = m_engine;
+    param.styleSheets = m_styleSheets;
+    param.customIcons = m_customIcons;
+    param.variables = m_variables;
+    param.blendStyles = *m_blendStyles;
+    param.exclusionScale = m_exclusionScale;
+    param.pixelSize = m_pixelSize;
+    param.SetNight(NightMode());
+    param.SetScale(m_scaleDenominatorInView);
+    // The scale and exclusion scale are those of the parameters.
+    std::shared_ptr<CMapStyle> style = CMapStyle::New(std::move(param), nullptr, m_width, m_height, 0, 0, aErrorLocation, aCheckAll);
+
+    // A layer counts only when its whole name is "outline" or "map-border", not when it lists them among others.
+    int found = 0;
+    for (const std::shared_ptr<CLayerStyle>& layer: style->layers)
+        {
+        Color* color = layer->name == "outline" ? &m_outlineColor : layer->name == "map-border" ? &m_mapBorderColor : nullptr;
+        if (!color)
+            continue;
+        if (!layer->conditionalStyles.empty())
+            *color = layer->conditionalStyles.front()->style.fill.color;
+        if (++found == 2)
+            break;
+        }
+    m_compiledStyle = std::move(style);
+    }
+
+int32_t CMap::MarginInMapUnits()
+    {
+    CompileStyleSheet(nullptr, false);
+    return m_compiledStyle->maxIntersectionDistanceInMapUnits;
+    }
+
+void CMap::SetStyleSheetData(const std::vector<std::shared_ptr<StyleSheetData>>* aSheets, const std::map<String, String>* aVariables,
+                             const BlendStyleSet* aBlendStyles, FileLocation* aErrorLocation)
+    {
+    if (!aSheets && !aVariables && !aBlendStyles)
+        return;
+    if (aSheets && aSheets != &m_styleSheets)
+        m_styleSheets = *aSheets;
+    if (aVariables)
+        m_variables = VariableDictionary(*aVariables);
+    if (aBlendStyles && *aBlendStyles != *m_blendStyles)
+        m_blendStyles = std::make_shared<BlendStyleSet>(*aBlendStyles);
+    InvalidateStyle();
+    // Every conditional section is compiled, so that any fault of the new sheets shows here.
+    CompileStyleSheet(aErrorLocation, true);
+    }
+
+bool CMap::SetStyleSheetVariable(const String& aName, const String& aValue)
+    {
+    const std::map<String, String>& variables = m_variables.Variables();
+    const auto found = variables.find(aName);
+    if (found != variables.end() && found->second == aValue)
+        return false;
+    if (aValue.Length())
+        m_variables.Set(aName, aValue);
+    else
+        m_variables.Remove(aName);
+    InvalidateStyle();
+    return true;
+    }
+
+bool CMap::SetStyleSheetVariable(const String& aName, int aValue)
+    {
+    return SetStyleSheetVariable(aName, String(std::to_string(aValue)));
+    }
+
+bool CMap::ObjectWouldBeDrawn(const CMapDrawParam& aDrawParam, uint64_t aId, MapObjectType aType, const MString& aLayer,
+                              FeatureInfo aFeatureInfo, const MString& aAttributes, const TObjectStyle** aObjectStyle)
+    {
+    if (aObjectStyle)
+        *aObjectStyle = nullptr;
+    if (!aDrawParam.drawMapObjects)
+        return false;
+    CompileStyleSheet(nullptr, false);
+    return m_compiledStyle->ObjectWouldBeDrawn(&aDrawParam, aId, aType, aLayer, aFeatureInfo, aAttributes, aObjectStyle);
+    }
+
+void CMap::SetPixelSize(double aPoints)
+    {
+    // NaN counts as too small.
+    m_pixelSize = aPoints >= 0.00390625 ? std::min(aPoints, 256.0) : 0.00390625;
+    CalculateScale();
     }
 
 } // namespace HalvorineCore

@@ -5,6 +5,28 @@
 
 namespace HalvorineCore {
 
+RouteProfile::RouteProfile(RouteProfileType aType)
+    {
+    switch (aType)
+        {
+        case RouteProfileType::KWalk:
+            name = "walk";
+            break;
+        case RouteProfileType::KCycle:
+            name = "cycle";
+            break;
+        case RouteProfileType::KHike:
+            name = "hike";
+            break;
+        case RouteProfileType::KSki:
+            name = "ski";
+            break;
+        default:
+            name = "car";
+            break;
+        }
+    }
+
 RouteProfile::RouteProfile(InputStream& aStream)
     {
     const int64_t remaining = aStream.KnownRemaining();

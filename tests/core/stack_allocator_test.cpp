@@ -33,3 +33,22 @@ TEST(StackAllocatorBase, HandsOutAlignedRunsFromItsBlocks)
     arena.Clear();
     EXPECT_EQ(arena.Blocks(), 0u);
     }
+
+TEST(StackAllocatorBase, ResetKeepsAStandardFirstBlockForReuse)
+    {
+    StackAllocatorBase<64> arena;
+    auto* first = static_cast<std::byte*>(arena.Allocate(40, 8));
+    arena.Allocate(40, 8);
+    EXPECT_EQ(arena.Blocks(), 2u);
+    arena.Reset();
+    EXPECT_EQ(arena.Blocks(), 1u);
+    // The kept block is handed out again from its start.
+    EXPECT_EQ(arena.Allocate(40, 8), first);
+    EXPECT_EQ(arena.Blocks(), 1u);
+
+    // A first block of its own size (one large request) is not kept.
+    StackAllocatorBase<64> large;
+    large.Allocate(1000, 8);
+    large.Reset();
+    EXPECT_EQ(large.Blocks(), 0u);
+    }

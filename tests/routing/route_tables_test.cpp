@@ -31,7 +31,8 @@ TEST(RouteTables, StreamsOfAMapsRouteTables)
     MapFileDescription map;
     map.layers.emplace_back("road");
     map.routeTables = { MapFileRouteTable(10, { 0xA0, 0xA1 }), MapFileRouteTable(12, { 0xC0 }) };
-    map.rawTables = { { 8, { 0x80 } } };
+    // Table 8, read at opening, is an empty text index: no names, a root without text, objects or children.
+    map.rawTables = { { 8, std::vector<uint8_t>(17, 0) } };
     const MapFile file = WriteMapFile(map);
     CType1MapDataBase db(std::make_unique<MemoryInputStream>(file.bytes.data(), int64_t(file.bytes.size())));
     EXPECT_EQ(RouterForRouteTableType(db.MetaData()->routeTableType), RouteTableRouter::KAStar);

@@ -126,8 +126,14 @@ void CMapDataBase::FindStreets(MapObjectCallback aCallback, const FindStreetsPar
         FindText(filter(nullptr, nullptr), textParam, std::chrono::steady_clock::now() + KStreetSearchTime);
         }
 
+    ReportStreets(std::move(aCallback), streets, aParam, aDictionary, setter);
+    }
+
+void CMapDataBase::ReportStreets(MapObjectCallback aCallback, std::vector<std::unique_ptr<MapObject>>& aStreets,
+                                 const FindStreetsParam& aParam, const AbbreviationDictionary& aDictionary, AddressRelevanceSetter& aSetter)
+    {
     const bool building = aParam.building.Length() > 0;
-    Merge(streets, 0, building);
+    Merge(aStreets, 0, building);
 
     if (building)
         {
@@ -140,17 +146,17 @@ void CMapDataBase::FindStreets(MapObjectCallback aCallback, const FindStreetsPar
             return aCallback(std::move(aBuilding));
             };
         const auto deadline = std::chrono::steady_clock::now() + KBuildingSearchTime;
-        for (const std::unique_ptr<MapObject>& street: streets)
+        for (const std::unique_ptr<MapObject>& street: aStreets)
             {
             if (std::chrono::steady_clock::now() > deadline)
                 break;
-            FindBuildingsNearStreet(report, *street, buildingParam, aDictionary, setter);
+            FindBuildingsNearStreet(report, *street, buildingParam, aDictionary, aSetter);
             }
         if (found)
             return;
         }
 
-    for (std::unique_ptr<MapObject>& street: streets)
+    for (std::unique_ptr<MapObject>& street: aStreets)
         if (!aCallback(std::move(street)))
             return;
     }

@@ -378,6 +378,15 @@ class CMapDataBase
     */
     void CopyHelper(const CMapDataBase& aOther);
 
+    /**
+    The end of every street search (mapdata/database/database_search.cpp): joins the streets that
+    continue one another; with a building text, hands over the buildings found on them (streets
+    started within 1 s) and stops there when any was found; otherwise hands over the streets in
+    order until the callback returns false.
+    */
+    void ReportStreets(MapObjectCallback aCallback, std::vector<std::unique_ptr<MapObject>>& aStreets, const FindStreetsParam& aParam,
+                       const AbbreviationDictionary& aDictionary, AddressRelevanceSetter& aSetter);
+
     /** Lends an arena to the database for one call: set and announced, cleared and announced again on every way out. */
     class ArenaLoan
         {

@@ -10,6 +10,7 @@
 #include "mapdata/mapfile/detail/type1_bounds.h"
 #include "mapdata/mapfile/type1_context.h"
 #include "mapdata/mapfile/type1_reader.h"
+#include "mapdata/mapfile/type1_text_index.h"
 
 namespace HalvorineCore {
 
@@ -23,25 +24,15 @@ constexpr uint32_t KDrivingSideKnownFlag = 1;
 constexpr uint32_t KRouteDataHasGradientsFlag = 2;
 constexpr uint32_t KDriveOnLeftFlag = 4;
 
+/** The street index has no name among the table numbers. */
+constexpr int KStreetIndexTable = 19;
+
 /** The route table that gives the database its route-table type: the first of these present. */
 constexpr MapTableType KRouteTableTypeOrder[] =
     {
     MapTableType::KRouteTableAStar, MapTableType::KRouteTableCH, MapTableType::KRouteTableTurnExpanded,
     MapTableType::KRouteTableCHStandAlone, MapTableType::KRouteTableTECH, MapTableType::KRouteTableCHTiled,
     MapTableType::KRouteTableTECHTiled, MapTableType::KRouteTableTurnExpandedCompact
-    };
-
-/** Closes the database's reader on every way out of a single read. */
-class TReaderCloser
-    {
-    public:
-    explicit TReaderCloser(Type1Reader& aReader): m_reader(aReader) { }
-    TReaderCloser(const TReaderCloser&) = delete;
-    TReaderCloser& operator=(const TReaderCloser&) = delete;
-    ~TReaderCloser() { m_reader.Close(); }
-
-    private:
-    Type1Reader& m_reader;
     };
 
 } // namespace
@@ -84,12 +75,12 @@ CType1MapDataBase::CType1MapDataBase(std::unique_ptr<InputStream> aStream):
     stream.SetFilePositionWidth(width);
 
     // Later tables need earlier ones: the low-resolution layers the layer list, the route
-    // layers the map's own layers before them. The search indexes (tables 8 and 19) belong
-    // after the low-resolution layers; a copy made with its indexes reads them again.
+    // layers the map's own layers before them. A copy made with its indexes reads them again.
     ReadDirectory();
     ReadGlobalInfo();
     ReadLayers();
     ReadLowResLayers();
+    ReadTextIndexes();
     ReadProjection();
     ReadStringTable();
     ReadPaletteTable();
@@ -105,7 +96,7 @@ CType1MapDataBase::CType1MapDataBase(std::unique_ptr<InputStream> aStream):
     m_reader = std::make_unique<Type1Reader>(*this);
     }
 
-CType1MapDataBase::CType1MapDataBase(const CType1MapDataBase& aOther, bool):
+CType1MapDataBase::CType1MapDataBase(const CType1MapDataBase& aOther, bool aWithIndexes):
     CMapDataBase(aOther.m_stream->Copy()),
     m_directory(aOther.m_directory),
     m_stringTable(aOther.m_stringTable),
@@ -117,6 +108,8 @@ CType1MapDataBase::CType1MapDataBase(const CType1MapDataBase& aOther, bool):
     m_routeDataHasGradients(aOther.m_routeDataHasGradients)
     {
     CopyHelper(aOther);
+    if (aWithIndexes)
+        ReadTextIndexes();
     m_reader = std::make_unique<Type1Reader>(*this);
     }
 
@@ -158,6 +151,28 @@ void CType1MapDataBase::ReadDirectory()
         {
         const auto next = std::upper_bound(positions.begin(), positions.end(), entry.second.position);
         entry.second.end = next == positions.end() ? length : *next;
+        }
+    }
+
+/*
+The text index (table 8) takes its search texts in lower case; so does the street index (table
+19) of files before version 8.2, whose keys are ids and from then on taken as they are.
+*/
+void CType1MapDataBase::ReadTextIndexes()
+    {
+    const TTableInfo text = Table(MapTableType::KTextIndexTable);
+    if (text.position)
+        {
+        m_stream->Seek(text.position);
+        m_textIndex = std::make_unique<CType1TextIndex>(*m_stream, 0, TextIndexSearchTermFormat::KLowerCase, text.end);
+        }
+    const TTableInfo street = TableInfo(KStreetIndexTable);
+    if (street.position)
+        {
+        const bool before82 = m_metaData.fileVersionMajor < 8 || (m_metaData.fileVersionMajor == 8 && m_metaData.fileVersionMinor < 2);
+        m_stream->Seek(street.position);
+        m_streetIndex = std::make_unique<CType1TextIndex>(*m_stream, 0, before82 ? TextIndexSearchTermFormat::KLowerCase
+                                                                                  : TextIndexSearchTermFormat::KAsGiven, street.end);
         }
     }
 
@@ -250,7 +265,7 @@ std::unique_ptr<MapObject> CType1MapDataBase::LoadObjectById(uint64_t aId)
         if (aId < start || aId - start >= uint64_t(dataSet->length))
             continue;
         Type1Reader& reader = OpenReader(i, nullptr);
-        TReaderCloser closer(reader);
+        TType1ReaderCloser closer(reader);
         m_stream->Seek(int64_t(aId));
         std::unique_ptr<MapObject> object = reader.ReadMapObject();
         if (!object)

@@ -1,6 +1,7 @@
 // The engine's own binary map file (magic "HVm1") as a map database, and the accessor that opens it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 namespace HalvorineCore {
 
+class CType1TextIndex;
 class Type1Reader;
 
 /** Opens map files: a stream that does not start with "HVm1" fails with 11, so the engine asks the next accessor. */
@@ -70,6 +72,13 @@ class CType1MapDataBase: public CMapDataBase
     bool FileDataIsFullMeters() const override { return m_fullMeters; }
     /** Position and end of a table; both 0 for a missing one. */
     TTableInfo TableInfo(int aTableId) const override;
+    /** Through the text index when the file has one (type1_search.cpp), else the base search. */
+    void FindText(MapObjectCallback aCallback, const FindTextParam& aParam, std::chrono::steady_clock::time_point aDeadline) override;
+    /**
+    Through the text index and the street index when the file has both (type1_search.cpp): the
+    street index tells the localities and postcode areas that hold each street. Else the base search.
+    */
+    void FindStreets(MapObjectCallback aCallback, const FindStreetsParam& aParam, const AbbreviationDictionary& aDictionary) override;
 
     // What the reader and the cursors use.
 
@@ -92,6 +101,9 @@ class CType1MapDataBase: public CMapDataBase
     uint16_t MajorVersion() const { return m_metaData.fileVersionMajor; }
     /** From version 5.1 each tree node splits along its longer side; before, the axes alternate. */
     bool SplitsByShape() const;
+    /** The text index (table 8) and the street index (table 19); null when the file, or a copy made without indexes, has none. */
+    CType1TextIndex* TextIndex() const { return m_textIndex.get(); }
+    CType1TextIndex* StreetIndex() const { return m_streetIndex.get(); }
 
     private:
     TTableInfo Table(MapTableType aTable) const { return TableInfo(int(aTable)); }
@@ -100,6 +112,8 @@ class CType1MapDataBase: public CMapDataBase
     void ReadProjection();
     void ReadLayers();
     void ReadLowResLayers();
+    /** Reads the text index and the street index, those the file has. */
+    void ReadTextIndexes();
     void ReadStringTable();
     void ReadPaletteTable();
     void ReadRouteTableCH();
@@ -120,6 +134,8 @@ class CType1MapDataBase: public CMapDataBase
     std::map<int, TTableInfo> m_directory;
     std::shared_ptr<const CType1StringTable> m_stringTable;
     std::shared_ptr<const TPaletteList> m_palettes;
+    std::unique_ptr<CType1TextIndex> m_textIndex;
+    std::unique_ptr<CType1TextIndex> m_streetIndex;
     std::vector<std::shared_ptr<CType1Layer>> m_type1Layers;
     MapMetaData m_metaData;
     bool m_fullMeters = false;

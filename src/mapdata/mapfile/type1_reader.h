@@ -123,4 +123,17 @@ class Type1Reader
     uint64_t m_generation = 0;
     };
 
+/** Closes a reader on every way out of a scope that opened it. */
+class TType1ReaderCloser
+    {
+    public:
+    explicit TType1ReaderCloser(Type1Reader& aReader): m_reader(aReader) { }
+    TType1ReaderCloser(const TType1ReaderCloser&) = delete;
+    TType1ReaderCloser& operator=(const TType1ReaderCloser&) = delete;
+    ~TType1ReaderCloser() { m_reader.Close(); }
+
+    private:
+    Type1Reader& m_reader;
+    };
+
 } // namespace HalvorineCore

@@ -42,16 +42,6 @@ std::vector<std::string> Layers(const std::vector<LayerDataParam>& aQueries)
     return layers;
     }
 
-FindTextParam TextQuery(const char* aText, StringMatchMethod aMethod, std::vector<String> aLayers = { }, std::vector<String> aAttributes = { })
-    {
-    FindTextParam param;
-    param.text = String(aText);
-    param.matchMethod = aMethod;
-    param.layers = std::move(aLayers);
-    param.attributes = std::move(aAttributes);
-    return param;
-    }
-
 /** One point per layer named, ids from 1, each labelled "Mill Lane". */
 std::unique_ptr<SearchTestDataBase> OnePointPerLayer(std::vector<const char*> aLayers)
     {
@@ -410,17 +400,6 @@ std::unique_ptr<SearchTestDataBase> Town()
                            "", { { "addr:housenumber", text.c_str() } }));
         }
     return db;
-    }
-
-FindStreetsParam StreetQuery(const char* aStreet, const char* aLocality = "", const char* aBuilding = "", const char* aPostcode = "")
-    {
-    FindStreetsParam param;
-    param.street = String(aStreet);
-    param.locality = String(aLocality);
-    param.building = String(aBuilding);
-    param.postcode = String(aPostcode);
-    param.matchMethod = StringMatchMethod::Loose;
-    return param;
     }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "core/stream.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/database/search_queries.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 #include "support/test_database.h"
@@ -59,16 +60,6 @@ class SearchTestDataBase: public TestDataBase
         TestDataBase::Context m_cursor;
         };
     };
-
-/** Collects what a search hands over; stops after aLimit objects. */
-inline HalvorineCore::MapObjectCallback Collect(std::vector<std::unique_ptr<HalvorineCore::MapObject>>& aObjects, size_t aLimit = SIZE_MAX)
-    {
-    return [&aObjects, aLimit](std::unique_ptr<HalvorineCore::MapObject> aObject)
-        {
-        aObjects.push_back(std::move(aObject));
-        return aObjects.size() < aLimit;
-        };
-    }
 
 inline std::vector<uint64_t> Ids(const std::vector<std::unique_ptr<HalvorineCore::MapObject>>& aObjects)
     {

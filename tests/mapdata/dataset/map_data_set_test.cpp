@@ -570,7 +570,7 @@ TEST(FrameworkEngine, ACopyHasAnEngineOfItsOwnAndNoProviderParameters)
     EXPECT_EQ(result, 99u);
     EXPECT_NE(copy->m_engine, engine->m_engine);
     EXPECT_TRUE(copy->m_provider_param->empty());
-    EXPECT_THROW(FrameworkEngine(nullptr), Result);
+    EXPECT_THROW(FrameworkEngine(std::shared_ptr<CEngine>()), Result);
     }
 
 } // namespace

@@ -162,7 +162,8 @@ TEST(MapFileContainer, TableEndsFollowPositions)
 TEST(MapFileContainer, DirectoryEntries)
     {
     MapFileDescription map = OneLayerMap({ MapFileObject::Point(1, 2) });
-    map.rawTables = { { 12, Hex("0102") }, { 9, Hex("03") }, { 19, Hex("04") } };
+    // Table 19, read at opening, is an empty street index: no names, a root without text, objects or children.
+    map.rawTables = { { 12, Hex("0102") }, { 9, Hex("03") }, { 19, Hex("00000000 00 00000000 00000000 00000000") } };
     map.routeTables.emplace_back(15, Hex("09"));
     // A second entry for table 12 at the position of table 9: the later one counts. An entry at
     // position 0 is a missing table.

@@ -1,0 +1,52 @@
+// The map-data accessors of online sources: remote map files served by the map-server protocol,
+// and vector tiles.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mapdata/database/map_data_accessor.h"
+
+namespace HalvorineCore {
+
+/**
+Opens online sources only: files and streams are passed on to the next accessor (7), and an
+online address that no source of this kind serves is refused as an unknown format (11).
+*/
+class COnlineMapDataAccessor: public CMapDataAccessor
+    {
+    public:
+    using CMapDataAccessor::NewDataBase;
+    /** 7: files are for the other accessors. */
+    std::unique_ptr<CMapDataBase> NewDataBase(FilePolicy aPolicy, std::shared_ptr<FileBufferCache> aCache, const String& aName,
+                                              const std::string* aKey) override;
+    /** 7. */
+    std::unique_ptr<CMapDataBase> NewDataBase(std::unique_ptr<InputStream> aStream) override;
+    };
+
+/**
+Remote map files read through the map-server protocol: addresses ending in ".hvm1". Other
+addresses are refused with 11, and so are these until the protocol's client is part of the
+library.
+*/
+class OnlineType1MapDataAccessor: public COnlineMapDataAccessor
+    {
+    public:
+    std::unique_ptr<CMapDataBase> NewOnlineDataBase(const String& aUrl, const std::string& aParameters) override;
+    };
+
+namespace Mvt {
+
+/**
+Online vector tiles, from any address the remote map files do not claim; refused with 11 until
+the tile source is part of the library.
+*/
+class Accessor: public COnlineMapDataAccessor
+    {
+    public:
+    std::unique_ptr<CMapDataBase> NewOnlineDataBase(const String& aUrl, const std::string& aParameters) override;
+    };
+
+} // namespace Mvt
+
+} // namespace HalvorineCore

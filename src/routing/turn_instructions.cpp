@@ -1,0 +1,560 @@
+#include "routing/turn_instructions.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "geometry/point.h"
+
+namespace HalvorineCore::Router {
+
+namespace {
+
+using TPhraseTable = std::array<const char*, KTurnPhraseCount>;
+
+constexpr TPhraseTable KEnglishPhrases =
+    {{
+    "go straight ahead",                                // 0
+    "turn slightly right",                              // 1
+    "turn right",                                       // 2
+    "turn sharp right",                                 // 3
+    "turn around where possible",                       // 4
+    "turn sharp left",                                  // 5
+    "turn left",                                        // 6
+    "turn slightly left",                               // 7
+    "take the first exit",                              // 8
+    "take the second exit",                             // 9
+    "take the third exit",                              // 10
+    "take the fourth exit",                             // 11
+    "take the fifth exit",                              // 12
+    "take exit number",                                 // 13
+    "enter the roundabout",                             // 14
+    "take the next exit",                               // 15
+    "you have arrived",                                 // 16
+    ".",                                                // 17
+    "kilometre",                                        // 18
+    "kilometres",                                       // 19
+    "metre",                                            // 20
+    "metres",                                           // 21
+    "mile",                                             // 22
+    "miles",                                            // 23
+    "yard",                                             // 24
+    "yards",                                            // 25
+    "for",                                              // 26
+    "after",                                            // 27
+    "stay on",                                          // 28
+    "continue",                                         // 29
+    "and",                                              // 30
+    "toll",                                             // 31
+    "hour",                                             // 32
+    "hours",                                            // 33
+    "minute",                                           // 34
+    "minutes",                                          // 35
+    "second",                                           // 36
+    "seconds",                                          // 37
+    "rerouting...",                                     // 38
+    "then",                                             // 39
+    "on to",                                            // 40
+    "drive",                                            // 41
+    "go",                                               // 42
+    "go",                                               // 43
+    "north",                                            // 44
+    "northeast",                                        // 45
+    "east",                                             // 46
+    "southeast",                                        // 47
+    "south",                                            // 48
+    "southwest",                                        // 49
+    "west",                                             // 50
+    "northwest",                                        // 51
+    "on",                                               // 52
+    "exit at junction",                                 // 53
+    "take the exit",                                    // 54
+    "to",                                               // 55
+    "mph",                                              // 56
+    "km/h",                                             // 57
+    "take the ferry"                                    // 58
+    }};
+
+constexpr TPhraseTable KGermanPhrases =
+    {{
+    "fahren Sie geradeaus",                             // 0
+    "biegen Sie halb rechts",                           // 1
+    "biegen Sie rechts",                                // 2
+    "biegen Sie scharf rechts",                         // 3
+    "wenn möglich, bitte wenden",                       // 4
+    "biegen Sie scharf links",                          // 5
+    "biegen Sie links",                                 // 6
+    "biegen Sie halb links",                            // 7
+    "nehmen Sie die erste Ausfahrt",                    // 8
+    "nehmen Sie die zweite Ausfahrt",                   // 9
+    "nehmen Sie die dritte Ausfahrt",                   // 10
+    "nehmen Sie die vierte Ausfahrt",                   // 11
+    "nehmen Sie die fünfte Ausfahrt",                   // 12
+    "nehmen Sie Ausfahrt",                              // 13
+    "fahren Sie in den Kreisverkehr",                   // 14
+    "nehmen Sie die nächste Ausfahrt",                  // 15
+    "Sie haben Ihr Ziel erreicht",                      // 16
+    ",",                                                // 17
+    "km",                                               // 18
+    "km",                                               // 19
+    "m",                                                // 20
+    "m",                                                // 21
+    "Meile",                                            // 22
+    "Meilen",                                           // 23
+    "Elle",                                             // 24
+    "Ellen",                                            // 25
+    "für",                                              // 26
+    "nach",                                             // 27
+    "folgen Sie",                                       // 28
+    "folgen Sie der Straße",                            // 29
+    "und",                                              // 30
+    "Maut",                                             // 31
+    "Stunde",                                           // 32
+    "Stunden",                                          // 33
+    "Minute",                                           // 34
+    "Minuten",                                          // 35
+    "Sekunde",                                          // 36
+    "Sekunden",                                         // 37
+    "Neuberechnung im Gang...",                         // 38
+    "dann",                                             // 39
+    "in",                                               // 40
+    "fahren Sie",                                       // 41
+    "fahren Sie",                                       // 42
+    "geh",                                              // 43
+    "nach Norden",                                      // 44
+    "nach Nordosten",                                   // 45
+    "nach Osten",                                       // 46
+    "nach Südosten",                                    // 47
+    "nach Süden",                                       // 48
+    "nach Südwesten",                                   // 49
+    "nach Westen",                                      // 50
+    "nach Nordwesten",                                  // 51
+    "auf",                                              // 52
+    "nehmen Sie die Ausfahrt",                          // 53
+    "nehmen Sie die Ausfahrt",                          // 54
+    "nach",                                             // 55
+    "mph",                                              // 56
+    "km/h",                                             // 57
+    "nehmen Sie die Fähre"                              // 58
+    }};
+
+constexpr TPhraseTable KFrenchPhrases =
+    {{
+    "allez tout droit",                                 // 0
+    "tournez légèrement à droite",                      // 1
+    "tournez à droite",                                 // 2
+    "tournez fortement à droite",                       // 3
+    "si possible, faites demi-tour",                    // 4
+    "tournez fortement à gauche",                       // 5
+    "tournez à gauche",                                 // 6
+    "tournez légèrement à gauche",                      // 7
+    "prenez la première sortie",                        // 8
+    "prenez la deuxième sortie",                        // 9
+    "prenez la troisième sortie",                       // 10
+    "prenez la quatrième sortie",                       // 11
+    "prenez la cinquième sortie",                       // 12
+    "prenez la sortie numéro",                          // 13
+    "entrez dans le giratoire",                         // 14
+    "prenez la prochaine sortie",                       // 15
+    "vous avez atteint votre destination",              // 16
+    ",",                                                // 17
+    "km",                                               // 18
+    "km",                                               // 19
+    "m",                                                // 20
+    "m",                                                // 21
+    "mile",                                             // 22
+    "miles",                                            // 23
+    "yard",                                             // 24
+    "yards",                                            // 25
+    "pour",                                             // 26
+    "après",                                            // 27
+    "suivez",                                           // 28
+    "continuez",                                        // 29
+    "et",                                               // 30
+    "péage",                                            // 31
+    "heure",                                            // 32
+    "heures",                                           // 33
+    "minute",                                           // 34
+    "minutes",                                          // 35
+    "seconde",                                          // 36
+    "secondes",                                         // 37
+    "recalculant l'itinéraire...",                      // 38
+    "puis",                                             // 39
+    "dans",                                             // 40
+    "allez",                                            // 41
+    "allez",                                            // 42
+    "allez",                                            // 43
+    "vers le nord",                                     // 44
+    "vers le nord-est",                                 // 45
+    "vers l'est",                                       // 46
+    "vers le sud-est",                                  // 47
+    "vers le sud",                                      // 48
+    "vers le sud-ouest",                                // 49
+    "vers l'ouest",                                     // 50
+    "vers le nord-ouest",                               // 51
+    "sur",                                              // 52
+    "prenez la sortie",                                 // 53
+    "prenez la sortie",                                 // 54
+    "vers",                                             // 55
+    "mph",                                              // 56
+    "km/h",                                             // 57
+    "prenez le ferry"                                   // 58
+    }};
+
+constexpr TPhraseTable KSpanishPhrases =
+    {{
+    "siga recto",                                       // 0
+    "gire ligeramente a la derecha",                    // 1
+    "gire hacia la derecha",                            // 2
+    "gire pronunciadamente a la derecha",               // 3
+    "cambie de sentido cuando pueda",                   // 4
+    "gire pronunciadamente a la izquierda",             // 5
+    "gire hacia la izquierda",                          // 6
+    "gire ligeramente a la izquierda",                  // 7
+    "tome la primera salida",                           // 8
+    "tome la segunda salida",                           // 9
+    "tome la tercera salida",                           // 10
+    "tome la cuarta salida",                            // 11
+    "tome la quinta salida",                            // 12
+    "tome la salida número",                            // 13
+    "entre en la rotonda",                              // 14
+    "tome la próxima salida",                           // 15
+    "ha llegado a su destino",                          // 16
+    ",",                                                // 17
+    "km",                                               // 18
+    "km",                                               // 19
+    "m",                                                // 20
+    "m",                                                // 21
+    "mile",                                             // 22
+    "miles",                                            // 23
+    "yard",                                             // 24
+    "yards",                                            // 25
+    "durante",                                          // 26
+    "después de",                                       // 27
+    "siga",                                             // 28
+    "siga la carretera",                                // 29
+    "y",                                                // 30
+    "peaje",                                            // 31
+    "hora",                                             // 32
+    "horas",                                            // 33
+    "minuto",                                           // 34
+    "minutos",                                          // 35
+    "segundo",                                          // 36
+    "segundos",                                         // 37
+    "recalculando la ruta...",                          // 38
+    "luego",                                            // 39
+    "en",                                               // 40
+    "ve",                                               // 41
+    "ve",                                               // 42
+    "ve",                                               // 43
+    "al norte",                                         // 44
+    "al noreste",                                       // 45
+    "al este",                                          // 46
+    "al sureste",                                       // 47
+    "al sur",                                           // 48
+    "al suroeste",                                      // 49
+    "al oeste",                                         // 50
+    "al noroeste",                                      // 51
+    "en",                                               // 52
+    "tome la salida",                                   // 53
+    "tome la salida",                                   // 54
+    "hacia",                                            // 55
+    "mph",                                              // 56
+    "km/h",                                             // 57
+    "tome el ferry"                                     // 58
+    }};
+
+constexpr TPhraseTable KSwedishPhrases =
+    {{
+    "kör rakt fram",                                    // 0
+    "sväng halvt höger",                                // 1
+    "sväng höger",                                      // 2
+    "sväng skarpt åt höger",                            // 3
+    "om möjligt, gör en U-sväng",                       // 4
+    "sväng skarpt åt vänster",                          // 5
+    "sväng vänster",                                    // 6
+    "sväng halvt vänster",                              // 7
+    "ta första avfarten",                               // 8
+    "ta andra avfarten",                                // 9
+    "ta tredje avfarten",                               // 10
+    "ta fjärde avfarten",                               // 11
+    "ta femte avfarten",                                // 12
+    "ta avfart nummer",                                 // 13
+    "kör in i rondellen",                               // 14
+    "ta nästa avfarten",                                // 15
+    "du har anlänt till din destination",               // 16
+    ",",                                                // 17
+    "km",                                               // 18
+    "km",                                               // 19
+    "meter",                                            // 20
+    "meter",                                            // 21
+    "engelska mil",                                     // 22
+    "engelska mil",                                     // 23
+    "yard",                                             // 24
+    "yards",                                            // 25
+    "för",                                              // 26
+    "om",                                               // 27
+    "följ",                                             // 28
+    "fortsätt",                                         // 29
+    "och",                                              // 30
+    "vägtull",                                          // 31
+    "timme",                                            // 32
+    "timmar",                                           // 33
+    "minut",                                            // 34
+    "minuter",                                          // 35
+    "sekund",                                           // 36
+    "sekunder",                                         // 37
+    "rutten räknas om...",                              // 38
+    "och",                                              // 39
+    "in på",                                            // 40
+    "kör",                                              // 41
+    "cykla",                                            // 42
+    "gå",                                               // 43
+    "norrut",                                           // 44
+    "nordost",                                          // 45
+    "österut",                                          // 46
+    "sydost",                                           // 47
+    "söderut",                                          // 48
+    "sydväst",                                          // 49
+    "västerut",                                         // 50
+    "nordväst",                                         // 51
+    "på",                                               // 52
+    "ta avfart",                                        // 53
+    "ta avfarten",                                      // 54
+    "mot",                                              // 55
+    "mph",                                              // 56
+    "km/h",                                             // 57
+    "ta färjan"                                         // 58
+    }};
+
+constexpr TPhraseTable KPortuguesePhrases =
+    {{
+    "dirija em frente",                                 // 0
+    "vire levemente à direita",                         // 1
+    "vire à direita",                                   // 2
+    "vire à direita, curva fechada",                    // 3
+    "quando possível, dê a volta",                      // 4
+    "vire à esquerda, curva fechada",                   // 5
+    "vire à esquerda",                                  // 6
+    "vire levemente à esquerda",                        // 7
+    "pegue a primeira saída",                           // 8
+    "pegue a segunda saída",                            // 9
+    "pegue a terceira saída",                           // 10
+    "pegue a quarta saída",                             // 11
+    "pegue a quinta saída",                             // 12
+    "pegue saída",                                      // 13
+    "pegue a rotatória",                                // 14
+    "pegue a próxima saída",                            // 15
+    "você chegou ao destino",                           // 16
+    ",",                                                // 17
+    "km",                                               // 18
+    "km",                                               // 19
+    "m",                                                // 20
+    "m",                                                // 21
+    "milha",                                            // 22
+    "milhas",                                           // 23
+    "yard",                                             // 24
+    "yards",                                            // 25
+    "durante",                                          // 26
+    "depois de",                                        // 27
+    "siga",                                             // 28
+    "continue",                                         // 29
+    "e",                                                // 30
+    "pedágio",                                          // 31
+    "hora",                                             // 32
+    "horas",                                            // 33
+    "minuto",                                           // 34
+    "minutos",                                          // 35
+    "segundo",                                          // 36
+    "segundos",                                         // 37
+    "recalculando a rota...",                           // 38
+    "e depois",                                         // 39
+    "na",                                               // 40
+    "dirija",                                           // 41
+    "và",                                               // 42
+    "và",                                               // 43
+    "para o norte",                                     // 44
+    "para nordeste",                                    // 45
+    "para o leste",                                     // 46
+    "para sudeste",                                     // 47
+    "para o sul",                                       // 48
+    "para sudoeste",                                    // 49
+    "para oeste",                                       // 50
+    "para noroeste",                                    // 51
+    "na",                                               // 52
+    "pegue a saída",                                    // 53
+    "pegue a saída",                                    // 54
+    "para",                                             // 55
+    "mph",                                              // 56
+    "km/h",                                             // 57
+    "pegue a balsa"                                     // 58
+    }};
+// The slots of the phrases that distances and times use.
+constexpr int KDecimalSeparator = 17;
+constexpr int KKilometre = 18;
+constexpr int KKilometres = 19;
+constexpr int KMetre = 20;
+constexpr int KMetres = 21;
+constexpr int KMile = 22;
+constexpr int KMiles = 23;
+constexpr int KYard = 24;
+constexpr int KYards = 25;
+constexpr int KHour = 32;
+constexpr int KHours = 33;
+constexpr int KMinute = 34;
+constexpr int KMinutes = 35;
+constexpr int KSecond = 36;
+constexpr int KSeconds = 37;
+
+constexpr double KYardsPerMetre = 1.093613298;
+constexpr double KYardsPerMile = 1760;
+
+} // namespace
+
+const char* const* TurnInstructions(const char* aLocale)
+    {
+    static constexpr std::pair<const char*, const TPhraseTable*> KLanguages[] =
+        {
+        { "de", &KGermanPhrases },
+        { "fr", &KFrenchPhrases },
+        { "es", &KSpanishPhrases },
+        { "sv", &KSwedishPhrases },
+        { "pt", &KPortuguesePhrases }
+        };
+    if (aLocale)
+        for (const auto& [code, phrases]: KLanguages)
+            if (std::strncmp(aLocale, code, 2) == 0)
+                return phrases->data();
+    return KEnglishPhrases.data();
+    }
+
+CTurnInstructionBuilder::CTurnInstructionBuilder(std::shared_ptr<CEngine> aEngine, const char* aLocale, bool aMetricUnits,
+                                                 bool aAbbreviate):
+    m_engine(std::move(aEngine)),
+    m_phrases(TurnInstructions(aLocale)),
+    m_metricUnits(aMetricUnits),
+    m_abbreviate(aAbbreviate)
+    {
+    }
+
+void CTurnInstructionBuilder::AppendDistance(double aMetres)
+    {
+    if (m_metricUnits)
+        {
+        if (aMetres < 1000)
+            {
+            const int64_t metres = RoundedToStep(aMetres);
+            AppendNumber(metres);
+            AppendUnit(metres, KMetre, KMetres, "m");
+            }
+        else if (aMetres < 10000)
+            AppendTenths(SaturatedTruncate(aMetres / 100 + 0.5), KKilometre, KKilometres, "km");
+        else
+            AppendWhole(SaturatedTruncate(aMetres / 1000 + 0.5), KKilometre, KKilometres, "km");
+        return;
+        }
+    const double yards = aMetres * KYardsPerMetre;
+    const double miles = yards / KYardsPerMile;
+    if (yards <= 440)
+        {
+        const int64_t rounded = RoundedToStep(yards);
+        AppendNumber(rounded);
+        AppendUnit(rounded, KYard, KYards, "yd");
+        }
+    else if (miles < 10)
+        AppendTenths(SaturatedTruncate(miles * 10 + 0.5), KMile, KMiles, "mi");
+    else
+        AppendWhole(SaturatedTruncate(miles + 0.5), KMile, KMiles, "mi");
+    }
+
+void CTurnInstructionBuilder::AppendTime(double aSeconds)
+    {
+    const int32_t total = SaturatedTruncate(aSeconds);
+    const int32_t seconds = total % 60;
+    const int32_t minutes = total / 60 % 60;
+    const bool showSeconds = seconds > 0 && total < 3600 && minutes < 5;
+    bool written = false;
+    if (total >= 3600)
+        {
+        AppendNumber(total / 3600);
+        AppendAscii(" ");
+        AppendPhrase(total < 7200 ? KHour : KHours);
+        written = true;
+        }
+    if (total >= 3600 || minutes > 0)
+        {
+        if (written)
+            AppendAscii(" ");
+        const int32_t shown = minutes + (!showSeconds && seconds >= 30 ? 1 : 0);
+        AppendNumber(shown);
+        AppendAscii(" ");
+        AppendPhrase(shown == 1 ? KMinute : KMinutes);
+        written = true;
+        }
+    if (showSeconds)
+        {
+        if (written)
+            AppendAscii(" ");
+        AppendNumber(seconds);
+        AppendAscii(" ");
+        AppendPhrase(seconds == 1 ? KSecond : KSeconds);
+        }
+    }
+
+void CTurnInstructionBuilder::AppendPhrase(int aSlot)
+    {
+    AppendAscii(m_phrases[aSlot]);
+    }
+
+void CTurnInstructionBuilder::AppendAscii(const char* aText)
+    {
+    m_text.Append(String(aText));
+    }
+
+void CTurnInstructionBuilder::AppendNumber(int64_t aNumber)
+    {
+    AppendAscii(std::to_string(aNumber).c_str());
+    }
+
+void CTurnInstructionBuilder::AppendUnit(int64_t aNumber, int aSingular, int aPlural, const char* aAbbreviation)
+    {
+    AppendAscii(" ");
+    if (m_abbreviate)
+        AppendAscii(aAbbreviation);
+    else
+        AppendPhrase(aNumber == 1 ? aSingular : aPlural);
+    }
+
+int64_t CTurnInstructionBuilder::RoundedToStep(double aValue) const
+    {
+    const int64_t step = m_roundingStep;
+    int64_t rounded = step ? SaturatedRound(aValue / double(step)) * step : 0;
+    if (step >= 11 && rounded == 0)
+        rounded = int64_t(SaturatedRound(aValue / 10)) * 10;
+    if (rounded == 0)
+        rounded = SaturatedRound(aValue);
+    return rounded;
+    }
+
+void CTurnInstructionBuilder::AppendTenths(int32_t aTenths, int aSingular, int aPlural, const char* aAbbreviation)
+    {
+    AppendNumber(aTenths / 10);
+    if (aTenths % 10 == 0)
+        {
+        AppendUnit(aTenths / 10, aSingular, aPlural, aAbbreviation);
+        return;
+        }
+    AppendPhrase(KDecimalSeparator);
+    AppendNumber(aTenths % 10);
+    // A fraction always takes the plural.
+    AppendUnit(0, aSingular, aPlural, aAbbreviation);
+    }
+
+void CTurnInstructionBuilder::AppendWhole(int32_t aNumber, int aSingular, int aPlural, const char* aAbbreviation)
+    {
+    AppendNumber(aNumber);
+    AppendUnit(aNumber, aSingular, aPlural, aAbbreviation);
+    }
+
+} // namespace HalvorineCore::Router
