@@ -23,6 +23,7 @@
 #include "graphics/text/engine.h"
 #include "graphics/text/font.h"
 #include "graphics/text/freetype_typeface.h"
+#include "text_fuzz_support.h"
 
 using namespace HalvorineCore;
 
@@ -37,20 +38,6 @@ void Check(bool condition)
 constexpr int KWidth = 96;
 constexpr int KHeight = 48;
 
-CFlatPath Arc()
-    {
-    CFlatPath arc;
-    const Point2<double> centre(48, 60);
-    for (int i = 0; i < 24; i++)
-        {
-        const double a0 = M_PI + i * M_PI / 24;
-        const double a1 = M_PI + (i + 1) * M_PI / 24;
-        arc.AppendLine(LineFP(centre + Point2<double>(40 * std::cos(a0), 40 * std::sin(a0)),
-                              centre + Point2<double>(40 * std::cos(a1), 40 * std::sin(a1))));
-        }
-    return arc;
-    }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
@@ -58,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     if (size < 2 || size > 262144)
         return 0;
     static const String text(u"Hg \u00C5\u0160 \u0416\u03A9 \u0628\u064A \u4E2D\u6587 \uFFFD\u2003x\u200Dy \uF001z");
-    static const CFlatPath arc = Arc();
+    static const CFlatPath arc = HalvorineFuzz::UpperHalfCircle(Point2<double>(48, 60), 40);
     const double pixels = 4 + input[0] % 64;
     const uint8_t steer = input[1];
     const std::vector<uint8_t> font(input + 2, input + size);

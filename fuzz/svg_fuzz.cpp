@@ -4,7 +4,8 @@
 // within the reader's bounds.
 //
 // The first byte chooses: bits 0-1 the form (own size, 48 x 48, 0 x 40, into a 64 x 64 context),
-// bit 2 a turn by 30 degrees about the centre. The document is the rest.
+// bit 2 a turn by 30 degrees about the centre. The document is the rest. Text is drawn in the
+// built-in font.
 
 #include <cmath>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "graphics/icons/svg_reader.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
+#include "text_fuzz_support.h"
 
 using namespace HalvorineCore;
 
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     {
     if (size < 1 || size > 65536)
         return 0;
-    static const std::shared_ptr<CEngine> engine = std::make_shared<CEngine>();
+    // With the built-in font, so that text is laid out and drawn too.
+    static const std::shared_ptr<CEngine> engine = HalvorineFuzz::EngineWithDefaultFont();
     const int form = input[0] & 3;
     AffineTransform transform;
     if (input[0] & 4)

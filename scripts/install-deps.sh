@@ -3,7 +3,8 @@
 # and the real data written by others that tests and benchmarks read (iso-codes, MIME and
 # fontconfig XML) and the independent tools tests compare against (PROJ's cs2cs,
 # GeographicLib's GeodSolve and Planimeter, Shapely, fribidi, Pillow, pngcheck, sqlite3, gpsbabel,
-# rsvg-convert), real fonts and icons, and GPX and KML files from npm packages.
+# rsvg-convert, xmllint), real fonts and icons, GPX and KML files from npm packages, and Natural
+# Earth's countries and populated places with pyshp to read them.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -15,7 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
   proj-bin geographiclib-tools python3-shapely libfribidi-bin python3-pil pngcheck
-  sqlite3 gpsbabel librsvg2-bin adwaita-icon-theme python3-fonttools
+  sqlite3 gpsbabel librsvg2-bin adwaita-icon-theme python3-fonttools python3-pyshp libxml2-utils
   fonts-dejavu-core ttf-bitstream-vera fonts-inter-variable fonts-wqy-microhei
 )
 
@@ -50,4 +51,44 @@ fi
 npm_data="$(cd "$(dirname "$0")/.." && pwd)/tests/data/npm"
 if ! npm ls --prefix "$npm_data" --depth=0 >/dev/null 2>&1; then
   npm ci --prefix "$npm_data" --ignore-scripts --no-audit --no-fund --loglevel=error
+fi
+
+# Natural Earth's countries and populated places (public domain, 1:110m), from which
+# tools/make_world_map.py makes the world map of the examples and which its test reads. Debian
+# ships them in python3-geopandas: only that package's files are taken (a 1 MB download), without
+# installing it and its many dependencies, and its two data sets are kept in
+# tests/data/naturalearth/{naturalearth_lowres,naturalearth_cities}, git-ignored. Nothing is
+# fetched when they are there.
+naturalearth="$(cd "$(dirname "$0")/.." && pwd)/tests/data/naturalearth"
+naturalearth_complete() {
+  local set ext
+  for set in naturalearth_lowres naturalearth_cities; do
+    for ext in shp shx dbf cpg prj; do
+      [ -s "$naturalearth/$set/$set.$ext" ] || return 1
+    done
+  done
+}
+if ! naturalearth_complete; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  # As root, apt would hand the download to its own user, who cannot write to the private folder.
+  download() { (cd "$work" && apt-get download -qq -o APT::Sandbox::User=root python3-geopandas); }
+  # The package lists may not be there yet on a machine that had every package installed.
+  if ! download; then
+    $sudo apt-get update -qq
+    download
+  fi
+  dpkg-deb -x "$work"/python3-geopandas_*.deb "$work/package"
+  datasets="$work/package/usr/lib/python3/dist-packages/geopandas/datasets"
+  # Moved into place whole, so that an interrupted run leaves nothing that looks complete.
+  rm -rf "$naturalearth.new"
+  mkdir -p "$naturalearth.new"
+  cp -R "$datasets/naturalearth_lowres" "$datasets/naturalearth_cities" "$naturalearth.new/"
+  rm -rf "$naturalearth"
+  mv "$naturalearth.new" "$naturalearth"
+  naturalearth_complete
 fi

@@ -9,3 +9,5 @@ echo
 "$root/build/release/examples/map_object_demo"
 echo
 "$root/build/release/examples/drawing_demo" "$root/build/release/drawing_demo.png"
+echo
+"$root/build/release/examples/style_compile" --scale 25000 roadwidth=3 "$root/examples/style_compile_sample.xml"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/result.h"
-#include "graphics/icons/svg_font_spec.h"
+#include "graphics/icons/svg_values.h"
 #include "graphics/paint/blend_style.h"
 
 namespace HalvorineCore {
@@ -273,7 +273,7 @@ void LabelCompiler::ExecuteStyleCommand(const MString& aCommand, bool aBox, bool
         param.minimum = 0;
         param.maximum = 32767;
         param.reference = m_context.baseFont.instance.size;
-        Svg::TTextBoxValues box;
+        TextBoxStyle box;
         Svg::TextBoxStyle(box, aCommand, param);
         if (m_context.blendStyle)
             {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/string.h"
-#include "graphics/icons/svg_values.h"
+#include "graphics/text/text_box.h"
 #include "graphics/text/typeface.h"
 #include "mapdata/expression.h"
 #include "mapdata/rpn_expression.h"
@@ -47,7 +47,7 @@ class LabelExpressionCompileContext
     /** Colours mixed into the fonts and boxes that commands make; not owned; may be null. */
     const BlendStyle* blendStyle = nullptr;
     std::vector<FontSpec> fonts;
-    std::vector<Svg::TTextBoxValues> boxStyles;
+    std::vector<TextBoxStyle> boxStyles;
     };
 
 /**

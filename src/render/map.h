@@ -302,7 +302,9 @@ class CMap
     about (x, y) in pixels.
     */
     void ZoomWithLimits(double aAngle, double aFactor, double aX, double aY);
-    /** Zooms towards the scale about the view centre within the limits. */
+    /** The scale denominator of the transform before rounding. */
+    double ExactScale() const;
+    /** Zooms towards the scale about the view centre within the limits; nothing when it is the current one. */
     void ZoomTowards(double aScale);
     void ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const;
     void InvalidateStyle() { m_compiledStyle.reset(); }

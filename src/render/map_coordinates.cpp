@@ -3,10 +3,14 @@
 
 #include "render/map.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/result.h"
 #include "geometry/spherical.h"
 #include "graphics/context/graphics_context.h"
 #include "mapdata/database/map_database.h"
+#include "render/detail/point_bounds.h"
 
 namespace HalvorineCore {
 
@@ -118,18 +122,10 @@ namespace {
 template<class F> RectFP ConvertCorners(const RectFP& aRect, F aConvert)
     {
     const Point2<double> corners[4] = { aRect.min, aRect.max, Point2<double>(aRect.min.x, aRect.max.y), Point2<double>(aRect.max.x, aRect.min.y) };
-    RectFP result;
-    for (int i = 0; i < 4; i++)
-        {
-        const Point2<double> p = aConvert(corners[i]);
-        if (i == 0)
-            result = RectFP(p, p);
-        result.min.x = std::min(result.min.x, p.x);
-        result.min.y = std::min(result.min.y, p.y);
-        result.max.x = std::max(result.max.x, p.x);
-        result.max.y = std::max(result.max.y, p.y);
-        }
-    return result;
+    Detail::TPointBounds bounds;
+    for (const Point2<double>& corner: corners)
+        bounds.Add(aConvert(corner));
+    return bounds.bounds;
     }
 
 } // namespace
@@ -189,7 +185,12 @@ Outline CMap::GetClip(const Geometry& aGeometry, GraphicsContext* aContext, bool
         {
         const Rect box = outline.CBox();
         if (box.IsEmpty())
-            outline = Rect(box.min.x, box.min.y, box.min.x + 1, box.min.y + 1);
+            {
+            // At the very edge of the plane the square lies one unit in, so that its far side exists.
+            const int32_t x = std::min(box.min.x, INT32_MAX - 1);
+            const int32_t y = std::min(box.min.y, INT32_MAX - 1);
+            outline = Rect(x, y, x + 1, y + 1);
+            }
         }
     return outline;
     }

@@ -147,7 +147,10 @@ class CMapStore
     CMapStore(std::shared_ptr<CMapDataBaseArray> aDataBaseArray, uint32_t aGeneration, std::shared_ptr<CMapDrawParam> aDrawParam,
               std::shared_ptr<CMapStyle> aStyle, MapObjectPurpose aPurpose, const RectFP& aRect, bool aUseStackAllocator,
               bool aLoadFromReadOnly, bool aLoadFromWritable);
+    /** Label indexes made before the move stay valid: the layer stores do not move. */
+    CMapStore(CMapStore&&) noexcept = default;
     CMapStore(const CMapStore&) = delete;
+    // No assignment: the objects must go before the arena they may live in.
     CMapStore& operator=(const CMapStore&) = delete;
     ~CMapStore();
 

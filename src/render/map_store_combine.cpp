@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "geometry/map_transform.h"
 #include "graphics/icons/icon.h"
@@ -23,9 +22,9 @@ constexpr double KLargestGridSide = 4503599627370496.0;  // 2^52
 using ObjectList = std::vector<std::unique_ptr<MapObject>>;
 
 /**
-The points merged into one grid cell so far. Cells live in a hash of the occupied ones, so that a
-view whose rectangle is vast (a perspective view reaching towards the horizon) costs no more than
-the points in it.
+The points merged into one grid cell so far. Only the cells that hold points exist (see
+TOccupiedCells), so that a view whose rectangle is vast (a perspective view reaching towards the
+horizon) costs no more than the points in it.
 */
 class TCell
     {
@@ -39,14 +38,17 @@ class TCell
     uint32_t count = 0;
     /** Their common feature info, or the default (0x800, an unknown non-route feature) when any two differ. */
     FeatureInfo featureInfo;
-    /** The objects' common "_color", or empty when any two differ. */
-    String color;
+    /** The objects' common "_color", or empty when any two differ; it views the text of an object, which lives until the end. */
+    Text color;
     /** The list index of the cell's single object while count is 1, else -1. */
     int64_t entry = -1;
     };
 
-/** Merges aS into aT; both objects that the cells still refer to leave the list once there are two. */
-void Merge(TCell& aT, TCell& aS, ObjectList& aList)
+/**
+Merges aS into aT. Once there are two, the objects that the cells still refer to are marked to
+leave the list; they stay until the end, so that the colours viewing their text stay valid.
+*/
+void Merge(TCell& aT, TCell& aS, std::vector<bool>& aRemoved)
     {
     if (aS.count == 0)
         return;
@@ -55,7 +57,7 @@ void Merge(TCell& aT, TCell& aS, ObjectList& aList)
         aT.position = aS.position;
         aT.count = aS.count;
         aT.featureInfo = aS.featureInfo;
-        aT.color = std::move(aS.color);
+        aT.color = aS.color;
         aT.entry = aS.entry;
         }
     else
@@ -66,27 +68,67 @@ void Merge(TCell& aT, TCell& aS, ObjectList& aList)
         aT.count += aS.count;
         if (aT.featureInfo != aS.featureInfo)
             aT.featureInfo = FeatureInfo();
-        if (aT.color != aS.color)
-            aT.color = String();
+        if (!(aT.color == aS.color))
+            aT.color = Text();
         for (int64_t entry: { aT.entry, aS.entry })
             if (entry >= 0)
-                aList[size_t(entry)].reset();
+                aRemoved[size_t(entry)] = true;
         aT.entry = -1;
         }
     aS.count = 0;
     aS.featureInfo = FeatureInfo();
-    aS.color = String();
+    aS.color = Text();
     aS.entry = -1;
     }
 
-struct TCellKeyHash
+/** The occupied cells: an open-addressing hash from column and row to the cell, sized for every point. */
+class TOccupiedCells
     {
-    size_t operator()(const std::pair<int64_t, int64_t>& aKey) const noexcept
+    public:
+    explicit TOccupiedCells(size_t aPoints)
         {
-        // A multiplicative mix of both numbers, so that neighbouring cells spread over the buckets.
-        const uint64_t h = uint64_t(aKey.first) * 0x9E3779B97F4A7C15ULL ^ (uint64_t(aKey.second) + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
-        return size_t(h ^ (h >> 29));
+        size_t slots = 16;
+        while (slots < aPoints * 2)
+            slots *= 2;
+        m_slots.assign(slots, 0);
+        m_cells.reserve(aPoints);
         }
+
+    /** The cell, or null. */
+    TCell* Find(int64_t aColumn, int64_t aRow)
+        {
+        const uint32_t slot = m_slots[Slot(aColumn, aRow)];
+        return slot ? &m_cells[slot - 1] : nullptr;
+        }
+    /** A new empty cell, which must not exist yet. */
+    TCell& Add(int64_t aColumn, int64_t aRow)
+        {
+        m_slots[Slot(aColumn, aRow)] = uint32_t(m_cells.size() + 1);
+        TCell& cell = m_cells.emplace_back();
+        cell.column = aColumn;
+        cell.row = aRow;
+        return cell;
+        }
+    std::vector<TCell>& Cells() { return m_cells; }
+
+    private:
+    /** The slot holding the cell, or the empty one where it would go. */
+    size_t Slot(int64_t aColumn, int64_t aRow) const
+        {
+        // A multiplicative mix of both numbers, so that neighbouring cells spread over the slots.
+        uint64_t h = uint64_t(aColumn) * 0x9E3779B97F4A7C15ULL ^ (uint64_t(aRow) + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= h >> 29;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = size_t(h) & mask;; slot = (slot + 1) & mask)
+            {
+            const uint32_t index = m_slots[slot];
+            if (!index || (m_cells[index - 1].column == aColumn && m_cells[index - 1].row == aRow))
+                return slot;
+            }
+        }
+
+    std::vector<uint32_t> m_slots;
+    std::vector<TCell> m_cells;
     };
 
 /**
@@ -168,13 +210,9 @@ void CMapLayerStore::CombinePoints(const CMapStyle& aStyle, const RectFP& aRect,
 
         const RefCountedString layerName = points.front()->LayerName();
         const std::shared_ptr<HalvorineCore::Projection> projection = points.front()->Projection();
-        std::vector<TCell> cells;
-        std::unordered_map<std::pair<int64_t, int64_t>, uint32_t, TCellKeyHash> occupied;
-        const auto cellAt = [&](int64_t aColumn, int64_t aRow) -> TCell*
-            {
-            const auto found = occupied.find({ aColumn, aRow });
-            return found == occupied.end() ? nullptr : &cells[found->second];
-            };
+        TOccupiedCells occupied(points.size());
+        std::vector<TCell>& cells = occupied.Cells();
+        std::vector<bool> removed(points.size());
 
         for (size_t i = 0; i < points.size(); i++)
             {
@@ -189,16 +227,10 @@ void CMapLayerStore::CombinePoints(const CMapStyle& aStyle, const RectFP& aRect,
             if (!(column >= 0 && column < columns && row >= 0 && row < rows))
                 continue;
 
-            TCell one { int64_t(column), int64_t(row), display, 1, object.FeatureInfo(), String(object.StringAttributes().Attribute(KColorAttribute)),
+            TCell one { int64_t(column), int64_t(row), display, 1, object.FeatureInfo(), object.StringAttributes().Attribute(KColorAttribute),
                         int64_t(i) };
-            TCell* cell = cellAt(one.column, one.row);
-            if (!cell)
-                {
-                occupied.emplace(std::make_pair(one.column, one.row), uint32_t(cells.size()));
-                cells.push_back(std::move(one));
-                }
-            else
-                Merge(*cell, one, points);
+            TCell* cell = occupied.Find(one.column, one.row);
+            Merge(cell ? *cell : occupied.Add(one.column, one.row), one, removed);
             }
 
         // Neighbouring cells merge when their points are closer than an icon: each pair is looked
@@ -217,13 +249,13 @@ void CMapLayerStore::CombinePoints(const CMapStyle& aStyle, const RectFP& aRect,
                                                                               { cell.column, cell.row + 1 }, { cell.column + 1, cell.row + 1 } } };
             for (const auto& [column, row]: neighbours)
                 {
-                TCell* neighbour = cellAt(column, row);
+                TCell* neighbour = occupied.Find(column, row);
                 if (!neighbour || neighbour->count == 0)
                     continue;
                 const double dx = double(neighbour->position.x) - cell.position.x;
                 const double dy = double(neighbour->position.y) - cell.position.y;
                 if (dx * dx + dy * dy < limit * limit)
-                    Merge(cell, *neighbour, points);
+                    Merge(cell, *neighbour, removed);
                 }
             }
 
@@ -239,7 +271,11 @@ void CMapLayerStore::CombinePoints(const CMapStyle& aStyle, const RectFP& aRect,
                 object->SetStringAttribute(KColorAttribute, cell.color);
             combined.push_back(std::move(object));
             }
-        std::erase_if(points, [](const std::unique_ptr<MapObject>& aObject) { return !aObject; });
+        size_t kept = 0;
+        for (size_t i = 0; i < points.size(); i++)
+            if (!removed[i])
+                points[kept++] = std::move(points[i]);
+        points.resize(kept);
         }
 
     for (std::unique_ptr<MapObject>& object: combined)

@@ -11,6 +11,7 @@
 #include "geometry/tile.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
+#include "render/detail/point_bounds.h"
 #include "style/map_style.h"
 
 namespace HalvorineCore {
@@ -46,28 +47,27 @@ int32_t TwoSignificantFigures(int32_t aValue)
 /** The bounds of the points of every contour, from the first point of the first contour, or (0, 0) when that is empty. */
 RectFP GeometryBounds(const Geometry& aGeometry)
     {
-    Point2<double> first;
-    if (!aGeometry.contours.empty() && !aGeometry.contours.front().empty())
-        first = Point2<double>(aGeometry.contours.front().front().x, aGeometry.contours.front().front().y);
-    RectFP bounds(first, first);
+    Detail::TPointBounds bounds;
+    if (aGeometry.contours.empty() || aGeometry.contours.front().empty())
+        bounds.Add(Point2<double>());
     for (const std::vector<OutlinePointFP>& contour: aGeometry.contours)
         for (const OutlinePointFP& p: contour)
-            {
-            bounds.min.x = std::min(bounds.min.x, p.x);
-            bounds.min.y = std::min(bounds.min.y, p.y);
-            bounds.max.x = std::max(bounds.max.x, p.x);
-            bounds.max.y = std::max(bounds.max.y, p.y);
-            }
-    return bounds;
+            bounds.Add(Point2<double>(p.x, p.y));
+    return bounds.bounds;
     }
 
 } // namespace
 
 // Scale.
 
+double CMap::ExactScale() const
+    {
+    return 1000 / m_mapTransform.PixelsPerMetre() / (m_pixelSize * KMillimetresPerPoint);
+    }
+
 void CMap::CalculateScale()
     {
-    const double scale = std::round(1000 / m_mapTransform.PixelsPerMetre() / (m_pixelSize * KMillimetresPerPoint));
+    const double scale = std::round(ExactScale());
     if (scale != m_scaleDenominator)
         InvalidateStyle();
     m_scaleDenominator = scale;
@@ -101,7 +101,8 @@ double CMap::DistortionFactor() const
 
 void CMap::ZoomWithLimits(double aAngle, double aFactor, double aX, double aY)
     {
-    const double scale = m_scaleDenominator;
+    // From the scale before rounding, so that a wanted scale, a limit among them, is met exactly.
+    const double scale = ExactScale();
     double factor = aFactor;
     if (!(factor > KSmallestZoomFactor))
         factor = 1;
@@ -120,7 +121,9 @@ void CMap::ZoomWithLimits(double aAngle, double aFactor, double aX, double aY)
 
 void CMap::ZoomTowards(double aScale)
     {
-    ZoomWithLimits(0, m_scaleDenominator / aScale, m_width / 2.0, m_height / 2.0);
+    if (aScale == m_scaleDenominator)
+        return;
+    ZoomWithLimits(0, ExactScale() / aScale, m_width / 2.0, m_height / 2.0);
     }
 
 void CMap::SetScale(double aScaleDenominator)
@@ -261,7 +264,7 @@ void CMap::SetViewArea(const Geometry& aGeometry, double aMarginInPixels, double
     const double factor = std::min((m_width - margin) / (bounds.max.x - bounds.min.x), (m_height - margin) / (bounds.max.y - bounds.min.y));
     ZoomWithLimits(0, factor, m_width / 2.0, m_height / 2.0);
     if (aMinScale > m_scaleDenominator)
-        ZoomWithLimits(0, m_scaleDenominator / aMinScale, m_width / 2.0, m_height / 2.0);
+        ZoomWithLimits(0, ExactScale() / aMinScale, m_width / 2.0, m_height / 2.0);
     // A zoom that ends where it began costs no compilation.
     if (m_scaleDenominator == startScale)
         m_compiledStyle = startStyle;
@@ -293,18 +296,10 @@ RectFP CMap::ViewAreaInMapCoordinates(GraphicsContext* aContext) const
     {
     const Point2<double> corners[4] = { Point2<double>(0, 0), Point2<double>(m_width, 0), Point2<double>(m_width, m_height),
                                         Point2<double>(0, m_height) };
-    RectFP area;
-    for (int i = 0; i < 4; i++)
-        {
-        const Point2<double> p = DisplayPixelsToMapCoordinates(corners[i], aContext);
-        if (i == 0)
-            area = RectFP(p, p);
-        area.min.x = std::min(area.min.x, p.x);
-        area.min.y = std::min(area.min.y, p.y);
-        area.max.x = std::max(area.max.x, p.x);
-        area.max.y = std::max(area.max.y, p.y);
-        }
-    return area;
+    Detail::TPointBounds area;
+    for (const Point2<double>& corner: corners)
+        area.Add(DisplayPixelsToMapCoordinates(corner, aContext));
+    return area.bounds;
     }
 
 Point2<double> CMap::ViewCenterInMapCoordinates(GraphicsContext* aContext) const

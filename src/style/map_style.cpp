@@ -29,11 +29,10 @@ constexpr uint32_t KFirstNonXmlResult = 0x2B000000;
 
 /**
 A variable's value as the literal of an entity declaration, such that the entity's replacement
-text reads back as the value wherever the entity is used, in content or in an attribute value:
-the delimiter and "%" become character references, and "&", "<" and white space other than the
-space become references to character references, which the declaration turns into the
-character references themselves (an attribute value may not hold a "<" from an entity, and
-would turn white space into spaces).
+text reads back as the value wherever the entity is used: the delimiter and "%" become character
+references, and "&" and "<" references to character references, which the declaration turns into
+the character references themselves (an attribute value may not hold a "<" from an entity).
+White space stays as it is; in an attribute value XML makes each one a space.
 */
 std::string EntityValueLiteral(const String& aValue)
     {
@@ -45,9 +44,6 @@ std::string EntityValueLiteral(const String& aValue)
             case '%': literal += "&#37;"; break;
             case '&': literal += "&#38;#38;"; break;
             case '<': literal += "&#38;#60;"; break;
-            case '\t': literal += "&#38;#9;"; break;
-            case '\n': literal += "&#38;#10;"; break;
-            case '\r': literal += "&#38;#13;"; break;
             default: literal += c; break;
             }
     return literal + "\"";
@@ -70,11 +66,17 @@ bool IsWellFormedDeclaration(const std::string& aDeclaration)
     return true;
     }
 
-/**
-The style-sheet variables as the external DTD of every style sheet: one general entity each, in
-name order. A name that is not an XML name, or a value that XML cannot carry, fails with 15.
-*/
-std::string VariablesDtd(const VariableDictionary& aVariables)
+/** An error of the XML class carries the position; the compilation puts in the one of the sheet it compiled. */
+uint32_t WithPosition(uint32_t aCode, const FileLocation& aLocation)
+    {
+    if (aCode < KFirstXmlResult || aCode >= KFirstNonXmlResult)
+        return aCode;
+    return (aCode & 0x3F000000) | ((uint32_t(aLocation.columnNumber) & 0xFF) << 16) | (uint32_t(aLocation.lineNumber) & 0xFFFF);
+    }
+
+} // namespace
+
+std::string StyleSheetVariablesDtd(const VariableDictionary& aVariables)
     {
     std::string dtd;
     for (const auto& [name, value]: aVariables.Variables())
@@ -87,16 +89,6 @@ std::string VariablesDtd(const VariableDictionary& aVariables)
         }
     return dtd;
     }
-
-/** An error of the XML class carries the position; the compilation puts in the one of the sheet it compiled. */
-uint32_t WithPosition(uint32_t aCode, const FileLocation& aLocation)
-    {
-    if (aCode < KFirstXmlResult || aCode >= KFirstNonXmlResult)
-        return aCode;
-    return (aCode & 0x3F000000) | ((uint32_t(aLocation.columnNumber) & 0xFF) << 16) | (uint32_t(aLocation.lineNumber) & 0xFFFF);
-    }
-
-} // namespace
 
 // StyleSheetData
 
@@ -183,7 +175,7 @@ std::shared_ptr<CMapStyle> CMapStyle::New(MapStyleParam aParam, GraphicsContext*
 CMapStyle::CMapStyle(const MapStyleParam& aParam, FileLocation* aErrorLocation):
     pixelSize(aParam.pixelSize)
     {
-    const std::string dtd = VariablesDtd(aParam.variables);
+    const std::string dtd = StyleSheetVariablesDtd(aParam.variables);
     LabelCompilationData labelData;
     FileLocation location;
     if (aErrorLocation)

@@ -11,11 +11,11 @@
 #include "core/sax.h"
 #include "core/string.h"
 #include "geometry/point.h"
-#include "graphics/icons/svg_values.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/blend_style.h"
 #include "graphics/paint/paint_server.h"
 #include "graphics/text/font.h"
+#include "graphics/text/text_box.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
@@ -29,6 +29,13 @@ class CIcon;
 class CMapDrawParam;
 class CThreadSafeIconList;
 class GraphicsContext;
+
+/**
+The external DTD every style sheet of a compilation gets: one general entity per variable, in
+name order, whose replacement text reads back as the variable's value wherever a sheet uses it.
+A name that is not an XML name, or a value XML cannot carry, fails with 15.
+*/
+std::string StyleSheetVariablesDtd(const VariableDictionary& aVariables);
 
 /** The source of one style sheet. */
 class StyleSheetData
@@ -145,7 +152,7 @@ class CMapStyle
     /** The fonts of label formats' style commands, by index. */
     std::vector<Font> fonts;
     /** The text-box styles of label formats' style commands, by index. */
-    std::vector<Svg::TTextBoxValues> textBoxStyles;
+    std::vector<TextBoxStyle> textBoxStyles;
     std::vector<std::shared_ptr<CLayerStyle>> layers;
     std::vector<std::shared_ptr<CIcon>> icons;
     std::vector<std::shared_ptr<PaintServer>> paintServers;

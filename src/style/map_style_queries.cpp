@@ -73,6 +73,9 @@ void CMapStyle::SetLocationIcon(std::shared_ptr<CEngine> aEngine)
     {
     locationIcon = Bitmap();
     locationIconBounds = Rect();
+    // Without an engine nothing can be drawn.
+    if (!aEngine)
+        return;
     const TObjectStyle* style = nullptr;
     if (!ObjectWouldBeDrawn(nullptr, 0, MapObjectType::KLine, String("route/vector"), FeatureInfo(), String(), &style))
         return;

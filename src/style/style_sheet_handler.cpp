@@ -60,6 +60,10 @@ CStyleSheetHandler::CStyleSheetHandler(CMapStyle& aStyle, const MapStyleParam& a
     m_labelData(aLabelData),
     m_pixelsPerMapMetre(1 / (aParam.pixelSize / KPointsPerMetre * aParam.scale))
     {
+    // Group numbers go on from the sheets before, so that the last layer of one sheet and the
+    // first of the next are never taken for one group.
+    if (!aStyle.layers.empty())
+        m_groupCounter = aStyle.layers.back()->groupNumber;
     m_dimensionParam.pixelsPerPoint = 1 / aParam.pixelSize;
     m_dimensionParam.unitConverter = this;
     m_iconDimensions[0].Set("50%");

@@ -147,8 +147,6 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     void StartBridge(const Sax::MAttributes& aAttributes);
     void StartTunnel(const Sax::MAttributes& aAttributes);
     void EndBridgeOrTunnel();
-    /** A dash pattern read from text: null for "none" (keep the present one) and for an empty pattern. */
-    static std::shared_ptr<DashArray> DashPattern(const MString& aText, bool& aGiven);
     /** The path of a bridge or tunnel at 1024 path units a line width; null when there is no line width. */
     std::shared_ptr<CIcon> LineWidthPathIcon(const MString& aPath, const HalvorineCore::Paint& aBorder, double aBorderWidth,
                                              bool aMirror) const;

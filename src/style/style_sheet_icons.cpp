@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "core/result.h"
-#include "graphics/icons/svg_font_spec.h"
+#include "graphics/icons/svg_values.h"
 #include "graphics/icons/svg_gradient.h"
 #include "graphics/text/font.h"
 #include "style/detail/attributes.h"

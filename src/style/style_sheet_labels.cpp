@@ -1,5 +1,5 @@
 #include "core/result.h"
-#include "graphics/icons/svg_font_spec.h"
+#include "graphics/icons/svg_values.h"
 #include "style/detail/attributes.h"
 #include "style/label_compilation.h"
 #include "style/layer_style.h"

@@ -15,14 +15,38 @@ namespace {
 constexpr double KPathUnitsPerLineWidth = 1024;
 constexpr double KMaxLength = 32767;
 
-/** A copy of the pattern with every length multiplied by aFactor. */
-std::shared_ptr<const DashArray> Scaled(const DashArray& aPattern, double aFactor)
+/**
+The dash pattern an element gives, if it gives one: "none" gives none and keeps the style's, an
+empty pattern clears it. Patterns are written in line (or border) widths.
+*/
+class TDashPattern
     {
-    auto scaled = std::make_shared<DashArray>(aPattern);
-    for (double& length: *scaled)
-        length *= aFactor;
-    return scaled;
-    }
+    public:
+    void Read(const MString& aText)
+        {
+        if (aText == "none")
+            return;
+        m_given = true;
+        m_pattern = std::make_shared<DashArray>(aText);
+        if (m_pattern->empty())
+            m_pattern.reset();
+        }
+
+    /** Sets aField to the pattern given, its lengths times aWidth when that is above 0. */
+    void ApplyTo(std::shared_ptr<const DashArray>& aField, double aWidth) const
+        {
+        if (!m_given)
+            return;
+        if (m_pattern && aWidth > 0)
+            for (double& length: *m_pattern)
+                length *= aWidth;
+        aField = m_pattern;
+        }
+
+    private:
+    bool m_given = false;
+    std::shared_ptr<DashArray> m_pattern;
+    };
 
 void CombineAlpha(Paint& aPaint, int aOpacity)
     {
@@ -31,23 +55,11 @@ void CombineAlpha(Paint& aPaint, int aOpacity)
 
 } // namespace
 
-std::shared_ptr<DashArray> CStyleSheetHandler::DashPattern(const MString& aText, bool& aGiven)
-    {
-    aGiven = !(aText == "none");
-    if (!aGiven)
-        return nullptr;
-    auto pattern = std::make_shared<DashArray>(aText);
-    if (pattern->empty())
-        return nullptr;
-    return pattern;
-    }
-
 void CStyleSheetHandler::StartShape(const Sax::MAttributes& aAttributes)
     {
     TObjectStyle& style = Style();
     bool inset = false;
-    std::shared_ptr<DashArray> dashes;
-    bool dashesGiven = false;
+    TDashPattern dashes;
     Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
@@ -67,15 +79,7 @@ void CStyleSheetHandler::StartShape(const Sax::MAttributes& aAttributes)
             CombineAlpha(style.border, opacity);
             }
         else if (aName == "dashArray")
-            {
-            bool given;
-            std::shared_ptr<DashArray> pattern = DashPattern(aValue, given);
-            if (given)
-                {
-                dashes = pattern;
-                dashesGiven = true;
-                }
-            }
+            dashes.Read(aValue);
         else if (aName == "height")
             {
             if (aValue == "yes")
@@ -85,10 +89,8 @@ void CStyleSheetHandler::StartShape(const Sax::MAttributes& aAttributes)
 
     if ((style.border.server || style.border.color.Alpha()) && style.borderWidth <= 0)
         style.borderWidth = 1;
-    // Dash patterns are written in border widths. One inherited from an enclosing style is
-    // already in pixels.
-    if (dashesGiven)
-        style.dashArray = dashes && style.borderWidth > 0 ? Scaled(*dashes, style.borderWidth) : dashes;
+    // A pattern inherited from an enclosing style is in pixels already: only one given here is scaled.
+    dashes.ApplyTo(style.dashArray, style.borderWidth);
     if (inset)
         style.borderOffset = -0.5 * style.borderWidth;
     }
@@ -118,8 +120,7 @@ void CStyleSheetHandler::StartLine(const Sax::MAttributes& aAttributes, bool aHi
             centre = std::make_shared<THighlightStyle>();
         return *centre;
         };
-    std::shared_ptr<DashArray> dashes;
-    bool dashesGiven = false;
+    TDashPattern dashes;
     Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
@@ -135,15 +136,7 @@ void CStyleSheetHandler::StartLine(const Sax::MAttributes& aAttributes, bool aHi
             CombineAlpha(line->border, opacity);
             }
         else if (aName == "dashArray")
-            {
-            bool given;
-            std::shared_ptr<DashArray> pattern = DashPattern(aValue, given);
-            if (given)
-                {
-                dashes = pattern;
-                dashesGiven = true;
-                }
-            }
+            dashes.Read(aValue);
         else if (aName == "distance")
             {
             if (aHighlight)
@@ -159,9 +152,7 @@ void CStyleSheetHandler::StartLine(const Sax::MAttributes& aAttributes, bool aHi
             line->truncationAtEnd = Dimension(aValue, -32768, KMaxLength, true, lineWidth);
         });
 
-    // Dash patterns are written in line widths.
-    if (dashesGiven)
-        line->dashArray = dashes && line->width > 0 ? Scaled(*dashes, line->width) : dashes;
+    dashes.ApplyTo(line->dashArray, line->width);
     if (centre && line->width >= 2 && centre->width >= 0.25 && line->width >= 3 * centre->width)
         {
         centre->centerLine = true;
@@ -242,8 +233,7 @@ void CStyleSheetHandler::StartTunnel(const Sax::MAttributes& aAttributes)
     int mouthOpacity = 255;
     double mouthWidth = lineWidth;
     int32_t maxScale = INT32_MAX;
-    std::shared_ptr<DashArray> dashes;
-    bool dashesGiven = false;
+    TDashPattern dashes;
     Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
@@ -251,15 +241,7 @@ void CStyleSheetHandler::StartTunnel(const Sax::MAttributes& aAttributes)
         else if (aName == "border")
             tunnel.line.border = Paint(aValue);
         else if (aName == "dashArray")
-            {
-            bool given;
-            std::shared_ptr<DashArray> pattern = DashPattern(aValue, given);
-            if (given)
-                {
-                dashes = pattern;
-                dashesGiven = true;
-                }
-            }
+            dashes.Read(aValue);
         else if (aName == "fade")
             tunnel.fade = uint8_t(Opacity(aValue));
         else if (aName == "mouth")
@@ -277,8 +259,7 @@ void CStyleSheetHandler::StartTunnel(const Sax::MAttributes& aAttributes)
         else if (aName == "maxScale")
             maxScale = aValue.ToInt32();
         });
-    if (dashesGiven)
-        tunnel.line.dashArray = dashes && lineWidth > 0 ? Scaled(*dashes, lineWidth) : dashes;
+    dashes.ApplyTo(tunnel.line.dashArray, lineWidth);
     if (maxScale <= m_testScale)
         tunnel = TTunnelStyle();
     else

@@ -16,8 +16,10 @@
 #include "mapdata/expression_value.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/rpn_expression.h"
+#include "program_listing.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::Listing;
 
 namespace {
 
@@ -141,29 +143,6 @@ Outcome Compiled(ExpressionEvaluator& aEvaluator, const char* aText)
     RpnExpression program;
     aEvaluator.Compile(String(aText), program);
     return RunProgram(aEvaluator, program);
-    }
-
-/** The operations of a program, written as "type(number)" for the operand types and "type" for the rest. */
-std::string Listing(const RpnExpression& aProgram)
-    {
-    std::string listing;
-    for (const ExpressionOp& op: aProgram)
-        {
-        if (!listing.empty())
-            listing += ' ';
-        const int type = int(op.Type());
-        listing += std::to_string(type);
-        if (type <= 2 || (type >= 35 && type <= 37))
-            {
-            char number[32];
-            std::snprintf(number, sizeof number, "(%g", op.Number());
-            listing += number;
-            if (op.String().Length())
-                listing += "," + op.String().CreateUtf8String();
-            listing += ')';
-            }
-        }
-    return listing;
     }
 
 std::string CompileListing(const char* aText)

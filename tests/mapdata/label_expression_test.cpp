@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,8 +12,10 @@
 #include "mapdata/expression.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/rpn_expression.h"
+#include "program_listing.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::Listing;
 
 namespace {
 
@@ -41,29 +42,6 @@ class Attributes: public MVariableDictionary
     private:
     std::map<std::string, String> m_items;
     };
-
-/** The operations, as "type(number,string)" for types with operands and the type alone otherwise. */
-std::string Listing(const RpnExpression& aProgram)
-    {
-    std::string listing;
-    for (const ExpressionOp& op: aProgram)
-        {
-        if (!listing.empty())
-            listing += ' ';
-        const int type = int(op.Type());
-        listing += std::to_string(type);
-        if (type <= 2 || type == 35 || type == 37)
-            {
-            char number[32];
-            std::snprintf(number, sizeof number, "(%g", op.Number());
-            listing += number;
-            if (op.String().Length())
-                listing += "," + op.String().CreateUtf8String();
-            listing += ')';
-            }
-        }
-    return listing;
-    }
 
 RpnExpression Compile(const char* aText, LabelExpressionCompileContext* aContext = nullptr)
     {

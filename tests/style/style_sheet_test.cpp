@@ -274,7 +274,8 @@ TEST(StyleSheet, VariablesAreEntities)
     EXPECT_EQ(FirstStyle(*style).line.width, 3);
     EXPECT_EQ(FirstStyle(*style).line.fill.color, Color(0xFF0000FF));
     EXPECT_EQ(style->labelFormat, String("name + \" & \" + '<' + ref"));
-    EXPECT_EQ(*style->FindStringById(String("t")), String("a\t\"b\"\n%c%"));
+    // In an attribute value, as always in XML, white space becomes spaces.
+    EXPECT_EQ(*style->FindStringById(String("t")), String("a \"b\" %c%"));
     // A sheet's own declarations come first.
     options.variables = { { "w", "3" } };
     EXPECT_EQ(FirstStyle(*CompileSheet("<!DOCTYPE s [<!ENTITY w '5'>]>" + LayerSheet("<line width='&w;'/>"), options)).line.width, 5);
@@ -316,6 +317,9 @@ TEST(StyleSheet, LaterSheetsAddToEarlierOnes)
         "<HalvorineStyleSheet><defs><hachure id='h' color='blue'/></defs><layer name='a'/></HalvorineStyleSheet>",
         "<HalvorineStyleSheet><layer name='b'><shape fill='url(#h)'/></layer></HalvorineStyleSheet>" });
     ASSERT_EQ(style->layers.size(), 2u);
+    // The second sheet's layer is not in the first sheet's last group.
+    EXPECT_EQ(style->layers[0]->groupNumber, 1);
+    EXPECT_EQ(style->layers[1]->groupNumber, 2);
     EXPECT_TRUE(style->layers[1]->conditionalStyles[0]->style.fill.server);
     EXPECT_EQ(style->layers[1]->conditionalStyles[0]->style.fill.server, style->paintServers.at(0));
     }

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -70,6 +72,24 @@ inline std::string RunTool(const std::string& command, const std::string& input,
         return std::string();
         }
     return RunCommand(command + " < " + file.Path(), status);
+    }
+
+/** The lines of a tool's output, each split into the numbers it begins with. */
+inline std::vector<std::vector<double>> NumberLines(const std::string& output)
+    {
+    std::vector<std::vector<double>> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        {
+        std::istringstream fields(line);
+        std::vector<double> values;
+        double v;
+        while (fields >> v)
+            values.push_back(v);
+        lines.push_back(values);
+        }
+    return lines;
     }
 
 } // namespace HalvorineTest

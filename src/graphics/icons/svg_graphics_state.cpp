@@ -10,6 +10,7 @@
 #include "graphics/icons/svg_gradient.h"
 #include "graphics/icons/svg_reader.h"
 #include "graphics/paint/bitmap.h"
+#include "graphics/text/font.h"
 
 namespace HalvorineCore {
 
@@ -126,8 +127,8 @@ void CGState::Apply(const Sax::MAttributes& aAttributes, double aCentreX, double
     Svg::TDimensionParam fontParam = m_param;
     fontParam.percentAllowed = true;
     Svg::Font(m_font, aAttributes, fontParam);
-    m_param.em = m_font.size;
-    m_param.ex = 0.25 * m_font.size;
+    m_param.em = m_font.instance.size;
+    m_param.ex = 0.25 * m_font.instance.size;
 
     if (fill.Length())
         m_fill = Svg::Paint(fill, nullptr, this);
@@ -275,6 +276,82 @@ void CGState::SetTextParam(const Sax::MAttributes& aAttributes)
             param->spacingAndGlyphs = aValue == "spacingAndGlyphs";
         });
     m_textParam = std::move(param);
+    }
+
+void CGState::DrawText(const MString& aText)
+    {
+    if (!m_textParam || !aText.Length())
+        return;
+    CTextParam& param = *m_textParam;
+    AffineTransform toPixels = m_transform;
+    toPixels.Concat(m_viewBoxTransform);
+    // Text in a space collapsed to a line or a point covers nothing.
+    if (toPixels.a * toPixels.d - toPixels.b * toPixels.c == 0)
+        return;
+    AffineTransform toUser = toPixels;
+    toUser.Invert();
+
+    // Glyphs turn and scale with user space; where they go is the position's business alone.
+    FontSpec request = m_font;
+    AffineTransform linear = toPixels;
+    linear.tx = linear.ty = 0;
+    request.instance.transform.Concat(linear);
+    const AffineTransform& glyphs = request.instance.transform;
+    const double em = request.instance.size * std::max(std::hypot(glyphs.a, glyphs.b), std::hypot(glyphs.c, glyphs.d));
+    if (!(em <= KMaxGlyphEm))
+        throw Result(10);
+    HalvorineCore::Font font(m_context->Engine(), request);
+
+    m_context->SetPaint(m_fill);
+    if (!param.x.empty())
+        param.position.x = param.x.front();
+    if (!param.y.empty())
+        param.position.y = param.y.front();
+
+    // Draws a piece at the position, rounded to whole pixels, and moves the position past it.
+    auto draw = [&](HalvorineCore::Font& aFont, const MString& aPiece)
+        {
+        Point2<double> at = param.position;
+        toPixels.Transform(at);
+        at = Point2<double>(SaturatedRound(at.x), SaturatedRound(at.y));
+        TextMetrics metrics;
+        const Result result = aFont.DrawText(m_context, aPiece, at, HalvorineCore::TextParam(), metrics);
+        if (result && result != HalvorineCore::Font::KNoGlyph)
+            throw result;
+        at += metrics.advance;
+        toUser.Transform(at);
+        param.position = at;
+        };
+
+    const auto placed = [](const std::vector<double>& aList) { return aList.size() > 1 ? aList.size() : 0; };
+    const size_t count = std::max({ param.dx.size(), param.dy.size(), param.rotate.size(), placed(param.x), placed(param.y) });
+    const unsigned length = aText.Length();
+    unsigned i = 0;
+    for (; i < count && i < length; i++)
+        {
+        if (i < param.x.size())
+            param.position.x = param.x[i];
+        if (i < param.y.size())
+            param.position.y = param.y[i];
+        if (i < param.dx.size())
+            param.position.x += param.dx[i];
+        if (i < param.dy.size())
+            param.position.y += param.dy[i];
+        const Text piece = aText.Substring(i, 1);
+        if (i < param.rotate.size())
+            {
+            FontSpec turned = request;
+            const double angle = param.rotate[i] * 3.14159265358979323846 / 180;
+            turned.instance.transform = AffineTransform(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0);
+            turned.instance.transform.Concat(request.instance.transform);
+            HalvorineCore::Font turnedFont(m_context->Engine(), turned);
+            draw(turnedFont, piece);
+            }
+        else
+            draw(font, piece);
+        }
+    if (i < length)
+        draw(font, aText.Substring(i, length - i));
     }
 
 HalvorineCore::Paint CGState::Paint(const MString& aId)

@@ -9,6 +9,7 @@
 #include "geometry/pen.h"
 #include "graphics/icons/svg_values.h"
 #include "graphics/paint/paint_server.h"
+#include "graphics/text/typeface.h"
 
 namespace HalvorineCore {
 
@@ -46,6 +47,8 @@ class CGState
     public:
     /** Opacity groups open at once, one inside the other, beyond which a document is refused. */
     static constexpr unsigned KMaxGroupDepth = 8;
+    /** The largest em of drawn text in pixels: every glyph is rendered into a bitmap of its own and cached. */
+    static constexpr double KMaxGlyphEm = 1024;
 
     CGState(GraphicsContext& aContext, const Svg::TDimensionParam& aParam);
     /**
@@ -78,6 +81,15 @@ class CGState
     void DrawPath(const MPath& aPath);
     /** New text parameters from x, y, dx, dy, rotate, textLength and lengthAdjust. */
     void SetTextParam(const Sax::MAttributes& aAttributes);
+    /**
+    Draws a run of character data in the fill, in the state's font turned and scaled as the
+    transforms turn and scale user space: from the first x and y of the text parameters, the
+    first characters one by one where x, y, dx, dy or rotate give them places of their own, the
+    rest as one piece. Nothing is drawn without text parameters. Throws 10 for glyphs more than
+    KMaxGlyphEm pixels to the em, and 32 when the engine has no font; a character no font has
+    ends its piece.
+    */
+    void DrawText(const MString& aText);
     /** The paint of the gradient aId of the document for the present box, or opaque black. */
     HalvorineCore::Paint Paint(const MString& aId);
     /** Moves the opacity group of aOther, opened for this state's values, to this state. */
@@ -97,7 +109,7 @@ class CGState
     int Opacity() const { return m_opacity; }
     const AffineTransform& Transform() const { return m_transform; }
     const AffineTransform& ViewBoxTransform() const { return m_viewBoxTransform; }
-    const Svg::TFontValues& Font() const { return m_font; }
+    const FontSpec& Font() const { return m_font; }
     const std::shared_ptr<CTextParam>& TextParam() const { return m_textParam; }
     /** Whether an opacity group of this state is open. */
     bool HasOpacityGroup() const { return m_offscreen != nullptr; }
@@ -132,7 +144,7 @@ class CGState
     int m_opacity = 255;
     AffineTransform m_transform;
     AffineTransform m_viewBoxTransform;
-    Svg::TFontValues m_font;
+    FontSpec m_font;
     std::shared_ptr<CTextParam> m_textParam;
     /** Centre and half sizes of the present shape, user units. */
     double m_boxX = 0;

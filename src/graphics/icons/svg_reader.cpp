@@ -119,6 +119,21 @@ void CSvgState::EndTextElement()
     EndGElement();
     }
 
+void CSvgState::Characters(const MString& aText)
+    {
+    if (m_inText)
+        m_text.Append(aText);
+    }
+
+void CSvgState::FlushText()
+    {
+    if (!m_text.Length())
+        return;
+    const String text(std::move(m_text));
+    m_text = String();
+    GState().DrawText(text);
+    }
+
 void CSvgState::StartRectElement(const Sax::MAttributes& aAttributes)
     {
     const double x = Length(aAttributes, "x", m_width);
@@ -440,6 +455,7 @@ void CSvgInterpreter::StartElement(const MString&, const MString&, const MString
         StartSvgElement(aAttributes, -1, -1, nullptr);
         return;
         }
+    m_documents.back()->FlushText();
     if (IsHiddenContainer(aName))
         {
         m_hidden++;
@@ -476,6 +492,7 @@ void CSvgInterpreter::EndElement(const MString& aUri, const MString& aLocalName,
     {
     if (m_openElements)
         m_openElements--;
+    m_documents.back()->FlushText();
     if (aName == "svg")
         {
         m_documents.pop_back();
@@ -500,6 +517,12 @@ void CSvgInterpreter::EndElement(const MString& aUri, const MString& aLocalName,
         document.EndTextElement();
     else if (aName == "linearGradient" || aName == "radialGradient")
         document.EndGradientElement();
+    }
+
+void CSvgInterpreter::Characters(const MString& aText)
+    {
+    if (!m_hidden && !m_documents.empty())
+        m_documents.back()->Characters(aText);
     }
 
 CSvgXmlHandler::CSvgXmlHandler(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight):

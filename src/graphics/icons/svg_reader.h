@@ -56,6 +56,14 @@ class CSvgState
     void EndGElement();
     void EndTextElement();
     void EndGradientElement() { m_inGradient = false; }
+    /** Keeps character data inside a text element for FlushText. */
+    void Characters(const MString& aText);
+    /**
+    Draws the character data kept since the last tag with the top state. The XML reader delivers
+    one run of text in several pieces (at line breaks and references), and each run starts again
+    at the text's first position: the pieces are drawn as the one run they are.
+    */
+    void FlushText();
 
     private:
     /** The top state's dimension parameters with percentages of aReference. */
@@ -67,6 +75,7 @@ class CSvgState
     double m_height;
     std::vector<std::unique_ptr<CGState>> m_states;
     bool m_inText = false;
+    String m_text;
     std::vector<std::unique_ptr<CGradientParam>> m_gradients;
     bool m_inGradient = false;
     };
@@ -105,6 +114,7 @@ class CSvgInterpreter: public Sax::TDefaultHandler
     void StartElement(const MString& aUri, const MString& aLocalName, const MString& aQualifiedName,
                       const Sax::MAttributes& aAttributes) override;
     void EndElement(const MString& aUri, const MString& aLocalName, const MString& aQualifiedName) override;
+    void Characters(const MString& aText) override;
 
     private:
     void StartSvgElement(const Sax::MAttributes& aAttributes, int aWidth, int aHeight, const AffineTransform* aTransform);

@@ -7,6 +7,8 @@
 #include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/icons/svg_graphics_state.h"
 #include "graphics/paint/paint_server.h"
+#include "graphics/text/text_box.h"
+#include "graphics/text/typeface.h"
 
 namespace HalvorineCore {
 
@@ -160,42 +162,42 @@ int StretchWidth(const MString& aValue)
     return 6;
     }
 
-/** A font being changed by declarations: the size and the stretch apply once all are read. */
+/** A font request being changed by declarations: the size and the stretch apply once all are read. */
 class TFontChange
     {
     public:
-    TFontChange(TFontValues& aFont, const TDimensionParam& aParam): m_font(aFont), m_param(aParam) { }
+    TFontChange(FontSpec& aFont, const TDimensionParam& aParam): m_font(aFont), m_param(aParam) { }
 
     void Apply(const MString& aName, const MString& aValue)
         {
         if (Is(aName, "font-family"))
             {
             if (Is(aValue, "serif"))
-                m_font.style |= TFontValues::KSerif;
+                m_font.style |= KFontStyleSerif;
             else if (Is(aValue, "sans-serif"))
-                m_font.style &= ~TFontValues::KSerif;
+                m_font.style &= ~KFontStyleSerif;
             else if (Is(aValue, "cursive"))
-                m_font.style |= TFontValues::KCursive;
+                m_font.style |= KFontStyleCursive;
             else if (Is(aValue, "fantasy"))
-                m_font.style |= TFontValues::KFantasy;
+                m_font.style |= KFontStyleFantasy;
             else if (Is(aValue, "monospace"))
-                m_font.style |= TFontValues::KMonospace;
+                m_font.style |= KFontStyleMonospace;
             else
                 m_font.family = aValue;
             }
         else if (Is(aName, "font-style"))
             {
             if (Is(aValue, "italic") || Is(aValue, "oblique"))
-                m_font.style |= TFontValues::KItalic;
+                m_font.style |= KFontStyleItalic;
             else if (Is(aValue, "normal"))
-                m_font.style &= ~TFontValues::KItalic;
+                m_font.style &= ~KFontStyleItalic;
             }
         else if (Is(aName, "font-weight"))
             {
             if (Is(aValue, "bold"))
-                m_font.style |= TFontValues::KBold;
+                m_font.style |= KFontStyleBold;
             else if (Is(aValue, "normal"))
-                m_font.style &= ~TFontValues::KBold;
+                m_font.style &= ~KFontStyleBold;
             }
         else if (Is(aName, "font-stretch"))
             m_stretch = StretchWidth(aValue) / 6.0;
@@ -221,27 +223,23 @@ class TFontChange
             if (Is(aValue, keyword.name))
                 return keyword.size;
         if (Is(aValue, "larger"))
-            return m_font.size * 1.2;
+            return m_font.instance.size * 1.2;
         if (Is(aValue, "smaller"))
-            return m_font.size / 1.2;
+            return m_font.instance.size / 1.2;
         return Dimension(m_param, aValue);
         }
 
     void Finish()
         {
         if (m_size > 0)
-            {
-            // The size a typeface instance keeps: held to 1 ... 10,000 and rounded to a float; its
-            // transform, and so any stretch, starts again.
-            m_font.size = double(float(std::clamp(m_size, 1.0, 10000.0)));
-            m_font.stretch = 1;
-            }
+            m_font.instance.SetToSize(m_size);
+        // The stretch widens the glyphs before any turn or slant of the transform.
         if (m_stretch > 0)
-            m_font.stretch *= m_stretch;
+            m_font.instance.transform.Prefix(AffineTransform(m_stretch, 0, 0, 1, 0, 0));
         }
 
     private:
-    TFontValues& m_font;
+    FontSpec& m_font;
     const TDimensionParam& m_param;
     double m_size = 0;
     double m_stretch = 0;
@@ -414,23 +412,23 @@ void ParseStyleAttrib(std::vector<Text>& aOut, const MString& aStyle)
         }
     }
 
-void Font(TFontValues& aFont, const Sax::MAttributes& aAttributes, const TDimensionParam& aParam)
+void Font(FontSpec& aFont, const Sax::MAttributes& aAttributes, const TDimensionParam& aParam)
     {
     TFontChange change(aFont, aParam);
     Detail::ForEachProperty(aAttributes, [&](const Text& aName, const Text& aValue, bool) { change.Apply(aName, aValue); });
     change.Finish();
     }
 
-void Font(TFontValues& aFont, const MString& aStyle, const TDimensionParam& aParam)
+void Font(FontSpec& aFont, const MString& aStyle, const TDimensionParam& aParam)
     {
     TFontChange change(aFont, aParam);
     ForEachDeclaration(aStyle, [&](const Text& aName, const Text& aValue) { change.Apply(aName, aValue); });
     change.Finish();
     }
 
-void TextBoxStyle(TTextBoxValues& aStyle, const MString& aText, const TDimensionParam& aParam)
+void TextBoxStyle(HalvorineCore::TextBoxStyle& aStyle, const MString& aText, const TDimensionParam& aParam)
     {
-    aStyle = TTextBoxValues();
+    aStyle = HalvorineCore::TextBoxStyle();
     ForEachDeclaration(aText, [&](const Text& aName, const Text& aValue)
         {
         if (Is(aName, "width"))

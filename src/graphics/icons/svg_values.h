@@ -15,9 +15,11 @@ namespace HalvorineCore {
 
 class AffineTransform;
 class CGState;
+class FontSpec;
 class Outline;
 class PaintServer;
 struct Paint;
+class TextBoxStyle;
 
 namespace Sax {
 class MAttributes;
@@ -106,54 +108,21 @@ value", both trimmed of white space. The text may end after a value or after its
 void ParseStyleAttrib(std::vector<Text>& aOut, const MString& aStyle);
 
 /**
-What font declarations say of a font: the style flags, the family, the size in pixels of the em
-and the horizontal stretch of the glyphs, and the text colour. These are the values drawing text
-needs of a font request; the font request is made from them.
-*/
-struct TFontValues
-    {
-    static constexpr uint32_t KBold = 1;
-    static constexpr uint32_t KItalic = 2;
-    static constexpr uint32_t KSerif = 4;
-    static constexpr uint32_t KCursive = 8;
-    static constexpr uint32_t KFantasy = 16;
-    static constexpr uint32_t KMonospace = 32;
-
-    uint32_t style = 0;
-    String family;
-    /** 1 ... 10,000, a value that a float holds exactly. */
-    double size = 12;
-    /** Horizontal scale of the glyphs; a new size sets it back to 1. */
-    double stretch = 1;
-    /** Straight. */
-    Color color;
-    };
-
-/**
 Applies the declarations font-family, font-style, font-weight, font-stretch, font-size and
-text-color, in order, from the attributes and the declarations of their style attribute (the
-first form) or from a style text (the second form). Other names are ignored.
+text-color, in order, to a font request: from the attributes and the declarations of their style
+attribute (the first form) or from a style text (the second form). Other names are ignored, and
+what no declaration names stays as it was. Once all are read, a size given sets the request's
+instance to that size (TypefaceInstance::SetToSize, which starts its transform again), then a
+stretch given scales the glyphs horizontally. The colour is straight.
 */
-void Font(TFontValues& aFont, const Sax::MAttributes& aAttributes, const TDimensionParam& aParam);
-void Font(TFontValues& aFont, const MString& aStyle, const TDimensionParam& aParam);
-
-/** The frame of a text box; lengths in pixels, colours straight and drawn only when not transparent. */
-struct TTextBoxValues
-    {
-    double width = 0;
-    double padding = 0;
-    double margin = 0;
-    Color backgroundColor;
-    Color borderColor;
-    double borderWidth = 0;
-    double borderRadius = 0;
-    };
+void Font(FontSpec& aFont, const Sax::MAttributes& aAttributes, const TDimensionParam& aParam);
+void Font(FontSpec& aFont, const MString& aStyle, const TDimensionParam& aParam);
 
 /**
 Clears aStyle and applies the declarations width, padding, margin, border-width, border-radius
 (lengths), background-color and border-color (colours) of a style text. Other names are ignored.
 */
-void TextBoxStyle(TTextBoxValues& aStyle, const MString& aText, const TDimensionParam& aParam);
+void TextBoxStyle(HalvorineCore::TextBoxStyle& aStyle, const MString& aText, const TDimensionParam& aParam);
 
 /**
 Puts the transforms of a list such as "translate(10 5) rotate(45)" in front of aTransform, so that

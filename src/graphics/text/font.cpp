@@ -9,19 +9,15 @@
 #include "core/string.h"
 #include "geometry/flat_path.h"
 #include "graphics/context/graphics_context.h"
+#include "graphics/text/detail/text_codes.h"
 #include "graphics/text/engine.h"
 
 namespace HalvorineCore {
 
+using TextCodes::IsFontCode;
+using TextCodes::IsPassedOver;
+
 namespace {
-
-/** Code units that DrawText passes over: controls, zero-width spaces and marks, and the codes of label text. */
-constexpr bool IsPassedOver(uint16_t code) noexcept
-    {
-    return code < 0x20 || (code >= 0x200B && code <= 0x200F) || (code >= 0xF000 && code <= 0xF800);
-    }
-
-constexpr bool IsFontCode(uint16_t code) noexcept { return code >= 0xF000 && code <= 0xF3FF; }
 
 /** Letters that join their neighbours, between which letter spacing would break the word. */
 constexpr bool IsJoining(uint16_t code) noexcept

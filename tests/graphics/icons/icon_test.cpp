@@ -20,8 +20,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-constexpr uint32_t KRed = 0xFF0000FF;
-constexpr uint32_t KBlue = 0xFFFF0000;
 constexpr uint32_t KBlack = 0xFF000000;
 
 // A 20 x 10 document: a red left half and a blue right half.
@@ -43,25 +41,6 @@ std::vector<uint32_t> Drawn(const CIcon& aIcon, int aWidth, int aHeight, const P
     Canvas canvas(aWidth, aHeight);
     aIcon.Draw(canvas.gc, aAnchor, aColor);
     return canvas.All();
-    }
-
-/** The smallest rectangle of pixels with alpha, or an empty one. */
-Rect Ink(const Canvas& aCanvas)
-    {
-    Rect ink;
-    for (int y = 0; y < aCanvas.gc.Bounds().max.y; y++)
-        for (int x = 0; x < aCanvas.gc.Bounds().max.x; x++)
-            if (aCanvas.At(x, y) >> 24)
-                ink.Combine(Rect(x, y, x + 1, y + 1));
-    return ink;
-    }
-
-Font TestFont(const std::shared_ptr<CEngine>& aEngine, double aSize, Color aColor)
-    {
-    FontSpec spec;
-    spec.instance.SetToSize(aSize);
-    spec.color = aColor;
-    return Font(aEngine, spec);
     }
 
 } // namespace
@@ -289,7 +268,7 @@ TEST(PathIcon, DrawsItsFillAndBorder)
 TEST(TextIcon, TextCentredOnTheAnchor)
     {
     const auto engine = EngineWithFont();
-    CTextIcon icon(String("AB"), TestFont(engine, 20, Color(KRed)));
+    CTextIcon icon = TextIcon("AB", engine, 20);
     Rect bounds;
     icon.GetBounds(bounds);
     ASSERT_FALSE(bounds.IsEmpty());
@@ -319,7 +298,7 @@ TEST(TextIcon, TextCentredOnTheAnchor)
 TEST(TextIcon, SetTextMeasuresAgainAndEmptyTextRestores)
     {
     const auto engine = EngineWithFont();
-    CTextIcon icon(String("A"), TestFont(engine, 20, Color(KRed)));
+    CTextIcon icon = TextIcon("A", engine, 20);
     Rect a;
     icon.GetBounds(a);
     icon.SetText(String("WWW"));
@@ -342,7 +321,7 @@ TEST(IconTest, AgainstLabels)
     const Paint red { Color(KRed), nullptr };
     const CBitmapIcon bitmap(SolidBitmap(16, 16, Color(KRed)), Point(8, 8), Point());
     const CPathIcon path(String("M -8 -8 H 8 V 8 H -8 z"), 1, red, red, 0, false);
-    const CTextIcon text(String("AAA"), TestFont(engine, 16, Color(KRed)));
+    const CTextIcon text = TextIcon("AAA", engine, 16);
     const CIcon* const icons[] = { &bitmap, &path, &text };
 
     Canvas labels(100, 100);

@@ -10,6 +10,7 @@
 #include "core/stream.h"
 #include "geometry/affine_transform.h"
 #include "graphics/context/label_graphics_context.h"
+#include "graphics/context/pixel_canvas.h"
 #include "graphics/icons/icon.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/default_font.h"
@@ -18,6 +19,55 @@
 #include "render/label_handler.h"
 
 namespace HalvorineTest {
+
+constexpr uint32_t KRed = 0xFF0000FF;
+constexpr uint32_t KBlue = 0xFFFF0000;
+
+/** The smallest rectangle of pixels with alpha inside aArea (the whole canvas when it is empty), or an empty one. */
+inline HalvorineCore::Rect Ink(const Canvas& aCanvas, const HalvorineCore::Rect& aArea = HalvorineCore::Rect())
+    {
+    const HalvorineCore::Rect area = aArea.IsEmpty() ? aCanvas.gc.Bounds() : aArea;
+    HalvorineCore::Rect ink;
+    for (int y = area.min.y; y < area.max.y; y++)
+        for (int x = area.min.x; x < area.max.x; x++)
+            if (aCanvas.At(x, y) >> 24)
+                ink.Combine(HalvorineCore::Rect(x, y, x + 1, y + 1));
+    return ink;
+    }
+
+inline bool Blank(const Canvas& aCanvas)
+    {
+    for (uint32_t p: aCanvas.All())
+        if (p)
+            return false;
+    return true;
+    }
+
+/** A text icon in the built-in font of 12 pixels, red. */
+inline HalvorineCore::CTextIcon TextIcon(const char* aText, const std::shared_ptr<HalvorineCore::CEngine>& aEngine, double aSize = 12)
+    {
+    HalvorineCore::FontSpec spec;
+    spec.instance.SetToSize(aSize);
+    spec.color = HalvorineCore::Color(KRed);
+    return HalvorineCore::CTextIcon(HalvorineCore::String(aText), HalvorineCore::Font(aEngine, spec));
+    }
+
+/** The drawing of single copies into a context, tested against a label context when one is given. */
+inline HalvorineCore::TRepeatedIconInfo Info(HalvorineCore::GraphicsContext& aContext, HalvorineCore::CLabelGraphicsContext* aLabels = nullptr)
+    {
+    HalvorineCore::TRepeatedIconInfo info;
+    info.graphicsContext = &aContext;
+    info.labelContext = aLabels;
+    info.bounds = aContext.UntransformedBounds();
+    info.labelTest = aLabels != nullptr;
+    return info;
+    }
+
+/** A copy placed upright at a pixel position. */
+inline HalvorineCore::AffineTransform At(double aX, double aY)
+    {
+    return HalvorineCore::AffineTransform(1, 0, 0, 1, aX * 64, aY * 64);
+    }
 
 /** An svg element inside other text, with the byte range of its body: its start tag up to its end tag. */
 struct EmbeddedSvg

@@ -106,17 +106,17 @@ TEST(SvgGraphicsState, CopiesKeepStyleButNotFontOrOpacity)
     {
     StateFixture f;
     f.state.Set(TestAttributes { { "font-size", "20" }, { "fill", "lime" }, { "stroke-width", "3" }, { "transform", "scale(2)" } }, 0, 0, 0, 0);
-    EXPECT_EQ(f.state.Font().size, 20);
+    EXPECT_EQ(f.state.Font().instance.size, 20);
     EXPECT_EQ(f.state.Param().em, 20);
     CGState copy(f.state);
-    EXPECT_EQ(copy.Font().size, 12);
+    EXPECT_EQ(copy.Font().instance.size, 12);
     EXPECT_EQ(copy.Param().em, 20);
     EXPECT_EQ(copy.Fill().color.Value(), 0xFF00FF00u);
     EXPECT_EQ(copy.Pen().width, 3);
     EXPECT_EQ(copy.Transform(), AffineTransform(2, 0, 0, 2, 0, 0));
     // The em of the copy is the inherited size until its own font says otherwise.
     copy.Set(TestAttributes { { "font-size", "2em" } }, 0, 0, 0, 0);
-    EXPECT_EQ(copy.Font().size, 40);
+    EXPECT_EQ(copy.Font().instance.size, 40);
     CGState other(f.state);
     other.Set(TestAttributes {}, 0, 0, 0, 0);
     EXPECT_EQ(other.Param().em, 12);

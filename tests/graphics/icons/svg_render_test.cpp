@@ -16,6 +16,8 @@
 #include "core/stream.h"
 #include "graphics/icons/svg_test_support.h"
 #include "graphics/paint/bitmap.h"
+#include "graphics/text/engine.h"
+#include "graphics/text/font_support.h"
 #include "support/run_tool.h"
 
 using namespace HalvorineCore;
@@ -74,6 +76,47 @@ Comparison Compare(const BitmapView& ours, const BitmapView& theirs, int toleran
                 }
             c.largest = std::max(c.largest, worst);
             c.over += worst > tolerance;
+            }
+    c.mean = sum / (4.0 * ours.Width() * ours.Height());
+    return c;
+    }
+
+/**
+As Compare, but each pixel is compared with the closest of the reference's pixels at most one
+pixel away, and the mean is that of the nearest differences: text is placed at whole pixels here
+and at fractions of a pixel there, so glyph edges may lie a pixel apart.
+*/
+Comparison CompareNear(const BitmapView& ours, const BitmapView& theirs, int tolerance)
+    {
+    Comparison c;
+    double sum = 0;
+    for (int y = 0; y < ours.Height(); y++)
+        for (int x = 0; x < ours.Width(); x++)
+            {
+            const uint32_t a = PixelAt(ours, x, y).Value();
+            int nearest = 256;
+            int nearestSum = 0;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, theirs.Height() - 1); ny++)
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, theirs.Width() - 1); nx++)
+                    {
+                    const uint32_t b = PixelAt(theirs, nx, ny).Value();
+                    int worst = 0;
+                    int total = 0;
+                    for (int shift = 0; shift < 32; shift += 8)
+                        {
+                        const int d = std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+                        worst = std::max(worst, d);
+                        total += d;
+                        }
+                    if (worst < nearest)
+                        {
+                        nearest = worst;
+                        nearestSum = total;
+                        }
+                    }
+            c.largest = std::max(c.largest, nearest);
+            c.over += nearest > tolerance;
+            sum += nearestSum;
             }
     c.mean = sum / (4.0 * ours.Width() * ours.Height());
     return c;
@@ -238,4 +281,53 @@ TEST(SvgRender, AdwaitaIconsMatchLibrsvg)
         }
     EXPECT_GE(close, int(icons.size()) * 97 / 100);
     std::printf("%d of %zu icons with no channel off by more than 32\n", close, icons.size());
+    }
+
+TEST(SvgRender, TextMatchesLibrsvg)
+    {
+    // The DejaVu faces that fontconfig gives librsvg for "DejaVu Sans". Lists of x and y values
+    // for single characters, which librsvg does not follow, are tested in svg_text_test.cpp.
+    auto engine = NewFontEngine();
+    for (const char* face: { "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf" })
+        engine->LoadTypefaceResource(String("/usr/share/fonts/truetype/dejavu/" + std::string(face)));
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" )";
+    const Document documents[] =
+        {
+        { "text_plain",
+          R"svg(viewBox="0 0 32 32"><text x="2" y="13" font-family="DejaVu Sans" font-size="10">mini</text>
+             <text x="3" y="28" font-family="DejaVu Sans" font-size="8" fill="blue" font-weight="bold">hello</text>)svg" },
+        { "text_styles",
+          R"svg(viewBox="0 0 32 32"><text x="1" y="10" font-family="DejaVu Sans" font-size="7" font-style="italic">slant</text>
+             <text x="1" y="20" style="font-family:DejaVu Sans;font-size:0.5em;fill:#0a0">small</text>
+             <text x="1" y="30" font-family="DejaVu Sans" font-size="9" fill="red" font-weight="bold" font-style="oblique">bold</text>)svg" },
+        { "text_transformed",
+          R"svg(viewBox="0 0 32 32"><g transform="rotate(-30 16 16)"><text x="4" y="20" font-family="DejaVu Sans" font-size="9" fill="green">turn</text></g>
+             <text x="2" y="30" font-family="DejaVu Sans" font-size="6" transform="scale(1.5 1)">wide</text>)svg" },
+        { "text_opacity",
+          R"svg(viewBox="0 0 32 32"><rect x="0" y="0" width="32" height="16" fill="yellow"/>
+             <text x="2" y="12" font-family="DejaVu Sans" font-size="10" fill="purple" fill-opacity="0.5">mum</text>
+             <g opacity="0.5"><text x="2" y="28" font-family="DejaVu Sans" font-size="10">sun</text></g>)svg" },
+        // The view box's offset moves the text and its scale sizes it.
+        { "text_view_box",
+          R"svg(viewBox="10 5 64 64"><text x="12" y="30" font-family="DejaVu Sans" font-size="20" fill="navy">vex</text>
+             <text x="14" y="60" font-family="DejaVu Sans" font-size="14">mom</text>)svg" },
+        };
+    for (const Document& d: documents)
+        {
+        const std::string document = svg + d.body + "</svg>";
+        SvgOutcome ours = ReadSvg(document, KSize, KSize, AffineTransform(), engine);
+        ASSERT_TRUE(ours.bitmap) << d.name;
+        const std::unique_ptr<Bitmap> theirs = Reference(document, KSize);
+        ASSERT_TRUE(theirs) << d.name;
+        const Comparison exact = Compare(*ours.bitmap, *theirs, 64);
+        const Comparison c = CompareNear(*ours.bitmap, *theirs, 64);
+        WriteSideBySide(d.name, *ours.bitmap, *theirs);
+        // Both fill the same outlines without hinting; rounded to whole pixels here, glyphs may sit
+        // up to a pixel from where librsvg puts them.
+        EXPECT_LE(c.over, KSize * KSize / 200) << d.name << ": largest " << c.largest << ", mean " << c.mean;
+        EXPECT_LE(c.mean, 1.0) << d.name;
+        EXPECT_LE(exact.mean, 4.0) << d.name;
+        std::printf("%-24s largest %3d, over %4d, mean %.2f (pixel by pixel: largest %3d, over %4d, mean %.2f)\n", d.name, c.largest, c.over,
+                    c.mean, exact.largest, exact.over, exact.mean);
+        }
     }

@@ -51,12 +51,13 @@ struct SvgOutcome
     HalvorineCore::FileLocation location;
     };
 
-/** Reads an SVG document from UTF-8 text at the size asked for (0: the document's). */
+/** Reads an SVG document from UTF-8 text at the size asked for (0: the document's), with an engine without fonts unless one is given. */
 inline SvgOutcome ReadSvg(const std::string& document, int width = 0, int height = 0,
-                          const HalvorineCore::AffineTransform& transform = HalvorineCore::AffineTransform())
+                          const HalvorineCore::AffineTransform& transform = HalvorineCore::AffineTransform(),
+                          std::shared_ptr<HalvorineCore::CEngine> engine = nullptr)
     {
     HalvorineCore::MemoryInputStream stream(reinterpret_cast<const uint8_t*>(document.data()), int64_t(document.size()));
-    HalvorineCore::CSvgXmlHandler handler(std::make_shared<HalvorineCore::CEngine>(), width, height);
+    HalvorineCore::CSvgXmlHandler handler(engine ? std::move(engine) : std::make_shared<HalvorineCore::CEngine>(), width, height);
     SvgOutcome outcome;
     outcome.bitmap = handler.Parse(stream, transform, &outcome.location);
     return outcome;

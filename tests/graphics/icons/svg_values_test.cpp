@@ -13,6 +13,8 @@
 #include "geometry/path.h"
 #include "graphics/icons/svg_values.h"
 #include "graphics/paint/paint_server.h"
+#include "graphics/text/text_box.h"
+#include "graphics/text/typeface.h"
 #include "graphics/icons/svg_test_support.h"
 
 using namespace HalvorineCore;
@@ -262,12 +264,12 @@ TEST(SvgValues, FontDeclarations)
     param.percentAllowed = true;
     param.reference = 30;
 
-    Svg::TFontValues font;
+    FontSpec font;
     Svg::Font(font, TestAttributes { { "font-family", "serif" }, { "font-weight", "bold" }, { "font-style", "oblique" },
                                      { "font-size", "2em" }, { "x", "4" } }, param);
-    EXPECT_EQ(font.style, Svg::TFontValues::KSerif | Svg::TFontValues::KBold | Svg::TFontValues::KItalic);
-    EXPECT_EQ(font.size, 32);
-    EXPECT_EQ(font.stretch, 1);
+    EXPECT_EQ(font.style, KFontStyleSerif | KFontStyleBold | KFontStyleItalic);
+    EXPECT_EQ(font.instance.size, 32);
+    EXPECT_EQ(font.instance.transform, AffineTransform());
     EXPECT_EQ(font.family.Length(), 0u);
 
     // A later declaration wins, in the style attribute or after it; flags are cleared by their opposites.
@@ -275,31 +277,36 @@ TEST(SvgValues, FontDeclarations)
                                      { "font-style", "normal" }, { "font-family", "sans-serif" }, { "text-color", "#00f" } }, param);
     EXPECT_EQ(font.family, String("Cantarell"));
     EXPECT_EQ(font.style, 0u);
-    EXPECT_EQ(font.size, 15);
+    EXPECT_EQ(font.instance.size, 15);
     EXPECT_EQ(font.color.Value(), 0xFFFF0000u);
 
-    // The stretch follows a new size, which starts it again; sizes are held to 1 ... 10,000 as floats.
+    // A stretch widens the glyphs before the transform turns them; a new size starts the transform
+    // again; sizes are held to 1 ... 10,000 as floats.
     Svg::Font(font, String("font-stretch: condensed"), param);
-    EXPECT_DOUBLE_EQ(font.stretch, 4.0 / 6);
+    EXPECT_DOUBLE_EQ(font.instance.transform.a, 4.0 / 6);
+    font.instance.transform.Rotate(std::acos(-1.0) / 2);
     Svg::Font(font, String("font-stretch: expanded"), param);
-    EXPECT_DOUBLE_EQ(font.stretch, 4.0 / 6 * 8 / 6);
+    Point2<double> unitX(1, 0);
+    font.instance.transform.Transform(unitX);
+    EXPECT_NEAR(unitX.x, 0, 1e-12);
+    EXPECT_NEAR(std::fabs(unitX.y), 4.0 / 6 * 8 / 6, 1e-12);
     Svg::Font(font, String("font-size: 13.3; font-stretch: ultra-expanded; font-weight: 700; font-family: cursive"), param);
-    EXPECT_EQ(font.size, double(13.3f));
-    EXPECT_DOUBLE_EQ(font.stretch, 2);
-    EXPECT_EQ(font.style, Svg::TFontValues::KCursive);
+    EXPECT_EQ(font.instance.size, double(13.3f));
+    EXPECT_EQ(font.instance.transform, AffineTransform(2, 0, 0, 1, 0, 0));
+    EXPECT_EQ(font.style, KFontStyleCursive);
     Svg::Font(font, String("font-size: 0"), param);
-    EXPECT_EQ(font.size, double(13.3f));
+    EXPECT_EQ(font.instance.size, double(13.3f));
     Svg::Font(font, String("font-size: 1e6"), param);
-    EXPECT_EQ(font.size, 10000);
+    EXPECT_EQ(font.instance.size, 10000);
     Svg::Font(font, String("font-size: 0.25"), param);
-    EXPECT_EQ(font.size, 1);
+    EXPECT_EQ(font.instance.size, 1);
     EXPECT_THROW(Svg::Font(font, String("font-size: big"), param), Result);
     }
 
 TEST(SvgValues, TextBoxDeclarations)
     {
     Svg::TDimensionParam param;
-    Svg::TTextBoxValues box;
+    TextBoxStyle box;
     box.margin = 9;
     Svg::TextBoxStyle(box, String("width: 100; padding: 2px; background-color: red; border-color: rgb(0,0,255); "
                                   "border-width: 1.5; border-radius: 0.5em; colour: blue"), param);
