@@ -30,6 +30,9 @@ class LegendNavigationState;
 class Route;
 class ThreadSafeNavigationState;
 
+/** The text with its first "{scale}" replaced by "1:" and the scale denominator, grouped as in the locale. */
+String LegendText(const MString& aText, const std::string& aLocale, double aScaleDenominator);
+
 /** One line of a legend. Lengths in pixels. */
 class LegendObjectParam
     {
@@ -192,6 +195,12 @@ class Legend: public MNavigatorObserver
     CLegendFramework& LegendFramework() const { return *m_framework; }
     const std::vector<HeightProfilePoint>& HeightProfile() const { return m_heightProfile; }
     Color RouteColor() const { return m_routeColor; }
+    const FontSpec& FontDescription() const { return m_fontSpec; }
+    int32_t BorderWidth() const { return m_borderWidth; }
+    int32_t BorderRadius() const { return m_borderRadius; }
+    int32_t MarginWidth() const { return m_marginWidth; }
+    int32_t MinLineHeight() const { return m_minLineHeight; }
+    Color BackgroundColor() const { return m_backgroundColor; }
 
     protected:
     /** A legend without a framework of its own, for the resolution; it draws nothing until CreateBitmapInternal is given. */

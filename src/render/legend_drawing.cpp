@@ -103,19 +103,11 @@ String GeneratedInstructions(const std::shared_ptr<CEngine>& aEngine, const std:
     return text;
     }
 
-/** The largest multiple of aStep (positive) not above aValue. */
-int64_t FloorToMultiple(int64_t aValue, int64_t aStep)
-    {
-    const int64_t quotient = aValue / aStep;
-    return (aValue % aStep < 0 ? quotient - 1 : quotient) * aStep;
-    }
-
 } // namespace
 
-std::unique_ptr<CTextBox> LegendObjectParam::CreateTextBox(std::shared_ptr<CEngine> aEngine, const std::string& aLocale, int aWidth,
-                                                           double aScaleDenominator) const
+String LegendText(const MString& aText, const std::string& aLocale, double aScaleDenominator)
     {
-    String shown(text);
+    String shown(aText);
     unsigned end = 0;
     const unsigned start = shown.Find(String("{scale}"), StringMatchMethod::Exact, &end);
     if (start != KNotFound)
@@ -124,6 +116,13 @@ std::unique_ptr<CTextBox> LegendObjectParam::CreateTextBox(std::shared_ptr<CEngi
         scale.Append(NumberString(std::llround(aScaleDenominator), aLocale.c_str()));
         shown.Replace(start, end, scale.Data(), scale.Length());
         }
+    return shown;
+    }
+
+std::unique_ptr<CTextBox> LegendObjectParam::CreateTextBox(std::shared_ptr<CEngine> aEngine, const std::string& aLocale, int aWidth,
+                                                           double aScaleDenominator) const
+    {
+    const String shown = LegendText(text, aLocale, aScaleDenominator);
     TTextBoxParam param;
     param.alignment = alignment;
     param.paragraphDirection = BidiParDir::KAutoLeftToRight;
@@ -435,8 +434,6 @@ bool Legend::DrawHeightProfile(GraphicsContext& aContext, CMap& aMap, const Lege
     Color graphColor;
     DiagramColors(aBlend, aLine.textColor, textColor, graphColor);
 
-    const double f = aLine.metricUnits ? 1 : 0.3048;
-    const char* const unit = aLine.metricUnits ? "m" : "ft";
     double lowest = m_heightProfile.front().heightInMeters;
     double highest = lowest;
     for (const HeightProfilePoint& point: m_heightProfile)
@@ -444,29 +441,16 @@ bool Legend::DrawHeightProfile(GraphicsContext& aContext, CMap& aMap, const Lege
         lowest = std::min(lowest, point.heightInMeters);
         highest = std::max(highest, point.heightInMeters);
         }
-    const int64_t lo = std::llround(lowest / f);
-    const int64_t hi = std::llround(highest / f);
-    int64_t step = aLine.metricUnits ? 100 : 250;
-    if (hi - lo > 10000)
-        step = 10000;
-    else if (hi - lo > 1000)
-        step = 1000;
-    int64_t bottom = FloorToMultiple(lo, step);
-    int64_t top = -FloorToMultiple(-hi, step);
-    // A level profile on a multiple of the step has no height to scale: it is drawn across the middle.
-    if (top == bottom)
-        {
-        bottom -= step;
-        top += step;
-        }
+    const THeightAxis axis(lowest, highest, aLine.metricUnits);
+    const char* const unit = aLine.metricUnits ? "m" : "ft";
 
     const double pt = m_pixelsPerPoint;
     FontSpec spec = aLine.fontSpec;
     Font font(m_framework ? m_framework->Engine() : aContext.Engine(), spec);
     spec.instance.SetToSize(0.8 * font.Size());
     font = Font(font.Engine(), spec);
-    const String bottomLabel(std::to_string(bottom) + unit);
-    const String topLabel(std::to_string(top) + unit);
+    const String bottomLabel(std::to_string(axis.bottom) + unit);
+    const String topLabel(std::to_string(axis.top) + unit);
     const double bottomAdvance = Advance(font, bottomLabel);
     const double topAdvance = Advance(font, topLabel);
     const double labelWidth = 2 * pt + std::max(bottomAdvance, topAdvance);
@@ -482,8 +466,7 @@ bool Legend::DrawHeightProfile(GraphicsContext& aContext, CMap& aMap, const Lege
     const double gy0 = aY + 6 * pt;
     const double gx1 = aX + aWidth - 6 * pt;
     const double gy1 = aY + aLine.lineHeight - 6 * pt;
-    const double span = double(top - bottom) * f;
-    auto graphY = [&](double aHeight) { return gy0 + (double(top) * f - aHeight) * (gy1 - gy0) / span; };
+    auto graphY = [&](double aHeight) { return gy0 + axis.Fraction(aHeight) * (gy1 - gy0); };
     aContext.SetColor(graphColor);
     aContext.SetPen(RoundPen(pt));
     OnCurveContour frame;
@@ -510,7 +493,7 @@ bool Legend::DrawHeightProfile(GraphicsContext& aContext, CMap& aMap, const Lege
             return true;
         const double h = heights.front();
         const Point2<double> mark(gx0 + travelled / length * (gx1 - gx0), graphY(h));
-        const String label(std::to_string(std::llround(h / f)) + unit);
+        const String label(std::to_string(std::llround(h / axis.unitInMetres)) + unit);
         const double labelAdvance = Advance(font, label, TextBaseline::KTextBeforeEdge);
         double labelLeft = mark.x - labelAdvance / 2;
         if (labelLeft < gx0 + 2 * pt)

@@ -1,5 +1,6 @@
 #include "render/scale_bar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/point.h"
@@ -21,6 +22,13 @@ int64_t PowerOfTenBelow(int64_t aValue)
     while (power <= aValue / 10)
         power *= 10;
     return power;
+    }
+
+/** The largest multiple of aStep (positive) not above aValue. */
+int64_t FloorToMultiple(int64_t aValue, int64_t aStep)
+    {
+    const int64_t quotient = aValue / aStep;
+    return (aValue % aStep < 0 ? quotient - 1 : quotient) * aStep;
     }
 
 } // namespace
@@ -66,6 +74,33 @@ const char* TScaleBar::UnitText() const
     if (!metric)
         return " mi";
     return unit < 1000 ? "m" : "km";
+    }
+
+THeightAxis::THeightAxis(double aLowest, double aHighest, bool aMetricUnits):
+    step(aMetricUnits ? 100 : 250),
+    unitInMetres(aMetricUnits ? 1 : 0.3048)
+    {
+    // Heights beyond a million units are no terrain; the bound keeps the sums in range.
+    const int64_t lo = std::llround(std::clamp(aLowest / unitInMetres, -1e6, 1e6));
+    const int64_t hi = std::llround(std::clamp(aHighest / unitInMetres, -1e6, 1e6));
+    if (hi - lo > 10000)
+        step = 10000;
+    else if (hi - lo > 1000)
+        step = 1000;
+    bottom = FloorToMultiple(lo, step);
+    top = -FloorToMultiple(-hi, step);
+    // A level profile on a multiple of the step would have no height to scale into: it is drawn
+    // as a level line across the middle.
+    if (top == bottom)
+        {
+        bottom -= step;
+        top += step;
+        }
+    }
+
+double THeightAxis::Fraction(double aHeightInMeters) const
+    {
+    return (double(top) * unitInMetres - aHeightInMeters) / (double(top - bottom) * unitInMetres);
     }
 
 } // namespace HalvorineCore

@@ -1,4 +1,5 @@
-// The round ground distance a scale bar shows: how many divisions, of what unit, and how long.
+// The round ground distance a scale bar shows: how many divisions, of what unit, and how long;
+// and the round heights between which a height profile is drawn.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,26 @@ class TScaleBar
     int32_t length = 0;
     bool metric = true;
     bool yards = false;
+    };
+
+/**
+The height axis of a route's height profile: the lowest and highest heights rounded outwards to
+multiples of a step of 100 m (250 ft), 1000 when they lie more than 1000 apart, 10000 when more
+than 10000.
+*/
+class THeightAxis
+    {
+    public:
+    /** Heights in metres; the axis in metres, or feet when not metric. */
+    THeightAxis(double aLowest, double aHighest, bool aMetricUnits);
+    /** Where a height in metres lies from the top (0) to the bottom (1). */
+    double Fraction(double aHeightInMeters) const;
+
+    int64_t bottom = 0;
+    int64_t top = 0;
+    int64_t step = 0;
+    /** Metres per unit of the axis. */
+    double unitInMetres = 1;
     };
 
 } // namespace HalvorineCore
