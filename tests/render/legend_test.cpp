@@ -391,6 +391,8 @@ TEST(Legend, TurnPanelShowsTheInstructionsAndKeepsThemWhenTheRouteGoes)
     Keep(*panel, "turn_panel");
     EXPECT_EQ(legend.Lines()[0].text.CreateUtf8String(), "Turn left into High Street\n[1.5 kilometres, 3 minutes 20 seconds]");
     EXPECT_EQ(panel->Width(), legend.Pixels(50, "mm"));
+    // The route's colour comes from the main style's "route" layer.
+    EXPECT_EQ(legend.RouteColor(), Color(0xFFFF5030));
     EXPECT_TRUE(HasColour(*panel, Rect(0, 0, panel->Width(), panel->Height()), 0xFF555555));
 
     // The application's own text wins while it is set.
