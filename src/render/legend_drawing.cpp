@@ -445,10 +445,10 @@ bool Legend::DrawHeightProfile(GraphicsContext& aContext, CMap& aMap, const Lege
     const char* const unit = aLine.metricUnits ? "m" : "ft";
 
     const double pt = m_pixelsPerPoint;
-    FontSpec spec = aLine.fontSpec;
-    Font font(m_framework ? m_framework->Engine() : aContext.Engine(), spec);
-    spec.instance.SetToSize(0.8 * font.Size());
-    font = Font(font.Engine(), spec);
+    FontSpec smaller = aLine.fontSpec;
+    Font font(m_framework ? m_framework->Engine() : aContext.Engine(), smaller);
+    smaller.instance.SetToSize(0.8 * font.Size());
+    font = Font(font.Engine(), smaller);
     const String bottomLabel(std::to_string(axis.bottom) + unit);
     const String topLabel(std::to_string(axis.top) + unit);
     const double bottomAdvance = Advance(font, bottomLabel);
