@@ -24,7 +24,7 @@ namespace {
 
 /*
 Lengths are in pixels; with the tile below a pixel is 100 map units. Highlights come in the
-reverse of their order in the sheet: the road's first highlight is the one 3 pixels to the left.
+reverse of their order in the sheet: the road's first highlight is the one 3 pixels from it.
 */
 const char KClipSheet[] =
     "<HalvorineStyleSheet>"
@@ -68,8 +68,8 @@ ObjectList& Objects(CMapStore& aStore, uint32_t aLayer, MapObjectType aKind)
         for (std::unique_ptr<CMapLayerStore>& layer: level.layerStores)
             if (layer->layerIndex == aLayer)
                 return layer->List(0, aKind);
+    ADD_FAILURE() << "no layer store of layer " << aLayer;
     static ObjectList none;
-    none.clear();
     return none;
     }
 
@@ -78,7 +78,7 @@ const TObjectStyle& StyleOf(const CMapStyle& aStyle, uint32_t aLayer)
     return aStyle.layers.at(aLayer)->conditionalStyles.at(0)->style;
     }
 
-/** A closed polygon object (a square when given two corners) with the user data the store gives it. */
+/** A polygon object of one closed contour, with the layer index in its user data as the store files it. */
 std::unique_ptr<MapObject> Polygon(uint64_t aId, const Ring& aRing, uint32_t aLayer = 0)
     {
     auto object = NewObject(MapObjectType::KPolygon, "area", aId, { });
