@@ -74,10 +74,9 @@ class CMapPainter
     void Draw();
 
     /**
-    Places and draws the labels of the style layers [aFirst, aEnd), after the run's objects are
-    drawn: the one call the drawing makes into label placement, once for every run while labels
-    are drawn (render/map_painter_labels.cpp, where label placement keeps its operations; it adds
-    its own members to this class and may use every member here).
+    Places and draws the labels of the style layers [aFirst, aEnd), after their objects are
+    drawn, and copies them onto the map (render/map_painter_labels.cpp). Label placement
+    provides it, with whatever members of its own it needs; it may use every member here.
     */
     void DrawLabels(unsigned aFirst, unsigned aEnd);
 
