@@ -580,6 +580,9 @@ class Framework: public MNavigatorObserver
     protected:
     friend class AutoMapLoader;
     friend class FrameworkGraphics;
+    // A legend reads the view, engine, locale and units of the framework it explains.
+    friend class CLegendFramework;
+    friend class Legend;
 
     /**
     Compiles the sheets at once with the variables and blend styles (each kept as it is when
