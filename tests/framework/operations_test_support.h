@@ -1,0 +1,123 @@
+// Test support for the framework's operations: a framework over a given main map, with the
+// in-memory map second, an object editor, the built-in font and a style sheet given as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/string.h"
+#include "framework/framework.h"
+#include "framework/framework_engine.h"
+#include "framework/framework_graphics.h"
+#include "graphics/context/camera_view_context.h"
+#include "geometry/projection.h"
+#include "mapdata/database/map_object_editor.h"
+#include "mapdata/dataset/map_data_set.h"
+#include "mapdata/exchange/exchange_test_support.h"
+#include "render/map.h"
+#include "style/draw_param.h"
+#include "style/map_style.h"
+#include "support/run_tool.h"
+#include "support/test_database.h"
+#include "support/test_files.h"
+
+namespace HalvorineTest {
+
+/** The ground of the view tests: a square of 4,000 km around the origin of Web Mercator, in map coordinates. */
+constexpr int32_t KHalfExtent = 2000000 * 32;
+
+inline std::unique_ptr<TestDataBase> NewSquareMainMap()
+    {
+    auto db = std::make_unique<TestDataBase>();
+    db->SetExtent(HalvorineCore::Rect(-KHalfExtent, -KHalfExtent, KHalfExtent, KHalfExtent));
+    return db;
+    }
+
+/**
+A framework over the main map, made as creation makes one: the engine with the built-in font,
+the data set with the in-memory map second and this framework as its owner, the view, the draw
+parameters, the style sheet, the graphics and the object editor.
+*/
+class OpsFramework: public HalvorineCore::Framework
+    {
+    public:
+    explicit OpsFramework(std::unique_ptr<HalvorineCore::CMapDataBase> aMainDb = NewSquareMainMap(), int aWidth = 256, int aHeight = 256,
+                          const std::string& aStyleSheet = "<HalvorineStyleSheet/>")
+        {
+        using namespace HalvorineCore;
+        m_framework_engine = std::make_shared<FrameworkEngine>(String());
+        m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(aMainDb));
+        m_map_data_set->SetFramework(this);
+        m_map = std::make_shared<CMap>(m_map_data_set, aWidth, aHeight, m_framework_engine->m_engine);
+        m_draw_param = std::make_shared<CMapDrawParam>();
+        EXPECT_EQ(SetStyleSheet(aStyleSheet.data(), unsigned(aStyleSheet.size()), 0), 0u);
+        m_graphics = std::make_unique<FrameworkGraphics>(*this, aWidth, aHeight);
+        if (m_map_data_set->MapDb(0, true))
+            m_object_editor = std::make_unique<CMapObjectEditor>(m_map_data_set);
+        }
+    ~OpsFramework() override { m_map_data_set->OnFrameworkDestroyed(); }
+
+    /** Moves on with every change that the picture must show. */
+    uint64_t ChangeCount() const { return m_map_change_count.load(); }
+    HalvorineCore::CMap& Map() { return *m_map; }
+    HalvorineCore::FrameworkGraphics& Graphics() { return *m_graphics; }
+    HalvorineCore::FrameworkMapDataSet& DataSet() { return *m_map_data_set; }
+    const HalvorineCore::GeneralGeometry<HalvorineCore::OutlinePointFP>& ViewLimits() const { return m_view_limits; }
+    void DropEditor() { m_object_editor.reset(); }
+    /** Perspective on or off with the default camera. */
+    void SetPerspective(bool aOn)
+        {
+        m_graphics->m_perspective = aOn;
+        m_graphics->m_perspective_gc.reset();
+        }
+    };
+
+/** The view's centre in map coordinates. */
+inline HalvorineCore::Point2<double> ViewCentre(HalvorineCore::Framework& aFramework)
+    {
+    HalvorineCore::RectFP view;
+    EXPECT_EQ(aFramework.GetView(view, HalvorineCore::CoordType::KMap), 0u);
+    return HalvorineCore::Point2<double>((view.min.x + view.max.x) / 2, (view.min.y + view.max.y) / 2);
+    }
+
+/**
+The examples' world map from Natural Earth's countries and populated places, which
+scripts/install-deps.sh installs: tools/make_world_map.py writes it as KML (once for the test
+program), read here into an in-memory map in Web Mercator. Layers "country" (polygons labelled
+with the country's name) and "city" (points labelled with the place's name).
+*/
+inline std::unique_ptr<HalvorineCore::CMemoryMapDataBase> NewWorldMap()
+    {
+    using namespace HalvorineCore;
+    static const std::string kml = []
+        {
+        const std::string data = std::string(HALVORINE_TEST_DATA) + "/naturalearth";
+        const std::string tool = std::string(HALVORINE_TEST_DATA) + "/../../tools/make_world_map.py";
+        const TemporaryFile output("");
+        int status = -1;
+        const std::string log = RunCommand("/usr/bin/python3 '" + tool + "' --data '" + data + "' '" + output.Path() + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << log << "(run scripts/install-deps.sh)";
+        return FileContents(output.Path());
+        }();
+    auto map = NewMemoryMap();
+    MemoryInputStream stream(reinterpret_cast<const uint8_t*>(kml.data()), int64_t(kml.size()));
+    map->Read(stream, FileType::KKmlFile);
+    return map;
+    }
+
+/** The object of the layer labelled aLabel, given in UTF-16; null when there is none. */
+inline std::unique_ptr<HalvorineCore::MapObject> FindObject(HalvorineCore::CMapDataBase& aMap, const char* aLayer, const char16_t* aLabel)
+    {
+    using namespace HalvorineCore;
+    const String label(aLabel);
+    for (std::unique_ptr<MapObject>& object: AllObjects(aMap))
+        if (*object->LayerName() == aLayer && object->Label() == label)
+            return std::move(object);
+    return nullptr;
+    }
+
+} // namespace HalvorineTest
