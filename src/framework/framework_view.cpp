@@ -438,7 +438,16 @@ Result Framework::GetMapExtent(RectFP& aRect, CoordType aType) const
             RectFP extent(0, 0, 0, 0);
             for (const std::shared_ptr<CMapDataBase>& dataBase: *m_map_data_set->MapDataBaseArray(nullptr))
                 {
-                const RectFP degrees = dataBase->ExtentInDegrees();
+                // A database without a projection has no extent in degrees, as an empty one has none.
+                RectFP degrees;
+                try
+                    {
+                    degrees = dataBase->ExtentInDegrees();
+                    }
+                catch (const Result&)
+                    {
+                    continue;
+                    }
                 if (isEmpty(degrees))
                     continue;
                 if (isEmpty(extent))
