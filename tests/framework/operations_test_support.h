@@ -67,6 +67,7 @@ class OpsFramework: public HalvorineCore::Framework
     HalvorineCore::FrameworkGraphics& Graphics() { return *m_graphics; }
     HalvorineCore::FrameworkMapDataSet& DataSet() { return *m_map_data_set; }
     const HalvorineCore::GeneralGeometry<HalvorineCore::OutlinePointFP>& ViewLimits() const { return m_view_limits; }
+    const HalvorineCore::CMapObjectEditor* EditorForTest() const { return m_object_editor.get(); }
     void DropEditor() { m_object_editor.reset(); }
     /** Perspective on or off with the default camera. */
     void SetPerspective(bool aOn)
