@@ -48,14 +48,6 @@ RectFP Bounds(const GeneralGeometry<OutlinePointFP>& aGeometry)
     return bounds.bounds;
     }
 
-/** The geometry as the public type that the view's fitting takes. */
-Geometry AsGeometry(const GeneralGeometry<OutlinePointFP>& aGeometry)
-    {
-    Geometry geometry;
-    static_cast<GeneralGeometry<OutlinePointFP>&>(geometry) = aGeometry;
-    return geometry;
-    }
-
 bool FirstContourHasPoints(const GeneralGeometry<OutlinePointFP>& aGeometry)
     {
     return !aGeometry.contours.empty() && !aGeometry.contours.front().empty();
@@ -68,8 +60,9 @@ area's low side), aFar the gap at the high edge; negative values are overhangs.
 */
 int32_t ShiftIntoView(double aNear, double aFar)
     {
-    const double nearGap = std::trunc(aNear);
-    const double farGap = std::trunc(aFar);
+    // Whole pixels, held to the 32-bit range, where an area far off the view may lie beyond it.
+    const int64_t nearGap = SaturatedTruncate(aNear);
+    const int64_t farGap = SaturatedTruncate(aFar);
     if (nearGap > 0 && farGap < 0)
         return int32_t(std::min(-farGap, nearGap));
     if (nearGap < 0 && farGap > 0)
@@ -199,7 +192,7 @@ Result Framework::RotateAndZoom(double aDegrees, double aFactor, double aX, doub
         ApplyMapChanges();
         if (FirstContourHasPoints(m_view_limits))
             {
-            GeneralGeometry<OutlinePointFP> area = m_view_limits;
+            Geometry area = m_view_limits;
             if (ConvertCoords(area, CoordType::KDisplay) == 0)
                 {
                 const RectFP box = Bounds(area);
@@ -491,7 +484,7 @@ Result Framework::SetViewLimits(double aMinScale, double aMaxScale, const Geomet
         {
         ApplyMapChanges();
         m_map->SetScaleLimits(aMinScale, aMaxScale);
-        GeneralGeometry<OutlinePointFP> area = aArea;
+        Geometry area = aArea;
         area.closed = true;
         if (const Result result = ConvertCoords(area, CoordType::KMap))
             throw result;
@@ -508,7 +501,7 @@ Result Framework::SetViewLimits(double aMinScale, double aMaxScale)
         const RectFP extent = m_map_data_set->MapExtent();
         const RectFP normalised(std::min(extent.min.x, extent.max.x), std::min(extent.min.y, extent.max.y), std::max(extent.min.x, extent.max.x),
                                 std::max(extent.min.y, extent.max.y));
-        m_view_limits = GeneralGeometry<OutlinePointFP>(normalised, CoordType::KMap);
+        m_view_limits = Geometry(normalised, CoordType::KMap);
         m_view_limits_follow_map_extent = true;
         m_map->SetScaleLimits(aMinScale, aMaxScale);
         });
@@ -518,7 +511,7 @@ bool Framework::EnforcePanAndZoomLimits()
     {
     if (!FirstContourHasPoints(m_view_limits))
         return false;
-    GeneralGeometry<OutlinePointFP> area = m_view_limits;
+    Geometry area = m_view_limits;
     if (ConvertCoords(area, CoordType::KDisplay))
         return false;
 
@@ -528,15 +521,15 @@ bool Framework::EnforcePanAndZoomLimits()
     const int32_t height = map.Height();
     if (width - 1 > box.max.x - box.min.x && height - 1 > box.max.y - box.min.y)
         {
-        map.SetViewArea(AsGeometry(m_view_limits), 0, 0, true, PerspectiveGc());
+        map.SetViewArea(m_view_limits, 0, 0, true, PerspectiveGc());
         return true;
         }
     const int32_t dx = ShiftIntoView(box.min.x, width - box.max.x);
     const int32_t dy = ShiftIntoView(box.min.y, height - box.max.y);
     if (dx == 0 && dy == 0)
         return false;
-    const int32_t x = width / 2;
-    const int32_t y = height / 2;
+    const double x = width / 2;
+    const double y = height / 2;
     map.Pan(x, y, CoordType::KDisplay, x - dx, y - dy, CoordType::KDisplay, PerspectiveGc());
     return true;
     }

@@ -125,6 +125,8 @@ class CMap
     MapStyleParam NewStyleParam() const;
     /** Whether a compiled style is current. */
     bool StyleIsCompiled() const { return m_compiledStyle != nullptr; }
+    /** Drops the compiled style, for a change the view cannot see (a font added to the engine): the next use compiles again. */
+    void InvalidateStyle() { m_compiledStyle.reset(); }
 
     // Drawing.
 
@@ -314,7 +316,6 @@ class CMap
     /** Zooms towards the scale about the view centre within the limits; nothing when it is the current one. */
     void ZoomTowards(double aScale);
     void ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const;
-    void InvalidateStyle() { m_compiledStyle.reset(); }
 
     std::shared_ptr<FrameworkMapDataSet> m_dataSet;
     std::shared_ptr<CEngine> m_engine;

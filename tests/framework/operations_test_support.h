@@ -38,9 +38,8 @@ inline std::unique_ptr<TestDataBase> NewSquareMainMap()
     }
 
 /**
-A framework over the main map, made as creation makes one: the engine with the built-in font,
-the data set with the in-memory map second and this framework as its owner, the view, the draw
-parameters, the style sheet, the graphics and the object editor.
+A framework made by creation over a data set whose main map is the given database, with the
+in-memory map second, the built-in font and the style sheet.
 */
 class OpsFramework: public HalvorineCore::Framework
     {
@@ -49,17 +48,14 @@ class OpsFramework: public HalvorineCore::Framework
                           const std::string& aStyleSheet = "<HalvorineStyleSheet/>")
         {
         using namespace HalvorineCore;
-        m_framework_engine = std::make_shared<FrameworkEngine>(String());
-        m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(aMainDb));
-        m_map_data_set->SetFramework(this);
-        m_map = std::make_shared<CMap>(m_map_data_set, aWidth, aHeight, m_framework_engine->m_engine);
-        m_draw_param = std::make_shared<CMapDrawParam>();
-        EXPECT_EQ(SetStyleSheet(aStyleSheet.data(), unsigned(aStyleSheet.size()), 0), 0u);
-        m_graphics = std::make_unique<FrameworkGraphics>(*this, aWidth, aHeight);
-        if (m_map_data_set->MapDb(0, true))
-            m_object_editor = std::make_unique<CMapObjectEditor>(m_map_data_set);
+        auto engine = std::make_shared<FrameworkEngine>(String());
+        auto dataSet = std::make_shared<FrameworkMapDataSet>(engine, std::move(aMainDb));
+        Param param;
+        param.viewWidth = aWidth;
+        param.viewHeight = aHeight;
+        param.styleSheetText = aStyleSheet;
+        EXPECT_EQ(Construct(param, std::move(engine), std::move(dataSet), nullptr, nullptr, nullptr), 0u);
         }
-    ~OpsFramework() override { m_map_data_set->OnFrameworkDestroyed(); }
 
     /** Moves on with every change that the picture must show. */
     uint64_t ChangeCount() const { return m_map_change_count.load(); }
