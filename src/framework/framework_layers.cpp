@@ -203,10 +203,7 @@ Result Framework::LoadIcon(const String& aFileName, const String& aId, const Poi
     try
         {
         SimpleFileInputStream stream(aFileName.CreateUtf8String(), KIconReadBufferSize);
-        Result error = 0;
-        auto bitmap = std::make_unique<Bitmap>(Bitmap::Read(error, stream));
-        if (error)
-            return error;
+        auto bitmap = std::make_unique<Bitmap>(stream);
         auto icon = std::make_unique<CBitmapIcon>(std::move(bitmap), aHotSpot, aLabelPosition);
         icon->SetId(aId);
         m_map->LoadIcon(std::move(icon));

@@ -65,6 +65,13 @@ class OpsFramework: public HalvorineCore::Framework
     const HalvorineCore::GeneralGeometry<HalvorineCore::OutlinePointFP>& ViewLimits() const { return m_view_limits; }
     const HalvorineCore::CMapObjectEditor* EditorForTest() const { return m_object_editor.get(); }
     void DropEditor() { m_object_editor.reset(); }
+    /** A navigator observed by this framework, as the first routing call would make it. */
+    HalvorineCore::CNavigator& MakeNavigator()
+        {
+        m_navigator = std::make_unique<HalvorineCore::CNavigator>();
+        m_navigator->SetObserver(this);
+        return *m_navigator;
+        }
     /** Perspective on or off with the default camera. */
     void SetPerspective(bool aOn)
         {
