@@ -37,6 +37,17 @@ inline std::unique_ptr<TestDataBase> NewSquareMainMap()
     return db;
     }
 
+/** Moves on with every change of a framework that the picture must show. */
+inline uint64_t ChangeCountOf(const HalvorineCore::Framework& aFramework)
+    {
+    class TPeek: public HalvorineCore::Framework
+        {
+        public:
+        static uint64_t Of(const Framework& aOther) { return (aOther.*&TPeek::m_map_change_count).load(); }
+        };
+    return TPeek::Of(aFramework);
+    }
+
 /**
 A framework made by creation over a data set whose main map is the given database, with the
 in-memory map second, the built-in font and the style sheet.
@@ -58,7 +69,7 @@ class OpsFramework: public HalvorineCore::Framework
         }
 
     /** Moves on with every change that the picture must show. */
-    uint64_t ChangeCount() const { return m_map_change_count.load(); }
+    uint64_t ChangeCount() const { return ChangeCountOf(*this); }
     HalvorineCore::CMap& Map() { return *m_map; }
     HalvorineCore::FrameworkGraphics& Graphics() { return *m_graphics; }
     HalvorineCore::FrameworkMapDataSet& DataSet() { return *m_map_data_set; }
