@@ -18,6 +18,9 @@
 
 #include "core/result.h"
 #include "core/sax.h"
+#include "graphics/text/default_font.h"
+#include "graphics/text/engine.h"
+#include "graphics/text/freetype_typeface.h"
 #include "mapdata/map_object_test.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
@@ -123,6 +126,10 @@ int main(int argc, char** argv)
     if (files.empty() || !(scale > 0) || !(param.pixelSize > 0))
         return Usage();
     param.SetNight(night);
+    // Icons are rendered, and text icons measured, with the engine's fonts: the built-in one here.
+    param.engine = std::make_shared<CEngine>();
+    param.engine->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
+    param.engine->LoadTypefaceResource(KDefaultFont, KDefaultFontSize, false);
 
     size_t sheet = 0;
     try

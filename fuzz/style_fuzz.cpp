@@ -16,6 +16,9 @@
 #include "core/result.h"
 #include "core/sax.h"
 #include "geometry/clip_region.h"
+#include "graphics/text/default_font.h"
+#include "graphics/text/engine.h"
+#include "graphics/text/freetype_typeface.h"
 #include "style/draw_param.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
@@ -87,7 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const char* sheet = nul ? nul + 1 : rest;
     const size_t sheetLength = restLength - (nul ? variablesLength + 1 : 0);
 
+    // Icons need an engine, and text icons a font.
+    static const std::shared_ptr<CEngine> engine = []
+        {
+        auto made = std::make_shared<CEngine>();
+        made->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
+        made->LoadTypefaceResource(KDefaultFont, KDefaultFontSize, false);
+        return made;
+        }();
     MapStyleParam param;
+    param.engine = engine;
     const double pixelSizes[] = { 0.25, 0.5, 1, 2 };
     param.pixelSize = pixelSizes[flags >> 6];
     AddVariables(param, rest, variablesLength);

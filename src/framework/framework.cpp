@@ -1,7 +1,5 @@
 #include "framework/framework.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "framework/async_finder.h"
@@ -137,24 +135,20 @@ Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine
         m_map = std::make_shared<CMap>(m_map_data_set, aParam.viewWidth, aParam.viewHeight, m_framework_engine->m_engine);
         m_draw_param = std::make_shared<CMapDrawParam>();
 
-        // Nothing is drawn and nobody is watching yet, and a fault leaves nothing to restore: the
-        // view takes the sheets and compiles them at once, and the failure is the framework's.
-        std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets;
-        const std::map<String, String>* variables = nullptr;
+        Result result = 0;
         if (aStyleSheets)
             {
             m_map->SetBlendStyleSet(aBlendStyles);
-            sheets = *aStyleSheets;
-            variables = aVariables;
+            ChangeStyleSheet(*aStyleSheets, aVariables, nullptr);
             }
         else if (aParam.styleSheetFileName.Length())
-            sheets.push_back(std::make_shared<HalvorineCore::StyleSheetData>(aParam.styleSheetFileName.CreateUtf8String().c_str()));
+            result = SetStyleSheet(aParam.styleSheetFileName, 0);
         else if (!aParam.styleSheetText.empty())
-            sheets.push_back(std::make_shared<HalvorineCore::StyleSheetData>(aParam.styleSheetText.data(), unsigned(aParam.styleSheetText.size())));
+            result = SetStyleSheet(aParam.styleSheetText.data(), unsigned(aParam.styleSheetText.size()), 0);
         else
-            sheets.push_back(std::make_shared<HalvorineCore::StyleSheetData>(EmptyStyleSheetText().data(), unsigned(EmptyStyleSheetText().size())));
-        m_style_sheet_error_location = FileLocation();
-        m_map->SetStyleSheetData(&sheets, variables, nullptr, &m_style_sheet_error_location);
+            result = SetStyleSheet(EmptyStyleSheetText().data(), unsigned(EmptyStyleSheetText().size()), 0);
+        if (result)
+            return result;
 
         m_graphics = std::make_unique<FrameworkGraphics>(*this, aParam.viewWidth, aParam.viewHeight);
 
@@ -257,27 +251,12 @@ void Framework::ApplyMapChanges()
     if (pending & KExtentChanged)
         {
         if (m_view_limits_follow_map_extent)
-            m_view_limits = Geometry(m_map_data_set->MapExtent(), CoordType::KMap);
+            m_view_limits = GeneralGeometry<OutlinePointFP>(m_map_data_set->MapExtent(), CoordType::KMap);
         if (EnforcePanAndZoomLimits())
             {
             ClearMapDrawn();
             ViewChanged();
             }
-        }
-    }
-
-Result Framework::LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles)
-    {
-    try
-        {
-        if (!m_map_data_set)
-            throw Result(15);
-        m_map_data_set->LoadMaps(aZoom, aParam, aFiles);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
         }
     }
 

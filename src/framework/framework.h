@@ -1,7 +1,6 @@
 // The application's entry to the engine: the framework, which owns an engine, a data set, a view
-// of it and the bitmap the view is drawn into, draws the map when asked and tells its observers
-// what changed; through it an application loads maps and style sheets, moves the view, converts
-// and measures, and puts its own objects on the map.
+// of it and the bitmap the view is drawn into, and through which an application loads maps and
+// style sheets, moves the view, converts and measures, and puts its own objects on the map.
 #pragma once
 
 #include <array>
@@ -55,7 +54,6 @@ class MapMetaData;
 class MapObject;
 class MapTransform;
 class PositionedBitmap;
-class Route;
 class StyleSheetData;
 class Transform3D;
 class WritableCoordSet;
@@ -78,14 +76,13 @@ out of date and tells the observers; what it means for the state the framework's
 (the navigator, the route profiles of the routing data, the pan limits) is left for that thread,
 which takes it up at its next drawing or navigation call. Work on another thread uses a Copy.
 
-Every operation that changes what the picture shows calls ClearMapDrawn, and MapBitmap draws
-only when something has done so since it last drew; then the observers hear what kind of change
-happened. Operations that return a Result catch every failure at this boundary: a thrown Result
-gives its code, exhausted memory 2 and anything else 1; 0 means success.
-
-Every file name the framework takes is a file designation: besides a plain name, ":N" names the
-open file descriptor N and "name,offset,length" a slice of a file, so names from untrusted
-sources must not be passed through.
+Operations that return a Result catch every failure at this boundary: a thrown Result gives its
+code, exhausted memory 2 and anything else 1; 0 means success. Every operation that changes what
+the picture shows calls ClearMapDrawn, so that the next MapBitmap draws it again, and then tells
+the observers what kind of change happened; MapBitmap draws only when something has done so
+since it last drew. Every file name the framework takes is a file designation: besides a plain
+name, ":N" names the open file descriptor N and "name,offset,length" a slice of a file, so names
+from untrusted sources must not be passed through.
 */
 class Framework: public MNavigatorObserver
     {
@@ -246,7 +243,7 @@ class Framework: public MNavigatorObserver
     Result Configure(const String& aFileName);
     /**
     Reacts to a change the data set has committed: called by the data set, on the thread that
-    made the change, with the data set's lock held.
+    made the change, with the data set's lock held (framework.cpp).
     */
     virtual void HandleMapChange(const MapChange& aChange);
 
@@ -579,6 +576,18 @@ class Framework: public MNavigatorObserver
     friend class AutoMapLoader;
     friend class FrameworkGraphics;
 
+    /**
+    Compiles the sheets at once with the variables and blend styles (each kept as it is when
+    null). When they do not compile the view gets back what it had, compiled again, and the
+    failure is thrown on.
+    */
+    void ChangeStyleSheet(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets,
+                          const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
+    /** Replaces, appends (an index at the list's end) or, for a null source, deletes one sheet. */
+    void ChangeOneStyleSheet(unsigned aIndex, std::shared_ptr<HalvorineCore::StyleSheetData> aSheet);
+    /** The editor; 15 when there is none. */
+    CMapObjectEditor& Editor();
+
     /** The map changes that HandleMapChange leaves for the framework's own thread (m_pending_map_changes). */
     static constexpr uint32_t KRoutingDataChanged = 1;
     static constexpr uint32_t KExtentChanged = 2;
@@ -593,18 +602,6 @@ class Framework: public MNavigatorObserver
     Result Construct(const Param& aParam, std::shared_ptr<FrameworkEngine> aEngine, std::shared_ptr<FrameworkMapDataSet> aDataSet,
                      const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>* aStyleSheets,
                      const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
-
-    /**
-    Compiles the sheets at once with the variables and blend styles (each kept as it is when
-    null). When they do not compile the view gets back what it had, compiled again, and the
-    failure is thrown on.
-    */
-    void ChangeStyleSheet(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets,
-                          const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
-    /** Replaces, appends (an index at the list's end) or, for a null source, deletes one sheet. */
-    void ChangeOneStyleSheet(unsigned aIndex, std::shared_ptr<HalvorineCore::StyleSheetData> aSheet);
-    /** The editor; 15 when there is none. */
-    CMapObjectEditor& Editor();
 
     /** Makes the next MapBitmap draw. Safe on any thread. */
     void ClearMapDrawn() { m_map_change_count.fetch_add(1, std::memory_order_release); }
@@ -663,7 +660,7 @@ class Framework: public MNavigatorObserver
     bool m_metric_units = true;
     std::unique_ptr<CAsyncFinder> m_async_finder;
     /** The pan-limit area; none while its first contour is empty. */
-    Geometry m_view_limits;
+    GeneralGeometry<OutlinePointFP> m_view_limits;
     /** The pan-limit area is the data set's extent and follows it. */
     bool m_view_limits_follow_map_extent = false;
     FileLocation m_style_sheet_error_location;

@@ -50,6 +50,11 @@ Result Framework::LoadMap(const String& aFileName, const std::string* aKey, File
         }
     }
 
+Result Framework::LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles)
+    {
+    return Outcome([&] { m_map_data_set->LoadMaps(aZoom, aParam, aFiles); });
+    }
+
 Result Framework::LoadMapAsync(std::function<void(Result, const String&, const std::string&)> aCallback, const String& aFileName,
                                const std::string& aKey, FilePolicy aPolicy)
     {

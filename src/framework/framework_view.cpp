@@ -48,6 +48,14 @@ RectFP Bounds(const GeneralGeometry<OutlinePointFP>& aGeometry)
     return bounds.bounds;
     }
 
+/** The geometry as the public type that the view's fitting takes. */
+Geometry AsGeometry(const GeneralGeometry<OutlinePointFP>& aGeometry)
+    {
+    Geometry geometry;
+    static_cast<GeneralGeometry<OutlinePointFP>&>(geometry) = aGeometry;
+    return geometry;
+    }
+
 bool FirstContourHasPoints(const GeneralGeometry<OutlinePointFP>& aGeometry)
     {
     return !aGeometry.contours.empty() && !aGeometry.contours.front().empty();
@@ -192,7 +200,7 @@ Result Framework::RotateAndZoom(double aDegrees, double aFactor, double aX, doub
         ApplyMapChanges();
         if (FirstContourHasPoints(m_view_limits))
             {
-            Geometry area = m_view_limits;
+            GeneralGeometry<OutlinePointFP> area = m_view_limits;
             if (ConvertCoords(area, CoordType::KDisplay) == 0)
                 {
                 const RectFP box = Bounds(area);
@@ -501,7 +509,7 @@ Result Framework::SetViewLimits(double aMinScale, double aMaxScale)
         const RectFP extent = m_map_data_set->MapExtent();
         const RectFP normalised(std::min(extent.min.x, extent.max.x), std::min(extent.min.y, extent.max.y), std::max(extent.min.x, extent.max.x),
                                 std::max(extent.min.y, extent.max.y));
-        m_view_limits = Geometry(normalised, CoordType::KMap);
+        m_view_limits = GeneralGeometry<OutlinePointFP>(normalised, CoordType::KMap);
         m_view_limits_follow_map_extent = true;
         m_map->SetScaleLimits(aMinScale, aMaxScale);
         });
@@ -511,7 +519,7 @@ bool Framework::EnforcePanAndZoomLimits()
     {
     if (!FirstContourHasPoints(m_view_limits))
         return false;
-    Geometry area = m_view_limits;
+    GeneralGeometry<OutlinePointFP> area = m_view_limits;
     if (ConvertCoords(area, CoordType::KDisplay))
         return false;
 
@@ -521,7 +529,7 @@ bool Framework::EnforcePanAndZoomLimits()
     const int32_t height = map.Height();
     if (width - 1 > box.max.x - box.min.x && height - 1 > box.max.y - box.min.y)
         {
-        map.SetViewArea(m_view_limits, 0, 0, true, PerspectiveGc());
+        map.SetViewArea(AsGeometry(m_view_limits), 0, 0, true, PerspectiveGc());
         return true;
         }
     const int32_t dx = ShiftIntoView(box.min.x, width - box.max.x);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "graphics/paint/blend_style.h"
-#include "style/detail/icon_calls.h"
+#include "graphics/icons/icon.h"
 
 namespace HalvorineCore {
 
@@ -21,7 +21,7 @@ bool IsSet(const Paint& aPaint)
 
 double Reach(const std::shared_ptr<CIcon>& aIcon)
     {
-    return aIcon ? Detail::IconMaxDistanceFromOrigin(*aIcon) : 0;
+    return aIcon ? aIcon->MaxDistanceFromOrigin() : 0;
     }
 
 template<class T> void TakeIfNull(std::shared_ptr<T>& aField, const std::shared_ptr<T>& aParent)

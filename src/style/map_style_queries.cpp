@@ -2,7 +2,7 @@
 
 #include "graphics/context/color_bitmap_context.h"
 #include "mapdata/map_data_condition.h"
-#include "style/detail/icon_calls.h"
+#include "graphics/icons/icon.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
 
@@ -83,10 +83,10 @@ void CMapStyle::SetLocationIcon(std::shared_ptr<CEngine> aEngine)
                                          : style->line.startSymbol ? style->line.startSymbol : style->line.endSymbol;
     if (!icon)
         return;
-    locationIconBounds = Detail::IconBounds(*icon);
+    icon->GetBounds(locationIconBounds);
     C32BitColorBitmapGraphicsContext context(std::move(aEngine), locationIconBounds.max.x - locationIconBounds.min.x,
                                              locationIconBounds.max.y - locationIconBounds.min.y);
-    Detail::DrawIcon(*icon, context, Point(-locationIconBounds.min.x, -locationIconBounds.min.y), Color());
+    icon->Draw(context, Point(-locationIconBounds.min.x, -locationIconBounds.min.y), Color());
     locationIcon = std::move(*context.Bitmap());
     }
 

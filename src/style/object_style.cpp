@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "graphics/paint/blend_style.h"
-#include "style/detail/icon_calls.h"
+#include "graphics/icons/icon.h"
 
 namespace HalvorineCore {
 
@@ -30,7 +30,7 @@ void TObjectStyle::Normalise()
 
     maxIntersectionDistance = borderWidth * 0.5;
     if (icon)
-        maxIntersectionDistance = std::max(maxIntersectionDistance, Detail::IconMaxDistanceFromOrigin(*icon));
+        maxIntersectionDistance = std::max(maxIntersectionDistance, icon->MaxDistanceFromOrigin());
     maxIntersectionDistance = std::max({ maxIntersectionDistance, line.maxIntersectionDistance,
                                          bridge.maxIntersectionDistance, tunnel.maxIntersectionDistance });
     }

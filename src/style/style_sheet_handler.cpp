@@ -66,10 +66,10 @@ CStyleSheetHandler::CStyleSheetHandler(CMapStyle& aStyle, const MapStyleParam& a
         m_groupCounter = aStyle.layers.back()->groupNumber;
     m_dimensionParam.pixelsPerPoint = 1 / aParam.pixelSize;
     m_dimensionParam.unitConverter = this;
-    m_iconDimensions[0].Set("50%");
-    m_iconDimensions[1].Set("50%");
-    m_iconDimensions[2].Set("0");
-    m_iconDimensions[3].Set("0");
+    m_iconDimensions.hotSpotX.Set("50%");
+    m_iconDimensions.hotSpotY.Set("50%");
+    m_iconDimensions.labelX.Set("0");
+    m_iconDimensions.labelY.Set("0");
     m_labelData.scale = 1 / aParam.pixelSize;
     }
 

@@ -9,6 +9,7 @@
 #include "core/sax.h"
 #include "core/string.h"
 #include "geometry/pen.h"
+#include "graphics/icons/icon.h"
 #include "graphics/icons/svg_values.h"
 #include "graphics/paint/color.h"
 #include "graphics/paint/paint_server.h"
@@ -106,6 +107,8 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
         int depth = 0;
         int width = 0;
         int height = 0;
+        /** Out of its scale range: a body is read past and makes no icon. */
+        bool discarded = false;
         };
 
     /** One open level of conditions of the current layer. */
@@ -189,8 +192,7 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     Svg::TDimensionParam m_dimensionParam;
     int m_iconWidth = 0;
     int m_iconHeight = 0;
-    /** Hot-spot x and y, label x and y. */
-    TextBuffer<8> m_iconDimensions[4];
+    CBitmapIcon::TDimensionText m_iconDimensions;
     String m_iconId;
     String m_iconText;
     FontSpec m_iconFont;

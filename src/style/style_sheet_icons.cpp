@@ -5,7 +5,7 @@
 #include "graphics/icons/svg_gradient.h"
 #include "graphics/text/font.h"
 #include "style/detail/attributes.h"
-#include "style/detail/icon_calls.h"
+#include "graphics/icons/icon.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
 #include "style/style_sheet_handler.h"
@@ -43,10 +43,10 @@ void CStyleSheetHandler::StartIcon(const Sax::MAttributes& aAttributes)
         OpenPendingIcon(nullptr, 0);
     m_iconWidth = 0;
     m_iconHeight = 0;
-    m_iconDimensions[0].Set("50%");
-    m_iconDimensions[1].Set("50%");
-    m_iconDimensions[2].Set("0");
-    m_iconDimensions[3].Set("0");
+    m_iconDimensions.hotSpotX.Set("50%");
+    m_iconDimensions.hotSpotY.Set("50%");
+    m_iconDimensions.labelX.Set("0");
+    m_iconDimensions.labelY.Set("0");
     m_iconId = String();
     m_iconText = String();
     m_iconFont = FontSpec();
@@ -65,13 +65,13 @@ void CStyleSheetHandler::StartIcon(const Sax::MAttributes& aAttributes)
         else if (aName == "height")
             m_iconHeight = Round(Dimension(aValue, 0, KMaxLength, true, 0));
         else if (aName == "hotSpotX")
-            m_iconDimensions[0] = aValue;
+            m_iconDimensions.hotSpotX = aValue;
         else if (aName == "hotSpotY")
-            m_iconDimensions[1] = aValue;
+            m_iconDimensions.hotSpotY = aValue;
         else if (aName == "labelX")
-            m_iconDimensions[2] = aValue;
+            m_iconDimensions.labelX = aValue;
         else if (aName == "labelY")
-            m_iconDimensions[3] = aValue;
+            m_iconDimensions.labelY = aValue;
         else if (aName == "id")
             m_iconId = aValue;
         else if (aName == "text")
@@ -117,8 +117,8 @@ void CStyleSheetHandler::EndIcon()
     FontSpec font = m_iconFont;
     if (font.color.Alpha() == 0)
         font.color = m_currentStyle && m_currentStyle->color.Alpha() ? m_currentStyle->color : HalvorineCore::Color(0xFF000000);
-    std::shared_ptr<CIcon> icon = Detail::NewTextIcon(m_iconText, HalvorineCore::Font(m_param.engine, font));
-    Detail::SetIconId(*icon, m_iconId);
+    auto icon = std::make_shared<CTextIcon>(m_iconText, HalvorineCore::Font(m_param.engine, font));
+    icon->SetId(m_iconId);
     if (m_currentStyle)
         m_currentStyle->icon = icon;
     m_style.icons.push_back(icon);
@@ -148,11 +148,11 @@ void CStyleSheetHandler::EndSvgBody()
     {
     const std::unique_ptr<TPendingIcon> pending = std::move(m_pendingIcon);
     const int64_t end = m_reader->ByteIndex();
-    if (end <= pending->start)
+    if (pending->discarded || end <= pending->start)
         return;
-    std::shared_ptr<CIcon> icon = Detail::NewBitmapIcon(m_param.engine, *m_stream, unsigned(pending->start), unsigned(end),
-                                                        pending->width, pending->height, m_iconDimensions);
-    Detail::SetIconId(*icon, m_iconId);
+    auto icon = std::make_shared<CBitmapIcon>(m_param.engine, *m_stream, unsigned(pending->start), unsigned(end), pending->width,
+                                              pending->height, m_iconDimensions);
+    icon->SetId(m_iconId);
     if (pending->slot)
         *pending->slot = icon;
     else if (m_currentStyle)
@@ -216,7 +216,7 @@ void CStyleSheetHandler::StartSymbol(const Sax::MAttributes& aAttributes, TSymbo
         line.symbolFlags |= TLineStyle::KOneWayArrow;
     else if (aType == KRepeatedSymbol)
         line.symbolFlags &= ~TLineStyle::KOneWayArrow;
-    if (*slot && Detail::IsBitmapIcon(**slot))
+    if (*slot && (*slot)->BitmapIcon())
         line.symbolFlags |= TLineStyle::KSymbolIsLabel;
     fill.color.CombineAlpha(opacity);
     border.color.CombineAlpha(opacity);
@@ -229,16 +229,16 @@ void CStyleSheetHandler::StartSymbol(const Sax::MAttributes& aAttributes, TSymbo
     line.symbolColor = fill.color;
     if (maxScale <= m_testScale)
         {
-        m_pendingIcon.reset();
+        m_pendingIcon->discarded = true;
         return;
         }
     if (pathGiven)
         {
-        std::shared_ptr<CIcon> icon = Detail::NewPathIcon(path, size, fill, border, borderWidth, false);
+        auto icon = std::make_shared<CPathIcon>(path, size, fill, border, borderWidth, false);
         *slot = icon;
         if (id.Length())
             {
-            Detail::SetIconId(*icon, id);
+            icon->SetId(id);
             m_style.icons.push_back(icon);
             }
         }
@@ -287,7 +287,7 @@ void CStyleSheetHandler::StartPattern(const Sax::MAttributes& aAttributes)
         if (aName == "icon")
             {
             const std::shared_ptr<CIcon> icon = FindIconByName(aValue);
-            bitmap = icon ? Detail::IconBitmap(*icon) : nullptr;
+            bitmap = icon ? icon->Bitmap() : nullptr;
             }
         else if (aName == "id")
             id = aValue;

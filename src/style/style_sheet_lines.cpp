@@ -2,7 +2,7 @@
 
 #include "core/result.h"
 #include "style/detail/attributes.h"
-#include "style/detail/icon_calls.h"
+#include "graphics/icons/icon.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
 #include "style/style_sheet_handler.h"
@@ -169,8 +169,8 @@ std::shared_ptr<CIcon> CStyleSheetHandler::LineWidthPathIcon(const MString& aPat
     const double size = m_currentStyle->line.width / KPathUnitsPerLineWidth;
     if (!(size > 0))
         return nullptr;
-    return Detail::NewPathIcon(StringReference(aPath), size, HalvorineCore::Paint { HalvorineCore::Color(), nullptr }, aBorder,
-                               aBorderWidth / size, aMirror);
+    return std::make_shared<CPathIcon>(StringReference(aPath), size, HalvorineCore::Paint { HalvorineCore::Color(), nullptr }, aBorder,
+                                       aBorderWidth / size, aMirror);
     }
 
 void CStyleSheetHandler::StartBridge(const Sax::MAttributes& aAttributes)
@@ -217,7 +217,7 @@ void CStyleSheetHandler::StartBridge(const Sax::MAttributes& aAttributes)
     if (maxScale <= m_testScale)
         {
         bridge = TBridgeStyle();
-        m_pendingIcon.reset();
+        m_pendingIcon->discarded = true;
         }
     }
 
@@ -260,10 +260,12 @@ void CStyleSheetHandler::StartTunnel(const Sax::MAttributes& aAttributes)
             maxScale = aValue.ToInt32();
         });
     dashes.ApplyTo(tunnel.line.dashArray, lineWidth);
+    OpenPendingIcon(&tunnel.line.startSymbol, Round(mouthWidth));
     if (maxScale <= m_testScale)
+        {
         tunnel = TTunnelStyle();
-    else
-        OpenPendingIcon(&tunnel.line.startSymbol, Round(mouthWidth));
+        m_pendingIcon->discarded = true;
+        }
     }
 
 void CStyleSheetHandler::EndBridgeOrTunnel()

@@ -2,7 +2,8 @@
 #include <cmath>
 
 #include "core/result.h"
-#include "style/detail/icon_calls.h"
+#include "graphics/icons/icon.h"
+#include "render/icon_list.h"
 #include "style/map_style.h"
 #include "style/style_sheet_handler.h"
 
@@ -101,10 +102,10 @@ double CStyleSheetHandler::Dimension(const MString& aText, double aMin, double a
 std::shared_ptr<CIcon> CStyleSheetHandler::FindIconByName(const MString& aId) const
     {
     if (m_param.customIcons)
-        if (std::shared_ptr<CIcon> icon = Detail::FindRunTimeIcon(*m_param.customIcons, aId))
+        if (std::shared_ptr<CIcon> icon = m_param.customIcons->Find(aId))
             return icon;
     for (const std::shared_ptr<CIcon>& icon: m_style.icons)
-        if (Detail::IconId(*icon) == aId)
+        if (icon->Id() == aId)
             return icon;
     return nullptr;
     }

@@ -89,10 +89,10 @@ TEST_F(FrameworkCreation, WithNothingElseHasTheEmptyStyleSheetTheBuiltInFontAndT
     EXPECT_TRUE(open->Map().StyleIsCompiled());
     EXPECT_EQ(open->Map().Width(), 256);
     EXPECT_EQ(open->Map().Height(), 256);
-    EXPECT_EQ(TypefaceCount(open->Engine()), 1u);
+    EXPECT_EQ(TypefaceCount(open->EngineHolder()), 1u);
     EXPECT_EQ(open->DataSet().MapCount(), 2u);
     EXPECT_EQ(open->DataSet().Engine(), open->SharedEngine());
-    EXPECT_EQ(open->Map().Engine(), open->Engine().m_engine);
+    EXPECT_EQ(open->Map().Engine(), open->EngineHolder().m_engine);
     // The data set reports its changes to the framework, and the in-memory map can be edited.
     EXPECT_TRUE(open->HasObjectEditor());
     EXPECT_TRUE(open->BuiltInProfilesValid());
@@ -149,9 +149,9 @@ TEST_F(FrameworkCreation, AFontThatCannotBeLoadedLeavesTheEngineWithoutFonts)
     param.fontFileName = String((folder + "/missing.ttf").c_str());
     OpenFramework framework;
     ASSERT_EQ(framework.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
-    EXPECT_EQ(TypefaceCount(framework.Engine()), 0u);
+    EXPECT_EQ(TypefaceCount(framework.EngineHolder()), 0u);
     EXPECT_EQ(framework.LoadFont(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), 0u);
-    EXPECT_EQ(TypefaceCount(framework.Engine()), 1u);
+    EXPECT_EQ(TypefaceCount(framework.EngineHolder()), 1u);
     }
 
 TEST_F(FrameworkCreation, ACopyHasItsOwnEngineAndDataSetAndSharesNoticesAndIcons)
@@ -165,7 +165,7 @@ TEST_F(FrameworkCreation, ACopyHasItsOwnEngineAndDataSetAndSharesNoticesAndIcons
     source->Map().SetLabelUpVector(Point2<double>(1, 0));
     source->Map().SetScale(50000);
     source->DrawParam().DisableLayer(String("road"));
-    source->Locale() = "de";
+    source->LocaleMember() = "de";
     source->VehiclePosOffset() = Point2<double>(0.1, 0.2);
     source->NavigatorParameters().navigationEnabled = false;
     source->MakeNavigator();

@@ -226,7 +226,7 @@ TEST_F(FrameworkMapData, ConfigurationAndProviderParameters)
     EXPECT_EQ(name, String("Old Qm."));
 
     ASSERT_EQ(framework->SetProviderParam("mapbox/key", "secret"), 0u);
-    EXPECT_EQ(framework->Engine().m_provider_param->at("mapbox/key"), "secret");
+    EXPECT_EQ(OpenFramework::EngineOf(*framework)->m_provider_param->at("mapbox/key"), "secret");
     ASSERT_EQ(framework->SetProviderParam("mapbox/key", ""), 0u);
-    EXPECT_EQ(framework->Engine().m_provider_param->count("mapbox/key"), 0u);
+    EXPECT_EQ(OpenFramework::EngineOf(*framework)->m_provider_param->count("mapbox/key"), 0u);
     }

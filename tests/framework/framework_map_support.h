@@ -70,7 +70,7 @@ class OpenFramework: public HalvorineCore::Framework
     HalvorineCore::CMap& Map() { return *m_map; }
     HalvorineCore::FrameworkMapDataSet& DataSet() { return *m_map_data_set; }
     const std::shared_ptr<HalvorineCore::FrameworkMapDataSet>& SharedDataSet() { return m_map_data_set; }
-    HalvorineCore::FrameworkEngine& Engine() { return *m_framework_engine; }
+    HalvorineCore::FrameworkEngine& EngineHolder() { return *m_framework_engine; }
     const std::shared_ptr<HalvorineCore::FrameworkEngine>& SharedEngine() { return m_framework_engine; }
     HalvorineCore::CMapDrawParam& DrawParam() { return *m_draw_param; }
     std::unique_ptr<HalvorineCore::CNavigator>& Navigator() { return m_navigator; }
@@ -82,12 +82,11 @@ class OpenFramework: public HalvorineCore::Framework
     std::vector<HalvorineCore::RouteProfile>& BuiltInProfiles() { return m_built_in_profiles; }
     bool BuiltInProfilesValid() const { return m_built_in_profiles_valid; }
     const HalvorineCore::RouteProfile& CurrentRouteProfile() const { return m_route_profile; }
-    HalvorineCore::Geometry& ViewLimits() { return m_view_limits; }
+    HalvorineCore::GeneralGeometry<HalvorineCore::OutlinePointFP>& ViewLimits() { return m_view_limits; }
     bool& ViewLimitsFollowMapExtent() { return m_view_limits_follow_map_extent; }
-    std::string& Locale() { return m_locale; }
+    std::string& LocaleMember() { return m_locale; }
     HalvorineCore::Point2<double>& VehiclePosOffset() { return m_vehicle_pos_offset; }
     bool HasObjectEditor() const { return m_object_editor != nullptr; }
-    const HalvorineCore::FileLocation& StyleSheetErrorLocation() const { return m_style_sheet_error_location; }
 
     // The same of any framework, a copy made by Copy among them.
     static HalvorineCore::CMap& MapOf(Framework& aFramework) { return *(aFramework.*&OpenFramework::m_map); }

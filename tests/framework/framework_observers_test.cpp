@@ -208,7 +208,7 @@ TEST_F(FrameworkObservers, APanLimitThatFollowsTheExtentIsRenewedWithIt)
     auto observer = std::make_shared<CountingObserver>();
     framework->AddObserver(observer);
     framework->ViewLimitsFollowMapExtent() = true;
-    framework->ViewLimits() = Geometry(framework->DataSet().MapExtent(), CoordType::KMap);
+    framework->ViewLimits() = GeneralGeometry<OutlinePointFP>(framework->DataSet().MapExtent(), CoordType::KMap);
 
     // A map far to the east widens the extent; the view, which showed the first map whole, is
     // then smaller than the limit and stays as it was.
@@ -230,45 +230,4 @@ TEST_F(FrameworkObservers, APanLimitThatFollowsTheExtentIsRenewedWithIt)
     EXPECT_EQ(limit, framework->DataSet().MapExtent());
     EXPECT_DOUBLE_EQ(limit.max.x, 5100000.0 * KMetre);
     EXPECT_TRUE(framework->ViewLimits().closed);
-    }
-
-TEST_F(FrameworkObservers, PanLimitsFillTheViewOrCloseAGap)
-    {
-    framework->ViewLimits() = Geometry();
-    EXPECT_FALSE(framework->EnforcePanAndZoomLimits());
-
-    // A limit smaller than the view fills it.
-    const double quarter = 250000.0 * KMetre;
-    framework->ViewLimits() = Geometry(RectFP(-quarter, -quarter, quarter, quarter), CoordType::KMap);
-    EXPECT_TRUE(framework->EnforcePanAndZoomLimits());
-    RectFP view;
-    ASSERT_EQ(framework->GetView(view, CoordType::KMap), 0u);
-    EXPECT_NEAR(view.max.x - view.min.x, 2 * quarter, 2 * quarter * 0.01);
-    EXPECT_NEAR(view.max.x + view.min.x, 0, quarter * 0.01);
-
-    // Zoomed in and panned past the left edge of a wide limit, the view is pulled back until the
-    // limit's edge is at the view's.
-    framework->Map().SetScale(framework->ScaleDenominator() / 4);
-    // Panned through the view itself: the framework's own pan would pull it back at once.
-    framework->Map().Pan(128, 128, CoordType::KDisplay, 128 + 400, 128, CoordType::KDisplay, nullptr);
-    const Point2<double> edge = framework->Map().MapCoordinatesToDisplayPixels(Point2<double>(-quarter, 0), nullptr);
-    ASSERT_GT(edge.x, 1);
-    EXPECT_TRUE(framework->EnforcePanAndZoomLimits());
-    EXPECT_NEAR(framework->Map().MapCoordinatesToDisplayPixels(Point2<double>(-quarter, 0), nullptr).x, 0, 1);
-    EXPECT_FALSE(framework->EnforcePanAndZoomLimits());
-    }
-
-TEST_F(FrameworkObservers, GetViewGivesTheBoundsOfTheCorners)
-    {
-    RectFP view;
-    ASSERT_EQ(framework->GetView(view, CoordType::KDisplay), 0u);
-    EXPECT_EQ(view, RectFP(0, 0, 256, 256));
-    ASSERT_EQ(framework->SetRotation(45), 0u);
-    ASSERT_EQ(framework->GetView(view, CoordType::KMap), 0u);
-    EXPECT_EQ(view, framework->Map().ViewAreaInMapCoordinates(nullptr));
-    const RectFP inMap = view;
-    ASSERT_EQ(framework->GetView(view, CoordType::KDegrees), 0u);
-    EXPECT_NEAR(view.min.x, framework->Map().MapCoordinatesToDegrees(inMap).min.x, 1e-9);
-    EXPECT_LT(view.min.x, 0);
-    EXPECT_GT(view.max.y, 0);
     }

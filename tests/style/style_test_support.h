@@ -24,6 +24,9 @@ struct TStyleOptions
     bool night = false;
     std::map<std::string, std::string> variables;
     HalvorineCore::BlendStyleSet blendStyles;
+    /** Needed by icons; none by default. */
+    std::shared_ptr<HalvorineCore::CEngine> engine;
+    std::shared_ptr<HalvorineCore::CThreadSafeIconList> customIcons;
     };
 
 inline HalvorineCore::MapStyleParam StyleParam(const std::vector<std::string>& aSheets, const TStyleOptions& aOptions)
@@ -36,6 +39,8 @@ inline HalvorineCore::MapStyleParam StyleParam(const std::vector<std::string>& a
     for (const auto& [name, value]: aOptions.variables)
         param.variables.Set(String(name), String(value));
     param.blendStyles = aOptions.blendStyles;
+    param.engine = aOptions.engine;
+    param.customIcons = aOptions.customIcons;
     param.SetNight(aOptions.night);
     return param;
     }
