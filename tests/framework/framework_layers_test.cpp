@@ -8,11 +8,15 @@
 #include <string>
 
 #include "framework/framework_map_support.h"
+#include "geometry/tile.h"
+#include "graphics/context/label_graphics_context.h"
+#include "graphics/icons/icon_test_support.h"
 #include "framework/operations_test_support.h"
 #include "graphics/text/engine.h"
 #include "render/icon_list.h"
 #include "render/notice.h"
 #include "style/draw_param.h"
+#include "style/map_style.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -49,9 +53,11 @@ class FrameworkLayers: public ::testing::Test
 TEST_F(FrameworkLayers, SwitchesTellWhatTheyChanged)
     {
     Changed();
+    EXPECT_TRUE(Redrawn(framework));
     const String road("road");
     framework.EnableLayer(road, true);
     EXPECT_FALSE(Changed());
+    EXPECT_FALSE(Redrawn(framework));
     EXPECT_EQ(observer->layer, 0);
     framework.EnableLayer(road, false);
     EXPECT_TRUE(Changed());
@@ -174,9 +180,11 @@ TEST_F(FrameworkLayers, IconsAndTheLabelUpDirection)
     EXPECT_NE(framework.Map().CustomIcons()->Find(String("photo")), nullptr);
     EXPECT_EQ(observer->style, 2);
     Changed();
+    EXPECT_TRUE(Redrawn(framework));
     framework.UnloadIcon(String("pin"));
     EXPECT_EQ(framework.Map().CustomIcons()->Find(String("pin")), nullptr);
     EXPECT_FALSE(Changed());
+    EXPECT_FALSE(Redrawn(framework));
     EXPECT_EQ(observer->style, 2);
 
     EXPECT_EQ(framework.LabelUpAngle(), 0);
@@ -191,4 +199,34 @@ TEST_F(FrameworkLayers, IconsAndTheLabelUpDirection)
     ASSERT_EQ(framework.SetLabelUpVector(Point2<double>(0, 0)), 0u);
     EXPECT_EQ(framework.LabelUpVector(), Point2<double>(0, 1));
     EXPECT_EQ(framework.LabelUpAngle(), 0);
+    }
+
+TEST_F(FrameworkLayers, LabelsAloneForALabelHandler)
+    {
+    ASSERT_EQ(framework.SetScaleDenominator(30000), 0u);
+    CMapDrawParam& param = *framework.DrawParamForTest();
+    CLabelGraphicsContext& labels = *framework.Map().LabelGc();
+    RecordingLabelHandler earlier;
+    labels.SetLabelHandler(&earlier);
+    RecordingLabelHandler handler;
+    ASSERT_EQ(framework.DrawLabelsToLabelHandler(handler), 0u);
+    // The options and the label context are as they were.
+    EXPECT_TRUE(param.drawBackground);
+    EXPECT_TRUE(param.clearBeforeDrawing);
+    EXPECT_TRUE(param.drawMapObjects);
+    EXPECT_EQ(labels.LabelHandler(), &earlier);
+    // Labels are chosen for the whole zoom level.
+    const double pixelSize = framework.Map().PixelSize();
+    const double zoom = std::round(VectorTileZoomLevelFromScaleDenominator(framework.ScaleDenominatorInView(), pixelSize));
+    EXPECT_EQ(framework.Map().ExclusionScale(), VectorTileScaleDenominatorFromZoomLevel(zoom, pixelSize));
+
+    // A failing drawing puts them back too: the view's only sheet is no style sheet.
+    param.drawBackground = false;
+    const std::vector<std::shared_ptr<StyleSheetData>> broken { std::make_shared<StyleSheetData>("<x/>", 4) };
+    EXPECT_ANY_THROW(framework.Map().SetStyleSheetData(&broken, nullptr, nullptr, nullptr));
+    EXPECT_NE(framework.DrawLabelsToLabelHandler(handler), 0u);
+    EXPECT_FALSE(param.drawBackground);
+    EXPECT_TRUE(param.clearBeforeDrawing);
+    EXPECT_TRUE(param.drawMapObjects);
+    EXPECT_EQ(labels.LabelHandler(), &earlier);
     }

@@ -18,6 +18,7 @@ TEST(FrameworkLocale, TheLocaleNamesTheLabelsLanguage)
     auto observer = std::make_shared<CountingObserver>();
     framework.AddObserver(observer);
     const uint64_t count = framework.ChangeCount();
+    EXPECT_TRUE(Redrawn(framework));
 
     framework.SetLocale("de");
     EXPECT_EQ(framework.Locale(), "de");
@@ -26,6 +27,7 @@ TEST(FrameworkLocale, TheLocaleNamesTheLabelsLanguage)
     EXPECT_EQ(observer->style, 1);
     // Labels take the language at the next drawing: the picture is not marked out of date.
     EXPECT_EQ(framework.ChangeCount(), count);
+    EXPECT_FALSE(Redrawn(framework));
     framework.SetLocale("de");
     EXPECT_EQ(observer->style, 1);
 

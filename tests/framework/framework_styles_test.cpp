@@ -49,6 +49,7 @@ class FrameworkStyles: public ::testing::Test
 TEST_F(FrameworkStyles, ABrokenSheetLeavesTheSheetsThatWereThere)
     {
     const std::shared_ptr<StyleSheetData> main = framework.StyleSheetData(0);
+    EXPECT_TRUE(Redrawn(framework));
     const uint64_t count = framework.ChangeCount();
 
     const Result result = framework.AppendStyleSheet(KBrokenSheet.data(), unsigned(KBrokenSheet.size()));
@@ -65,6 +66,7 @@ TEST_F(FrameworkStyles, ABrokenSheetLeavesTheSheetsThatWereThere)
     EXPECT_TRUE(framework.Map().StyleIsCompiled());
     EXPECT_EQ(framework.ChangeCount(), count);
     EXPECT_EQ(observer->style, 0);
+    EXPECT_FALSE(Redrawn(framework));
 
     // A broken sheet in place of the main one, with new variables: all of it is undone.
     framework.SetStyleSheetVariable(String("wide"), String("1"));
@@ -82,6 +84,7 @@ TEST_F(FrameworkStyles, ABrokenSheetLeavesTheSheetsThatWereThere)
     EXPECT_EQ(framework.StyleSheetErrorLocation().columnNumber, -1);
     EXPECT_GT(framework.ChangeCount(), count);
     EXPECT_EQ(observer->style, 2);
+    EXPECT_TRUE(Redrawn(framework));
     }
 
 TEST_F(FrameworkStyles, ReplacingAppendingDeletingAndReloading)

@@ -49,8 +49,11 @@ TEST(FrameworkView, EveryChangeOfTheViewMarksThePictureOutOfDate)
     uint64_t count = framework.ChangeCount();
 
     // The size the view has is no change at all.
+    EXPECT_TRUE(Redrawn(framework));
+    count = framework.ChangeCount();
     EXPECT_EQ(framework.Resize(256, 256), 0u);
     EXPECT_EQ(framework.ChangeCount(), count);
+    EXPECT_FALSE(Redrawn(framework));
 
     // A zoom by 1 and a rotation by 0 move nothing and still count.
     struct TChange
@@ -82,6 +85,11 @@ TEST(FrameworkView, EveryChangeOfTheViewMarksThePictureOutOfDate)
     EXPECT_EQ(framework.Map().Width(), 300);
     EXPECT_EQ(framework.Map().Height(), 200);
     EXPECT_EQ(framework.Gc()->Bounds(), Rect(0, 0, 300, 200));
+    Result result = 0;
+    const BitmapView* bitmap = framework.MapBitmap(result, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), 300);
+    EXPECT_EQ(bitmap->Height(), 200);
     EXPECT_NEAR(ViewCentre(framework).x, centre.x, 64);
     EXPECT_NEAR(ViewCentre(framework).y, centre.y, 64);
     }

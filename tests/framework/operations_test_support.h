@@ -76,6 +76,7 @@ class OpsFramework: public HalvorineCore::Framework
     const HalvorineCore::GeneralGeometry<HalvorineCore::OutlinePointFP>& ViewLimits() const { return m_view_limits; }
     const HalvorineCore::CMapObjectEditor* EditorForTest() const { return m_object_editor.get(); }
     void DropEditor() { m_object_editor.reset(); }
+    HalvorineCore::CMapDrawParam* DrawParamForTest() { return m_draw_param.get(); }
     /** A navigator observed by this framework, as the first routing call would make it. */
     HalvorineCore::CNavigator& MakeNavigator()
         {
@@ -90,6 +91,16 @@ class OpsFramework: public HalvorineCore::Framework
         m_graphics->m_perspective_gc.reset();
         }
     };
+
+/** Whether MapBitmap drew; the test fails when it cannot. */
+inline bool Redrawn(HalvorineCore::Framework& aFramework)
+    {
+    HalvorineCore::Result result = 0;
+    bool redrawn = false;
+    EXPECT_NE(aFramework.MapBitmap(result, &redrawn), nullptr);
+    EXPECT_EQ(result, 0u);
+    return redrawn;
+    }
 
 /** The view's centre in map coordinates. */
 inline HalvorineCore::Point2<double> ViewCentre(HalvorineCore::Framework& aFramework)
