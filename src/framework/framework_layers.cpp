@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/file.h"
+#include "framework/detail/outcome.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
 #include "geometry/affine_transform.h"
@@ -27,6 +28,8 @@
 namespace HalvorineCore {
 
 namespace {
+
+using Detail::Outcome;
 
 constexpr uint32_t KInvalidParameter = 15;
 constexpr unsigned KIconReadBufferSize = 65536;
@@ -201,7 +204,7 @@ bool Framework::ObjectWouldBeDrawn(Result& aResult, uint64_t aId, MapObjectType 
 
 Result Framework::DrawLabelsToLabelHandler(MLabelHandler& aHandler)
     {
-    try
+    return Outcome([&]
         {
         CMap& map = *m_map;
         const SetMapDrawParamForLabelsOnly labelsOnly(map, *m_draw_param, aHandler);
@@ -211,12 +214,7 @@ Result Framework::DrawLabelsToLabelHandler(MLabelHandler& aHandler)
         map.SetExclusionScale(VectorTileScaleDenominatorFromZoomLevel(zoom, pixelSize));
         CPerspectiveGraphicsContext* perspective = PerspectiveGc();
         map.Draw(perspective ? *perspective : *m_graphics->Gc(), m_draw_param);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 void Framework::DrawNotices(GraphicsContext& aContext)
@@ -262,7 +260,7 @@ Result Framework::LoadIcon(const String& aFileName, const String& aId, const Poi
     {
     if (!aFileName.Length() || !aId.Length())
         return KInvalidParameter;
-    try
+    return Outcome([&]
         {
         SimpleFileInputStream stream(aFileName.CreateUtf8String(), KIconReadBufferSize);
         auto bitmap = std::make_unique<Bitmap>(stream);
@@ -271,12 +269,7 @@ Result Framework::LoadIcon(const String& aFileName, const String& aId, const Poi
         m_map->LoadIcon(std::move(icon));
         ClearMapDrawn();
         StyleChanged();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 void Framework::UnloadIcon(const String& aId)
@@ -286,16 +279,11 @@ void Framework::UnloadIcon(const String& aId)
 
 Result Framework::SetLabelUpVector(const Point2<double>& aVector)
     {
-    try
+    return Outcome([&]
         {
         m_map->SetLabelUpVector(aVector);
         HandleChangedView();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 Point2<double> Framework::LabelUpVector() const

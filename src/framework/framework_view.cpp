@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "framework/detail/outcome.h"
 #include "framework/framework_graphics.h"
 #include "geometry/map_transform.h"
 #include "graphics/context/camera_view_context.h"
@@ -22,21 +23,10 @@ namespace HalvorineCore {
 
 namespace {
 
+using Detail::Outcome;
+
 constexpr uint32_t KProjectionOverflow = 13;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
-
-template<class F> Result Outcome(F&& aWork)
-    {
-    try
-        {
-        aWork();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
 
 /** The bounds of every point of the geometry. */
 RectFP Bounds(const GeneralGeometry<OutlinePointFP>& aGeometry)
