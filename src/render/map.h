@@ -39,6 +39,7 @@ class MapObject;
 class MapStyleParam;
 class NoticePosition;
 class PositionedBitmap;
+class Route;
 class StyleSheetData;
 class THeightGetter;
 class TObjectStyle;
@@ -62,6 +63,19 @@ class WritableCoordSet
     double* y = nullptr;
     int32_t stride = 16;
     unsigned count = 0;
+    };
+
+/** One sample of a route's height profile. */
+class HeightProfilePoint
+    {
+    public:
+    double longitude = 0;
+    double latitude = 0;
+    double heightInMeters = 0;
+    /** Estimated travel time from the start of the route. */
+    double timeInSeconds = 0;
+    /** Along the route from its start. */
+    double distanceInMeters = 0;
     };
 
 /**
@@ -339,6 +353,19 @@ class CMap
     const std::array<double, 3>& LightVector() const { return m_lightVector; }
     /** The direction in which building heights are drawn in a flat view; its x and y give a roof's shift per unit of height. */
     const std::array<double, 3>& ExtrusionVector() const { return m_extrusionVector; }
+    // Heights (render/map_heights.cpp).
+
+    /**
+    The terrain height in metres at each point, given in map coordinates; -32768 where no height
+    is known. The height source is made again whenever the data set's generation has changed.
+    */
+    std::vector<double> Heights(const CoordSet& aPoints);
+    /**
+    Samples of the route every aInterval metres (100 for 0 or less) from its start, and always at
+    its end, with their heights; 6 when any sample has no height.
+    */
+    std::vector<HeightProfilePoint> HeightProfile(const Route& aRoute, double aInterval);
+
     /** The height source, made on first use; null until then. */
     THeightGetter* HeightGetter() const { return m_heightGetter.get(); }
 
