@@ -119,8 +119,7 @@ uint32_t HighlightCount(const TLineStyle& aLine)
 
 /**
 Lines and fills lie in the tile when flattened first, as the renderer prepares them. Curves are
-cut as curves, whose control points may lie outside, and where a tile without area touches them
-the geometry keeps pieces outside it.
+cut as curves, whose control points may lie outside.
 */
 void CheckClipped(const CMapStore& aStore, const CMapStyle& aStyle, const Rect& aTile, bool aFlattened)
     {
