@@ -30,9 +30,11 @@ class CMapStyle;
 class CNotice;
 class CNoticeManager;
 class CThreadSafeIconList;
+class FindParam;
 class FrameworkMapDataSet;
 class GraphicsContext;
 class MapObject;
+class Route;
 class StyleSheetData;
 class THeightGetter;
 class TObjectStyle;
@@ -53,6 +55,19 @@ class WritableCoordSet
     double* y = nullptr;
     int32_t stride = 16;
     unsigned count = 0;
+    };
+
+/** One sample of a height profile along a route. */
+class HeightProfilePoint
+    {
+    public:
+    double longitude = 0;
+    double latitude = 0;
+    double heightInMeters = 0;
+    /** The estimated travel time from the start of the route. */
+    double timeInSeconds = 0;
+    /** Along the route from its start. */
+    double distanceInMeters = 0;
     };
 
 /**
@@ -245,6 +260,24 @@ class CMap
     lower corner.
     */
     Outline GetClip(const Geometry& aGeometry, GraphicsContext* aContext, bool aWidenDegenerate) const;
+
+    // Finding objects and heights (render/map_find.cpp).
+
+    /** The objects of the loaded maps that the search finds; its geometries may be of any coordinate type. */
+    std::vector<std::unique_ptr<MapObject>> Find(const FindParam& aParam, GraphicsContext* aContext);
+    /** The polygons met by the path (any coordinate type), whatever condition aParam (which may be null) gives. */
+    std::vector<std::unique_ptr<MapObject>> FindPolygonsContainingPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
+    /** The point objects inside the path, taken as closed, whatever condition aParam (which may be null) gives. */
+    std::vector<std::unique_ptr<MapObject>> FindPointsInPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
+    /** The height of the ground in metres at each point (map coordinates); -32768 where none is known. */
+    std::vector<double> Heights(const CoordSet& aPoints);
+    /**
+    The heights along the route every aInterval metres (100 for 0 or less) and at its end. Fails
+    with 6 when a height is not known, and with 15, asking nothing of the maps, when it would take
+    more than KMaxHeightProfileSamples samples.
+    */
+    std::vector<HeightProfilePoint> HeightProfile(const Route& aRoute, double aInterval);
+    static constexpr unsigned KMaxHeightProfileSamples = 1000000;
 
     // Labels.
 
