@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/result.h"
@@ -72,11 +73,18 @@ class Framework
     protected:
     friend class AutoMapLoader;
     friend class FrameworkGraphics;
+    // A legend reads the view, engine, locale and units of the framework it explains.
+    friend class CLegendFramework;
+    friend class Legend;
 
     std::shared_ptr<FrameworkEngine> m_framework_engine;
     std::shared_ptr<FrameworkMapDataSet> m_map_data_set;
     std::shared_ptr<CMap> m_map;
     std::unique_ptr<FrameworkGraphics> m_graphics;
+    /** As given, for example "en" or "de". */
+    std::string m_locale;
+    /** Metres and kilometres, or yards and miles. */
+    bool m_metric_units = true;
     };
 
 } // namespace HalvorineCore

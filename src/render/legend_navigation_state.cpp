@@ -41,6 +41,8 @@ void ThreadSafeNavigationState::SetState(NavigationState aState)
     {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_content.state = aState;
+    // The turn panel's diagram, instructions and the position on the height profile follow the state.
+    m_serial.fetch_add(1, std::memory_order_relaxed);
     }
 
 void ThreadSafeNavigationState::SetTurnInstruction(const MString& aText)

@@ -32,7 +32,7 @@ class LegendNavigationState
 
 /**
 The navigation record of one or more legends. Every operation on the content holds the mutex for
-its whole length. The serial grows whenever the route, the turns or the instruction text change,
+its whole length. The serial grows whenever the route, the state, the turns or the instruction text change,
 the route serial whenever the route changes; both only grow (wrapping round) and are read
 without the lock, so a reader may see a value already out of date, which only puts a redraw off
 to the next drawing.
@@ -50,7 +50,7 @@ class ThreadSafeNavigationState
     /** Copies the turns, an empty turn for each null pointer, with the distance and time to the end. */
     void SetTurn(const NavigatorTurn& aFirst, const NavigatorTurn* aSecond, const NavigatorTurn* aContinuation, double aDistance,
                  double aTime);
-    /** Changes no serial: the state alone does not change what a legend shows. */
+    /** Raises the serial: what the turn panel and the height profile show depends on the state. */
     void SetState(NavigationState aState);
     void SetTurnInstruction(const MString& aText);
     String TurnInstruction() const;

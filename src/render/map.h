@@ -57,14 +57,14 @@ class WritableCoordSet
     unsigned count = 0;
     };
 
-/** One sample of a height profile along a route. */
+/** One sample of a route's height profile. */
 class HeightProfilePoint
     {
     public:
     double longitude = 0;
     double latitude = 0;
     double heightInMeters = 0;
-    /** The estimated travel time from the start of the route. */
+    /** Estimated travel time from the start of the route. */
     double timeInSeconds = 0;
     /** Along the route from its start. */
     double distanceInMeters = 0;
@@ -261,7 +261,7 @@ class CMap
     */
     Outline GetClip(const Geometry& aGeometry, GraphicsContext* aContext, bool aWidenDegenerate) const;
 
-    // Finding objects and heights (render/map_find.cpp).
+    // Finding objects (render/map_find.cpp).
 
     /** The objects of the loaded maps that the search finds; its geometries may be of any coordinate type. */
     std::vector<std::unique_ptr<MapObject>> Find(const FindParam& aParam, GraphicsContext* aContext);
@@ -269,15 +269,6 @@ class CMap
     std::vector<std::unique_ptr<MapObject>> FindPolygonsContainingPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
     /** The point objects inside the path, taken as closed, whatever condition aParam (which may be null) gives. */
     std::vector<std::unique_ptr<MapObject>> FindPointsInPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
-    /** The height of the ground in metres at each point (map coordinates); -32768 where none is known. */
-    std::vector<double> Heights(const CoordSet& aPoints);
-    /**
-    The heights along the route every aInterval metres (100 for 0 or less) and at its end. Fails
-    with 6 when a height is not known, and with 15, asking nothing of the maps, when it would take
-    more than KMaxHeightProfileSamples samples.
-    */
-    std::vector<HeightProfilePoint> HeightProfile(const Route& aRoute, double aInterval);
-    static constexpr unsigned KMaxHeightProfileSamples = 1000000;
 
     // Labels.
 
@@ -326,6 +317,21 @@ class CMap
     const std::array<double, 3>& LightVector() const { return m_lightVector; }
     /** The direction in which building heights are drawn in a flat view; its x and y give a roof's shift per unit of height. */
     const std::array<double, 3>& ExtrusionVector() const { return m_extrusionVector; }
+    // Heights (render/map_heights.cpp).
+
+    /**
+    The terrain height in metres at each point, given in map coordinates; -32768 where no height
+    is known. The height source is made again whenever the data set's generation has changed.
+    */
+    std::vector<double> Heights(const CoordSet& aPoints);
+    /**
+    Samples of the route every aInterval metres (100 for 0 or less) from its start, and always at
+    its end, with their heights; 6 when any sample has no height, and 15, asking nothing of the
+    maps, when it would take more than KMaxHeightProfileSamples samples.
+    */
+    std::vector<HeightProfilePoint> HeightProfile(const Route& aRoute, double aInterval);
+    static constexpr unsigned KMaxHeightProfileSamples = 1000000;
+
     /** The height source, made on first use; null until then. */
     THeightGetter* HeightGetter() const { return m_heightGetter.get(); }
 

@@ -11,13 +11,16 @@ using namespace HalvorineCore;
 TEST(ThreadSafeNavigationState, CountsChangesOfWhatALegendShows)
     {
     ThreadSafeNavigationState record;
+    // The turn panel shows its diagram only while the route is followed, so a change of state
+    // alone must make it be drawn again.
     record.SetState(NavigationState::KOnRoute);
-    EXPECT_EQ(record.Serial(), 0u);
+    EXPECT_EQ(record.Serial(), 1u);
+    EXPECT_EQ(record.RouteSerial(), 0u);
     EXPECT_EQ(record.Get().state, NavigationState::KOnRoute);
 
     auto route = std::make_shared<Route>(RouteProfile(RouteProfileType::KCar), nullptr);
     record.SetRoute(route);
-    EXPECT_EQ(record.Serial(), 1u);
+    EXPECT_EQ(record.Serial(), 2u);
     EXPECT_EQ(record.RouteSerial(), 1u);
     EXPECT_EQ(record.Get().route, route);
 
@@ -26,7 +29,7 @@ TEST(ThreadSafeNavigationState, CountsChangesOfWhatALegendShows)
     NavigatorTurn second;
     second.turnType = 3;
     record.SetTurn(first, &second, &second, 1200, 90);
-    EXPECT_EQ(record.Serial(), 2u);
+    EXPECT_EQ(record.Serial(), 3u);
     EXPECT_EQ(record.RouteSerial(), 1u);
     LegendNavigationState content = record.Get();
     EXPECT_EQ(content.firstTurn.toName, String("High Street"));
@@ -43,7 +46,7 @@ TEST(ThreadSafeNavigationState, CountsChangesOfWhatALegendShows)
     EXPECT_EQ(content.continuationTurn.index, -1);
 
     record.SetTurnInstruction(String("follow the signs"));
-    EXPECT_EQ(record.Serial(), 4u);
+    EXPECT_EQ(record.Serial(), 5u);
     EXPECT_EQ(record.TurnInstruction(), String("follow the signs"));
     record.SetTurnInstruction(String());
     EXPECT_EQ(record.TurnInstruction().Length(), 0u);

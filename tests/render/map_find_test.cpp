@@ -207,6 +207,7 @@ TEST(MapFind, HeightProfileSamplesEveryIntervalAndTheEnd)
         { 200, 100, { 0, 100, 200 } },
         { 0, 100, { 0 } },
         { 30, 1000, { 0, 30 } },
+        { 30, std::numeric_limits<double>::quiet_NaN(), { 0, 30 } },
         };
     for (const Case& c: cases)
         {
@@ -248,8 +249,8 @@ TEST(MapFind, HeightProfileRefusesMoreSamplesThanItsBound)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     struct Case { double length; double interval; };
-    // A tiny interval along a long route, and values that are not numbers, would ask for samples without end.
-    const Case cases[] = { { 1000, 1e-9 }, { 1e6, 1e-3 }, { 1000, nan }, { nan, 100 }, { infinity, 100 } };
+    // A tiny interval along a long route, and lengths that are not numbers or are infinite, would ask for samples without end.
+    const Case cases[] = { { 1000, 1e-9 }, { 1e6, 1e-3 }, { nan, 100 }, { infinity, 100 }, { infinity, infinity } };
     for (const Case& c: cases)
         {
         try

@@ -244,28 +244,28 @@ TEST(CLegendNotice, MakesItsImageAgainOnlyWhenWhatItShowsChanges)
     legend->NavigationState()->SetTurnInstruction(String("keep left"));
     notice.GetBitmap(*view.map);
     EXPECT_EQ(legend->positions.size(), 2u);
-    // The state alone changes nothing that is drawn.
+    // The state: the turn panel's diagram shows only while the route is followed.
     legend->NavigationState()->SetState(NavigationState::KOnRoute);
     notice.GetBitmap(*view.map);
-    EXPECT_EQ(legend->positions.size(), 2u);
+    EXPECT_EQ(legend->positions.size(), 3u);
 
     // The blend styles.
     view.map->SetNightMode(true);
     notice.GetBitmap(*view.map);
-    EXPECT_EQ(legend->positions.size(), 3u);
+    EXPECT_EQ(legend->positions.size(), 4u);
     view.map->SetNightMode(false);
     notice.GetBitmap(*view.map);
-    EXPECT_EQ(legend->positions.size(), 4u);
+    EXPECT_EQ(legend->positions.size(), 5u);
 
     // The scale.
     view.map->SetScale(view.map->ScaleDenominator() * 4);
     notice.GetBitmap(*view.map);
-    EXPECT_EQ(legend->positions.size(), 5u);
+    EXPECT_EQ(legend->positions.size(), 6u);
 
     // A move alone does not matter to a legend that shows no scale: it is only placed anew.
     view.map->Resize(600, 500, nullptr, nullptr);
     EXPECT_EQ(notice.GetBitmap(*view.map).position, Point(600 - 100 - 17, 17));
-    EXPECT_EQ(legend->positions.size(), 5u);
+    EXPECT_EQ(legend->positions.size(), 6u);
     }
 
 TEST(CLegendNotice, AScaleIsMadeAgainWhereItIsDrawn)
@@ -287,7 +287,7 @@ TEST(CLegendNotice, AScaleIsMadeAgainWhereItIsDrawn)
 TEST(CLegendNotice, ALegendThatCannotBeDrawnGivesAnEmptyImage)
     {
     NoticeView view(800, 600);
-    CLegendNotice notice(std::make_shared<Legend>(144.0), NoticePosition(NoticeAnchor::BottomRight, 0, nullptr, 10, "px", 20, "px"));
+    CLegendNotice notice(std::make_shared<FailingLegend>(), NoticePosition(NoticeAnchor::BottomRight, 0, nullptr, 10, "px", 20, "px"));
     const PositionedBitmap& placed = notice.GetBitmap(*view.map);
     ASSERT_NE(placed.bitmap, nullptr);
     EXPECT_EQ(placed.bitmap->Width(), 0);
@@ -295,8 +295,8 @@ TEST(CLegendNotice, ALegendThatCannotBeDrawnGivesAnEmptyImage)
     EXPECT_EQ(placed.position, Point(790, 580));
 
     Result result = 99;
-    EXPECT_EQ(Legend(144.0).CreateBitmap(result, 10, "mm", Point(), 0)->Width(), 0);
-    EXPECT_EQ(result, 7u);
+    EXPECT_EQ(FailingLegend().CreateBitmap(result, 10, "mm", Point(), 0)->Width(), 0);
+    EXPECT_EQ(result, 10u);
     EXPECT_THROW(CLegendNotice(nullptr, NoticePosition(NoticeAnchor::Top)), Result);
     }
 

@@ -69,6 +69,19 @@ class BlockLegend: public HalvorineCore::Legend
     HalvorineCore::Color m_color;
     };
 
+/** A legend at 144 dpi whose drawing always fails with 10. */
+class FailingLegend: public HalvorineCore::Legend
+    {
+    public:
+    FailingLegend(): Legend(144) { }
+
+    protected:
+    std::unique_ptr<HalvorineCore::Bitmap> CreateBitmapInternal(double, const char*, const HalvorineCore::Point&, unsigned) override
+        {
+        throw HalvorineCore::Result(10);
+        }
+    };
+
 /** The colour of a pixel of a 32-bit bitmap (premultiplied). */
 inline HalvorineCore::Color PixelAt(const HalvorineCore::BitmapView& aBitmap, int aX, int aY)
     {
