@@ -17,6 +17,7 @@
 #include "graphics/text/engine.h"
 #include "mapdata/map_object.h"
 #include "render/label_info.h"
+#include "render/detail/context_transform.h"
 #include "render/label_graphics.h"
 #include "render/map.h"
 #include "render/map_store.h"
@@ -34,23 +35,24 @@ namespace {
 /** A transform outcome: the path lies where the context cannot show it. */
 constexpr int32_t KNotVisible = 6;
 
-/** Switches a context's own transform on or off for a while, and back to what it was when it goes. */
-class TTransformSwitch
+/**
+The path a line's label and symbols follow: the line itself, or a copy in aStorage simplified
+with the tolerance (a squared distance in 64ths; none at 0) and cut short at its ends as the line
+style asks.
+*/
+const MPath& LabelPath(const MPath& aPath, const TLineStyle& aLine, double aTolerance, Outline& aStorage)
     {
-    public:
-    TTransformSwitch(GraphicsContext* aContext, bool aOn): m_context(aContext), m_was(aContext ? aContext->EnableTransform(aOn) : false) { }
-    ~TTransformSwitch()
-        {
-        if (m_context)
-            m_context->EnableTransform(m_was);
-        }
-    TTransformSwitch(const TTransformSwitch&) = delete;
-    TTransformSwitch& operator=(const TTransformSwitch&) = delete;
-
-    private:
-    GraphicsContext* m_context;
-    bool m_was;
-    };
+    const bool truncate = aLine.truncationAtStart != 0 || aLine.truncationAtEnd != 0;
+    if (aTolerance <= 0 && !truncate)
+        return aPath;
+    aStorage = aPath;
+    if (aTolerance > 0)
+        for (unsigned i = 0; i < aStorage.Contours(); i++)
+            aStorage.ContourAt(i).Simplify(aTolerance);
+    if (truncate)
+        aStorage = aStorage.TruncatedPath(aLine.truncationAtStart * 64, aLine.truncationAtEnd * 64);
+    return aStorage;
+    }
 
 /** A straight line between two points in 64ths, as a path. */
 OnCurveContour LinePath(const Point2<double>& aStart, const Point2<double>& aEnd)
@@ -114,7 +116,7 @@ void CMapPainter::CopyLabelBitmap()
         {
         const Bitmap* labels = m_labelGc->Bitmap();
         m_gc->SetAlpha(255);
-        TTransformSwitch flat(m_gc, false);
+        Detail::TContextTransform flat(m_gc, false);
         // Reservations have alpha 0 and leave the map as it is.
         if (labels)
             m_gc->DrawBitmap(*labels, Point(0, 0));
@@ -306,44 +308,39 @@ void CMapPainter::DrawLineLabel(CLabelInfo& aInfo, const MPath& aPath, FeatureIn
     // A line narrow beside its text bends more often than the text can follow: the label goes
     // along a simpler copy of it.
     const bool simplify = fontSize > 0 && label.simplifyPathRatio > line.width / fontSize;
-    const auto prepare = [&](double aTolerance)
-        {
-        Outline path(aPath);
-        if (aTolerance > 0)
-            for (unsigned i = 0; i < path.Contours(); i++)
-                path.ContourAt(i).Simplify(aTolerance);
-        if (line.truncationAtStart != 0 || line.truncationAtEnd != 0)
-            path = path.TruncatedPath(line.truncationAtStart * 64, line.truncationAtEnd * 64);
-        return path;
-        };
     const double tolerance = simplify ? (64 * fontSize) * (64 * fontSize) : 0;
-    const Outline path = prepare(tolerance);
+    Outline prepared;
+    const MPath& path = LabelPath(aPath, line, tolerance, prepared);
 
     if (aInfo.objectStyle->hasLabel && aInfo.labelText.Length())
         {
         bool placed = false;
-        Outline labelled;
-        const auto tryAlong = [&](const Outline& aCandidate)
+        Outline transformed;
+        const MPath* labelled = nullptr;
+        // Lays the label along the first contour of the path, through the context's own transform.
+        const auto tryAlong = [&](const MPath& aCandidate)
             {
-            labelled = aCandidate;
+            labelled = &aCandidate;
             if (m_gc && m_gc->TransformsPoints())
                 {
                 TGraphicsContextTransformer transformer(*m_gc);
                 DrawResult outcome = DrawResult::KSuccess;
-                labelled = aCandidate.TransformedPath(outcome, transformer, 6);
+                transformed = aCandidate.TransformedPath(outcome, transformer, 6);
                 if (outcome != DrawResult::KSuccess)
                     return int32_t(outcome);
+                labelled = &transformed;
                 }
-            if (labelled.Contours() && labelled.ContourByIndex(0).Points() >= 2)
+            if (labelled->Contours() && labelled->ContourByIndex(0).Points() >= 2)
                 {
-                m_flatPath.Set(labelled.ContourByIndex(0), 6, 1.0, nullptr);
+                m_flatPath.Set(labelled->ContourByIndex(0), 6, 1.0, nullptr);
                 DrawLabelOnPath(aInfo, m_flatPath, true, &placed);
                 }
             return int32_t(0);
             };
         int32_t outcome = tryAlong(path);
+        Outline simpler;
         if (outcome == 0 && !placed && simplify)
-            outcome = tryAlong(prepare(1.5 * tolerance));
+            outcome = tryAlong(LabelPath(aPath, line, 1.5 * tolerance, simpler));
         if (outcome != 0 && outcome != KNotVisible)
             return;
 
@@ -358,7 +355,7 @@ void CMapPainter::DrawLineLabel(CLabelInfo& aInfo, const MPath& aPath, FeatureIn
             m_testZGc->draw = true;
             m_testZGc->z = 1;
             m_testZGc->SetPen(pen);
-            const Result stroked = m_testZGc->DrawStroke(labelled);
+            const Result stroked = m_testZGc->DrawStroke(*labelled);
             if (stroked != 0 && int32_t(stroked) != KNotVisible)
                 return;
             }
@@ -366,6 +363,9 @@ void CMapPainter::DrawLineLabel(CLabelInfo& aInfo, const MPath& aPath, FeatureIn
 
     if (!(line.symbolFlags & TLineStyle::KSymbolIsLabel) || !m_gc)
         return;
+    // Symbols that count as labels go into the label bitmap, each tested against what is there.
+    const Paint paint = m_gc->Paint();
+    const CircularPen pen = m_gc->Pen();
     if (line.symbol)
         {
         const bool route = aFeatureInfo.Route();
@@ -374,12 +374,10 @@ void CMapPainter::DrawLineLabel(CLabelInfo& aInfo, const MPath& aPath, FeatureIn
                                       line.symbolColor);
         }
     if (line.startSymbol || line.endSymbol)
-        {
-        const Paint saved = m_gc->Paint();
         for (unsigned i = 0; i < path.Contours(); i++)
             DrawEndSymbols(*m_gc, *m_labelGc, path.ContourByIndex(i), line.startSymbol.get(), line.endSymbol.get(), true, line.symbolColor);
-        m_gc->SetPaint(saved);
-        }
+    m_gc->SetPaint(paint);
+    m_gc->SetPen(pen);
     }
 
 void CMapPainter::DrawPolygonLabel(CLabelInfo& aInfo, const MPath& aPath, const Point* aLabelPoint)
@@ -404,7 +402,7 @@ void CMapPainter::DrawPolygonLabel(CLabelInfo& aInfo, const MPath& aPath, const 
         const bool labelled = !aLabelPoint || !m_gc->Transform(labelPoint = *aLabelPoint, 6);
         if (labelled)
             {
-            TTransformSwitch flat(m_gc, false);
+            Detail::TContextTransform flat(m_gc, false);
             DrawLabelInPolygon(aInfo, path, path.CBox(), aLabelPoint ? &labelPoint : nullptr);
             }
         }

@@ -13,6 +13,7 @@
 #include "graphics/text/engine.h"
 #include "render/label_handler.h"
 #include "render/label_info.h"
+#include "render/detail/context_transform.h"
 #include "render/label_graphics.h"
 #include "render/map.h"
 #include "style/draw_param.h"
@@ -246,11 +247,8 @@ int CMapPainter::DrawLabel(CLabelInfo& aInfo, const Point& aAnchor, const Point*
         m_labelGc->DrawShapeZ(band, 1);
     if (duplicateKey.Length())
         m_drawnLabels.insert(std::move(duplicateKey));
-    const bool transform = m_gc ? m_gc->EnableTransform(true) : false;
-    const Result result = aInfo.FinishDrawingLabel(*m_labelGc, anchor, bounds, logStart);
-    if (m_gc)
-        m_gc->EnableTransform(transform);
-    return int(result);
+    const Detail::TContextTransform transform(m_gc, true);
+    return int(aInfo.FinishDrawingLabel(*m_labelGc, anchor, bounds, logStart));
     }
 
 int CMapPainter::DrawLabelBesideIcon(CLabelInfo& aInfo, const Rect& aIconRect, const Point& aObjectPoint)

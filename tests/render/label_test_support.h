@@ -8,7 +8,9 @@
 
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
+#include "render/label_graphics.h"
 #include "render/map.h"
+#include "paint_test_support.h"
 #include "render_test_support.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
@@ -19,13 +21,19 @@ namespace HalvorineTest {
 // Installed by the set-up script (fonts-dejavu-core).
 inline const char KLabelFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+/** Lets the engine read fonts through FreeType and loads DejaVu Sans. */
+inline void LoadLabelFont(HalvorineCore::CEngine& aEngine)
+    {
+    using namespace HalvorineCore;
+    aEngine.LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
+    aEngine.LoadTypefaceResource(String(KLabelFont));
+    }
+
 /** An engine that reads fonts through FreeType, with DejaVu Sans loaded. */
 inline std::shared_ptr<HalvorineCore::CEngine> NewLabelEngine()
     {
-    using namespace HalvorineCore;
-    auto engine = std::make_shared<CEngine>();
-    engine->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
-    engine->LoadTypefaceResource(String(KLabelFont));
+    auto engine = std::make_shared<HalvorineCore::CEngine>();
+    LoadLabelFont(*engine);
     return engine;
     }
 
@@ -55,5 +63,54 @@ struct TLabelFixture
     std::unique_ptr<HalvorineCore::CMap> map;
     std::shared_ptr<HalvorineCore::CMapStyle> style;
     };
+
+/**
+A painter fixture whose engine has a real font: objects are given in display pixels, and the
+labels of a drawing can be collected through a label handler, one image each with its place.
+*/
+class LabelPaintFixture: public PaintFixture
+    {
+    public:
+    explicit LabelPaintFixture(const std::string& aSheet, int aWidth = 400, int aHeight = 300): PaintFixture(aSheet, aWidth, aHeight)
+        {
+        LoadLabelFont(*map->Engine());
+        }
+
+    /** A point object at the pixel. */
+    HalvorineCore::MapObject& AddPoint(const char* aLayer, const HalvorineCore::Point2<double>& aPixel, const char* aLabel)
+        {
+        return Labelled(Add(HalvorineCore::MapObjectType::KPoint, aLayer, { aPixel }), aLabel);
+        }
+    static HalvorineCore::MapObject& Labelled(HalvorineCore::MapObject& aObject, const char* aLabel)
+        {
+        static_cast<HalvorineCore::CBasicMapObject&>(aObject).SetLabel(HalvorineCore::String(aLabel));
+        return aObject;
+        }
+
+    /** Draws with a handler that records the labels instead of drawing them, and returns what it was given. */
+    std::vector<HalvorineCore::CRecordingLabelHandler::TLabelImage> DrawToHandler(std::shared_ptr<HalvorineCore::CMapDrawParam> aParam = nullptr)
+        {
+        HalvorineCore::CRecordingLabelHandler handler;
+        map->LabelGc()->SetLabelHandler(&handler);
+        try
+            {
+            Draw(std::move(aParam));
+            }
+        catch (...)
+            {
+            map->LabelGc()->SetLabelHandler(nullptr);
+            throw;
+            }
+        map->LabelGc()->SetLabelHandler(nullptr);
+        return std::move(handler.images);
+        }
+    };
+
+/** The pixels an image covers. */
+inline HalvorineCore::Rect Area(const HalvorineCore::CRecordingLabelHandler::TLabelImage& aImage)
+    {
+    return HalvorineCore::Rect(aImage.topLeft.x, aImage.topLeft.y, aImage.topLeft.x + aImage.bitmap.Width(),
+                               aImage.topLeft.y + aImage.bitmap.Height());
+    }
 
 } // namespace HalvorineTest
