@@ -4,7 +4,9 @@
 
 #include "core/result.h"
 #include "graphics/icons/detail/icon_drawing.h"
+#include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
+#include "render/label_handler.h"
 
 namespace HalvorineCore {
 

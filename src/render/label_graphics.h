@@ -1,14 +1,11 @@
 // The label bitmap of a map view and the two contexts through which label placement tests labels
-// against it and reserves depth in it; and a label handler that keeps what it is given.
+// against it and reserves depth in it.
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/context/graphics_context.h"
-#include "graphics/paint/bitmap.h"
-#include "render/label_handler.h"
 
 namespace HalvorineCore {
 
@@ -87,25 +84,6 @@ class MapLabelGraphics
     std::unique_ptr<C32BitColorBitmapGraphicsContext> m_labelGc;
     std::unique_ptr<TTestLabelGraphicsContext> m_testLabelGc;
     std::unique_ptr<TTestZGraphicsContext> m_testZGc;
-    };
-
-/**
-A label handler that keeps a copy of every image it is given with its place, in order: what a
-renderer of its own (the GPU renderer's label pass) would receive.
-*/
-class CRecordingLabelHandler final: public MLabelHandler
-    {
-    public:
-    class TLabelImage
-        {
-        public:
-        HalvorineCore::Bitmap bitmap;
-        Point topLeft;
-        };
-
-    void operator()(const BitmapView& aBitmap, const Point& aTopLeft) override { images.push_back(TLabelImage { Bitmap(aBitmap), aTopLeft }); }
-
-    std::vector<TLabelImage> images;
     };
 
 } // namespace HalvorineCore

@@ -6,7 +6,7 @@
 #include "core/result.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
-#include "render/label_graphics.h"
+#include "graphics/icons/icon_test_support.h"
 #include "render/map_painter.h"
 #include "render/notice.h"
 #include "render/notice_manager.h"
@@ -18,9 +18,10 @@ using namespace HalvorineTest;
 
 namespace {
 
-constexpr uint32_t KRed = 0xFF0000FF;
-constexpr uint32_t KBlue = 0x0000FFFF;
-constexpr uint32_t KGreen = 0x00FF00FF;
+// As RGBA pixels.
+constexpr uint32_t KRedPixel = 0xFF0000FF;
+constexpr uint32_t KBluePixel = 0x0000FFFF;
+constexpr uint32_t KGreenPixel = 0x00FF00FF;
 
 std::shared_ptr<CMapDrawParam> Param(void (*aSet)(CMapDrawParam&))
     {
@@ -67,11 +68,11 @@ TEST(MapPainter, Backgrounds)
         { " border='none' background='#ff000080'", nullptr, 0x80000080 },
         // Nothing to fill: cleared, or left alone when the parameters say so.
         { " border='none' background='none'", nullptr, 0 },
-        { " border='none' background='none'", [](CMapDrawParam& p) { p.clearBeforeDrawing = false; }, KGreen },
+        { " border='none' background='none'", [](CMapDrawParam& p) { p.clearBeforeDrawing = false; }, KGreenPixel },
         { "", [](CMapDrawParam& p) { p.drawBackground = false; }, 0 },
         // Without map objects there is no background either, but the context is still cleared.
         { "", [](CMapDrawParam& p) { p.drawMapObjects = false; }, 0 },
-        { "", [](CMapDrawParam& p) { p.drawMapObjects = false; p.clearBeforeDrawing = false; }, KGreen },
+        { "", [](CMapDrawParam& p) { p.drawMapObjects = false; p.clearBeforeDrawing = false; }, KGreenPixel },
         };
     for (const Case& c: cases)
         {
@@ -112,12 +113,12 @@ TEST(MapPainter, EmptyViewsDrawNothing)
     empty->CopyNoticeManager(*fixture.map);
     Prefill(fixture);
     empty->Draw(*fixture.gc, nullptr);
-    EXPECT_TRUE(AllPixels(fixture, KGreen));
+    EXPECT_TRUE(AllPixels(fixture, KGreenPixel));
 
     // A clip outside the context leaves nothing to draw into either.
     fixture.gc->SetClip(Rect(100, 100, 200, 200));
     fixture.Draw();
-    EXPECT_TRUE(AllPixels(fixture, KGreen));
+    EXPECT_TRUE(AllPixels(fixture, KGreenPixel));
     // Without a context nothing is drawn and nothing fails.
     CMapPainter::Draw(*fixture.map, nullptr, nullptr);
     }
@@ -131,28 +132,28 @@ TEST(MapPainter, NoticesComeLast)
                            NoticePosition(NoticeAnchor::TopLeft, 0, "px", 2, "px", 3, "px"), TLegendType::KLegend);
     // Not drawn with the map until asked for.
     fixture.Draw();
-    EXPECT_EQ(fixture.Pixel(5, 5), KBlue);
+    EXPECT_EQ(fixture.Pixel(5, 5), KBluePixel);
 
     fixture.map->DrawNoticesAutomatically(true);
     fixture.Draw();
-    EXPECT_EQ(fixture.Pixel(2, 3), KRed);
-    EXPECT_EQ(fixture.Pixel(11, 8), KRed);
-    EXPECT_EQ(fixture.Pixel(12, 8), KBlue);
-    EXPECT_EQ(fixture.Pixel(1, 3), KBlue);
+    EXPECT_EQ(fixture.Pixel(2, 3), KRedPixel);
+    EXPECT_EQ(fixture.Pixel(11, 8), KRedPixel);
+    EXPECT_EQ(fixture.Pixel(12, 8), KBluePixel);
+    EXPECT_EQ(fixture.Pixel(1, 3), KBluePixel);
 
     // With a label handler they go to it instead.
-    CRecordingLabelHandler handler;
+    RecordingLabelHandler handler;
     fixture.map->LabelGc()->SetLabelHandler(&handler);
     fixture.Draw();
     fixture.map->LabelGc()->SetLabelHandler(nullptr);
-    EXPECT_EQ(fixture.Pixel(5, 5), KBlue);
-    ASSERT_EQ(handler.images.size(), 1u);
-    EXPECT_EQ(handler.images[0].topLeft, Point(2, 3));
-    EXPECT_EQ(handler.images[0].bitmap.Width(), 10);
+    EXPECT_EQ(fixture.Pixel(5, 5), KBluePixel);
+    ASSERT_EQ(handler.bitmaps.size(), 1u);
+    EXPECT_EQ(handler.places[0], Point(2, 3));
+    EXPECT_EQ(handler.bitmaps[0].Width(), 10);
 
     fixture.map->EnableLegend(false);
     fixture.Draw();
-    EXPECT_EQ(fixture.Pixel(5, 5), KBlue);
+    EXPECT_EQ(fixture.Pixel(5, 5), KBluePixel);
     }
 
 TEST(MapPainter, LayerGroupsDrawTheirLinesOverAllTheirPolygons)
@@ -165,9 +166,9 @@ TEST(MapPainter, LayerGroupsDrawTheirLinesOverAllTheirPolygons)
         fixture.Line("road", { { 0, 32 }, { 64, 32 } });
         fixture.Polygon("area", { { 16, 16 }, { 48, 16 }, { 48, 48 }, { 16, 48 } });
         fixture.Draw();
-        EXPECT_EQ(fixture.Pixel(32, 32), grouped ? KBlue : KRed) << grouped;
-        EXPECT_EQ(fixture.Pixel(8, 32), KBlue);
-        EXPECT_EQ(fixture.Pixel(32, 20), KRed);
+        EXPECT_EQ(fixture.Pixel(32, 32), grouped ? KBluePixel : KRedPixel) << grouped;
+        EXPECT_EQ(fixture.Pixel(8, 32), KBluePixel);
+        EXPECT_EQ(fixture.Pixel(32, 20), KRedPixel);
         }
     }
 
@@ -181,8 +182,8 @@ TEST(MapPainter, TheFirstRoadLayerSplitsAGroup)
     fixture.Line("path", { { 0, 32 }, { 64, 32 } });
     fixture.Polygon("area", { { 16, 16 }, { 48, 16 }, { 48, 48 }, { 16, 48 } });
     fixture.Draw();
-    EXPECT_EQ(fixture.Pixel(32, 32), KRed);
-    EXPECT_EQ(fixture.Pixel(8, 32), KBlue);
+    EXPECT_EQ(fixture.Pixel(32, 32), KRedPixel);
+    EXPECT_EQ(fixture.Pixel(8, 32), KBluePixel);
     }
 
 TEST(MapPainter, HigherLevelsAreDrawnLater)
@@ -192,8 +193,8 @@ TEST(MapPainter, HigherLevelsAreDrawnLater)
     fixture.Polygon("area", { { 16, 16 }, { 48, 16 }, { 48, 48 }, { 16, 48 } }, LevelInfo(1));
     fixture.Line("road", { { 0, 32 }, { 64, 32 } });
     fixture.Draw();
-    EXPECT_EQ(fixture.Pixel(32, 32), KRed);
-    EXPECT_EQ(fixture.Pixel(8, 32), KBlue);
+    EXPECT_EQ(fixture.Pixel(32, 32), KRedPixel);
+    EXPECT_EQ(fixture.Pixel(8, 32), KBluePixel);
     }
 
 namespace {
@@ -228,7 +229,7 @@ TEST(MapPainter, CancellingEndsTheDrawingAtTheNextObject)
     // A request made before the drawing starts is forgotten.
     map->Engine()->SetDrawingCancelled(true);
     map->Draw(gc, nullptr);
-    EXPECT_EQ(Rgba(*gc.Bitmap(), 16, 16), KRed);
+    EXPECT_EQ(Rgba(*gc.Bitmap(), 16, 16), KRedPixel);
 
     db->engine = map->Engine();
     gc.Clear();
@@ -268,7 +269,7 @@ TEST(MapPainter, ImagesOfImageLayersShowOverTheBackground)
     // An 8-bit image drawn in the style's fill is a texture, and textures leave pixels of the
     // background colour alone, except in image layers ("image" and its sublayers).
     struct Case { const char* layer; uint32_t expected; };
-    const Case cases[] = { { "image/relief", KRed }, { "image", KRed }, { "imagery", 0xADD8E6FF } };
+    const Case cases[] = { { "image/relief", KRedPixel }, { "image", KRedPixel }, { "imagery", 0xADD8E6FF } };
     for (const Case& c: cases)
         {
         auto owned = std::make_unique<ImageDataBase>();

@@ -74,11 +74,14 @@ inline FeatureInfo LevelInfo(int aLevel)
     return FeatureInfo::FromWord(FeatureInfo().Word() | uint32_t(aLevel & 15) << 2);
     }
 
+/** The scale at which a view shows one pixel per projected metre, at the default pixel size. */
+constexpr double KOnePixelPerMetre = 1000 / 0.5 / 0.35277777777777775;
+
 /**
 A view of aWidth by aHeight pixels over a test database, with a style sheet, drawing into a
-recording context of the same size. Objects are given in display pixels: they are stored at the
-map coordinates that the view shows there, fine enough (about 1500 map units a pixel) for the
-store's projection to give them back within a 64th.
+recording context of the same size. The view shows one pixel a metre, 32 map units, with its
+top-left corner on a whole map unit, so that objects given in display pixels (multiples of a 32nd)
+are stored at exactly the map coordinates that the view shows there.
 */
 class PaintFixture
     {
@@ -89,24 +92,33 @@ class PaintFixture
         db->SetExtent(Rect(0, 0, 100000, 100000));
         dataSet = NewDataSet(std::move(db), &this->db);
         map = NewView(dataSet, aWidth, aHeight, aSheet);
+        map->SetScale(KOnePixelPerMetre);
+        map->SetViewCenter(Point2<double>(10000, 90000), CoordType::KMap, Point2<double>(-0.5, -0.5), false, nullptr);
         gc = std::make_unique<RecordingContext>(map->Engine(), aWidth, aHeight);
         }
 
-    /** Adds an object through the points in pixels. */
-    MapObject& Add(MapObjectType aType, const char* aLayer, std::initializer_list<Point2<double>> aPixels, FeatureInfo aInfo = FeatureInfo())
+    /** Adds an object of one or more contours through the points in pixels. */
+    MapObject& Add(MapObjectType aType, const char* aLayer, const std::vector<std::vector<Point2<double>>>& aContours, FeatureInfo aInfo = FeatureInfo())
         {
         auto object = std::make_unique<CBasicMapObject>(RefCountedString(aLayer), aType, WebMercator(), ++m_id, 0);
-        Contour& contour = object->AppendContour();
-        contour.SetClosed(aType == MapObjectType::KPolygon);
-        for (const Point2<double>& p: aPixels)
+        for (const std::vector<Point2<double>>& pixels: aContours)
             {
-            const Point2<double> m = map->DisplayPixelsToMapCoordinates(p, nullptr);
-            contour.AppendPointEvenIfSame(OutlinePoint(SaturatedRound(m.x), SaturatedRound(m.y)));
+            Contour& contour = object->AppendContour();
+            contour.SetClosed(aType == MapObjectType::KPolygon);
+            for (const Point2<double>& p: pixels)
+                {
+                const Point2<double> m = map->DisplayPixelsToMapCoordinates(p, nullptr);
+                contour.AppendPointEvenIfSame(OutlinePoint(SaturatedRound(m.x), SaturatedRound(m.y)));
+                }
             }
         object->SetFeatureInfo(aInfo);
         MapObject& added = *object;
         db->Add(std::move(object));
         return added;
+        }
+    MapObject& Add(MapObjectType aType, const char* aLayer, std::initializer_list<Point2<double>> aPixels, FeatureInfo aInfo = FeatureInfo())
+        {
+        return Add(aType, aLayer, std::vector<std::vector<Point2<double>>> { aPixels }, aInfo);
         }
     MapObject& Line(const char* aLayer, std::initializer_list<Point2<double>> aPixels, FeatureInfo aInfo = FeatureInfo())
         {
