@@ -8,7 +8,8 @@
 
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
-#include "render/label_graphics.h"
+#include "graphics/icons/icon_test_support.h"
+#include "graphics/paint/bitmap.h"
 #include "render/map.h"
 #include "paint_test_support.h"
 #include "render_test_support.h"
@@ -64,6 +65,13 @@ struct TLabelFixture
     std::shared_ptr<HalvorineCore::CMapStyle> style;
     };
 
+/** A label as a label handler receives it: its image and where its top-left pixel goes. */
+struct TLabelImage
+    {
+    HalvorineCore::Bitmap bitmap;
+    HalvorineCore::Point topLeft;
+    };
+
 /**
 A painter fixture whose engine has a real font: objects are given in display pixels, and the
 labels of a drawing can be collected through a label handler, one image each with its place.
@@ -88,9 +96,9 @@ class LabelPaintFixture: public PaintFixture
         }
 
     /** Draws with a handler that records the labels instead of drawing them, and returns what it was given. */
-    std::vector<HalvorineCore::CRecordingLabelHandler::TLabelImage> DrawToHandler(std::shared_ptr<HalvorineCore::CMapDrawParam> aParam = nullptr)
+    std::vector<TLabelImage> DrawToHandler(std::shared_ptr<HalvorineCore::CMapDrawParam> aParam = nullptr)
         {
-        HalvorineCore::CRecordingLabelHandler handler;
+        RecordingLabelHandler handler;
         map->LabelGc()->SetLabelHandler(&handler);
         try
             {
@@ -102,12 +110,15 @@ class LabelPaintFixture: public PaintFixture
             throw;
             }
         map->LabelGc()->SetLabelHandler(nullptr);
-        return std::move(handler.images);
+        std::vector<TLabelImage> images;
+        for (size_t i = 0; i < handler.bitmaps.size(); i++)
+            images.push_back(TLabelImage { std::move(handler.bitmaps[i]), handler.places[i] });
+        return images;
         }
     };
 
 /** The pixels an image covers. */
-inline HalvorineCore::Rect Area(const HalvorineCore::CRecordingLabelHandler::TLabelImage& aImage)
+inline HalvorineCore::Rect Area(const TLabelImage& aImage)
     {
     return HalvorineCore::Rect(aImage.topLeft.x, aImage.topLeft.y, aImage.topLeft.x + aImage.bitmap.Width(),
                                aImage.topLeft.y + aImage.bitmap.Height());

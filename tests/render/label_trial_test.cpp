@@ -10,7 +10,6 @@
 
 #include "graphics/text/engine.h"
 #include "label_test_support.h"
-#include "render/label_graphics.h"
 #include "render/label_info.h"
 #include "render/map_painter.h"
 #include "style/label_style.h"
@@ -21,7 +20,7 @@ using namespace HalvorineTest;
 
 namespace {
 
-using TImages = std::vector<CRecordingLabelHandler::TLabelImage>;
+using TImages = std::vector<TLabelImage>;
 
 /** A layer of polygons that only close their area to labels, placed before every other layer's labels. */
 const char KBlocks[] = "<layer name='block'><label font-size='10' minPolygonSize='100000' allowOtherLabels='no' priority='-1'/></layer>";
@@ -41,14 +40,8 @@ double LabelWidth(LabelPaintFixture& aFixture, unsigned aLayer, const MapObject&
     return info.width;
     }
 
-/** An image's pixels as 0xRRGGBBAA. */
-std::vector<uint32_t> ImagePixels(const CRecordingLabelHandler::TLabelImage& aImage)
-    {
-    return Pixels(aImage.bitmap);
-    }
-
 /** Whether two images are the same but for a little anti-aliasing, at most one pixel apart. */
-::testing::AssertionResult Alike(const CRecordingLabelHandler::TLabelImage& aA, const CRecordingLabelHandler::TLabelImage& aB)
+::testing::AssertionResult Alike(const TLabelImage& aA, const TLabelImage& aB)
     {
     const Rect a = Area(aA);
     const Rect b = Area(aB);
@@ -61,7 +54,7 @@ std::vector<uint32_t> ImagePixels(const CRecordingLabelHandler::TLabelImage& aIm
     std::vector<double> rows[2];
     for (int i = 0; i < 2; i++)
         {
-        const CRecordingLabelHandler::TLabelImage& image = i ? aB : aA;
+        const TLabelImage& image = i ? aB : aA;
         columns[i].assign(size_t(both.Width()), 0);
         rows[i].assign(size_t(both.Height()), 0);
         for (int y = 0; y < image.bitmap.Height(); y++)
@@ -189,7 +182,9 @@ TEST(LabelTrials, TextAlongAPathIsNeverUpsideDown)
             }
         // A straight road is labelled at its middle either way: the two labels are alike.
         if (std::string(c.name) == "straight")
+            {
             EXPECT_TRUE(Alike(images[0][0], images[1][0])) << c.points.front().x << "," << c.points.front().y;
+            }
         }
     }
 
@@ -212,7 +207,9 @@ TEST(LabelTrials, APathLabelIsTriedAtMostTenTimes)
         const TImages images = f.DrawToHandler();
         ASSERT_EQ(images.size(), window == 9 ? 1u : 0u) << window;
         if (window == 9)
+            {
             EXPECT_NEAR(images[0].topLeft.x, at, 4);
+            }
         }
     }
 
@@ -331,7 +328,9 @@ TEST(LabelTrials, ALabelThatFitsNowhereIsTriedAbbreviatedThenWrapped)
         const TImages images = f.DrawToHandler();
         ASSERT_EQ(images.size(), abbreviate ? 1u : 0u);
         if (abbreviate)
+            {
             EXPECT_LT(images[0].bitmap.Width(), (full + abbreviated) / 2);
+            }
         }
 
     // A point label wider than the view goes onto two lines.
