@@ -6,6 +6,7 @@
 
 #include "core/bidi.h"
 #include "graphics/context/label_graphics_context.h"
+#include "graphics/icons/detail/icon_drawing.h"
 #include "graphics/icons/icon.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
@@ -63,8 +64,6 @@ class TLabelHandlerRestorer
         }
     TLabelHandlerRestorer(const TLabelHandlerRestorer&) = delete;
     TLabelHandlerRestorer& operator=(const TLabelHandlerRestorer&) = delete;
-
-    MLabelHandler* Removed() const { return m_handler; }
 
     void Remove()
         {
@@ -332,14 +331,15 @@ Result CLabelInfo::FinishDrawingLabel(CLabelGraphicsContext& aLabel, const Point
     if (labelStyle)
         aLabel.SetGlow(labelStyle->glow, labelStyle->glowWidth, Point2<double>(labelStyle->glowOffsetX, labelStyle->glowOffsetY));
 
-    // A label with a text box or a triangle goes to a label handler as one image of its own, and
-    // its ink into the label bitmap, so that later labels keep clear of it. The image is composed
-    // last: the text box lays its text out again for it, which logs glyphs, and those must not be
-    // among the ones replayed from the log start.
-    TLabelHandlerRestorer handler(aLabel);
-    const bool compose = (textBox || hasTriangle) && aLabel.LabelHandler();
-    if (compose)
-        handler.Remove();
+    // For a label handler a text box goes into an image of its own with its text, and a triangle
+    // into one of its own; replayed text without a box goes to it as the replay's own image. The
+    // ink goes into the label bitmap all the same, so that later labels keep clear of it. The
+    // images are composed last: a text box lays its text out again for its image, which logs
+    // glyphs, and those must not be among the ones replayed from the log start.
+    MLabelHandler* const handler = aLabel.LabelHandler();
+    TLabelHandlerRestorer restorer(aLabel);
+    if (handler && textBox)
+        restorer.Remove();
     if (textBox)
         {
         // Plain text comes from the glyph log below; the box draws its frames.
@@ -354,8 +354,8 @@ Result CLabelInfo::FinishDrawingLabel(CLabelGraphicsContext& aLabel, const Point
         aLabel.SetColor(labelStyle ? labelStyle->triangleColor : color);
         aLabel.DrawShape(triangle);
         }
-    if (compose)
-        ComposeForLabelHandler(aLabel, aPoint, aBounds, *handler.Removed());
+    if (handler && (textBox || hasTriangle))
+        ComposeForLabelHandler(aLabel, aPoint, aBounds, *handler);
     return 0;
     }
 
@@ -379,11 +379,10 @@ void CLabelInfo::ComposeForLabelHandler(CLabelGraphicsContext& aLabel, const Poi
     if (area.IsEmpty())
         return;
 
-    std::unique_ptr<Bitmap> image = std::make_unique<Bitmap>(K32BitColorBitmap, int32_t(area.Width()), int32_t(area.Height()), 0, nullptr);
-    Rect clip(0, 0, int32_t(area.Width()), int32_t(area.Height()));
-    aLabel.ExchangeBitmap(image, clip);
-    try
+    std::unique_ptr<Bitmap> image;
         {
+        Detail::TLabelHandlerCanvas canvas(aLabel, int32_t(area.Width()), int32_t(area.Height()));
+        aLabel.SetColor(color);
         if (textBox)
             textBox->Draw(aLabel, textParam, Point(aPoint.x - area.min.x, aPoint.y - area.min.y), Point(), false, nullptr);
         if (hasTriangle)
@@ -398,13 +397,8 @@ void CLabelInfo::ComposeForLabelHandler(CLabelGraphicsContext& aLabel, const Poi
             aLabel.DrawShape(moved);
             aLabel.SetColor(color);
             }
+        image = canvas.Release();
         }
-    catch (...)
-        {
-        aLabel.ExchangeBitmap(image, clip);
-        throw;
-        }
-    aLabel.ExchangeBitmap(image, clip);
     aHandler(*image, area.min);
     }
 

@@ -8,6 +8,7 @@
 #include "geometry/affine_transform.h"
 #include "geometry/envelope.h"
 #include "graphics/context/label_graphics_context.h"
+#include "graphics/icons/detail/icon_drawing.h"
 #include "graphics/icons/icon.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
@@ -463,19 +464,12 @@ void CMapPainter::DrawIcon(const CLabelInfo& aInfo, const Point& aPoint, const P
         aInfo.icon->GetBounds(bounds);
         if (!bounds.IsEmpty())
             {
-            std::unique_ptr<Bitmap> image = std::make_unique<Bitmap>(K32BitColorBitmap, int32_t(bounds.Width()), int32_t(bounds.Height()), 0, nullptr);
-            Rect clip(0, 0, int32_t(bounds.Width()), int32_t(bounds.Height()));
-            m_labelGc->ExchangeBitmap(image, clip);
-            try
+            std::unique_ptr<Bitmap> image;
                 {
+                Detail::TLabelHandlerCanvas canvas(*m_labelGc, int32_t(bounds.Width()), int32_t(bounds.Height()));
                 aInfo.icon->Draw(*m_labelGc, Point(-bounds.min.x, -bounds.min.y), aInfo.labelIconColor);
+                image = canvas.Release();
                 }
-            catch (...)
-                {
-                m_labelGc->ExchangeBitmap(image, clip);
-                throw;
-                }
-            m_labelGc->ExchangeBitmap(image, clip);
             (*handler)(*image, Point(pixel.x + bounds.min.x, pixel.y + bounds.min.y));
             }
         }

@@ -9,11 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "graphics/context/color_bitmap_context.h"
 #include "graphics/icons/icon.h"
+#include "graphics/icons/icon_test_support.h"
+#include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/text_box.h"
 #include "label_test_support.h"
 #include "mapdata/map_object.h"
+#include "paint_test_support.h"
+#include "render/label_graphics.h"
 #include "style/label_style.h"
 #include "style/object_style.h"
 #include "support/allocation_watch.h"
@@ -294,4 +299,128 @@ TEST(CLabelInfo, LayingATextOutPutsItNowhereOnTheHeap)
     f.Set(*Road(text.c_str()));
     EXPECT_EQ(f.info.labelText.Length(), 1024u);
     EXPECT_EQ(f.info.displayText.Length(), 1024u);
+    }
+
+namespace {
+
+/** The label bitmap and trial context over it, as a view's label graphics are. */
+struct TLabelSurface
+    {
+    explicit TLabelSurface(const std::shared_ptr<CEngine>& aEngine): graphics(aEngine, 400, 300) { }
+
+    /** Trial-draws the info at the anchor, as placement does, and returns the log start. */
+    int Trial(CLabelInfo& aInfo, const Point& aAnchor, Rect& aBounds)
+        {
+        const int start = graphics.LabelGc().Engine()->GlyphLogIndex();
+        EXPECT_EQ(aInfo.DrawText(graphics.TestLabelGc(), aAnchor, aBounds), 0u);
+        return start;
+        }
+
+    C32BitColorBitmapGraphicsContext& Label() { return graphics.LabelGc(); }
+    /** Pixels with ink outside the rectangle. */
+    unsigned InkOutside(const Rect& aRect)
+        {
+        unsigned count = 0;
+        const Bitmap& bitmap = *Label().Bitmap();
+        for (int y = 0; y < bitmap.Height(); y++)
+            for (int x = 0; x < bitmap.Width(); x++)
+                count += (Rgba(bitmap, x, y) & 0xFF) && !aRect.Contains(Point(x, y));
+        return count;
+        }
+
+    MapLabelGraphics graphics;
+    };
+
+} // namespace
+
+TEST(CLabelInfo, AnAcceptedLabelIsDrawnFromTheGlyphsItsTrialLogged)
+    {
+    TInfoFixture f;
+    // The trial's eight glyphs go into the log's last five entries and its first three.
+    C32BitColorBitmapGraphicsContext scratch(f.engine, 50, 50);
+    while (f.engine->GlyphLogIndex() != 1020)
+        {
+        TextMetrics metrics;
+        f.info.font = Font(f.engine, f.label.font);
+        f.info.font.DrawText(&scratch, String("x"), Point2<double>(10, 10), TextParam(), metrics);
+        }
+    f.Set(*Road("ABCDEFGH"));
+    TLabelSurface surface(f.engine);
+    Rect bounds;
+    const int start = surface.Trial(f.info, Point(100, 100), bounds);
+    EXPECT_EQ(start, 1020);
+    EXPECT_EQ(f.engine->GlyphLogIndex(), 3);
+    EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(100, 100), bounds, start), 0u);
+
+    // The same as the text drawn straight away.
+    C32BitColorBitmapGraphicsContext direct(f.engine, 400, 300);
+    direct.SetColor(f.info.color);
+    TextMetrics metrics;
+    f.info.font.DrawText(&direct, f.info.displayText, Point2<double>(100, 100), f.info.textParam, metrics);
+    EXPECT_EQ(Pixels(*surface.Label().Bitmap()), Pixels(*direct.Bitmap()));
+    EXPECT_EQ(surface.InkOutside(bounds), 0u);
+    }
+
+TEST(CLabelInfo, ABoxedLabelGoesToTheLabelHandlerInOneImageWithItsText)
+    {
+    TInfoFixture f;
+    f.label.glow = Color(0xFFFFFFFF);
+    f.label.glowWidth = 2;
+    TextBoxStyle framed;
+    framed.padding = 3;
+    framed.backgroundColor = Color(0xFF00FFFF);
+    f.style->textBoxStyles.push_back(framed);
+    f.Set(*Road(u"\uF400Boxed\nLabel\uF7FF"));
+    ASSERT_TRUE(f.info.textBox);
+
+    TLabelSurface surface(f.engine);
+    RecordingLabelHandler handler;
+    surface.Label().SetLabelHandler(&handler);
+    Rect bounds;
+    const int start = surface.Trial(f.info, Point(200, 150), bounds);
+    EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(200, 150), bounds, start), 0u);
+    EXPECT_EQ(surface.Label().LabelHandler(), &handler);
+
+    // One image, the box with its text and room for the glow, and nothing but the label's own
+    // ink in the label bitmap: the glyphs laid out again for the image are not replayed.
+    ASSERT_EQ(handler.bitmaps.size(), 1u);
+    const Rect image(handler.places[0], Point(handler.places[0].x + handler.bitmaps[0].Width(), handler.places[0].y + handler.bitmaps[0].Height()));
+    EXPECT_EQ(image, Rect(bounds.min.x - 2, bounds.min.y - 2, bounds.max.x + 2, bounds.max.y + 2));
+    EXPECT_EQ(surface.InkOutside(bounds), 0u);
+    unsigned dark = 0;
+    for (uint32_t pixel: Pixels(handler.bitmaps[0]))
+        dark += (pixel & 0xFF) == 0xFF && (pixel >> 8) < 0x404040;
+    EXPECT_GT(dark, 20u);
+    }
+
+TEST(CLabelInfo, ATriangleIsDrawnWithItsLabel)
+    {
+    TInfoFixture f;
+    f.label.triangleColor = Color(0xFF0000FF);
+    f.Set(*Road("Pointed"));
+    f.info.triangle.m_points[0] = OutlinePoint(64 * 60, 64 * 100);
+    f.info.triangle.m_points[1] = OutlinePoint(64 * 90, 64 * 90);
+    f.info.triangle.m_points[2] = OutlinePoint(64 * 90, 64 * 110);
+    f.info.hasTriangle = true;
+
+    for (const bool handled: { false, true })
+        {
+        TLabelSurface surface(f.engine);
+        RecordingLabelHandler handler;
+        if (handled)
+            surface.Label().SetLabelHandler(&handler);
+        Rect bounds;
+        const int start = surface.Trial(f.info, Point(100, 100), bounds);
+        EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(100, 100), bounds, start), 0u);
+        // In the label bitmap in its colour, either way.
+        EXPECT_EQ(Rgba(*surface.Label().Bitmap(), 85, 100), 0xFF0000FFu) << handled;
+        if (handled)
+            {
+            // The text and the triangle each in an image of its own: the text is not lost.
+            ASSERT_EQ(handler.bitmaps.size(), 2u);
+            EXPECT_GE(handler.places[0].x, 100 - 2);
+            EXPECT_EQ(handler.places[1], Point(60, 90));
+            EXPECT_EQ(Rgba(handler.bitmaps[1], 25, 10), 0xFF0000FFu);
+            }
+        }
     }

@@ -242,11 +242,12 @@ std::string Dot(const char* aAttributes = "")
            "<circle cx='5' cy='5' r='5' fill='#b8352a'/></svg></icon>";
     }
 
-/** The label text's image and the icon's, in the order the handler was given them: the label first. */
+/** The label text's image, its triangle's, and the icon's: the order the handler is given them. */
 struct TIconAndLabel
     {
     Rect label;
     Rect icon;
+    Rect triangle;
     };
 
 TIconAndLabel PlaceBesideIcon(const std::string& aLabelAttributes, const std::vector<Rect>& aBlocks, unsigned* aCount = nullptr)
@@ -259,8 +260,10 @@ TIconAndLabel PlaceBesideIcon(const std::string& aLabelAttributes, const std::ve
     if (aCount)
         *aCount = unsigned(images.size());
     TIconAndLabel placed;
-    if (images.size() == 2)
-        placed = { Area(images[0]), Area(images[1]) };
+    if (images.size() == 3)
+        placed = { Area(images[0]), Area(images[2]), Area(images[1]) };
+    else if (images.size() == 2)
+        placed = { Area(images[0]), Area(images[1]), Rect() };
     else if (images.size() == 1)
         placed.icon = Area(images[0]);
     return placed;
@@ -306,10 +309,14 @@ TEST(LabelTrials, APointLabelWithoutATriangleIsTriedOnlyCentredOnItsIcon)
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(blocked.icon, centred.icon);
 
-    // With a triangle the places round the icon are tried, and the triangle points back at it.
+    // With a triangle the places round the icon are tried, and the triangle points back at it from
+    // the label's side. A label handler is given the text, the triangle and the icon each as an image.
     const TIconAndLabel pointer = PlaceBesideIcon(" position='point' triangleColor='black' triangleSize='4'", { }, &count);
-    ASSERT_EQ(count, 2u);
-    EXPECT_GE(pointer.label.min.x, centred.icon.max.x);
+    ASSERT_EQ(count, 3u);
+    EXPECT_GE(pointer.label.min.x, centred.icon.max.x + 4);
+    EXPECT_GE(pointer.triangle.min.x, centred.icon.max.x - 1);
+    EXPECT_LE(pointer.triangle.max.x, pointer.label.min.x + 1);
+    EXPECT_NEAR((pointer.triangle.min.y + pointer.triangle.max.y) / 2.0, (centred.icon.min.y + centred.icon.max.y) / 2.0, 1);
     }
 
 TEST(LabelTrials, ALabelThatFitsNowhereIsTriedAbbreviatedThenWrapped)
