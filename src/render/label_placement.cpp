@@ -15,7 +15,9 @@
 #include "graphics/icons/icon.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
+#include "graphics/text/font.h"
 #include "mapdata/map_object.h"
+#include "mapdata/rpn_expression.h"
 #include "render/label_info.h"
 #include "render/detail/context_transform.h"
 #include "render/label_graphics.h"
@@ -484,6 +486,46 @@ void CMapPainter::DrawLabelInPolygon(CLabelInfo& aInfo, const MPath& aPath, cons
         if (placed)
             return;
         }
+    }
+
+void CMapPainter::DrawNotice(Font& aFont, const MString& aText, Color aColor, const Point& aPosition)
+    {
+    if (m_labelGc && m_labelGc->LabelHandler())
+        {
+        // The text goes to the handler as the label of a point of its own.
+        TObjectStyle style;
+        style.hasLabel = true;
+        TLabelStyle& label = style.label;
+        label.enable = true;
+        auto format = std::make_shared<RpnExpression>();
+        format->push_back(ExpressionOp(ExpressionOpType::KVariable, -1, String("$")));
+        label.labelFormat = std::move(format);
+        label.color = aColor;
+        label.font = aFont.Description();
+        label.wrapWidth = m_gc ? double(m_gc->Bounds().Width()) : 0;
+        label.position = int32_t(TLabelPosition::KNormal);
+        label.baseline = int32_t(TextBaseline::KAlphabetic);
+        label.textCase = 0;
+        const TLineStyle line;
+        CBasicMapObject object(RefCountedString("_temp"), MapObjectType::KPoint, nullptr, 0, -1);
+        object.SetStringAttributes(aText);
+        object.AppendContour().AppendPoint(OutlinePoint(aPosition.x * 64, aPosition.y * 64));
+        CLabelInfo info;
+        info.Set(m_map, &style, &label, line, object);
+        const Point p(aPosition.x * 64, aPosition.y * 64);
+        DrawPointLabel(info, p, p, true);
+        return;
+        }
+    if (!m_gc)
+        return;
+    // Flat on the display, whatever transform the context has, which is left as it was.
+    Detail::TContextTransform flat(m_gc, false);
+    TextParam param;
+    TextMetrics metrics;
+    m_gc->SetColor(Color(0xFFFFFFFF));
+    aFont.DrawText(m_gc, aText, Point2<double>(aPosition), param, metrics);
+    m_gc->SetColor(aColor);
+    aFont.DrawText(m_gc, aText, Point2<double>(aPosition.x + 1, aPosition.y + 1), param, metrics);
     }
 
 } // namespace HalvorineCore

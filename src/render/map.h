@@ -306,6 +306,14 @@ class CMap
     std::vector<std::unique_ptr<MapObject>> FindPolygonsContainingPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
     /** The point objects inside the path, taken as closed, whatever condition aParam (which may be null) gives. */
     std::vector<std::unique_ptr<MapObject>> FindPointsInPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
+    /**
+    The objects drawn within aRadius pixels (1 to 32767) of the display point, tested by the shapes
+    they are drawn with, in the databases' order, at most aMaxObjectCount, with pieces of one line
+    joined (render/map_find_display.cpp). It marks the place in the label bitmap, so it must not
+    run while the view draws. Nothing for a view without area.
+    */
+    std::vector<std::unique_ptr<MapObject>> FindInDisplay(const Point& aPoint, int aRadius, unsigned aMaxObjectCount,
+                                                          std::shared_ptr<CMapDrawParam> aDrawParam, GraphicsContext* aContext);
 
     // Labels.
 

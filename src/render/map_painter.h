@@ -20,6 +20,8 @@ namespace HalvorineCore {
 
 class CEngine;
 class CIcon;
+class Contour;
+class Font;
 class CLabelGraphicsContext;
 class CMap;
 class CMapDrawParam;
@@ -77,6 +79,22 @@ class CMapPainter
 
     /** Draws the picture: nothing at all when the view or the context's area is empty. */
     void Draw();
+
+    /**
+    The objects of the view drawn over the pixels marked in its label bitmap, looked for in the
+    area (map coordinates) and the view (render/map_find_display.cpp): lines by their stroke at
+    their style's width, polygons by their area, points by their icon or their pixel. At most
+    aMaxObjectCount, in the databases' order; aContext, which may be null, transforms them.
+    */
+    static std::vector<std::unique_ptr<MapObject>> FindInDisplay(CMap& aMap, GraphicsContext* aContext, std::shared_ptr<CMapDrawParam> aDrawParam,
+                                                                 unsigned aMaxObjectCount, const Rect& aArea);
+    std::vector<std::unique_ptr<MapObject>> FindInDisplayHelper(unsigned aMaxObjectCount, const Rect& aArea);
+    /**
+    Draws a text at a display point in pixels: through label placement, as a point label, when the
+    label context has a label handler; otherwise straight into the context, in the colour over a
+    white copy a pixel up and to the left (render/label_placement.cpp).
+    */
+    void DrawNotice(Font& aFont, const MString& aText, Color aColor, const Point& aPosition);
 
     /** The most places a label along a path is tried at, over all its forms. */
     static constexpr unsigned KMaxPathTries = 10;
@@ -136,6 +154,13 @@ class CMapPainter
     void DrawBridgeGraphics(const MPath& aPath, const TBridgeStyle& aBridge, int aLevel);
     /** The symbols drawn along and at the ends of a line in its fill pass. */
     void DrawLineSymbols(const TLineStyle& aLine, const MapObject& aObject, const MPath& aPath);
+
+    // Hit testing (render/map_find_display.cpp).
+
+    /** 1 when the object, in map coordinates, is drawn over a marked pixel; contours missing the area are not tested. */
+    Result HitTest(const TObjectStyle& aStyle, const MapObject& aObject, const Rect& aArea);
+    /** The points of a contour in display coordinates, by the icon or by their pixels. */
+    Result HitTestPoints(const Contour& aPoints, const CIcon* aIcon, bool aCanOverlap);
 
     // Label placement (render/label_placement.cpp). Points and paths of objects are in 64ths of a
     // pixel; label anchors in whole pixels.
