@@ -201,33 +201,33 @@ void TClosedContourClipTraverser::Curve(const Point2<double>* piece, int order, 
         auto cut = [&](double value, bool keepStart)
             {
             if (order == 2)
-                {
-                if (m_xAxis)
-                    Spline::CutMonotonicQuadraticAtX(points[0], points[1], points[2], value, keepStart);
-                else
-                    Spline::CutMonotonicQuadraticAtY(points[0], points[1], points[2], value, keepStart);
-                }
-            else
-                {
-                if (m_xAxis)
-                    Spline::CutMonotonicCubicAtX(points[0], points[1], points[2], points[3], value, keepStart);
-                else
-                    Spline::CutMonotonicCubicAtY(points[0], points[1], points[2], points[3], value, keepStart);
-                }
+                return m_xAxis ? Spline::CutMonotonicQuadraticAtX(points[0], points[1], points[2], value, keepStart)
+                               : Spline::CutMonotonicQuadraticAtY(points[0], points[1], points[2], value, keepStart);
+            return m_xAxis ? Spline::CutMonotonicCubicAtX(points[0], points[1], points[2], points[3], value, keepStart)
+                           : Spline::CutMonotonicCubicAtY(points[0], points[1], points[2], points[3], value, keepStart);
             };
+        // The cut at low may land up to the cut tolerance beyond it, and so beyond high when the slab
+        // is narrower than that (a rectangle of no width or height). The cut at high then finds the
+        // piece wholly past it: all that lies in the slab is the point where the curve crosses it.
         if (ce > cs)
             {
             if (cs < m_low && m_low < ce)
                 cut(m_low, false);
-            if (cs < m_high && m_high < ce)
-                cut(m_high, true);
+            if (cs < m_high && m_high < ce && !cut(m_high, true))
+                {
+                Emit(points[0]);
+                return;
+                }
             }
         else
             {
             if (ce < m_low && m_low < cs)
                 cut(m_low, true);
-            if (ce < m_high && m_high < cs)
-                cut(m_high, false);
+            if (ce < m_high && m_high < cs && !cut(m_high, false))
+                {
+                Emit(points[order]);
+                return;
+                }
             }
         Emit(points[0]);
         for (int i = 1; i < order; i++)

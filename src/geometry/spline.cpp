@@ -2,6 +2,7 @@
 
 #include "geometry/spline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -126,10 +127,12 @@ template<unsigned N> bool ClipAxis(Point* const (&points)[N], bool xAxis, double
 
     const double s = start();
     const double e = end();
+    // The piece's range must overlap the open interval (low, high), which is empty when the
+    // rectangle has no width or height on this axis: then nothing of any piece lies inside.
+    if (!(std::min(s, e) < high && low < std::max(s, e) && low < high))
+        return false;
     if (s < e)
         {
-        if (s >= high || e <= low)
-            return false;
         if (s < low)
             cut(low, false);
         if (start() < high && high < end())
@@ -137,8 +140,6 @@ template<unsigned N> bool ClipAxis(Point* const (&points)[N], bool xAxis, double
         }
     else
         {
-        if (s <= low || e >= high)
-            return false;
         if (e < low)
             cut(low, true);
         if (end() < high && high < start())

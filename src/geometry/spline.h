@@ -46,7 +46,8 @@ class Spline
 
     /**
     Trims a piece that is monotonic in both x and y to the open interior of clip. Returns true when
-    something of it lies inside; a piece that only touches an edge or runs along it is outside.
+    something of it lies inside; a piece that only touches an edge or runs along it is outside, and
+    a rectangle of no width or height has no inside.
     After false the points may already have been cut in x and are to be discarded.
     */
     static bool ClipMonotonicQuadratic(Point& p0, Point& p1, Point& p2, const Rect& clip) noexcept;

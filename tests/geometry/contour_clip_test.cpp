@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <random>
@@ -562,5 +563,79 @@ TEST(AppendClippedContour, OpenContoursStayInsideAndKeepTheirLengthOverRandomInp
         for (size_t j = 1; j < in.size(); j++)
             want += ReferenceClippedLength(PointD(in[j - 1].ToPoint()), PointD(in[j].ToPoint()), clip);
         EXPECT_NEAR(length, want, 1.5 * double(in.size())) << "round " << round;
+        }
+    }
+
+TEST(AppendClippedContour, RectanglesWithoutAreaKeepNothingOutsideThem)
+    {
+    // Lines and curves crossing x = 5 and y = 5 away from (5, 5), each also walked backwards. The
+    // cubic crosses x = 5 below y = 5: cut there, it starts outside a rectangle of no width or area.
+    const std::vector<OutlinePoint> shapes[] =
+        {
+        { { 0, 0 }, { 10, 8 } },
+        { { 0, 0 }, { 6, 2, KQuad }, { 10, 8 } },
+        { { 0, 0 }, { 3, 2, KCubic }, { 7, 6, KCubic }, { 10, 8 } },
+        { { 0, 0 }, { 300, 200, KCubic }, { 700, 600, KCubic }, { 1000, 800 } },
+        { { 0, 3 }, { 12, -4, KCubic }, { -2, 14, KCubic }, { 10, 7 } },
+        };
+    const Rect rects[] = { Rect(5, 0, 5, 10), Rect(0, 5, 10, 5), Rect(5, 5, 5, 5), Rect(5, 5, 6, 6) };
+    for (const Rect& clip: rects)
+        for (const std::vector<OutlinePoint>& shape: shapes)
+            for (const bool backwards: { false, true })
+                for (const bool closed: { false, true })
+                    {
+                    std::vector<OutlinePoint> points = shape;
+                    if (backwards)
+                        std::reverse(points.begin(), points.end());
+                    Contour contour(closed);
+                    for (const OutlinePoint& p: points)
+                        contour.AppendPointEvenIfSame(p);
+                    const Outline out = contour.ClippedContour(clip);
+                    SCOPED_TRACE(Describe(points) + (closed ? "closed" : "open") + " in " + std::to_string(clip.min.x) + "," +
+                                 std::to_string(clip.min.y) + "," + std::to_string(clip.max.x) + "," + std::to_string(clip.max.y));
+                    // An open curve keeps only what reaches into the rectangle's interior, and a line
+                    // only what lies in it or along its left or top edge: here nothing. A closed
+                    // contour is clipped with the edges inside, down to where it crosses them.
+                    EXPECT_LE(out.Contours(), closed ? 1u : 0u);
+                    for (unsigned i = 0; i < out.Contours(); i++)
+                        for (const OutlinePoint& p: PointsOf(out.ContourAt(i)))
+                            EXPECT_TRUE(WithinClosed(clip, p)) << p.x << "," << p.y;
+                    }
+    }
+
+TEST(AppendClippedContour, RectanglesWithoutAreaGiveWhatLiesOnThem)
+    {
+    using Pieces = std::vector<std::vector<OutlinePoint>>;
+    // A closed contour of two cubics round (5, 5), reaching y = -0.25 and y = 10.25 at x = 5.
+    const std::vector<OutlinePoint> around = { { 0, 5 }, { 0, -2, KCubic }, { 10, -2, KCubic }, { 10, 5 },
+                                               { 10, 12, KCubic }, { 0, 12, KCubic }, { 0, 5 } };
+    const std::vector<OutlinePoint> leftEdgeLine = { { 5, -5 }, { 5, 15 } };
+    const std::vector<OutlinePoint> leftEdgeCubic = { { 5, -5 }, { 5, 0, KCubic }, { 5, 10, KCubic }, { 5, 15 } };
+    const std::vector<OutlinePoint> topEdgeQuadratic = { { -5, 5 }, { 5, 5, KQuad }, { 15, 5 } };
+    struct Case { const char* name; Rect clip; std::vector<OutlinePoint> in; bool closed; Pieces want; };
+    const Case cases[] =
+        {
+        { "around, no width: the two crossings", Rect(5, 0, 5, 10), around, true, { { { 5, 0 }, { 5, 10 }, { 5, 0 } } } },
+        { "around, no height", Rect(0, 5, 10, 5), around, true, { { { 0, 5 }, { 10, 5 }, { 0, 5 } } } },
+        { "around, no area: the point itself", Rect(5, 5, 5, 5), around, true, { { { 5, 5 } } } },
+        { "around, open: nothing reaches an interior", Rect(5, 0, 5, 10), around, false, { } },
+        { "a line along the left edge is kept", Rect(5, 0, 5, 10), leftEdgeLine, false, { { { 5, 0 }, { 5, 10 } } } },
+        { "but not on a rectangle of no area", Rect(5, 5, 5, 5), leftEdgeLine, false, { } },
+        { "a curve along the left edge is not", Rect(5, 0, 5, 10), leftEdgeCubic, false, { } },
+        { "nor one along the top edge", Rect(0, 5, 10, 5), topEdgeQuadratic, false, { } },
+        };
+    for (const Case& c: cases)
+        {
+        Contour contour(c.closed);
+        for (const OutlinePoint& p: c.in)
+            contour.AppendPointEvenIfSame(p);
+        const Outline out = contour.ClippedContour(c.clip);
+        Pieces got;
+        for (unsigned i = 0; i < out.Contours(); i++)
+            {
+            EXPECT_EQ(out.ContourAt(i).Closed(), c.closed) << c.name;
+            got.push_back(PointsOf(out.ContourAt(i)));
+            }
+        EXPECT_EQ(got, c.want) << c.name;
         }
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -265,6 +267,46 @@ TEST(LabelGraphics, ReplayToALabelHandler)
     ASSERT_EQ(handler.bitmaps.size(), 2u);
     EXPECT_EQ(Rgba(handler.bitmaps[1], 4, 4), 0xFFFFFFFFu);
     label.SetLabelHandler(nullptr);
+    }
+
+TEST(LabelGraphics, ClearingEmptiesTheLabelBitmapWhateverWasDrawn)
+    {
+    auto engine = std::make_shared<CEngine>();
+    MapLabelGraphics graphics(engine, 8, 8);
+    CLabelBitmapContext& label = graphics.LabelGc();
+    const auto empty = [&]
+        {
+        const Bitmap& bitmap = *label.Bitmap();
+        return std::all_of(bitmap.Data(), bitmap.Data() + bitmap.ByteCount(), [](uint8_t b) { return b == 0; });
+        };
+    // Each way of marking the bitmap, then a clear; a second clear finds nothing to do.
+    const std::function<void()> marks[] = {
+        [&] { label.DrawRect(Rect(1, 1, 3, 3)); },
+        [&] { label.DrawBitmap(*Block(2, 2), Point(4, 4)); },
+        [&] { label.DrawRectZ(Rect(0, 0, 8, 8), 4); },
+        [&] { graphics.TestZGc().draw = true; graphics.TestZGc().z = 3; graphics.TestZGc().DrawRect(Rect(2, 2, 6, 6)); },
+        [&] { label.DrawShape(Outline(Rect(64, 64, 256, 256))); },
+        [&] { label.DrawBitmapMonochrome(*Block(3, 3), Point(0, 0)); },
+        };
+    for (const std::function<void()>& mark: marks)
+        {
+        mark();
+        EXPECT_FALSE(empty()) << &mark - marks;
+        label.Clear();
+        EXPECT_TRUE(empty()) << &mark - marks;
+        label.Clear();
+        EXPECT_TRUE(empty());
+        }
+    // A bitmap exchanged in and cleared there does not stand for the label bitmap.
+    label.DrawRect(Rect(0, 0, 4, 4));
+    std::unique_ptr<Bitmap> other = std::make_unique<Bitmap>(K32BitColorBitmap, 8, 8, 0, nullptr);
+    Rect clip = label.Bounds();
+    label.ExchangeBitmap(other, clip);
+    label.Clear();
+    label.ExchangeBitmap(other, clip);
+    EXPECT_FALSE(empty());
+    label.Clear();
+    EXPECT_TRUE(empty());
     }
 
 TEST(LabelGraphics, TheViewsLabelBitmapFollowsItsSize)
