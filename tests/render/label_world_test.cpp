@@ -12,6 +12,8 @@
 
 #include "core/file.h"
 #include "geometry/clip_region.h"
+#include "graphics/context/camera_transform.h"
+#include "graphics/context/camera_view_context.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/icons/icon.h"
 #include "graphics/paint/bitmap.h"
@@ -123,45 +125,54 @@ std::vector<Rect> CandidateRects(CLabelInfo& aInfo, const Rect& aIcon, GraphicsC
     return rects;
     }
 
-} // namespace
-
-TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
+/** What a drawing handed to a label handler: the labels' text and the places' dots. */
+struct TDrawnLabels
     {
-    TWorldDemo demo(KSourceDir, KSize);
-    ASSERT_TRUE(demo.Ok()) << demo.Error();
-    demo.Show(10, 40, KScale);
-
     RecordingLabelHandler handler;
-    demo.map->LabelGc()->SetLabelHandler(&handler);
-    C32BitColorBitmapGraphicsContext gc(demo.engine, KSize, KSize);
-    demo.map->Draw(gc, nullptr);
-    demo.map->LabelGc()->SetLabelHandler(nullptr);
+    /** The pixels of each label's glyphs, without the room for the glow its image has. */
+    std::vector<Rect> texts;
+    /** The index of each label's image among the handler's. */
+    std::vector<size_t> textImages;
+    std::vector<Rect> dots;
 
-    // The places' dots are images of the icon's size; every other image is a label's text, with
-    // room for its glow of 2 pixels all round.
-    const TObjectStyle& city = demo.map->Style()->layers.at(1)->conditionalStyles.at(0)->style;
-    ASSERT_TRUE(city.icon);
+    const Bitmap& TextImage(size_t aLabel) const { return handler.bitmaps[textImages[aLabel]]; }
+    };
+
+/**
+Draws the demo into the context with a label handler. The places' dots are images of the icon's
+size; every other image is a label's text, with room for its glow all round.
+*/
+TDrawnLabels DrawLabels(TWorldDemo& aDemo, GraphicsContext& aContext)
+    {
+    TDrawnLabels drawn;
+    aDemo.map->LabelGc()->SetLabelHandler(&drawn.handler);
+    aDemo.map->Draw(aContext, nullptr);
+    aDemo.map->LabelGc()->SetLabelHandler(nullptr);
+    const TObjectStyle& city = aDemo.map->Style()->layers.at(1)->conditionalStyles.at(0)->style;
     Rect iconBounds;
     city.icon->GetBounds(iconBounds);
-    std::vector<Rect> texts;
-    std::vector<const Bitmap*> textImages;
-    std::vector<Rect> dots;
-    for (size_t i = 0; i < handler.bitmaps.size(); i++)
+    for (size_t i = 0; i < drawn.handler.bitmaps.size(); i++)
         {
-        const Point& p = handler.places[i];
-        const Bitmap& image = handler.bitmaps[i];
+        const Point& p = drawn.handler.places[i];
+        const Bitmap& image = drawn.handler.bitmaps[i];
         if (image.Width() == iconBounds.Width() && image.Height() == iconBounds.Height())
-            dots.push_back(Rect(p.x, p.y, p.x + image.Width(), p.y + image.Height()));
+            drawn.dots.push_back(Rect(p.x, p.y, p.x + image.Width(), p.y + image.Height()));
         else
             {
-            texts.push_back(Rect(p.x + KGlow, p.y + KGlow, p.x + image.Width() - KGlow, p.y + image.Height() - KGlow));
-            textImages.push_back(&image);
+            drawn.texts.push_back(Rect(p.x + KGlow, p.y + KGlow, p.x + image.Width() - KGlow, p.y + image.Height() - KGlow));
+            drawn.textImages.push_back(i);
             }
         }
-    ASSERT_GT(texts.size(), 100u);
+    return drawn;
+    }
 
-    // No two labels meet: the boxes of their glyphs may touch at a corner, where no glyph has
-    // ink, but no pixel has the ink of two labels.
+/**
+No two labels meet: the boxes of their glyphs may touch at a corner, where no glyph has ink, but no
+pixel has the ink of two labels. Returns the number of pairs of boxes that touch.
+*/
+unsigned ExpectNoSharedInk(const TDrawnLabels& aDrawn)
+    {
+    const std::vector<Rect>& texts = aDrawn.texts;
     unsigned touching = 0;
     for (size_t i = 0; i < texts.size(); i++)
         for (size_t j = i + 1; j < texts.size(); j++)
@@ -175,22 +186,38 @@ TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
                                                                     << texts[j].min.x << "," << texts[j].min.y;
             for (int y = common.min.y; y < common.max.y; y++)
                 for (int x = common.min.x; x < common.max.x; x++)
-                    EXPECT_FALSE(Ink(*textImages[i], texts[i], x, y) && Ink(*textImages[j], texts[j], x, y))
+                    EXPECT_FALSE(Ink(aDrawn.TextImage(i), texts[i], x, y) && Ink(aDrawn.TextImage(j), texts[j], x, y))
                         << "labels at " << texts[i].min.x << "," << texts[i].min.y << " and " << texts[j].min.x << "," << texts[j].min.y
                         << " both have ink at " << x << "," << y;
             }
+    return touching;
+    }
 
-    // Each place in view: its label is one of those drawn, in one of its forms at one of its
-    // places; or else every place of its label as it stands leaves the view or meets a label, its
-    // glow or a dot. Those are the places with room, which all are named. Positions are taken to a
-    // pixel either way, as the view's projection of a point may round it.
+} // namespace
+
+TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
+    {
+    TWorldDemo demo(KSourceDir, KSize);
+    ASSERT_TRUE(demo.Ok()) << demo.Error();
+    demo.Show(10, 40, KScale);
+
+    C32BitColorBitmapGraphicsContext gc(demo.engine, KSize, KSize);
+    const TDrawnLabels drawn = DrawLabels(demo, gc);
+    ASSERT_GT(drawn.texts.size(), 100u);
+    const std::vector<Rect>& texts = drawn.texts;
+    const std::vector<Rect>& dots = drawn.dots;
+    const TObjectStyle& city = demo.map->Style()->layers.at(1)->conditionalStyles.at(0)->style;
+    Rect iconBounds;
+    city.icon->GetBounds(iconBounds);
+    const unsigned touching = ExpectNoSharedInk(drawn);
+
     // What keeps later labels away: the glow of a label drawn is ink too; and the names of
     // countries, spaced out, reserve the band they run along, a line's height and two pixels for
     // each line, which reaches up to 8 pixels beyond their glyphs.
     std::vector<Rect> obstacles = dots;
     for (size_t i = 0; i < texts.size(); i++)
         {
-        const int band = Country(*textImages[i]) ? 8 : 0;
+        const int band = Country(drawn.TextImage(i)) ? 8 : 0;
         obstacles.push_back(Rect(texts[i].min.x - KGlow, texts[i].min.y - KGlow - band, texts[i].max.x + KGlow, texts[i].max.y + KGlow + band));
         }
     C32BitColorBitmapGraphicsContext scratch(demo.engine, KSize, KSize);
@@ -241,4 +268,30 @@ TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
                 "%u named, %u not named that had room\n", texts.size(), touching, dots.size(), inView, fitting, named, unnamedWithRoom);
     EXPECT_EQ(unnamedWithRoom, 0u);
     EXPECT_GT(named, fitting * 3 / 4);
+    }
+
+TEST(LabelWorld, LabelsSeenThroughAPerspectiveCameraKeepApart)
+    {
+    TWorldDemo demo(KSourceDir, KSize);
+    ASSERT_TRUE(demo.Ok()) << demo.Error();
+    demo.Show(10, 40, KScale);
+    CameraParam camera;
+    camera.position = Point3<double>(KSize / 2, KSize * 1.5, KSize * 0.6);
+    camera.declination = 40;
+    camera.fieldOfView = 60;
+    camera.viewRect = RectFP(0, 0, KSize, KSize);
+    C32BitColorBitmapGraphicsContext target(demo.engine, KSize, KSize);
+    CPerspectiveGraphicsContext perspective(target, TPerspectiveTransform(camera));
+    const TDrawnLabels drawn = DrawLabels(demo, perspective);
+    EXPECT_GT(drawn.texts.size(), 30u);
+    EXPECT_GT(drawn.dots.size(), 30u);
+    ExpectNoSharedInk(drawn);
+    // Labels and dots stand upright on the display, within it.
+    for (const Rect& text: drawn.texts)
+        {
+        EXPECT_GE(text.min.x, -KGlow);
+        EXPECT_LE(text.max.x, KSize + KGlow);
+        }
+    // And the context's transform is on again after the labels.
+    EXPECT_TRUE(perspective.EnableTransform(true));
     }
