@@ -92,10 +92,11 @@ std::unique_ptr<CLegendFramework> CLegendFramework::New(Result& aResult, const F
 
 CLegendFramework::~CLegendFramework() = default;
 
-void CLegendFramework::GetView(RectFP& aRect, CoordType aType) const
+Result CLegendFramework::GetView(RectFP& aRect, CoordType aType) const
     {
     const RectFP area = m_map->ViewAreaInMapCoordinates(nullptr);
     aRect = aType == CoordType::KDegrees ? m_map->MapCoordinatesToDegrees(area) : area;
+    return 0;
     }
 
 double CLegendFramework::ScaleDenominator() const

@@ -40,7 +40,7 @@ class CLegendFramework final: public Framework
     ~CLegendFramework() override;
 
     void HandleMapChange(const MapChange&) override { }
-    void GetView(RectFP& aRect, CoordType aType) const override;
+    Result GetView(RectFP& aRect, CoordType aType) const override;
     double ScaleDenominator() const override;
     double ResolutionDpi() const override;
 

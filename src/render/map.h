@@ -136,6 +136,8 @@ class CMap
     const std::vector<std::shared_ptr<StyleSheetData>>& StyleSheets() const { return m_styleSheets; }
     /** Whether a compiled style is current. */
     bool StyleIsCompiled() const { return m_compiledStyle != nullptr; }
+    /** Drops the compiled style, for a change the view cannot see (a font added to the engine): the next use compiles again. */
+    void InvalidateStyle() { m_compiledStyle.reset(); }
 
     // Drawing.
 
@@ -334,7 +336,6 @@ class CMap
     /** Zooms towards the scale about the view centre within the limits; nothing when it is the current one. */
     void ZoomTowards(double aScale);
     void ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const;
-    void InvalidateStyle() { m_compiledStyle.reset(); }
 
     std::shared_ptr<FrameworkMapDataSet> m_dataSet;
     std::shared_ptr<CEngine> m_engine;

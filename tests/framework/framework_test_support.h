@@ -27,7 +27,11 @@ class ViewFramework final: public HalvorineCore::Framework
         }
 
     void HandleMapChange(const HalvorineCore::MapChange&) override { }
-    void GetView(HalvorineCore::RectFP& aRect, HalvorineCore::CoordType) const override { aRect = HalvorineCore::RectFP(); }
+    HalvorineCore::Result GetView(HalvorineCore::RectFP& aRect, HalvorineCore::CoordType) const override
+        {
+        aRect = HalvorineCore::RectFP();
+        return 0;
+        }
     double ScaleDenominator() const override { return m_map->ScaleDenominator(); }
     double ResolutionDpi() const override { return 72 / m_map->PixelSize(); }
 

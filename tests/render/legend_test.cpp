@@ -55,7 +55,11 @@ class ExplainedFramework final: public Framework
         }
 
     void HandleMapChange(const MapChange&) override { }
-    void GetView(RectFP& aRect, CoordType) const override { aRect = RectFP(); }
+    Result GetView(RectFP& aRect, CoordType) const override
+        {
+        aRect = RectFP();
+        return 0;
+        }
     double ScaleDenominator() const override { return m_map->ScaleDenominator(); }
     double ResolutionDpi() const override { return 72 / m_map->PixelSize(); }
     CMap& Map() { return *m_map; }
