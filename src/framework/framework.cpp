@@ -1,7 +1,5 @@
 #include "framework/framework.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "framework/async_finder.h"
@@ -111,8 +109,8 @@ std::unique_ptr<Framework> Framework::New(Result& aResult, const Param& aParam)
     }
 
 Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine> aEngine, std::shared_ptr<FrameworkMapDataSet> aDataSet,
-                            const std::vector<std::shared_ptr<StyleSheetData>>* aStyleSheets, const std::map<String, String>* aVariables,
-                            const BlendStyleSet* aBlendStyles)
+                            const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>* aStyleSheets,
+                            const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles)
     {
     try
         {
@@ -137,24 +135,20 @@ Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine
         m_map = std::make_shared<CMap>(m_map_data_set, aParam.viewWidth, aParam.viewHeight, m_framework_engine->m_engine);
         m_draw_param = std::make_shared<CMapDrawParam>();
 
-        // Nothing is drawn and nobody is watching yet, and a fault leaves nothing to restore: the
-        // view takes the sheets and compiles them at once, and the failure is the framework's.
-        std::vector<std::shared_ptr<StyleSheetData>> sheets;
-        const std::map<String, String>* variables = nullptr;
+        Result result = 0;
         if (aStyleSheets)
             {
             m_map->SetBlendStyleSet(aBlendStyles);
-            sheets = *aStyleSheets;
-            variables = aVariables;
+            ChangeStyleSheet(*aStyleSheets, aVariables, nullptr);
             }
         else if (aParam.styleSheetFileName.Length())
-            sheets.push_back(std::make_shared<StyleSheetData>(aParam.styleSheetFileName.CreateUtf8String().c_str()));
+            result = SetStyleSheet(aParam.styleSheetFileName, 0);
         else if (!aParam.styleSheetText.empty())
-            sheets.push_back(std::make_shared<StyleSheetData>(aParam.styleSheetText.data(), unsigned(aParam.styleSheetText.size())));
+            result = SetStyleSheet(aParam.styleSheetText.data(), unsigned(aParam.styleSheetText.size()), 0);
         else
-            sheets.push_back(std::make_shared<StyleSheetData>(EmptyStyleSheetText().data(), unsigned(EmptyStyleSheetText().size())));
-        m_style_sheet_error_location = FileLocation();
-        m_map->SetStyleSheetData(&sheets, variables, nullptr, &m_style_sheet_error_location);
+            result = SetStyleSheet(EmptyStyleSheetText().data(), unsigned(EmptyStyleSheetText().size()), 0);
+        if (result)
+            return result;
 
         m_graphics = std::make_unique<FrameworkGraphics>(*this, aParam.viewWidth, aParam.viewHeight);
 
@@ -257,141 +251,13 @@ void Framework::ApplyMapChanges()
     if (pending & KExtentChanged)
         {
         if (m_view_limits_follow_map_extent)
-            m_view_limits = Geometry(m_map_data_set->MapExtent(), CoordType::KMap);
+            m_view_limits = GeneralGeometry<OutlinePointFP>(m_map_data_set->MapExtent(), CoordType::KMap);
         if (EnforcePanAndZoomLimits())
             {
             ClearMapDrawn();
             ViewChanged();
             }
         }
-    }
-
-Result Framework::LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles)
-    {
-    try
-        {
-        if (!m_map_data_set)
-            throw Result(15);
-        m_map_data_set->LoadMaps(aZoom, aParam, aFiles);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
-
-// View control.
-
-Result Framework::GetView(RectFP& aRect, CoordType aType) const
-    {
-    const double width = m_map->Width();
-    const double height = m_map->Height();
-    if (aType == CoordType::KDisplay)
-        {
-        aRect = RectFP(0, 0, width, height);
-        return 0;
-        }
-    try
-        {
-        double corners[8] = { 0, 0, width, 0, width, height, 0, height };
-        m_map->ConvertCoords(corners, 8, CoordType::KDisplay, aType, PerspectiveGc());
-        RectFP bounds(corners[0], corners[1], corners[0], corners[1]);
-        for (int i = 2; i < 8; i += 2)
-            {
-            bounds.min.x = std::min(bounds.min.x, corners[i]);
-            bounds.min.y = std::min(bounds.min.y, corners[i + 1]);
-            bounds.max.x = std::max(bounds.max.x, corners[i]);
-            bounds.max.y = std::max(bounds.max.y, corners[i + 1]);
-            }
-        aRect = bounds;
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
-
-double Framework::ScaleDenominator() const
-    {
-    return m_map->ScaleDenominator();
-    }
-
-Result Framework::SetRotation(double aDegrees)
-    {
-    try
-        {
-        m_map->SetRotationDegrees(aDegrees);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
-
-Result Framework::Pan(double aX1, double aY1, CoordType aType1, double aX2, double aY2, CoordType aType2)
-    {
-    try
-        {
-        m_map->Pan(aX1, aY1, aType1, aX2, aY2, aType2, PerspectiveGc());
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
-
-bool Framework::EnforcePanAndZoomLimits()
-    {
-    if (m_view_limits.contours.empty() || m_view_limits.contours.front().empty())
-        return false;
-    Geometry area = m_view_limits;
-    try
-        {
-        m_map->ConvertCoords(area, CoordType::KDisplay, PerspectiveGc());
-        }
-    catch (...)
-        {
-        return false;
-        }
-
-    const OutlinePointFP& first = area.contours.front().front();
-    RectFP box(first.x, first.y, first.x, first.y);
-    for (const std::vector<OutlinePointFP>& contour: area.contours)
-        for (const OutlinePointFP& point: contour)
-            {
-            box.min.x = std::min(box.min.x, point.x);
-            box.min.y = std::min(box.min.y, point.y);
-            box.max.x = std::max(box.max.x, point.x);
-            box.max.y = std::max(box.max.y, point.y);
-            }
-
-    const int32_t width = m_map->Width();
-    const int32_t height = m_map->Height();
-    if (width - 1 > box.max.x - box.min.x && height - 1 > box.max.y - box.min.y)
-        {
-        m_map->SetViewArea(m_view_limits, 0, 0, true, PerspectiveGc());
-        return true;
-        }
-
-    // The shift closes a gap at one edge while the area sticks out at the other, by the smaller of the two.
-    const auto shift = [](int32_t aGap, int32_t aOtherGap)
-        {
-        if (aGap > 0 && aOtherGap < 0)
-            return std::min(-aOtherGap, aGap);
-        if (aGap < 0 && aOtherGap > 0)
-            return -std::min(aOtherGap, -aGap);
-        return 0;
-        };
-    const int32_t dx = shift(int32_t(box.min.x), int32_t(width - box.max.x));
-    const int32_t dy = shift(int32_t(box.min.y), int32_t(height - box.max.y));
-    if (!dx && !dy)
-        return false;
-    m_map->Pan(width / 2, height / 2, CoordType::KDisplay, width / 2 - dx, height / 2 - dy, CoordType::KDisplay, PerspectiveGc());
-    return true;
     }
 
 // Graphics.

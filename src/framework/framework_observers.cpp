@@ -59,9 +59,7 @@ Result Framework::SetResolutionDpi(double aDpi)
         m_map->SetPixelSize(72 / aDpi);
         // Made again at the new resolution when next wanted.
         m_tile_server.reset();
-        ClearMapDrawn();
-        EnforcePanAndZoomLimits();
-        ViewChanged();
+        HandleChangedView();
         return 0;
         }
     catch (...)

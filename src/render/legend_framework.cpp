@@ -40,17 +40,17 @@ std::unique_ptr<CMapDataBase> NewDummyMap()
     }
 
 /** The source's first sheet, read again from its file when it came from one; an empty sheet when it has none. */
-std::shared_ptr<StyleSheetData> FirstStyleSheet(const CMap& aSource)
+std::shared_ptr<HalvorineCore::StyleSheetData> FirstStyleSheet(const CMap& aSource)
     {
     if (aSource.StyleSheets().empty() || !aSource.StyleSheets().front())
         {
         static const char KEmptySheet[] = "<HalvorineStyleSheet/>";
-        return std::make_shared<StyleSheetData>(KEmptySheet, unsigned(sizeof(KEmptySheet) - 1));
+        return std::make_shared<HalvorineCore::StyleSheetData>(KEmptySheet, unsigned(sizeof(KEmptySheet) - 1));
         }
-    const StyleSheetData& first = *aSource.StyleSheets().front();
+    const HalvorineCore::StyleSheetData& first = *aSource.StyleSheets().front();
     if (!first.fileName.empty())
-        return std::make_shared<StyleSheetData>(first.fileName.c_str());
-    return std::make_shared<StyleSheetData>(first);
+        return std::make_shared<HalvorineCore::StyleSheetData>(first.fileName.c_str());
+    return std::make_shared<HalvorineCore::StyleSheetData>(first);
     }
 
 } // namespace
@@ -69,7 +69,7 @@ CLegendFramework::CLegendFramework(const Framework& aSource):
     m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(dummy));
     m_map = std::make_shared<CMap>(m_map_data_set, KViewSize, KViewSize, m_framework_engine->m_engine);
     m_graphics = std::make_unique<FrameworkGraphics>(*this, KViewSize, KViewSize);
-    const std::vector<std::shared_ptr<StyleSheetData>> sheets { FirstStyleSheet(*aSource.m_map) };
+    const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets { FirstStyleSheet(*aSource.m_map) };
     m_map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
     m_map->SetViewToWholeMap(nullptr);
     m_map->SetPixelSize(aSource.m_map->PixelSize());
@@ -119,7 +119,7 @@ bool CLegendFramework::DrawsBackground() const
     return m_draw_param->drawBackground;
     }
 
-void CLegendFramework::SetBlendStyle(const BlendStyleSet* aSet)
+void CLegendFramework::SetBlendStyle(const HalvorineCore::BlendStyleSet* aSet)
     {
     m_map->SetBlendStyleSet(aSet);
     }
@@ -172,10 +172,10 @@ Result CLegendFramework::SetStyleSheet(const char* aText, size_t aLength, size_t
     {
     try
         {
-        std::vector<std::shared_ptr<StyleSheetData>> sheets = m_map->StyleSheets();
+        std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets = m_map->StyleSheets();
         if (aIndex >= sheets.size() || aLength > UINT32_MAX)
             throw Result(15);
-        sheets[aIndex] = std::make_shared<StyleSheetData>(aText, unsigned(aLength));
+        sheets[aIndex] = std::make_shared<HalvorineCore::StyleSheetData>(aText, unsigned(aLength));
         return ReplaceStyleSheets(sheets);
         }
     catch (...)
@@ -190,8 +190,8 @@ Result CLegendFramework::AppendStyleSheet(const char* aText, size_t aLength)
         {
         if (aLength > UINT32_MAX)
             throw Result(15);
-        std::vector<std::shared_ptr<StyleSheetData>> sheets = m_map->StyleSheets();
-        sheets.push_back(std::make_shared<StyleSheetData>(aText, unsigned(aLength)));
+        std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets = m_map->StyleSheets();
+        sheets.push_back(std::make_shared<HalvorineCore::StyleSheetData>(aText, unsigned(aLength)));
         return ReplaceStyleSheets(sheets);
         }
     catch (...)
@@ -204,7 +204,7 @@ Result CLegendFramework::DeleteStyleSheet(size_t aIndex)
     {
     try
         {
-        std::vector<std::shared_ptr<StyleSheetData>> sheets = m_map->StyleSheets();
+        std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets = m_map->StyleSheets();
         if (aIndex == 0 || aIndex >= sheets.size())
             return 0;
         sheets.erase(sheets.begin() + ptrdiff_t(aIndex));
@@ -216,10 +216,10 @@ Result CLegendFramework::DeleteStyleSheet(size_t aIndex)
         }
     }
 
-Result CLegendFramework::ReplaceStyleSheets(const std::vector<std::shared_ptr<StyleSheetData>>& aSheets)
+Result CLegendFramework::ReplaceStyleSheets(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets)
     {
     // The view keeps new sheets that do not compile; the ones that did stay in use instead.
-    const std::vector<std::shared_ptr<StyleSheetData>> before = m_map->StyleSheets();
+    const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> before = m_map->StyleSheets();
     try
         {
         m_map->SetStyleSheetData(&aSheets, nullptr, nullptr, nullptr);

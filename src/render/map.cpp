@@ -8,8 +8,11 @@
 #include "core/result.h"
 #include "graphics/paint/blend_style.h"
 #include "mapdata/database/heights.h"
+#include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "render/icon_list.h"
+#include "render/label_graphics.h"
+#include "render/map_painter.h"
 #include "render/notice_manager.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
@@ -84,18 +87,8 @@ void CMap::CompileStyleSheet(FileLocation* aErrorLocation, bool aCheckAll)
     if (m_compiledStyle)
         return;
 
-    MapStyleParam param;
-    param.engine = m_engine;
-    param.styleSheets = m_styleSheets;
-    param.customIcons = m_customIcons;
-    param.variables = m_variables;
-    param.blendStyles = *m_blendStyles;
-    param.exclusionScale = m_exclusionScale;
-    param.pixelSize = m_pixelSize;
-    param.SetNight(NightMode());
-    param.SetScale(m_scaleDenominatorInView);
     // The scale and exclusion scale are those of the parameters.
-    std::shared_ptr<CMapStyle> style = CMapStyle::New(std::move(param), nullptr, m_width, m_height, 0, 0, aErrorLocation, aCheckAll);
+    std::shared_ptr<CMapStyle> style = CMapStyle::New(NewStyleParam(), nullptr, m_width, m_height, 0, 0, aErrorLocation, aCheckAll);
 
     // A layer counts only when its whole name is "outline" or "map-border", not when it lists them among others.
     int found = 0;
@@ -110,6 +103,21 @@ void CMap::CompileStyleSheet(FileLocation* aErrorLocation, bool aCheckAll)
             break;
         }
     m_compiledStyle = std::move(style);
+    }
+
+MapStyleParam CMap::NewStyleParam() const
+    {
+    MapStyleParam param;
+    param.engine = m_engine;
+    param.styleSheets = m_styleSheets;
+    param.customIcons = m_customIcons;
+    param.variables = m_variables;
+    param.blendStyles = *m_blendStyles;
+    param.exclusionScale = m_exclusionScale;
+    param.pixelSize = m_pixelSize;
+    param.SetNight(NightMode());
+    param.SetScale(m_scaleDenominatorInView);
+    return param;
     }
 
 int32_t CMap::MarginInMapUnits()
@@ -162,6 +170,124 @@ bool CMap::ObjectWouldBeDrawn(const CMapDrawParam& aDrawParam, uint64_t aId, Map
         return false;
     CompileStyleSheet(nullptr, false);
     return m_compiledStyle->ObjectWouldBeDrawn(&aDrawParam, aId, aType, aLayer, aFeatureInfo, aAttributes, aObjectStyle);
+    }
+
+void CMap::SetLanguage(const String& aLanguage)
+    {
+    m_language = aLanguage;
+    if (m_language.Length())
+        {
+        m_nameAttribute = String("name:");
+        m_nameAttribute.Append(m_language);
+        }
+    else
+        m_nameAttribute = String();
+    }
+
+void CMap::Draw(GraphicsContext& aContext, std::shared_ptr<CMapDrawParam> aDrawParam)
+    {
+    CMapPainter::Draw(*this, &aContext, std::move(aDrawParam));
+    }
+
+// Notices.
+
+void CMap::ApplyToNotices(std::function<void(CNotice&)> aFunction, bool aDrawnWithMap)
+    {
+    m_noticeManager->Apply(aFunction, aDrawnWithMap);
+    }
+
+void CMap::DrawNotices(GraphicsContext& aContext, const Point& aOffset)
+    {
+    m_noticeManager->DrawNotices(*this, aContext, aOffset);
+    }
+
+PositionedBitmap CMap::NoticeBitmap()
+    {
+    return m_noticeManager->NoticeBitmap(*this);
+    }
+
+void CMap::EnableNotices(bool aEnable)
+    {
+    m_noticeManager->EnableNotices(aEnable);
+    }
+
+void CMap::DrawNoticesAutomatically(bool aAutomatic)
+    {
+    m_noticeManager->DrawNoticesAutomatically(aAutomatic);
+    }
+
+bool CMap::HasNotices() const
+    {
+    return m_noticeManager->HasNotices();
+    }
+
+void CMap::SetCopyrightNotice()
+    {
+    m_noticeManager->SetCopyrightNotice(Db()->Copyright());
+    }
+
+void CMap::SetCopyrightNotice(const String& aText)
+    {
+    m_noticeManager->SetCopyrightNotice(aText);
+    }
+
+void CMap::SetLegend(std::shared_ptr<Legend> aLegend, const NoticePosition& aPosition, TLegendType aType)
+    {
+    m_noticeManager->SetLegend(std::move(aLegend), aPosition, aType);
+    }
+
+void CMap::EnableLegend(bool aEnable)
+    {
+    m_noticeManager->EnableNotice(CNoticeManager::KLegendKey, aEnable);
+    }
+
+bool CMap::LegendEnabled() const
+    {
+    return m_noticeManager->NoticeEnabled(CNoticeManager::KLegendKey);
+    }
+
+void CMap::EnableScaleBar(bool aEnable)
+    {
+    m_noticeManager->EnableNotice(CNoticeManager::KScaleBarKey, aEnable);
+    }
+
+bool CMap::ScaleBarEnabled() const
+    {
+    return m_noticeManager->NoticeEnabled(CNoticeManager::KScaleBarKey);
+    }
+
+void CMap::EnableTurnInstructions(bool aEnable)
+    {
+    m_noticeManager->EnableNotice(CNoticeManager::KTurnInstructionsKey, aEnable);
+    }
+
+bool CMap::TurnInstructionsEnabled() const
+    {
+    return m_noticeManager->NoticeEnabled(CNoticeManager::KTurnInstructionsKey);
+    }
+
+// The label bitmap.
+
+MapLabelGraphics& CMap::LabelGraphics() const
+    {
+    if (!m_labelGraphics)
+        m_labelGraphics = std::make_unique<MapLabelGraphics>(m_engine, m_width, m_height);
+    return *m_labelGraphics;
+    }
+
+CLabelGraphicsContext* CMap::LabelGc() const
+    {
+    return &LabelGraphics().LabelGc();
+    }
+
+TTestLabelGraphicsContext* CMap::TestLabelGc() const
+    {
+    return &LabelGraphics().TestLabelGc();
+    }
+
+TTestZGraphicsContext* CMap::TestZGc() const
+    {
+    return &LabelGraphics().TestZGc();
     }
 
 void CMap::SetPixelSize(double aPoints)

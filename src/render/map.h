@@ -24,6 +24,7 @@ namespace HalvorineCore {
 class BlendStyleSet;
 class CEngine;
 class CIcon;
+class CLabelGraphicsContext;
 class CMapDataBase;
 class CMapDrawParam;
 class CMapStyle;
@@ -32,13 +33,21 @@ class CNoticeManager;
 class CThreadSafeIconList;
 class FrameworkMapDataSet;
 class GraphicsContext;
+class Legend;
+class MapLabelGraphics;
 class MapObject;
+class MapStyleParam;
+class NoticePosition;
+class PositionedBitmap;
 class Route;
 class StyleSheetData;
 class THeightGetter;
 class TObjectStyle;
+class TTestLabelGraphicsContext;
+class TTestZGraphicsContext;
 struct FileLocation;
 enum class MapObjectType: int32_t;
+enum class TLegendType: int32_t;
 
 /**
 A non-owning strided view of coordinates that a conversion writes in place: point i is at
@@ -134,6 +143,8 @@ class CMap
     bool SetStyleSheetVariable(const String& aName, int aValue);
     const VariableDictionary& Variables() const { return m_variables; }
     const std::vector<std::shared_ptr<StyleSheetData>>& StyleSheets() const { return m_styleSheets; }
+    /** What the view's style is compiled from: its sheets, variables, colour modes, scale and pixel size. */
+    MapStyleParam NewStyleParam() const;
     /** Whether a compiled style is current. */
     bool StyleIsCompiled() const { return m_compiledStyle != nullptr; }
     /** Drops the compiled style, for a change the view cannot see (a font added to the engine): the next use compiles again. */
@@ -141,7 +152,7 @@ class CMap
 
     // Drawing.
 
-    /** Draws the view into the context; the map painter does the work. */
+    /** Draws the view into the context (CMapPainter::Draw); aDrawParam may be null, for the defaults. */
     void Draw(GraphicsContext& aContext, std::shared_ptr<CMapDrawParam> aDrawParam);
     /**
     Whether an object given by its parts would be drawn under the draw parameters; aObjectStyle,
@@ -150,9 +161,38 @@ class CMap
     */
     bool ObjectWouldBeDrawn(const CMapDrawParam& aDrawParam, uint64_t aId, MapObjectType aType, const MString& aLayer,
                             FeatureInfo aFeatureInfo, const MString& aAttributes, const TObjectStyle** aObjectStyle);
+    const std::shared_ptr<CNoticeManager>& NoticeManager() const { return m_noticeManager; }
+
+    // Notices: the notice manager's operations for this view.
+
     /** Calls the function for every enabled notice whose draw-automatically flag equals aDrawnWithMap. */
     void ApplyToNotices(std::function<void(CNotice&)> aFunction, bool aDrawnWithMap);
-    const std::shared_ptr<CNoticeManager>& NoticeManager() const { return m_noticeManager; }
+    /** Draws the enabled notices not drawn with the map, moved by -aOffset. */
+    void DrawNotices(GraphicsContext& aContext, const Point& aOffset);
+    /** One image of the enabled notices not drawn with the map, with its place in the view. */
+    PositionedBitmap NoticeBitmap();
+    void EnableNotices(bool aEnable);
+    void DrawNoticesAutomatically(bool aAutomatic);
+    bool HasNotices() const;
+    /** The copyright notice of the main map's copyright text. */
+    void SetCopyrightNotice();
+    /** Removes the copyright notice for an empty text. */
+    void SetCopyrightNotice(const String& aText);
+    /** Removes the legend notice of the kind for a null legend. */
+    void SetLegend(std::shared_ptr<Legend> aLegend, const NoticePosition& aPosition, TLegendType aType);
+    void EnableLegend(bool aEnable);
+    /** False when there is no legend. */
+    bool LegendEnabled() const;
+    void EnableScaleBar(bool aEnable);
+    bool ScaleBarEnabled() const;
+    void EnableTurnInstructions(bool aEnable);
+    bool TurnInstructionsEnabled() const;
+
+    // The label bitmap (render/label_graphics.h), made at the view's size on first use.
+
+    CLabelGraphicsContext* LabelGc() const;
+    TTestLabelGraphicsContext* TestLabelGc() const;
+    TTestZGraphicsContext* TestZGc() const;
 
     // Resolution.
 
@@ -229,6 +269,8 @@ class CMap
     /** The extent of the data set's maps, in map coordinates. */
     RectFP MapExtent() const;
     const HalvorineCore::MapTransform& MapTransform() const { return m_mapTransform; }
+    /** Replaces the transform (one taken from this view before), with the scale that follows from it. */
+    void SetMapTransform(const HalvorineCore::MapTransform& aTransform);
 
     // Conversions (render/map_coordinates.cpp). Every conversion passes through map coordinates.
     // Through a context that draws in perspective, a display point that the context cannot show
@@ -302,6 +344,8 @@ class CMap
 
     // Constants of drawing.
 
+    /** Labels come from the attribute "name:" and the language, or from the plain label when it is empty. */
+    void SetLanguage(const String& aLanguage);
     const String& Language() const { return m_language; }
     /** "name:" and the language, or empty. */
     const String& NameAttribute() const { return m_nameAttribute; }
@@ -336,6 +380,7 @@ class CMap
     /** Zooms towards the scale about the view centre within the limits; nothing when it is the current one. */
     void ZoomTowards(double aScale);
     void ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const;
+    MapLabelGraphics& LabelGraphics() const;
 
     std::shared_ptr<FrameworkMapDataSet> m_dataSet;
     std::shared_ptr<CEngine> m_engine;
@@ -356,6 +401,8 @@ class CMap
     HalvorineCore::MapTransform m_mapTransform;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    /** Null until labels are first drawn and after every resize. */
+    mutable std::unique_ptr<MapLabelGraphics> m_labelGraphics;
     double m_pixelSize = 0.5;
     double m_minScale = 100;
     double m_maxScale = 1000000000;

@@ -12,6 +12,7 @@
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "render/detail/point_bounds.h"
+#include "render/label_graphics.h"
 #include "style/map_style.h"
 
 namespace HalvorineCore {
@@ -289,7 +290,15 @@ void CMap::Resize(int aWidth, int aHeight, GraphicsContext* aOldContext, Graphic
     const Point2<double> centre = DisplayPixelsToMapCoordinates(Point2<double>(m_width / 2.0, m_height / 2.0), aOldContext);
     m_width = std::max(aWidth, 1);
     m_height = std::max(aHeight, 1);
+    // Made again at the new size when next needed.
+    m_labelGraphics.reset();
     SetViewCenter(centre, CoordType::KMap, Point2<double>(), true, aNewContext);
+    }
+
+void CMap::SetMapTransform(const HalvorineCore::MapTransform& aTransform)
+    {
+    m_mapTransform = aTransform;
+    CalculateScale();
     }
 
 RectFP CMap::ViewAreaInMapCoordinates(GraphicsContext* aContext) const

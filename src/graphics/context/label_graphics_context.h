@@ -62,6 +62,20 @@ class CLabelGraphicsContext: public GraphicsContext
     /** Not owned; the caller keeps it alive while it is set. */
     void SetLabelHandler(MLabelHandler* aHandler) { m_labelHandler = aHandler; }
 
+    // Replaying the engine's glyph log (render/label_graphics.cpp): a label laid out once in the
+    // test context is drawn from the glyphs it logged, those from aStart up to the log's write
+    // index. With a label handler they are composed into an image of their own for it instead.
+    /** Draws the glyphs in the current paint. */
+    void DrawLoggedText(int aStart);
+    /** Draws the glyphs in the colours they were logged with; 0 stands for the current paint. */
+    void DrawColoredLoggedText(int aStart);
+    /**
+    Draws the glyphs into the label bitmap in the current paint, so that later labels avoid them,
+    and hands them to the label handler composed in one image, in their own colours when
+    aColored, with room for the glow all round; nothing when no glyph has a bitmap.
+    */
+    void DrawLoggedTextToLabelHandler(int aStart, bool aColored);
+
     /**
     Exchanges the bitmap drawn into and the clip with aBitmap and aClip (the clip cut to the
     bounds), so that a label can be drawn into a bitmap of its own for the label handler; the same

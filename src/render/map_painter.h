@@ -1,0 +1,166 @@
+// The map painter: one drawing of a map view into a graphics context, from loading the view's
+// objects to the notices laid over the finished map.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/string.h"
+#include "geometry/envelope.h"
+#include "geometry/pen.h"
+#include "geometry/point.h"
+#include "graphics/paint/color.h"
+
+namespace HalvorineCore {
+
+class CEngine;
+class CIcon;
+class CLabelGraphicsContext;
+class CMap;
+class CMapDrawParam;
+class CMapLevelStore;
+class CMapStore;
+class CMapStyle;
+class ContourView;
+class GraphicsContext;
+class MapObject;
+class MPath;
+class TBridgeStyle;
+class TLineStyle;
+class TObjectStyle;
+class TTestLabelGraphicsContext;
+class TTestZGraphicsContext;
+
+/** One face of a 3-D building queued for drawing: faces of smaller keys are drawn first. */
+class TShadedPolygon
+    {
+    public:
+    int32_t key = 0;
+    /** How far the fill is moved towards white, 0 (not at all) to 255. */
+    int32_t shade = 0;
+    /** In display coordinates, 64ths of a pixel. */
+    std::unique_ptr<MPath> path;
+    };
+
+/**
+Draws one picture of a map view into a graphics context, and is then destroyed. It loads the
+view's objects into a map store, fills the background, walks the style's layers in runs (each
+ending after a layer that closes a stratum) drawing for each run first the map objects, level by
+level and layer group by layer group, then the run's labels, and last draws the notices that go
+with the map.
+
+Within a layer group all polygons (with the faces of 3-D buildings) and images come first, then
+all lines in four passes: bridges, borders, fills with their symbols, highlights. So every
+border of a group lies under every fill, and a group's lines join without seams.
+
+Everything runs on the caller's thread. The engine's cancel flag, which another thread may set,
+is cleared when a drawing starts and read before each polygon, image and line: a drawing it ends
+throws 39, leaving what was drawn in the context.
+*/
+class CMapPainter
+    {
+    public:
+    /** Draws the view into the context (which may be null: nothing is drawn); failures are thrown. */
+    static void Draw(CMap& aMap, GraphicsContext* aContext, std::shared_ptr<CMapDrawParam> aDrawParam);
+
+    /** Compiles the view's style and takes its label contexts; aForDrawing false is for finding objects. */
+    CMapPainter(CMap& aMap, GraphicsContext* aContext, std::shared_ptr<CMapDrawParam> aDrawParam, bool aForDrawing);
+    CMapPainter(const CMapPainter&) = delete;
+    CMapPainter& operator=(const CMapPainter&) = delete;
+    ~CMapPainter();
+
+    /** Draws the picture: nothing at all when the view or the context's area is empty. */
+    void Draw();
+
+    /**
+    Places and draws the labels of the style layers [aFirst, aEnd), after their objects are
+    drawn, and copies them onto the map (render/map_painter_labels.cpp). Label placement
+    provides it, with whatever members of its own it needs; it may use every member here.
+    */
+    void DrawLabels(unsigned aFirst, unsigned aEnd);
+
+    private:
+    void Construct();
+    /** Makes the map store (once) and fills or clears the background. */
+    void StartDrawing();
+    void DrawBackground();
+    /** The objects of the style layers [aFirst, aEnd), level by level, group by group. */
+    void DrawLayers(unsigned aFirst, unsigned aEnd);
+    /** The layer stores [aFirst, aEnd) of one level: polygons and images of each, then all lines. */
+    void DrawLayerGroup(const CMapLevelStore& aLevel, unsigned aFirst, unsigned aEnd);
+    /** The array objects of one conditional style, as textures in its fill. */
+    void DrawImages(const TObjectStyle& aStyle, const std::vector<std::unique_ptr<MapObject>>& aObjects);
+    /** The notices drawn with the map, or handed to the label handler when there is one. */
+    void DrawNotices();
+    /** Throws 39 when the engine's cancel flag is set. */
+    void CheckCancel() const;
+    /** The draw parameters, or the defaults when there are none. */
+    const CMapDrawParam& DrawParam() const;
+
+    // Polygons and 3-D buildings (render/polygon_drawing.cpp).
+
+    /** The polygon objects of one conditional style: flat, or queued as buildings and drawn at the end. */
+    void DrawPolygonObjects(const TObjectStyle& aStyle, const std::vector<std::unique_ptr<MapObject>>& aObjects);
+    void DrawFlatPolygon(const TObjectStyle& aStyle, const MapObject& aObject, bool aFill, bool aBorder);
+    void AddPolygon(int aKey, int aShade, std::unique_ptr<MPath> aPath);
+    /** Queues the walls that face the viewer and the roof; false when the object is to be drawn flat. */
+    bool DrawExtrudedPolygon(const MapObject& aObject, double aTop, double aBottom);
+    bool DrawExtrudedPolygonInPerspective(const MapObject& aObject, double aTop, double aBottom);
+    /** Sorts the queued faces back to front and draws them shaded. */
+    void DrawPolygons(const TObjectStyle& aStyle);
+
+    // Lines, highlights and bridges (render/line_drawing.cpp).
+
+    /** The line objects of the layer stores [aFirst, aEnd) of one level, in four passes. */
+    void DrawLineObjects(const CMapLevelStore& aLevel, unsigned aFirst, unsigned aEnd);
+    void DrawBridges(const CMapLevelStore& aLevel, unsigned aFirst, unsigned aEnd);
+    void DrawLineBorders(const CMapLevelStore& aLevel, unsigned aFirst, unsigned aEnd);
+    /** Returns whether a line style with highlights was met. */
+    bool DrawLineFills(const CMapLevelStore& aLevel, unsigned aFirst, unsigned aEnd);
+    void DrawLineHighlights(const CMapLevelStore& aLevel, unsigned aFirst, unsigned aEnd, bool aBorders, bool aFills, bool aSymbols);
+    void DrawLineHighlightsForOneObject(const TObjectStyle& aStyle, const MapObject& aObject, bool aBorders, bool aFills, bool aSymbols);
+    /** The shadow and the side lines of a bridge whose deck is reserved at aLevel + 1. */
+    void DrawBridgeGraphics(const MPath& aPath, const TBridgeStyle& aBridge, int aLevel);
+    /** The symbols drawn along and at the ends of a line in its fill pass. */
+    void DrawLineSymbols(const TLineStyle& aLine, const MapObject& aObject, const MPath& aPath);
+
+    CMap& m_map;
+    std::shared_ptr<CMapStyle> m_style;
+    std::shared_ptr<CEngine> m_engine;
+    std::shared_ptr<CMapStore> m_mapStore;
+    GraphicsContext* m_gc;
+    CLabelGraphicsContext* m_labelGc = nullptr;
+    TTestLabelGraphicsContext* m_testLabelGc = nullptr;
+    TTestZGraphicsContext* m_testZGc = nullptr;
+    /** (0, 0, width + 1, height + 1) of the view, in pixels. */
+    Rect m_viewRect;
+    /** The view rectangle in 64ths; for a context in perspective, the part of the flat plane it shows. */
+    Rect m_labelClipRect;
+    /** The view rectangle in 64ths, whatever the context. */
+    Rect m_visibleRect;
+    /** The context's clip when the painter was made, widened by its untransformed bounds; empty without a context. */
+    Rect m_gcBounds;
+    bool m_drawMapObjects = true;
+    bool m_drawLabels = true;
+    /** May be null: the defaults then. */
+    std::shared_ptr<CMapDrawParam> m_drawParam;
+    bool m_forDrawing;
+    /** The faces of the 3-D buildings of one object style. */
+    std::vector<std::unique_ptr<TShadedPolygon>> m_polygonList;
+    /** The pen of the line passes of one layer group: round joins and miter limit 2 throughout. */
+    CircularPen m_linePen;
+    /** The sides of bridges and highlights; the engine's own envelope is busy with the strokes. */
+    CEnvelope m_sides;
+    };
+
+/**
+Draws aStartSymbol at the start of the contour and aEndSymbol, mirrored, at its end, each turned
+so that its x axis points from the end into the line, into the context itself (not the label
+bitmap); aEdge accepts icons that run over the context's bounds. Returns 0, or the first non-zero
+outcome of an icon, after which nothing more is drawn.
+*/
+int DrawEndSymbols(GraphicsContext& aContext, CLabelGraphicsContext& aLabelContext, const ContourView& aContour, CIcon* aStartSymbol,
+                   CIcon* aEndSymbol, bool aEdge, Color aColor);
+
+} // namespace HalvorineCore
