@@ -3,7 +3,6 @@
 // style sheets, moves the view, converts and measures, and puts its own objects on the map.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -180,6 +180,11 @@ class Framework: public MNavigatorObserver
     bool Navigating() const;
     /** Clears the turns, disables navigation and sets the state to no route; the navigator keeps its route. */
     void EndNavigation();
+    /**
+    What a navigator of this framework is to report to: it hands the reports to the framework's
+    own OnRoute, OnRouteAsync, OnTurn and OnState.
+    */
+    MNavigatorObserver& NavigatorObserver() { return m_navigator_reports; }
 
     // Map data (framework_map_data.cpp). Handles: 65536 the main map, 65537 (or 0) the in-memory
     // map, then the maps loaded later.
@@ -720,6 +725,28 @@ class Framework: public MNavigatorObserver
     void NoticeChanged();
     void FrameworkDestroyed();
 
+    /**
+    Hands a navigator's reports to the framework's handlers by name, without a virtual call: a
+    report under way on the navigator's thread while the framework is being destroyed (until the
+    destructor stops the navigator) then reads nothing that the destruction writes.
+    */
+    class TNavigatorReports: public MNavigatorObserver
+        {
+        public:
+        explicit TNavigatorReports(Framework& aFramework): m_framework(aFramework) { }
+        void OnRoute(std::shared_ptr<HalvorineCore::Route> aRoute) override { m_framework.Framework::OnRoute(std::move(aRoute)); }
+        void OnRouteAsync() override { m_framework.Framework::OnRouteAsync(); }
+        void OnTurn(const NavigatorTurn& aFirst, const NavigatorTurn* aSecond, const NavigatorTurn* aContinuation, double aDistance,
+                    double aTime) override
+            {
+            m_framework.Framework::OnTurn(aFirst, aSecond, aContinuation, aDistance, aTime);
+            }
+        void OnState(NavigationState aState) override { m_framework.Framework::OnState(aState); }
+
+        private:
+        Framework& m_framework;
+        };
+
     // Members, in the order in which they are made; they are released in the reverse order.
 
     std::shared_ptr<FrameworkEngine> m_framework_engine;
@@ -737,6 +764,7 @@ class Framework: public MNavigatorObserver
     /** The map changes left for the framework's thread (KRoutingDataChanged, KExtentChanged). */
     std::atomic<uint32_t> m_pending_map_changes = 0;
     RouterType m_preferred_router_type {};
+    TNavigatorReports m_navigator_reports { *this };
     std::unique_ptr<CNavigator> m_navigator;
     /** Guards m_observers alone; no observer is called under it. */
     mutable std::mutex m_observer_mutex;

@@ -116,7 +116,7 @@ class OpenFramework: public HalvorineCore::Framework
     HalvorineCore::CNavigator& MakeNavigator()
         {
         m_navigator = std::make_unique<HalvorineCore::CNavigator>();
-        m_navigator->SetObserver(this);
+        m_navigator->SetObserver(&NavigatorObserver());
         return *m_navigator;
         }
     };
