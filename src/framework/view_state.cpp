@@ -168,35 +168,6 @@ bool ReadBool(std::string_view aText)
     return aText == "true";
     }
 
-/**
-Parses a private copy of the text as one document with the parser's default flags and calls
-aRead with its first element; 10 when it is not XML or has no element.
-*/
-template<class F> void ReadXml(const char* aText, F&& aRead)
-    {
-    if (!aText)
-        throw Result(KInvalidArgument);
-    const std::string_view text(aText);
-    if (XmlNesting(text) > KMaxNesting)
-        throw Result(KXmlError);
-    // The parser works in place, and keeps the first 64 KB of its nodes inside the document.
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back(0);
-    const auto document = std::make_unique<rapidxml::xml_document<char>>();
-    try
-        {
-        document->parse<0>(buffer.data());
-        }
-    catch (const rapidxml::parse_error&)
-        {
-        throw Result(KXmlError);
-        }
-    const XmlNode* root = document->first_node();
-    if (!root)
-        throw Result(KXmlError);
-    aRead(*root);
-    }
-
 void ReadPerspectiveElement(const XmlNode& aElement, PerspectiveParam& aParam)
     {
     if (NameOf(aElement) != KPerspectiveElement)
@@ -254,6 +225,47 @@ void ReadViewStateElement(const XmlNode& aElement, ViewState& aState)
             }
     }
 
+/**
+Parses a private copy of the text as one document with the parser's default flags and reads its
+first element with aReadElement into a value made with the defaults, which then replaces aValue.
+On a failure aValue is left alone and the code returned: 10 when the text is not XML or has no
+element, 15 for null.
+*/
+template<class T> Result ReadDocument(T& aValue, const char* aText, void (*aReadElement)(const XmlNode&, T&))
+    {
+    try
+        {
+        if (!aText)
+            throw Result(KInvalidArgument);
+        const std::string_view text(aText);
+        if (XmlNesting(text) > KMaxNesting)
+            throw Result(KXmlError);
+        // The parser works in place, and keeps the first 64 KB of its nodes inside the document.
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back(0);
+        const auto document = std::make_unique<rapidxml::xml_document<char>>();
+        try
+            {
+            document->parse<0>(buffer.data());
+            }
+        catch (const rapidxml::parse_error&)
+            {
+            throw Result(KXmlError);
+            }
+        const XmlNode* root = document->first_node();
+        if (!root)
+            throw Result(KXmlError);
+        T value;
+        aReadElement(*root, value);
+        aValue = value;
+        return 0;
+        }
+    catch (...)
+        {
+        return CurrentExceptionResult();
+        }
+    }
+
 auto OrderKey(const ViewState& aState)
     {
     const PerspectiveParam& p = aState.perspectiveParam;
@@ -274,17 +286,7 @@ PerspectiveParam::PerspectiveParam(const char* aXml)
 
 Result PerspectiveParam::ReadFromXml(const char* aXml)
     {
-    try
-        {
-        PerspectiveParam param;
-        ReadXml(aXml, [&param](const XmlNode& aRoot) { ReadPerspectiveElement(aRoot, param); });
-        *this = param;
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return ReadDocument(*this, aXml, ReadPerspectiveElement);
     }
 
 std::string PerspectiveParam::ToXml() const
@@ -305,17 +307,7 @@ ViewState::ViewState(const char* aXml)
 
 Result ViewState::ReadFromXml(const char* aXml)
     {
-    try
-        {
-        ViewState state;
-        ReadXml(aXml, [&state](const XmlNode& aRoot) { ReadViewStateElement(aRoot, state); });
-        *this = state;
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return ReadDocument(*this, aXml, ReadViewStateElement);
     }
 
 std::string ViewState::ToXml() const
