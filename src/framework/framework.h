@@ -705,6 +705,8 @@ class Framework: public MNavigatorObserver
                      const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>* aStyleSheets,
                      const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
 
+    /** After a font was loaded with aResult: on success the style is compiled again and the map drawn again. */
+    Result FontLoaded(Result aResult);
     /** Makes the next MapBitmap draw. Safe on any thread. */
     void ClearMapDrawn() { m_map_change_count.fetch_add(1, std::memory_order_release); }
     /**

@@ -20,25 +20,19 @@ bool SameObserver(const std::weak_ptr<MFrameworkObserver>& aA, const std::weak_p
 
 Result Framework::LoadFont(const String& aFileName)
     {
-    if (const Result result = m_framework_engine->LoadFont(aFileName))
-        return result;
-    m_map->InvalidateStyle();
-    ClearMapDrawn();
-    try
-        {
-        StyleChanged();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return FontLoaded(m_framework_engine->LoadFont(aFileName));
     }
 
 Result Framework::LoadFont(const uint8_t* aData, uint32_t aLength, bool aCopyData)
     {
-    if (const Result result = m_framework_engine->LoadFont(aData, aLength, aCopyData))
-        return result;
+    return FontLoaded(m_framework_engine->LoadFont(aData, aLength, aCopyData));
+    }
+
+Result Framework::FontLoaded(Result aResult)
+    {
+    if (aResult)
+        return aResult;
+    // The view cannot see that the engine has a new font: its style is compiled again.
     m_map->InvalidateStyle();
     ClearMapDrawn();
     try

@@ -136,6 +136,65 @@ void CLabelGraphicsContext::DrawLoggedTextToLabelHandler(int aStart, bool aColor
     (*m_labelHandler)(*image, area.min);
     }
 
+// CLabelBitmapContext
+
+CLabelBitmapContext::CLabelBitmapContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight):
+    C32BitColorBitmapGraphicsContext(std::move(aEngine), aWidth, aHeight),
+    m_clearBitmap(m_bitmap.get())
+    {
+    }
+
+Result CLabelBitmapContext::DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
+    {
+    m_clearBitmap = nullptr;
+    return C32BitColorBitmapGraphicsContext::DrawBitmap(aBitmap, aTopLeft);
+    }
+
+Result CLabelBitmapContext::DrawShape(const MPath& aPath)
+    {
+    m_clearBitmap = nullptr;
+    return C32BitColorBitmapGraphicsContext::DrawShape(aPath);
+    }
+
+Result CLabelBitmapContext::DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform)
+    {
+    m_clearBitmap = nullptr;
+    return C32BitColorBitmapGraphicsContext::DrawTexture(aTexture, aPosition, aTransform);
+    }
+
+void CLabelBitmapContext::Clear()
+    {
+    // A bitmap exchanged in since the last clear is another bitmap: it is cleared.
+    if (m_clearBitmap && m_clearBitmap == m_bitmap.get())
+        return;
+    C32BitColorBitmapGraphicsContext::Clear();
+    m_clearBitmap = m_bitmap.get();
+    }
+
+Result CLabelBitmapContext::DrawRect(const Rect& aRect)
+    {
+    m_clearBitmap = nullptr;
+    return C32BitColorBitmapGraphicsContext::DrawRect(aRect);
+    }
+
+Result CLabelBitmapContext::DrawBitmapMonochrome(const BitmapView& aBitmap, const Point& aTopLeft)
+    {
+    m_clearBitmap = nullptr;
+    return C32BitColorBitmapGraphicsContext::DrawBitmapMonochrome(aBitmap, aTopLeft);
+    }
+
+Result CLabelBitmapContext::DrawRectZ(const Rect& aRect, unsigned aZ)
+    {
+    m_clearBitmap = nullptr;
+    return C32BitColorBitmapGraphicsContext::DrawRectZ(aRect, aZ);
+    }
+
+Result CLabelBitmapContext::DrawShapeZ(const MPath& aPath, unsigned aZ)
+    {
+    m_clearBitmap = nullptr;
+    return C32BitColorBitmapGraphicsContext::DrawShapeZ(aPath, aZ);
+    }
+
 // TTestLabelGraphicsContext
 
 TTestLabelGraphicsContext::TTestLabelGraphicsContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight, CLabelGraphicsContext& aLabel):
@@ -195,7 +254,7 @@ Result TTestZGraphicsContext::DrawRect(const Rect& aRect)
 // MapLabelGraphics
 
 MapLabelGraphics::MapLabelGraphics(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight):
-    m_labelGc(std::make_unique<C32BitColorBitmapGraphicsContext>(aEngine, aWidth, aHeight))
+    m_labelGc(std::make_unique<CLabelBitmapContext>(aEngine, aWidth, aHeight))
     {
     m_labelGc->SetColor(0xFFFFFFFF);
     m_testLabelGc = std::make_unique<TTestLabelGraphicsContext>(aEngine, aWidth, aHeight, *m_labelGc);

@@ -12,6 +12,32 @@ namespace HalvorineCore {
 class CEngine;
 
 /**
+The label context of a map view: a colour context over the label bitmap that knows when its
+bitmap is still empty, so that clearing it again (the painter clears it at the start of every
+drawing and after every run of labels) costs nothing. Every drawing operation marks the bitmap
+in use; so does exchanging it, since the mark belongs to the bitmap that was cleared.
+*/
+class CLabelBitmapContext final: public C32BitColorBitmapGraphicsContext
+    {
+    public:
+    CLabelBitmapContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight);
+
+    Result DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft) override;
+    Result DrawShape(const MPath& aPath) override;
+    Result DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform) override;
+    /** Nothing when nothing was drawn into this bitmap since it was last cleared. */
+    void Clear() override;
+    Result DrawRect(const Rect& aRect) override;
+    Result DrawBitmapMonochrome(const BitmapView& aBitmap, const Point& aTopLeft) override;
+    Result DrawRectZ(const Rect& aRect, unsigned aZ) override;
+    Result DrawShapeZ(const MPath& aPath, unsigned aZ) override;
+
+    private:
+    /** The bitmap as it was when last cleared, while nothing has been drawn since; null otherwise. */
+    const HalvorineCore::Bitmap* m_clearBitmap = nullptr;
+    };
+
+/**
 Turns drawing into collision tests against a label context: a label drawn into it as a trial
 fits where every call answers CLabelGraphicsContext::KFree. Shapes, strokes and rectangles test at
 depth 1, so that any reservation blocks them; bitmaps are blocked by any reservation too. Nothing
@@ -75,13 +101,13 @@ class MapLabelGraphics
     MapLabelGraphics& operator=(const MapLabelGraphics&) = delete;
     ~MapLabelGraphics();
 
-    C32BitColorBitmapGraphicsContext& LabelGc() const { return *m_labelGc; }
+    CLabelBitmapContext& LabelGc() const { return *m_labelGc; }
     TTestLabelGraphicsContext& TestLabelGc() const { return *m_testLabelGc; }
     TTestZGraphicsContext& TestZGc() const { return *m_testZGc; }
 
     private:
     // The two test contexts refer to the label context: they go first.
-    std::unique_ptr<C32BitColorBitmapGraphicsContext> m_labelGc;
+    std::unique_ptr<CLabelBitmapContext> m_labelGc;
     std::unique_ptr<TTestLabelGraphicsContext> m_testLabelGc;
     std::unique_ptr<TTestZGraphicsContext> m_testZGc;
     };

@@ -10,6 +10,7 @@
 #include "graphics/context/label_graphics_context.h"
 #include "graphics/icons/icon.h"
 #include "mapdata/map_object.h"
+#include "render/detail/map_painter_paints.h"
 #include "render/label_graphics.h"
 #include "render/map_painter.h"
 #include "render/map_store.h"
@@ -18,14 +19,6 @@
 namespace HalvorineCore {
 
 namespace {
-
-const String KColorAttribute("_color");
-const String KBorderColorAttribute("_border_color");
-
-bool Visible(const Paint& aPaint)
-    {
-    return aPaint.server || aPaint.color.Alpha() != 0;
-    }
 
 bool Truncated(const TLineStyle& aLine)
     {
@@ -172,7 +165,7 @@ void CMapPainter::DrawLineBorders(const CMapLevelStore& aLevel, unsigned aFirst,
                 {
                 current = &line;
                 // Thin solid borders would only blur the line; a dashed tunnel in a solid road has none.
-                drawn = Visible(line.border) && (line.dashArray || (line.width >= 2.0 && line.borderWidth >= 0.5)) &&
+                drawn = Detail::Visible(line.border) && (line.dashArray || (line.width >= 2.0 && line.borderWidth >= 0.5)) &&
                         !(object->FeatureInfo().Tunnel() && line.dashArray && !aStyle.line.dashArray);
                 if (drawn)
                     {
@@ -185,14 +178,15 @@ void CMapPainter::DrawLineBorders(const CMapLevelStore& aLevel, unsigned aFirst,
                 }
             if (!drawn)
                 continue;
-            const Text color = object->StringAttributes().Attribute(KBorderColorAttribute);
-            if (color.Length())
-                m_gc->SetPaint(Paint { Color(color), nullptr });
+            Paint own;
+            const bool coloured = Detail::ObjectColor(*object, Detail::BorderColorAttribute(), own);
+            if (coloured)
+                m_gc->SetPaint(own);
             if (Truncated(line))
                 m_gc->DrawStroke(object->TruncatedPath(line.truncationAtStart * 64, line.truncationAtEnd * 64));
             else
                 m_gc->DrawStroke(*object);
-            if (color.Length())
+            if (coloured)
                 m_gc->SetPaint(line.border);
             }
         });
@@ -223,11 +217,12 @@ bool CMapPainter::DrawLineFills(const CMapLevelStore& aLevel, unsigned aFirst, u
             if (Truncated(line))
                 truncated = object->TruncatedPath(line.truncationAtStart * 64, line.truncationAtEnd * 64);
             const MPath& path = Truncated(line) ? static_cast<const MPath&>(truncated) : *object;
-            const Text color = object->StringAttributes().Attribute(KColorAttribute);
-            if (color.Length())
-                m_gc->SetPaint(Paint { Color(color), nullptr });
+            Paint own;
+            const bool coloured = Detail::ObjectColor(*object, Detail::ColorAttribute(), own);
+            if (coloured)
+                m_gc->SetPaint(own);
             m_gc->DrawStroke(path);
-            if (color.Length())
+            if (coloured)
                 m_gc->SetPaint(line.fill);
             DrawLineSymbols(line, *object, path);
             }
@@ -354,7 +349,7 @@ void CMapPainter::DrawBridgeGraphics(const MPath& aPath, const TBridgeStyle& aBr
         const ContourView contour = aPath.ContourByIndex(c);
         if (contour.Points() < 2)
             continue;
-        if (aBridge.shadowWidth > 0 && Visible(aBridge.shadow))
+        if (aBridge.shadowWidth > 0 && Detail::Visible(aBridge.shadow))
             {
             pen.width = aBridge.shadowWidth;
             pen.lineCap = 0;

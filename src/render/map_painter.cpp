@@ -11,6 +11,7 @@
 #include "graphics/text/engine.h"
 #include "mapdata/map_object.h"
 #include "render/bitmap_texture.h"
+#include "render/detail/map_painter_paints.h"
 #include "render/detail/point_bounds.h"
 #include "render/label_graphics.h"
 #include "render/label_handler.h"
@@ -25,16 +26,6 @@ namespace HalvorineCore {
 namespace {
 
 constexpr uint32_t KInterrupted = 39;
-
-bool Visible(const Paint& aPaint)
-    {
-    return aPaint.server || aPaint.color.Alpha() != 0;
-    }
-
-bool Opaque(const Paint& aPaint)
-    {
-    return !aPaint.server && aPaint.color.Alpha() == 0xFF;
-    }
 
 /** A rectangle of whole pixels in 64ths, each edge held to the 32-bit range. */
 Rect In64ths(const Rect& aRect)
@@ -161,10 +152,10 @@ void CMapPainter::StartDrawing()
 void CMapPainter::DrawBackground()
     {
     const CMapDrawParam& param = DrawParam();
-    const Paint& paint = Visible(m_style->border) ? m_style->border : m_style->background;
-    const bool filled = m_drawMapObjects && param.drawBackground && Visible(paint);
+    const Paint& paint = Detail::Visible(m_style->border) ? m_style->border : m_style->background;
+    const bool filled = m_drawMapObjects && param.drawBackground && Detail::Visible(paint);
     Rect fill = m_gcBounds;
-    bool covers = filled && Opaque(paint);
+    bool covers = filled && Detail::Opaque(paint);
     if (filled && param.clipBackgroundToMapBounds)
         {
         const RectFP view = m_map.ViewAreaInMapCoordinates(m_gc);
@@ -273,16 +264,27 @@ void CMapPainter::DrawImages(const TObjectStyle& aStyle, const std::vector<std::
 
 void CMapPainter::DrawNotices()
     {
-    m_map.ApplyToNotices([this](CNotice& aNotice)
+    // Notices lie over the view, in its pixels: a context drawing in perspective draws them flat.
+    const bool transform = m_gc->EnableTransform(false);
+    try
         {
-        const PositionedBitmap& image = aNotice.GetBitmap(m_map);
-        if (!image.bitmap)
-            return;
-        if (MLabelHandler* handler = m_labelGc ? m_labelGc->LabelHandler() : nullptr)
-            (*handler)(*image.bitmap, image.position);
-        else
-            m_gc->DrawBitmap(*image.bitmap, image.position);
-        }, true);
+        m_map.ApplyToNotices([this](CNotice& aNotice)
+            {
+            const PositionedBitmap& image = aNotice.GetBitmap(m_map);
+            if (!image.bitmap)
+                return;
+            if (MLabelHandler* handler = m_labelGc ? m_labelGc->LabelHandler() : nullptr)
+                (*handler)(*image.bitmap, image.position);
+            else
+                m_gc->DrawBitmap(*image.bitmap, image.position);
+            }, true);
+        }
+    catch (...)
+        {
+        m_gc->EnableTransform(transform);
+        throw;
+        }
+    m_gc->EnableTransform(transform);
     }
 
 } // namespace HalvorineCore

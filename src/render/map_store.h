@@ -76,6 +76,17 @@ class CMapLayerStore
     */
     void CombinePoints(const CMapStyle& aStyle, const RectFP& aRect, const MapTransform& aTransform);
 
+    // Preparation for the vector-tile renderer, in map coordinates (render/map_store_clip.cpp).
+
+    /** Replaces every object with curves by a copy of straight segments within aTolerance map units. */
+    void Flatten(double aTolerance);
+    /**
+    Cuts the lines and polygons to aRect, adds a line for each highlight of each line and the
+    border objects of polygons, and marks them in the user data (render/map_store_clip.h). aX is
+    the size of a pixel in map units, by which the style's lengths are multiplied.
+    */
+    void Clip(const CMapStyle& aStyle, const Rect& aRect, double aX);
+
     static size_t ListIndex(uint32_t aStyleIndex, MapObjectType aKind) { return size_t(aStyleIndex) * 4 + size_t(aKind); }
 
     int32_t level;
@@ -167,6 +178,10 @@ class CMapStore
     void OrientPoints(const Projection& aProjection);
     /** See CMapLayerStore::CombinePoints; at most once a store, in display coordinates. */
     void CombinePoints(const RectFP& aRect, const MapTransform& aTransform);
+    /** See CMapLayerStore::Flatten. */
+    void Flatten(double aTolerance);
+    /** CMapLayerStore::Clip on every layer store, each followed by SortBuildings. */
+    void Clip(const Rect& aRect, double aX);
     /**
     The groups of the style layers aFirstLayer to aLastLayer (both included) in the order their
     labels are drawn: by priority, then by layer and style. Valid while the store lives.

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "geometry/path.h"
 #include "geometry/path_operations.h"
 #include "geometry/transform3d.h"
 #include "graphics/context/graphics_context.h"
 #include "mapdata/map_object.h"
+#include "render/detail/map_painter_paints.h"
 #include "render/map.h"
 #include "render/map_painter.h"
 #include "style/draw_param.h"
@@ -21,20 +23,12 @@ namespace HalvorineCore {
 
 namespace {
 
-const String KColorAttribute("_color");
-const String KBorderColorAttribute("_border_color");
-
-/** A paint that draws something: a server, or a colour with alpha. */
-bool Visible(const Paint& aPaint)
-    {
-    return aPaint.server || aPaint.color.Alpha() != 0;
-    }
-
 /** The style's paint, or the colour of the object's attribute when it has one. */
 Paint ObjectPaint(const Paint& aStylePaint, const MapObject& aObject, const String& aAttribute)
     {
-    const Text color = aObject.StringAttributes().Attribute(aAttribute);
-    return color.Length() ? Paint { Color(color), nullptr } : aStylePaint;
+    Paint paint = aStylePaint;
+    Detail::ObjectColor(aObject, aAttribute, paint);
+    return paint;
     }
 
 /** The pen of polygon borders: dashed ones have butt caps. */
@@ -53,15 +47,59 @@ CircularPen BorderPen(const TObjectStyle& aStyle)
 How much a wall from aFrom to aTo (display coordinates) is lightened, 0 to 255: the light falls
 on walls facing against its x and y.
 */
-int32_t WallShade(const Point2<double>& aFrom, const Point2<double>& aTo, const std::array<double, 3>& aLight)
+int32_t WallShade(const OutlinePoint& aFrom, const OutlinePoint& aTo, const std::array<double, 3>& aLight)
     {
-    const double dx = aTo.x - aFrom.x;
-    const double dy = aFrom.y - aTo.y;
+    const double dx = double(aTo.x) - aFrom.x;
+    const double dy = double(aFrom.y) - aTo.y;
     const double length = std::sqrt(dx * dx + dy * dy);
     const double a = length ? dy / length : 1;
     const double b = length ? dx / length : 0;
     const double shade = std::trunc((a * aLight[0] + b * aLight[1]) * 255);
     return shade > 0 ? int32_t(shade) : 0;
+    }
+
+/** The edge of a roof above a wall: above the wall's start, and above its end. */
+struct TRoofEdge
+    {
+    Point start;
+    Point end;
+    };
+
+/**
+Walks the walls of a building: calls aWall(previous point, point) for each edge of each contour
+of three points or more, the closing edge first, passing over repeated points when
+aSkipRepeats. aWall queues the wall if it shows and returns the roof's edge above it, or nothing
+to give the building up. Returns the roof, one closed contour above each contour walked, or null
+when given up.
+*/
+template<class F> std::unique_ptr<Outline> BuildingRoof(const MapObject& aObject, bool aSkipRepeats, F&& aWall)
+    {
+    auto roof = std::make_unique<Outline>();
+    const unsigned contours = aObject.Contours();
+    for (unsigned c = 0; c < contours; c++)
+        {
+        const ContourView contour = aObject.ContourByIndex(c);
+        const unsigned count = contour.Points();
+        if (count < 3)
+            continue;
+        Contour& roofContour = roof->AppendContour();
+        roofContour.SetClosed(true);
+        OutlinePoint previous = contour.Point(count - 1);
+        for (unsigned i = 0; i < count; i++)
+            {
+            const OutlinePoint point = contour.Point(i);
+            if (aSkipRepeats && point == previous)
+                continue;
+            const std::optional<TRoofEdge> edge = aWall(previous, point);
+            if (!edge)
+                return nullptr;
+            if (!roofContour.Points())
+                roofContour.AppendPointEvenIfSame(OutlinePoint(edge->start));
+            roofContour.AppendPointEvenIfSame(OutlinePoint(edge->end));
+            previous = point;
+            }
+        }
+    return roof;
     }
 
 std::unique_ptr<FixedSizeContour<4, true>> Quadrilateral(const Point& a, const Point& b, const Point& c, const Point& d)
@@ -92,8 +130,8 @@ void CMapPainter::DrawPolygonObjects(const TObjectStyle& aStyle, const std::vect
     m_polygonList.clear();
     if (aObjects.empty())
         return;
-    const bool fill = Visible(aStyle.fill);
-    const bool border = aStyle.borderWidth != 0 && Visible(aStyle.border);
+    const bool fill = Detail::Visible(aStyle.fill);
+    const bool border = aStyle.borderWidth != 0 && Detail::Visible(aStyle.border);
     const bool extrude = aStyle.height && DrawParam().draw3DBuildings;
     for (const std::unique_ptr<MapObject>& object: aObjects)
         {
@@ -115,12 +153,12 @@ void CMapPainter::DrawFlatPolygon(const TObjectStyle& aStyle, const MapObject& a
     {
     if (aFill)
         {
-        m_gc->SetPaint(ObjectPaint(aStyle.fill, aObject, KColorAttribute));
+        m_gc->SetPaint(ObjectPaint(aStyle.fill, aObject, Detail::ColorAttribute()));
         m_gc->DrawShape(aObject);
         }
     if (!aBorder)
         return;
-    m_gc->SetPaint(ObjectPaint(aStyle.border, aObject, KBorderColorAttribute));
+    m_gc->SetPaint(ObjectPaint(aStyle.border, aObject, Detail::BorderColorAttribute()));
     if (aStyle.borderOffset == -aStyle.borderWidth / 2)
         {
         // An inset border: the band between the polygon and the polygon shrunk by the border
@@ -177,37 +215,20 @@ bool CMapPainter::DrawExtrudedPolygon(const MapObject& aObject, double aTop, dou
         return false;
 
     const std::array<double, 3>& light = m_map.LightVector();
-    auto roof = std::make_unique<Outline>();
     int32_t roofKey = 0;
-    const unsigned contours = aObject.Contours();
-    for (unsigned c = 0; c < contours; c++)
+    std::unique_ptr<Outline> roof = BuildingRoof(aObject, true, [&](const OutlinePoint& aPrevious, const OutlinePoint& aPoint)
         {
-        const ContourView contour = aObject.ContourByIndex(c);
-        const unsigned count = contour.Points();
-        if (count < 3)
-            continue;
-        Contour& roofContour = roof->AppendContour();
-        roofContour.SetClosed(true);
-        OutlinePoint previous = contour.Point(count - 1);
-        for (unsigned i = 0; i < count; i++)
+        auto wall = Quadrilateral(Plus(aPoint, baseShift), Plus(aPrevious, baseShift), Plus(aPrevious, roofShift), Plus(aPoint, roofShift));
+        // Walls facing away from the viewer are hidden by the building itself.
+        if (wall->Anticlockwise())
             {
-            const OutlinePoint point = contour.Point(i);
-            if (point == previous)
-                continue;
-            auto wall = Quadrilateral(Plus(point, baseShift), Plus(previous, baseShift), Plus(previous, roofShift), Plus(point, roofShift));
-            // Walls facing away from the viewer are hidden by the building itself.
-            if (wall->Anticlockwise())
-                {
-                const int32_t key = std::max(wall->m_points[0].y, wall->m_points[1].y);
-                roofKey = std::max(roofKey, key);
-                AddPolygon(key, WallShade(Point2<double>(previous.x, previous.y), Point2<double>(point.x, point.y), light), std::move(wall));
-                }
-            if (!roofContour.Points())
-                roofContour.AppendPointEvenIfSame(OutlinePoint(Plus(previous, roofShift)));
-            roofContour.AppendPointEvenIfSame(OutlinePoint(Plus(point, roofShift)));
-            previous = point;
+            // The lower end of the wall's foot on the screen.
+            const int32_t key = std::max(wall->m_points[0].y, wall->m_points[1].y);
+            roofKey = std::max(roofKey, key);
+            AddPolygon(key, WallShade(aPrevious, aPoint, light), std::move(wall));
             }
-        }
+        return std::optional<TRoofEdge>(TRoofEdge { Plus(aPrevious, roofShift), Plus(aPoint, roofShift) });
+        });
     AddPolygon(Clamped(int64_t(roofKey) + 1), int32_t(std::trunc(light[2] * 255)), std::move(roof));
     return true;
     }
@@ -222,50 +243,33 @@ bool CMapPainter::DrawExtrudedPolygonInPerspective(const MapObject& aObject, dou
 
     const std::array<double, 3>& light = m_map.LightVector();
     const auto display = [](const Point3<double>& aPoint) { return Point(SaturatedRound(aPoint.x * 64), SaturatedRound(aPoint.y * 64)); };
-    auto roof = std::make_unique<Outline>();
     int32_t roofKey = INT32_MIN;
-    // A building given up part-way is drawn flat: its walls queued so far go again.
     const size_t queued = m_polygonList.size();
-    const auto giveUp = [&]()
+    std::unique_ptr<Outline> roof = BuildingRoof(aObject, false, [&](const OutlinePoint& aPrevious, const OutlinePoint& aPoint)
         {
+        Point3<double> q[4] = { Point3<double>(aPoint.x / 64.0, aPoint.y / 64.0, bottom), Point3<double>(aPrevious.x / 64.0, aPrevious.y / 64.0, bottom),
+                                Point3<double>(aPrevious.x / 64.0, aPrevious.y / 64.0, top), Point3<double>(aPoint.x / 64.0, aPoint.y / 64.0, top) };
+        for (Point3<double>& p: q)
+            if (m_gc->Transform3D(p))
+                return std::optional<TRoofEdge>();
+        // A top corner farther away than the foot below it: the wall is turned over.
+        if (q[2].z > q[1].z || q[3].z > q[0].z)
+            return std::optional<TRoofEdge>();
+        auto wall = Quadrilateral(display(q[0]), display(q[1]), display(q[2]), display(q[3]));
+        if (wall->Anticlockwise())
+            {
+            // Nearer walls get larger keys and are drawn later.
+            const int32_t key = Clamped(-int64_t(std::min(SaturatedTruncate(q[3].z * 1048576), SaturatedTruncate(q[2].z * 1048576))));
+            roofKey = std::max(roofKey, key);
+            AddPolygon(key, WallShade(aPrevious, aPoint, light), std::move(wall));
+            }
+        return std::optional<TRoofEdge>(TRoofEdge { display(q[2]), display(q[3]) });
+        });
+    if (!roof)
+        {
+        // A building given up part-way is drawn flat: the walls queued for it go again.
         m_polygonList.resize(queued);
         return false;
-        };
-    const unsigned contours = aObject.Contours();
-    for (unsigned c = 0; c < contours; c++)
-        {
-        const ContourView contour = aObject.ContourByIndex(c);
-        const unsigned count = contour.Points();
-        if (count < 3)
-            continue;
-        Contour& roofContour = roof->AppendContour();
-        roofContour.SetClosed(true);
-        OutlinePoint previous = contour.Point(count - 1);
-        for (unsigned i = 0; i < count; i++)
-            {
-            const OutlinePoint point = contour.Point(i);
-            Point3<double> q[4] = { Point3<double>(point.x / 64.0, point.y / 64.0, bottom), Point3<double>(previous.x / 64.0, previous.y / 64.0, bottom),
-                                    Point3<double>(previous.x / 64.0, previous.y / 64.0, top), Point3<double>(point.x / 64.0, point.y / 64.0, top) };
-            const int32_t shade = WallShade(Point2<double>(previous.x, previous.y), Point2<double>(point.x, point.y), light);
-            for (Point3<double>& p: q)
-                if (m_gc->Transform3D(p))
-                    return giveUp();
-            // A top corner farther away than the foot below it: the wall is turned over.
-            if (q[2].z > q[1].z || q[3].z > q[0].z)
-                return giveUp();
-            auto wall = Quadrilateral(display(q[0]), display(q[1]), display(q[2]), display(q[3]));
-            if (wall->Anticlockwise())
-                {
-                // Nearer walls get larger keys and are drawn later.
-                const int32_t key = Clamped(-int64_t(std::min(SaturatedTruncate(q[3].z * 1048576), SaturatedTruncate(q[2].z * 1048576))));
-                roofKey = std::max(roofKey, key);
-                AddPolygon(key, shade, std::move(wall));
-                }
-            if (!roofContour.Points())
-                roofContour.AppendPointEvenIfSame(OutlinePoint(display(q[2])));
-            roofContour.AppendPointEvenIfSame(OutlinePoint(display(q[3])));
-            previous = point;
-            }
         }
     AddPolygon(Clamped(int64_t(roofKey) + 1), int32_t(std::trunc(light[2] * 255)), std::move(roof));
     return true;
@@ -278,8 +282,8 @@ void CMapPainter::DrawPolygons(const TObjectStyle& aStyle)
     // The faces are in display coordinates already.
     const bool transform = m_gc->EnableTransform(false);
     const Paint paint = m_gc->Paint();
-    const bool fill = Visible(aStyle.fill);
-    const bool stroke = aStyle.borderWidth != 0 && Visible(aStyle.border);
+    const bool fill = Detail::Visible(aStyle.fill);
+    const bool stroke = aStyle.borderWidth != 0 && Detail::Visible(aStyle.border);
     if (stroke)
         m_gc->SetPen(BorderPen(aStyle));
     const Paint strokePaint { stroke ? aStyle.border.color : Color(), nullptr };

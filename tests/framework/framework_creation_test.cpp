@@ -31,14 +31,6 @@ size_t TypefaceCount(const FrameworkEngine& aEngine)
     return count;
     }
 
-std::shared_ptr<Route> RouteWithASegment()
-    {
-    auto route = std::make_shared<Route>(RouteProfile(RouteProfileType::KCar), nullptr);
-    route->AppendSegment(std::make_shared<RouteSegment>(FeatureInfo(), String(), String(), String(), 10, 1, 0, OnCurveContour(), 0, Turn(),
-                                                         String()));
-    return route;
-    }
-
 class FrameworkCreation: public ::testing::Test
     {
     protected:

@@ -21,6 +21,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "render/map.h"
+#include "routing/route.h"
 #include "style/draw_param.h"
 #include "support/test_database.h"
 #include "support/test_files.h"
@@ -56,6 +57,16 @@ inline std::string WriteTestMap(const std::string& aFolder, const std::string& a
     const std::string name = aFolder + "/" + aName;
     map.Write(String(name.c_str()), FileType::KSqliteFile);
     return name;
+    }
+
+/** A route of one segment: one that a navigator takes as a route. */
+inline std::shared_ptr<HalvorineCore::Route> RouteWithASegment()
+    {
+    using namespace HalvorineCore;
+    auto route = std::make_shared<Route>(RouteProfile(RouteProfileType::KCar), nullptr);
+    route->AppendSegment(std::make_shared<RouteSegment>(FeatureInfo(), String(), String(), String(), 10, 1, 0, OnCurveContour(), 0, Turn(),
+                                                         String()));
+    return route;
     }
 
 /** A framework that lets tests build it step by step and look at what it holds. */

@@ -16,14 +16,6 @@ namespace {
 
 const char KDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::shared_ptr<Route> RouteWithASegment()
-    {
-    auto route = std::make_shared<Route>(RouteProfile(RouteProfileType::KCar), nullptr);
-    route->AppendSegment(std::make_shared<RouteSegment>(FeatureInfo(), String(), String(), String(), 10, 1, 0, OnCurveContour(), 0, Turn(),
-                                                         String()));
-    return route;
-    }
-
 /** Calls a function from inside its notification, once. */
 class ReentrantObserver: public MFrameworkObserver
     {

@@ -45,14 +45,6 @@ std::string WriteIsland(const std::string& aFolder, int aIndex)
     return name;
     }
 
-std::shared_ptr<Route> RouteWithASegment()
-    {
-    auto route = std::make_shared<Route>(RouteProfile(RouteProfileType::KCar), nullptr);
-    route->AppendSegment(std::make_shared<RouteSegment>(FeatureInfo(), String(), String(), String(), 10, 1, 0, OnCurveContour(), 0, Turn(),
-                                                         String()));
-    return route;
-    }
-
 } // namespace
 
 TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)

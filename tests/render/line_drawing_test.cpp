@@ -17,11 +17,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-// As RGBA pixels.
-constexpr uint32_t KRedPixel = 0xFF0000FF;
-constexpr uint32_t KWhitePixel = 0xFFFFFFFF;
-constexpr uint32_t KBlackPixel = 0x000000FF;
-
 /** The line style of a fixture's first layer, to be changed in place before drawing. */
 TLineStyle& FirstLine(PaintFixture& aFixture)
     {

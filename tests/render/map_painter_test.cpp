@@ -6,6 +6,7 @@
 #include "core/result.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
+#include "graphics/context/camera_view_context.h"
 #include "graphics/icons/icon_test_support.h"
 #include "render/map_painter.h"
 #include "render/notice.h"
@@ -17,11 +18,6 @@ using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
-
-// As RGBA pixels.
-constexpr uint32_t KRedPixel = 0xFF0000FF;
-constexpr uint32_t KBluePixel = 0x0000FFFF;
-constexpr uint32_t KGreenPixel = 0x00FF00FF;
 
 std::shared_ptr<CMapDrawParam> Param(void (*aSet)(CMapDrawParam&))
     {
@@ -154,6 +150,20 @@ TEST(MapPainter, NoticesComeLast)
     fixture.map->EnableLegend(false);
     fixture.Draw();
     EXPECT_EQ(fixture.Pixel(5, 5), KBluePixel);
+
+    // Through a context drawing in perspective they stay where they are in the view.
+    fixture.map->EnableLegend(true);
+    CameraParam camera;
+    camera.position = Point3<double>(32, 96, 40);
+    camera.declination = 40;
+    camera.fieldOfView = 60;
+    camera.viewRect = RectFP(0, 0, 64, 64);
+    CPerspectiveGraphicsContext perspective(*fixture.gc, TPerspectiveTransform(camera));
+    fixture.gc->Clear();
+    fixture.map->Draw(perspective, nullptr);
+    EXPECT_EQ(fixture.Pixel(2, 3), KRedPixel);
+    EXPECT_EQ(fixture.Pixel(11, 8), KRedPixel);
+    EXPECT_TRUE(perspective.EnableTransform(true));
     }
 
 TEST(MapPainter, LayerGroupsDrawTheirLinesOverAllTheirPolygons)

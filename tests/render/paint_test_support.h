@@ -5,8 +5,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -26,6 +29,13 @@
 namespace HalvorineTest {
 
 using namespace HalvorineCore;
+
+// Opaque pixels as Rgba reads them.
+constexpr uint32_t KRedPixel = 0xFF0000FF;
+constexpr uint32_t KGreenPixel = 0x00FF00FF;
+constexpr uint32_t KBluePixel = 0x0000FFFF;
+constexpr uint32_t KWhitePixel = 0xFFFFFFFF;
+constexpr uint32_t KBlackPixel = 0x000000FF;
 
 /** A pixel of a 32-bit premultiplied bitmap as 0xRRGGBBAA. */
 inline uint32_t Rgba(const BitmapView& aBitmap, int aX, int aY)

@@ -13,8 +13,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-constexpr uint32_t KRed = 0xFF0000FF;
-
 std::shared_ptr<CMapDrawParam> Buildings(bool aOn = true)
     {
     auto param = std::make_shared<CMapDrawParam>();
@@ -98,7 +96,7 @@ TEST(PolygonDrawing, ObjectColoursReplaceTheStyles)
     PaintFixture::SetAttribute(red, "_border_color", "#00ff00");
     fixture.Polygon("area", { { 36, 36 }, { 60, 36 }, { 60, 60 }, { 36, 60 } });
     fixture.Draw();
-    EXPECT_EQ(fixture.Pixel(16, 16), KRed);
+    EXPECT_EQ(fixture.Pixel(16, 16), KRedPixel);
     EXPECT_EQ(fixture.Pixel(16, 4), 0x00FF00FFu);
     // The next object has the style's paints again.
     EXPECT_EQ(fixture.Pixel(48, 48), 0x0000FFFFu);
