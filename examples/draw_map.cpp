@@ -1,6 +1,6 @@
 // Draws a map to a PNG through the framework: a map file (the engine's own, or an SQLite map),
-// one or more style sheets and a font in; the size, the view and the output file on the command
-// line.
+// one or more style sheets and a font in; the size, the view, the notices over the map and the
+// output file on the command line.
 //
 // Usage: draw_map [options] MAP OUTPUT.png
 //   --style FILE        a style sheet; give several to apply them in order (none: an empty one)
@@ -9,10 +9,20 @@
 //   --centre LON,LAT    the centre of the view in degrees
 //   --scale N           the scale 1 : N
 //   --fit               show the whole map (the view when neither --centre nor --scale is given)
+//   --copyright         the map's own copyright text in the bottom right-hand corner
+//   --scale-bar         a scale bar in the bottom left-hand corner
+//   --legend            the standard legend in the top left-hand corner: the map's name and scale,
+//                       the standard samples (roads, paths, land use, stations) that the style
+//                       draws, and a scale bar
+//   --legend-sample KIND,LAYER,NAME
+//                       a legend of the map's name and scale with this sample in place of the
+//                       standard ones: an object of the kind (point, line or polygon) in the layer,
+//                       drawn as the style draws it, with the name beside it; give several for
+//                       several rows, in order
 //
 // For example, with the world map that scripts/run-example.sh makes in build/release/world:
 //   draw_map --style examples/world.xml --size 1600x1000 --centre 0,25 --scale 140000000
-//            build/release/world/world.sqlite world.png
+//            --copyright --scale-bar build/release/world/world.sqlite world.png
 
 #include <cerrno>
 #include <cmath>
@@ -27,11 +37,24 @@
 #include "core/string.h"
 #include "framework/framework.h"
 #include "geometry/projection.h"
+#include "graphics/text/text_box.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/map_object.h"
+#include "render/legend.h"
+#include "render/notice.h"
 
 using namespace HalvorineCore;
 
 namespace {
+
+/** One row of a legend: a sample object and its name. */
+class LegendSample
+    {
+    public:
+    MapObjectType type = MapObjectType::KPoint;
+    std::string layer;
+    std::string name;
+    };
 
 class Options
     {
@@ -45,13 +68,18 @@ class Options
     std::optional<Point2<double>> centre;
     std::optional<double> scale;
     bool fit = false;
+    bool copyright = false;
+    bool scaleBar = false;
+    bool legend = false;
+    std::vector<LegendSample> legendSamples;
     };
 
 void Usage()
     {
     std::fprintf(stderr,
                  "usage: draw_map [--style FILE]... [--font FILE] [--size WIDTHxHEIGHT]\n"
-                 "                [--centre LON,LAT] [--scale N] [--fit] MAP OUTPUT.png\n");
+                 "                [--centre LON,LAT] [--scale N] [--fit] [--copyright] [--scale-bar]\n"
+                 "                [--legend] [--legend-sample KIND,LAYER,NAME]... MAP OUTPUT.png\n");
     }
 
 /** The whole text as a finite number, or nothing. */
@@ -82,6 +110,30 @@ bool NumberPair(const std::string& aText, char aSeparator, double& aFirst, doubl
     return true;
     }
 
+/** "KIND,LAYER,NAME"; the name is the rest of the text, commas and all. */
+std::optional<LegendSample> ParseLegendSample(const std::string& aText)
+    {
+    const size_t first = aText.find(',');
+    const size_t second = first == std::string::npos ? first : aText.find(',', first + 1);
+    if (second == std::string::npos)
+        return std::nullopt;
+    LegendSample sample;
+    const std::string kind = aText.substr(0, first);
+    if (kind == "point")
+        sample.type = MapObjectType::KPoint;
+    else if (kind == "line")
+        sample.type = MapObjectType::KLine;
+    else if (kind == "polygon")
+        sample.type = MapObjectType::KPolygon;
+    else
+        return std::nullopt;
+    sample.layer = aText.substr(first + 1, second - first - 1);
+    sample.name = aText.substr(second + 1);
+    if (sample.layer.empty())
+        return std::nullopt;
+    return sample;
+    }
+
 /** The options, or nothing after saying what is wrong. */
 std::optional<Options> ParseOptions(int argc, char** argv)
     {
@@ -90,7 +142,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     for (int i = 1; i < argc; i++)
         {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--style" || arg == "--font" || arg == "--size" || arg == "--centre" || arg == "--scale";
+        const bool takesValue = arg == "--style" || arg == "--font" || arg == "--size" || arg == "--centre" || arg == "--scale" ||
+                                arg == "--legend-sample";
         if (takesValue && i + 1 == argc)
             {
             std::fprintf(stderr, "draw_map: %s needs a value\n", arg.c_str());
@@ -139,6 +192,24 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             }
         else if (arg == "--fit")
             options.fit = true;
+        else if (arg == "--copyright")
+            options.copyright = true;
+        else if (arg == "--scale-bar")
+            options.scaleBar = true;
+        else if (arg == "--legend")
+            options.legend = true;
+        else if (arg == "--legend-sample")
+            {
+            const std::string value = argv[++i];
+            const std::optional<LegendSample> sample = ParseLegendSample(value);
+            if (!sample)
+                {
+                std::fprintf(stderr, "draw_map: --legend-sample wants a kind (point, line or polygon), a layer and a name, as "
+                                     "polygon,country,Country, not \"%s\"\n", value.c_str());
+                return std::nullopt;
+                }
+            options.legendSamples.push_back(*sample);
+            }
         else if (arg.size() > 1 && arg[0] == '-')
             {
             std::fprintf(stderr, "draw_map: unknown option %s\n", arg.c_str());
@@ -154,6 +225,11 @@ std::optional<Options> ParseOptions(int argc, char** argv)
         std::fprintf(stderr, "draw_map: --fit shows the whole map: give it without --centre and --scale\n");
         return std::nullopt;
         }
+    if (options.legend && !options.legendSamples.empty())
+        {
+        std::fprintf(stderr, "draw_map: --legend shows the standard samples, --legend-sample samples of your own: give one of them\n");
+        return std::nullopt;
+        }
     options.map = files[0];
     options.output = files[1];
     return options;
@@ -164,6 +240,23 @@ int Fail(const char* aWhat, Result aResult)
     {
     std::fprintf(stderr, "draw_map: %s: %s (%u)\n", aWhat, ResultString(aResult).c_str(), uint32_t(aResult));
     return 1;
+    }
+
+/** The legend of the options, if they ask for one: the standard legend, or the map's name and scale over their own samples. */
+Result SetLegend(Framework& aFramework, const Options& aOptions)
+    {
+    const NoticePosition position(NoticeAnchor::TopLeft, 45, "mm", 3, "mm", 3, "mm");
+    if (aOptions.legendSamples.empty())
+        return aOptions.legend ? aFramework.SetLegend(position, nullptr) : Result(0);
+    Result result = 0;
+    std::unique_ptr<Legend> legend = Legend::New(result, aFramework, Legend::KTitle | Legend::KScaleText);
+    if (!legend)
+        return result;
+    // As in the standard legend: the names right-aligned against their samples.
+    legend->SetAlignment(Align::KRight);
+    for (const LegendSample& sample: aOptions.legendSamples)
+        legend->AddMapObjectLine(sample.type, String(sample.layer.c_str()), FeatureInfo(), String(), String(sample.name.c_str()));
+    return aFramework.SetLegend(position, std::move(legend));
     }
 
 } // namespace
@@ -203,6 +296,15 @@ int main(int argc, char** argv)
         }
     else if ((result = framework->SetViewToWholeMap()))
         return Fail("cannot show the whole map", result);
+
+    // The notices are laid over the map as it is drawn.
+    if (options->copyright && (result = framework->SetCopyrightNotice()))
+        return Fail("cannot show the copyright notice", result);
+    if (options->scaleBar && (result = framework->SetScaleBar(NoticePosition(NoticeAnchor::BottomLeft, 40, "mm", 3, "mm", 3, "mm"), nullptr)))
+        return Fail("cannot show a scale bar", result);
+    if ((result = SetLegend(*framework, *options)))
+        return Fail("cannot show the legend", result);
+    framework->DrawNoticesAutomatically(true);
 
     if ((result = framework->WriteMapImage(String(options->output.c_str()), FileType::KPngFile)))
         return Fail(options->output.c_str(), result);

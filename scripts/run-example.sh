@@ -16,10 +16,13 @@ echo
 # The world map: Natural Earth's countries and populated places (which install-deps.sh put in
 # tests/data/naturalearth) as KML, read by the engine and saved as an SQLite map, then drawn by the
 # framework under examples/world.xml, centred on 25 degrees north: a Mercator map fitted to the
-# data would spend a quarter of the picture on Antarctica.
+# data would spend a quarter of the picture on Antarctica. Over it go the map's copyright line, a
+# scale bar, and a legend of the map's name and scale with its two kinds of object drawn as the map
+# draws them (the standard legend's roads and land use are not in this map).
 world="$root/build/release/world"
 mkdir -p "$world"
 "$root/tools/make_world_map.py" "$world/world.kml"
 "$root/build/release/examples/world_map_data" "$world/world.kml" "$world/world.sqlite"
 "$root/build/release/examples/draw_map" --style "$root/examples/world.xml" --size 1600x1000 --centre 0,25 --scale 140000000 \
+  --copyright --scale-bar --legend-sample polygon,country,country --legend-sample "point,city,populated place" \
   "$world/world.sqlite" "$root/build/release/world_map.png"

@@ -677,8 +677,7 @@ class Framework: public MNavigatorObserver
     protected:
     friend class AutoMapLoader;
     friend class FrameworkGraphics;
-    // A legend reads the view, engine, locale and units of the framework it explains.
-    friend class CLegendFramework;
+    // A legend reads the view and data set of the framework it explains.
     friend class Legend;
 
     /**

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -9,7 +10,6 @@
 #include "graphics/paint/bitmap.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
-#include "render/legend_framework.h"
 #include "render/legend_navigation_state.h"
 
 namespace HalvorineCore {
@@ -47,6 +47,16 @@ const TSampleRow KSampleRows[] =
 
 const String KScaleMarker("{scale}");
 
+/** The framework that draws a legend's samples, made from the one it explains; its failure is thrown. */
+std::unique_ptr<Framework> NewLegendFramework(const Framework& aSource)
+    {
+    Result result = 0;
+    std::unique_ptr<Framework> framework = aSource.CreateLegendFramework(result);
+    if (!framework)
+        throw result;
+    return framework;
+    }
+
 } // namespace
 
 // LegendObjectParam.
@@ -71,7 +81,7 @@ Legend::Legend(double aResolutionDpi):
 Legend::Legend(Framework& aFramework, unsigned aStyle):
     m_navigationState(std::make_shared<ThreadSafeNavigationState>())
     {
-    m_framework = std::make_unique<CLegendFramework>(aFramework);
+    m_framework = NewLegendFramework(aFramework);
     m_map = aFramework.m_map;
     // The samples' image is transparent outside the samples.
     m_framework->DrawBackground(false);
@@ -122,10 +132,10 @@ std::unique_ptr<Legend> Legend::Copy(Result& aResult, const Legend& aOther)
 void Legend::Copy(const Legend& aOther)
     {
     // Made first, so that a failure leaves this legend as it was.
-    std::unique_ptr<CLegendFramework> framework;
+    std::unique_ptr<Framework> framework;
     if (aOther.m_framework)
         {
-        framework = std::make_unique<CLegendFramework>(static_cast<const Framework&>(*aOther.m_framework));
+        framework = NewLegendFramework(*aOther.m_framework);
         framework->DrawBackground(false);
         }
     std::vector<LegendObjectParam> lines;
@@ -233,16 +243,17 @@ void Legend::SetPolygonRotation(double aDegrees)
 
 void Legend::SetMainStyleSheet(const char* aText, size_t aLength)
     {
-    if (m_framework)
-        m_framework->SetStyleSheet(aText, aLength, 0);
+    // A text beyond what a sheet can hold is ignored like one that does not compile.
+    if (m_framework && aLength <= UINT32_MAX)
+        m_framework->SetStyleSheet(aText, unsigned(aLength), 0);
     }
 
 void Legend::SetExtraStyleSheet(const char* aText, size_t aLength)
     {
-    if (!m_framework)
+    if (!m_framework || aLength > UINT32_MAX)
         return;
     m_framework->DeleteStyleSheet(1);
-    m_framework->AppendStyleSheet(aText, aLength);
+    m_framework->AppendStyleSheet(aText, unsigned(aLength));
     }
 
 // Lines.

@@ -24,7 +24,6 @@ namespace HalvorineCore {
 
 class Bitmap;
 class CEngine;
-class CLegendFramework;
 class Framework;
 class GraphicsContext;
 class LegendNavigationState;
@@ -192,8 +191,8 @@ class Legend: public MFrameworkObserver
     bool DrawHeightProfile(GraphicsContext& aContext, CMap& aMap, const LegendObjectParam& aLine, int aX, int aY, int aWidth,
                            Color aBlend);
 
-    /** The legend's own framework, which draws the samples. */
-    CLegendFramework& LegendFramework() const { return *m_framework; }
+    /** The legend's own framework (Framework::CreateLegendFramework), which draws the samples. */
+    Framework& LegendFramework() const { return *m_framework; }
     const std::vector<HeightProfilePoint>& HeightProfile() const { return m_heightProfile; }
     Color RouteColor() const { return m_routeColor; }
     const FontSpec& FontDescription() const { return m_fontSpec; }
@@ -233,7 +232,7 @@ class Legend: public MFrameworkObserver
     /** The colour the main style gives a route of the profile; 0 when it draws none. */
     static Color StyleRouteColor(CMap& aMap, const Route& aRoute);
 
-    std::unique_ptr<CLegendFramework> m_framework;
+    std::unique_ptr<Framework> m_framework;
     std::weak_ptr<CMap> m_map;
     std::vector<LegendObjectParam> m_lines;
     std::vector<HeightProfilePoint> m_heightProfile;

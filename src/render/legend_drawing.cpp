@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
+#include "framework/framework.h"
+#include "geometry/geometry.h"
 #include "geometry/path.h"
 #include "geometry/pen.h"
 #include "graphics/context/color_bitmap_context.h"
@@ -11,7 +15,6 @@
 #include "mapdata/database/heights.h"
 #include "mapdata/map_object.h"
 #include "render/legend.h"
-#include "render/legend_framework.h"
 #include "render/legend_navigation_state.h"
 #include "render/scale_bar.h"
 #include "routing/route.h"
@@ -168,9 +171,12 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
         m_borderColor.Blend(legendBlend->borderColor);
         textBlend = legendBlend->textColor;
         }
-    CLegendFramework& framework = *m_framework;
+    // The samples follow night mode and the other colour schemes of the map. Failures of the
+    // legend framework's preparation only leave it as it was.
+    Framework& framework = *m_framework;
     framework.SetBlendStyle(map->BlendStyles().get());
-    framework.DeleteMapObjects();
+    uint64_t deleted = 0;
+    framework.DeleteMapObjects(0, 0, UINT64_MAX, deleted, String());
     const int width = Pixels(aWidth, aUnit);
     const double scaleInView = map->ScaleDenominatorInView();
     framework.SetScaleDenominator(std::max(4000.0, aScaleDenominator ? double(aScaleDenominator) : scaleInView));
@@ -181,7 +187,7 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
 
     // Measure the lines.
     const std::shared_ptr<CEngine> engine = framework.Engine();
-    const std::string& locale = framework.Locale();
+    const std::string locale = framework.Locale();
     std::vector<std::unique_ptr<CTextBox>> boxes(m_lines.size());
     std::vector<int> heights(m_lines.size(), 0);
     int totalHeight = 0;
@@ -191,8 +197,9 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
         if (line.isTurn && snapshot.route)
             line.text = snapshot.turnInstruction.Length() ? snapshot.turnInstruction
                                                           : GeneratedInstructions(engine, locale, line, snapshot);
-        line.visible = line.HasSample() ? framework.ObjectWouldBeDrawn(MapObjectType(line.type), line.layer, line.featureInfo,
-                                                                       line.stringAttributes)
+        Result ignored = 0;
+        line.visible = line.HasSample() ? framework.ObjectWouldBeDrawn(ignored, 0, MapObjectType(line.type), line.layer,
+                                                                       line.featureInfo, line.stringAttributes)
                                         : true;
         if (line.isTurn && !line.text.Length())
             line.visible = false;
@@ -228,8 +235,16 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
     const int bitmapHeight = totalHeight + 2 * m_marginWidth;
     C32BitColorBitmapGraphicsContext context(engine, width, bitmapHeight);
     DrawBox(context, width, bitmapHeight);
+    Result result = 0;
+    const BitmapView* samples = framework.MapBitmap(result);
+    if (!samples)
+        throw result;
     saved.Restore();
     context.SetAlpha(255);
+    // A label column as wide as the legend leaves the samples no room.
+    if (sampleWidth > 0)
+        if (const Result drawn = context.DrawBitmap(*samples, Point(labelColumn + m_marginWidth, m_marginWidth)))
+            throw drawn;
 
     int y = m_marginWidth;
     for (size_t i = 0; i < m_lines.size(); i++)
@@ -274,8 +289,24 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
 
 void Legend::InsertSamples(const std::vector<int>& aHeights, int aWidth, int aSampleWidth)
     {
-    CLegendFramework& framework = *m_framework;
+    Framework& framework = *m_framework;
     const double cx = aSampleWidth / 2;
+    // Each sample under an id of its own: 0 asks for a new one.
+    auto insert = [&](const LegendObjectParam& aLine, std::initializer_list<Point2<double>> aPoints, bool aClosed)
+        {
+        Geometry geometry;
+        geometry.coordType = CoordType::KDisplay;
+        geometry.closed = aClosed;
+        for (const Point2<double>& point: aPoints)
+            geometry.AppendPoint(point.x, point.y);
+        uint64_t id = 0;
+        framework.InsertMapObject(0, aLine.layer, geometry, aLine.stringAttributes, aLine.featureInfo, id, false);
+        };
+    auto insertPoint = [&](const LegendObjectParam& aLine, double aX, double aY)
+        {
+        uint64_t id = 0;
+        framework.InsertPointMapObject(0, aLine.layer, aX, aY, CoordType::KDisplay, aLine.stringAttributes, aLine.featureInfo, id, false);
+        };
     const double overhang = SaturatedRound(24 * m_pixelsPerPoint);
     int top = 0;
     for (size_t i = 0; i < m_lines.size(); i++)
@@ -289,8 +320,7 @@ void Legend::InsertSamples(const std::vector<int>& aHeights, int aWidth, int aSa
             {
             case MapObjectType::KLine:
                 // The ends lie outside the view, so that no line caps show.
-                framework.InsertMapObject(line.layer, { { -overhang, middle }, { aSampleWidth + overhang, middle } }, false,
-                                          line.stringAttributes, line.featureInfo);
+                insert(line, { { -overhang, middle }, { aSampleWidth + overhang, middle } }, false);
                 break;
 
             case MapObjectType::KPolygon:
@@ -304,20 +334,20 @@ void Legend::InsertSamples(const std::vector<int>& aHeights, int aWidth, int aSa
                     halfHeight /= sine + cosine;
                     halfWidth = halfHeight;
                     }
-                std::vector<Point2<double>> corners { { -halfWidth, halfHeight }, { halfWidth, halfHeight }, { halfWidth, -halfHeight },
-                                                      { -halfWidth, -halfHeight } };
-                for (Point2<double>& corner: corners)
-                    corner = Point2<double>(cx + corner.x * cosine - corner.y * sine, middle + corner.x * sine + corner.y * cosine);
-                framework.InsertMapObject(line.layer, corners, true, line.stringAttributes, line.featureInfo);
+                // Each corner turned about the middle.
+                auto corner = [&](double aX, double aY)
+                    { return Point2<double>(cx + aX * cosine - aY * sine, middle + aX * sine + aY * cosine); };
+                insert(line, { corner(-halfWidth, halfHeight), corner(halfWidth, halfHeight), corner(halfWidth, -halfHeight),
+                               corner(-halfWidth, -halfHeight) }, true);
                 break;
                 }
 
             case MapObjectType::KPoint:
+                // A point with a label stands to the left, leaving room for the label.
                 if (line.stringAttributes.Length())
-                    framework.InsertPointMapObject(line.layer, Point2<double>(m_marginWidth + aSampleWidth / 4, middle + SaturatedRound(4 * m_pixelsPerPoint)),
-                                                   line.stringAttributes, line.featureInfo);
+                    insertPoint(line, m_marginWidth + aSampleWidth / 4, middle + SaturatedRound(4 * m_pixelsPerPoint));
                 else
-                    framework.InsertPointMapObject(line.layer, Point2<double>(cx, middle), line.stringAttributes, line.featureInfo);
+                    insertPoint(line, cx, middle);
                 break;
 
             default:

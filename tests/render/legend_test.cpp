@@ -8,14 +8,15 @@
 
 #include "core/file.h"
 #include "core/stream.h"
+#include "framework/framework.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
+#include "framework/view_state.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/blend_style.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
-#include "render/legend_framework.h"
 #include "render/legend_navigation_state.h"
 #include "render/render_test_support.h"
 #include "render/scale_bar.h"
@@ -188,7 +189,8 @@ TEST(Legend, SettingsAtItsResolution)
     EXPECT_EQ(legend.MinLineHeight(), 28);
     EXPECT_EQ(legend.BorderWidth(), 0);
     EXPECT_TRUE(legend.Lines().empty());
-    EXPECT_FALSE(legend.LegendFramework().DrawsBackground());
+    // Background drawing was switched off already.
+    EXPECT_FALSE(legend.LegendFramework().DrawBackground(false));
     EXPECT_EQ(legend.LegendFramework().ResolutionDpi(), 144);
 
     legend.SetFontSize(1, "pt");
@@ -368,13 +370,87 @@ TEST(Legend, SamplesAreInsertedIntoItsFramework)
     EXPECT_TRUE(legend.Lines()[0].visible);
     EXPECT_FALSE(legend.Lines()[2].visible);
     EXPECT_EQ(bitmap->Height(), 2 * legend.MinLineHeight() + 2 * legend.MarginWidth());
-    const CMap& samples = legend.LegendFramework().Map();
-    EXPECT_EQ(samples.Height(), 2 * legend.MinLineHeight());
-    EXPECT_LT(samples.Width(), bitmap->Width() - 2 * legend.MarginWidth());
+    const ViewState samples = legend.LegendFramework().ViewState();
+    EXPECT_EQ(samples.height, 2 * legend.MinLineHeight());
+    EXPECT_LT(samples.width, bitmap->Width() - 2 * legend.MarginWidth());
     // The drawing before is replaced, not added to.
     legend.CreateBitmap(result, 50, "mm", Point(), 0);
-    const std::shared_ptr<CMapDataBase> db = legend.LegendFramework().SampleDb();
-    EXPECT_EQ(dynamic_cast<CMemoryMapDataBase&>(*db).MapObjectCount(), 2u);
+    const std::shared_ptr<CMapDataBaseArray> maps = legend.LegendFramework().MapDataBaseArray();
+    ASSERT_EQ(maps->size(), 2u);
+    EXPECT_EQ(dynamic_cast<CMemoryMapDataBase&>(*maps->at(1)).MapObjectCount(), 2u);
+    }
+
+TEST(Legend, SamplesAreDrawnBesideTheirNamesInTheColoursOfTheStyle)
+    {
+    ExplainedFramework framework;
+    Legend legend(framework, 0);
+    legend.AddMapObjectLine(MapObjectType::KLine, String("road/major"), FeatureInfo(FeatureType(0)), String(), String("motorway"));
+    legend.AddMapObjectLine(MapObjectType::KPolygon, String("land/minor"), FeatureInfo(), String(), String("park"));
+    Result result = 99;
+    const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
+    ASSERT_EQ(result, 0u);
+    Keep(*bitmap, "legend_samples_drawn");
+
+    // Rows of 28 pixels below a margin of 16: their middles are 30 and 58. The samples fill the
+    // width right of the names' column.
+    const int margin = legend.MarginWidth();
+    const int sampleWidth = legend.LegendFramework().ViewState().width;
+    const int samplesLeft = bitmap->Width() - margin - sampleWidth;
+    ASSERT_GT(sampleWidth, 40);
+    const Color road(0xFF1070E0);
+    const Color park(0xFF80C080);
+    for (const int x: { samplesLeft + 2, samplesLeft + sampleWidth / 2, samplesLeft + sampleWidth - 3 })
+        {
+        EXPECT_EQ(PixelAt(*bitmap, x, 30), road) << x;
+        EXPECT_EQ(PixelAt(*bitmap, x, 58), park) << x;
+        }
+    // The road's black border, and nothing of the road in the rows above and below it or under the names.
+    EXPECT_TRUE(HasColour(*bitmap, Rect(samplesLeft, 24, samplesLeft + 10, 36), 0xFF000000));
+    EXPECT_FALSE(HasColour(*bitmap, Rect(samplesLeft, margin, bitmap->Width() - margin, 24), road));
+    EXPECT_FALSE(HasColour(*bitmap, Rect(margin, margin, samplesLeft - 1, bitmap->Height() - margin), road));
+    EXPECT_FALSE(HasColour(*bitmap, Rect(margin, margin, samplesLeft - 1, bitmap->Height() - margin), park));
+
+    // A copy draws the same samples with a framework of its own.
+    Legend copy(legend);
+    const std::unique_ptr<Bitmap> copied = copy.CreateBitmap(result, 50, "mm", Point(), 0);
+    ASSERT_EQ(result, 0u);
+    EXPECT_EQ(PixelAt(*copied, samplesLeft + sampleWidth / 2, 30), road);
+    EXPECT_EQ(PixelAt(*copied, samplesLeft + sampleWidth / 2, 58), park);
+
+    // The samples take on night mode's colours as the map does.
+    framework.Map().SetNightMode(true);
+    const std::unique_ptr<Bitmap> night = legend.CreateBitmap(result, 50, "mm", Point(), 0);
+    Keep(*night, "legend_samples_night");
+    const Color nightRoad = PixelAt(*night, samplesLeft + sampleWidth / 2, 30);
+    const Color nightPark = PixelAt(*night, samplesLeft + sampleWidth / 2, 58);
+    EXPECT_EQ(nightRoad.Alpha(), 255);
+    EXPECT_NE(nightRoad, road);
+    EXPECT_EQ(nightPark.Alpha(), 255);
+    EXPECT_LT(nightPark.Red() + nightPark.Green() + nightPark.Blue(), park.Red() + park.Green() + park.Blue());
+    }
+
+TEST(Legend, PolygonSamplesTurnedIntoSquares)
+    {
+    // At 2 pixels a point in a row of 28 pixels: half side (14 - 2) / (sin 45° + cos 45°) ≈ 8.49, a
+    // square standing on a corner that reaches 12 pixels from its middle along the axes.
+    ExplainedFramework framework;
+    Legend legend(framework, 0);
+    legend.SetPolygonRotation(45);
+    legend.AddMapObjectLine(MapObjectType::KPolygon, String("land/minor"), FeatureInfo(), String(), String("park"));
+    Result result = 99;
+    const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
+    ASSERT_EQ(result, 0u);
+    Keep(*bitmap, "legend_square_sample");
+    const int sampleWidth = legend.LegendFramework().ViewState().width;
+    const int cx = bitmap->Width() - legend.MarginWidth() - sampleWidth + sampleWidth / 2;
+    const int cy = legend.MarginWidth() + 14;
+    const Color park(0xFF80C080);
+    for (const Point& inside: { Point(cx, cy), Point(cx + 10, cy), Point(cx - 10, cy), Point(cx, cy + 10), Point(cx, cy - 10),
+                                Point(cx + 5, cy + 5) })
+        EXPECT_EQ(PixelAt(*bitmap, inside.x, inside.y), park) << inside.x - cx << " " << inside.y - cy;
+    // The corners of a square that was not turned, and beyond the corners of the turned one.
+    for (const Point& outside: { Point(cx + 8, cy + 8), Point(cx - 8, cy - 8), Point(cx + 14, cy), Point(cx, cy - 14) })
+        EXPECT_NE(PixelAt(*bitmap, outside.x, outside.y), park) << outside.x - cx << " " << outside.y - cy;
     }
 
 TEST(Legend, TurnPanelShowsTheInstructionsAndKeepsThemWhenTheRouteGoes)
