@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the library and runs the example program.
+# Installs the dependencies, builds the library and runs the example programs, the last of which
+# draws a world map of real data to build/release/world_map.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -11,3 +12,14 @@ echo
 "$root/build/release/examples/drawing_demo" "$root/build/release/drawing_demo.png"
 echo
 "$root/build/release/examples/style_compile" --scale 25000 roadwidth=3 "$root/examples/style_compile_sample.xml"
+echo
+# The world map: Natural Earth's countries and populated places (which install-deps.sh put in
+# tests/data/naturalearth) as KML, read by the engine and saved as an SQLite map, then drawn by the
+# framework under examples/world.xml, centred on 25 degrees north: a Mercator map fitted to the
+# data would spend a quarter of the picture on Antarctica.
+world="$root/build/release/world"
+mkdir -p "$world"
+"$root/tools/make_world_map.py" "$world/world.kml"
+"$root/build/release/examples/world_map_data" "$world/world.kml" "$world/world.sqlite"
+"$root/build/release/examples/draw_map" --style "$root/examples/world.xml" --size 1600x1000 --centre 0,25 --scale 140000000 \
+  "$world/world.sqlite" "$root/build/release/world_map.png"

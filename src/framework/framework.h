@@ -1,65 +1,572 @@
-// The application's entry to the engine: what the map data set and its loaders call on it.
+// The application's entry to the engine: the framework, which owns an engine, a data set, a view
+// of it and the bitmap the view is drawn into, and through which an application loads maps and
+// style sheets, moves the view, converts and measures, and puts its own objects on the map.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
+#include "core/sax.h"
+#include "core/string.h"
+#include "framework/framework_observer.h"
+#include "geometry/geometry.h"
 #include "geometry/point.h"
+#include "graphics/paint/color.h"
+#include "mapdata/dataset/map_database_array.h"
 #include "mapdata/dataset/tile_param.h"
+#include "mapdata/feature_info.h"
+#include "navigation/navigator.h"
+#include "routing/route_profile.h"
 
 namespace HalvorineCore {
 
 class AutoMapLoader;
+class BitmapView;
+class BlendStyleSet;
+class CAsyncFinder;
+class CEngine;
 class CMap;
+class CMapDrawParam;
+class CMapObjectEditor;
+class CMapStore;
+class CMapStyle;
 class CPerspectiveGraphicsContext;
+class CTileServer;
+class FindParam;
 class Font;
 class FontSpec;
 class FrameworkEngine;
 class FrameworkGraphics;
 class FrameworkMapDataSet;
 class GraphicsContext;
+class Legend;
 class MapChange;
+class MapMetaData;
+class MapObject;
+class MapTransform;
+class PositionedBitmap;
+class StyleSheetData;
+class Transform3D;
+class WritableCoordSet;
 enum class CoordType: int32_t;
+enum class FilePolicy;
+enum class FileType: int32_t;
+enum class LetterCase;
+enum class MapObjectType: int32_t;
+enum class RouterType: int32_t;
+enum class WritableMapType;
 
 /**
-The framework: it owns a data set and a map view over it. The data set reports each change it
-commits through HandleMapChange, on the thread that made the change and with the data set's
-lock held, so a handler takes the framework's own lock after the data set's and never calls a
-locking operation of the data set.
+The framework: the one object through which an application loads maps, style sheets and fonts,
+sets the view, draws, searches and routes.
+
+It is made by New (or Copy) and used by one thread at a time, with two exceptions: the data set
+reports changes that its background loader commits on the loader's thread (HandleMapChange), and
+CancelDrawing may come from anywhere. A change reported on another thread only marks the picture
+out of date and tells the observers; what it means for the state the framework's own thread uses
+(the navigator, the route profiles of the routing data, the pan limits) is left for that thread,
+which takes it up at its next drawing or navigation call. Work on another thread uses a Copy.
+
+Operations that return a Result catch every failure at this boundary: a thrown Result gives its
+code, exhausted memory 2 and anything else 1; 0 means success. Every operation that changes what
+the picture shows calls ClearMapDrawn, so that the next MapBitmap draws it again, and then tells
+the observers what kind of change happened; MapBitmap draws only when something has done so
+since it last drew. Every file name the framework takes is a file designation: besides a plain
+name, ":N" names the open file descriptor N and "name,offset,length" a slice of a file, so names
+from untrusted sources must not be passed through.
 */
-class Framework
+class Framework: public MNavigatorObserver
     {
     public:
+    /** The creation parameters. */
+    class Param
+        {
+        public:
+        /** The main map: a file designation or an address; required unless a data set is given. */
+        String mapFileName;
+        /** The style sheet's file, used when not empty. */
+        String styleSheetFileName;
+        /** The style sheet's XML (UTF-8), used when there is no file name. */
+        std::string styleSheetText;
+        /** Empty for the built-in font. */
+        String fontFileName;
+        int32_t viewWidth = 256;
+        int32_t viewHeight = 256;
+        /** The map file's key; empty for none. */
+        std::string key;
+        FilePolicy filePolicy {};
+        };
+
+    /** The handles of the first two databases, whatever is loaded. */
+    static constexpr uint32_t KMainMapHandle = 0x10000;
+    static constexpr uint32_t KMemoryMapHandle = 0x10001;
+
+    // Creation, copying and destruction (framework.cpp).
+
+    /** With nothing made: New and Copy complete it. */
     Framework();
     Framework(const Framework&) = delete;
     Framework& operator=(const Framework&) = delete;
-    virtual ~Framework();
+    /**
+    Tells the observers, cuts the data set off, stops the navigator (so that nothing of it calls
+    back here any more) and parks it, then releases everything else.
+    */
+    ~Framework() override;
 
-    /** Reacts to a committed change of the data set: databases added or removed, extent changed. */
-    virtual void HandleMapChange(const MapChange& aChange) = 0;
-    /** The rectangle the view covers (min x, min y, max x, max y) in the coordinate type. */
-    virtual void GetView(RectFP& aRect, CoordType aType) const = 0;
-    /** The view's scale denominator. */
-    virtual double ScaleDenominator() const = 0;
-    /** The view's resolution in dots per inch. */
-    virtual double ResolutionDpi() const = 0;
+    /** A Param with the map, style sheet and font file names, size and key (null for none). */
+    static std::unique_ptr<Framework> New(Result& aResult, const String& aMapFileName, const String& aStyleSheetFileName,
+                                          const String& aFontFileName, int aWidth, int aHeight, const std::string* aKey);
+    /** A new framework with its own engine and data set; null with the failure in aResult. */
+    static std::unique_ptr<Framework> New(Result& aResult, const Param& aParam);
+    /**
+    An independent framework for another thread: its own engine (with copies of the fonts when
+    aCopyFonts), a data set of thread-safe copies of the databases (which read their search
+    indexes when aLoadSearchIndexes), the same style sheets, variables and colour modes, the same
+    view size and resolution, and the same notices and run-time icons (shared, not copied). The
+    view starts at its default position. Null with the failure in aResult.
+    */
+    std::unique_ptr<Framework> Copy(Result& aResult, bool aLoadSearchIndexes, bool aCopyFonts) const;
 
-    /** FrameworkMapDataSet::LoadMaps; its failure as a code, 0 on success. */
+    uint32_t MainMapHandle() const { return KMainMapHandle; }
+    uint32_t MemoryMapHandle() const { return KMemoryMapHandle; }
+    /** Makes the route profiles of the routing data again if they are out of date. */
+    void CreateBuiltInRouteProfileArray();
+
+    // Drawing (framework_draw.cpp).
+
+    /**
+    The bitmap the map is drawn into, drawn first if anything has changed since the last drawing;
+    aRedrawn, when not null, receives whether this call drew. The bitmap belongs to the framework
+    and lasts until the view is resized or the framework destroyed. Null with the failure in
+    aResult; the next call then draws again.
+    */
+    const BitmapView* MapBitmap(Result& aResult, bool* aRedrawn = nullptr);
+    /**
+    Draws the map if need be and writes it to the file as PNG (a palette image when aPalette); 7
+    for any other type. A file that cannot be written whole leaves the old one of that name.
+    */
+    Result WriteMapImage(const String& aFileName, FileType aFileType, bool aPalette = false);
+
+    // Fonts, resolution, observers and navigation (framework_observers.cpp).
+
+    /** Adds a font to the engine; the style is compiled again with it. */
+    Result LoadFont(const String& aFileName);
+    /** The same from bytes, copied unless aCopyData is false (then they must outlive the framework). */
+    Result LoadFont(const uint8_t* aData, uint32_t aLength, bool aCopyData);
+    Result SetResolutionDpi(double aDpi);
+    virtual double ResolutionDpi() const;
+    /** Adds a live observer not yet added; expired and empty pointers are ignored. */
+    void AddObserver(std::weak_ptr<MFrameworkObserver> aObserver);
+    /** Removes the observer, and every expired entry with it. */
+    void RemoveObserver(std::weak_ptr<MFrameworkObserver> aObserver);
+    void DeleteNullObservers();
+    /** Whether a route is being followed: a navigator with a route, and navigation enabled. */
+    bool Navigating() const;
+    /** Clears the turns, disables navigation and sets the state to no route; the navigator keeps its route. */
+    void EndNavigation();
+    /**
+    What a navigator of this framework is to report to: it hands the reports to the framework's
+    own OnRoute, OnRouteAsync, OnTurn and OnState.
+    */
+    MNavigatorObserver& NavigatorObserver() { return m_navigator_reports; }
+
+    // Map data (framework_map_data.cpp). Handles: 65536 the main map, 65537 (or 0) the in-memory
+    // map, then the maps loaded later.
+
+    /**
+    Loads a map file or address with the key (none for null); 73 when a map of that name is
+    loaded, 6 when a named file does not exist, 63 or 11 when it cannot be opened, 40 when its
+    projection does not fit the main map's.
+    */
+    Result LoadMap(const String& aFileName, const std::string* aKey, FilePolicy aPolicy);
+    /** Loads the tile files for the zoom level (the automatic loader's work). */
     Result LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles);
+    /**
+    Queues the file on the data set's background loader, which calls aCallback on its own thread
+    with the result, the file name and the key; the result here reports only a failure to queue.
+    */
+    Result LoadMapAsync(std::function<void(Result, const String&, const std::string&)> aCallback, const String& aFileName,
+                        const std::string& aKey, FilePolicy aPolicy);
+    /**
+    From now on every drawing first loads the tile files of the sets that cover the view; maps
+    beyond the first two go at once. The loader replaces any earlier one.
+    */
+    Result LoadMapsAutomatically(const TileParam& aParam);
+    /** Runs the automatic loader, if there is one. */
+    void RunAutoMapLoader();
+    /** Ends automatic loading; the maps loaded so far stay. */
+    void CancelAutomaticMapLoading();
+    uint32_t MapCount() const;
+    /** The handle of the database at an index; 0 out of range. */
+    uint32_t MapHandle(uint32_t aIndex) const;
+    /** False out of range. */
+    bool MapIsWritable(uint32_t aIndex) const;
+    /** Null out of range. */
+    std::unique_ptr<HalvorineCore::MapMetaData> MapMetaData(uint32_t aIndex) const;
+    uint32_t LastMapHandle() const;
+    /** 15 for the first two maps, 6 for a handle that no map has. */
+    Result UnloadMapByHandle(uint32_t aHandle);
+    /** Whether the map is drawn and searched; 15 for a handle that no map has. */
+    Result EnableMapByHandle(uint32_t aHandle, bool aEnable);
+    /** Enables every map; the first failure ends it. */
+    Result EnableAllMaps();
+    /** False for a handle that no map has. */
+    bool MapIsEnabled(uint32_t aHandle) const;
+    /** True for a handle that no map has. */
+    bool MapIsEmpty(uint32_t aHandle) const;
+    /** Adds a writable map (in memory, or SQLite in the file); LastMapHandle names it. */
+    Result CreateWritableMap(WritableMapType aType, const String& aFileName);
+    /** The map writes itself to the file; 15 for a handle that no map has. */
+    Result SaveMap(uint32_t aHandle, const String& aFileName, FileType aType);
+    /** Reads the file into a writable map: 15 for a handle that no map has, 56 for a read-only map. */
+    Result ReadMap(uint32_t aHandle, const String& aFileName, FileType aType);
+    /** The same from the in-memory map's serialised form. */
+    Result ReadMap(uint32_t aHandle, const std::vector<uint8_t>& aBytes);
+    /**
+    The objects of the map that the search parameters select, in the in-memory map's serialised
+    form; their clip and location may be in any coordinate type. 15, with aBytes empty, for a
+    handle that no map has.
+    */
+    Result SaveMap(uint32_t aHandle, std::vector<uint8_t>& aBytes, const FindParam& aParam);
+    std::shared_ptr<CMapDataBaseArray> MapDataBaseArray() const;
+    /** Makes this framework's data set hold the maps of the other's (copies catch up so). */
+    void SyncMapData(const Framework& aOther);
+    /** Read without a lock. */
+    uint32_t MapDataGeneration() const;
+    /** An option or key of an online service; an empty value removes it. */
+    Result SetProviderParam(const std::string& aKey, const std::string& aValue);
+    /** Reads an engine configuration file (abbreviations). */
+    Result Configure(const String& aFileName);
+    /**
+    Reacts to a change the data set has committed: called by the data set, on the thread that
+    made the change, with the data set's lock held (framework.cpp).
+    */
+    virtual void HandleMapChange(const MapChange& aChange);
 
-    // View control.
+    // Style sheets and colour modes (framework_styles.cpp). Every change of the style sheets
+    // compiles at once; a sheet that does not compile gives its code, StyleSheetErrorLocation
+    // says where, and the view keeps the sheets it had.
 
+    /**
+    Sets the blend style set (none for null), then the sheets, and the variables unless
+    aVariables is null.
+    */
+    Result SetStyleSheet(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets,
+                         const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
+    /** Replaces the sheet at the index (15 beyond the list) by the file's. */
+    Result SetStyleSheet(const String& aFileName, unsigned aIndex);
+    /** Replaces the sheet at the index by aLength bytes of XML text. */
+    Result SetStyleSheet(const char* aText, unsigned aLength, unsigned aIndex);
+    /** Replaces the sheet at the index by the source (15 for null). */
+    Result SetStyleSheet(std::shared_ptr<HalvorineCore::StyleSheetData> aSheet, unsigned aIndex);
+    /** Reads the sheet at the index again from its file: 15 beyond the list, 7 for a sheet given as text. */
+    Result ReloadStyleSheet(unsigned aIndex);
+    Result AppendStyleSheet(const String& aFileName);
+    Result AppendStyleSheet(const char* aText, unsigned aLength);
+    /** Removes an appended sheet: 15 for the main sheet (index 0) and beyond the list. */
+    Result DeleteStyleSheet(unsigned aIndex);
+    const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& StyleSheetDataArray() const;
+    /** The XML of the sheet at the index; empty beyond the list. */
+    std::string StyleSheetText(unsigned aIndex) const;
+    /** Null beyond the list. */
+    std::shared_ptr<HalvorineCore::StyleSheetData> StyleSheetData(unsigned aIndex) const;
+    const std::map<String, String>& StyleSheetVariables() const;
+    /** Where the last style sheet that failed to compile went wrong; -1 in every field when none did. */
+    FileLocation StyleSheetErrorLocation() const { return m_style_sheet_error_location; }
+    /** Returns the previous state. */
+    bool SetNightMode(bool aOn);
+    bool NightMode() const;
+    /** Returns the previous colour; the picture changes only while night mode is on. */
+    Color SetNightModeColor(Color aColor);
+    Color NightModeColor() const;
+    /** Returns the previous state. */
+    bool SetMonochrome(bool aOn);
+    bool Monochrome() const;
+    /** Blends the set into the style (null for none); returns the set used before. */
+    HalvorineCore::BlendStyleSet SetBlendStyle(const HalvorineCore::BlendStyleSet* aBlendStyles);
+    HalvorineCore::BlendStyleSet BlendStyleSet() const;
+    /** The colour outside the map data; compiles the style if need be. */
+    Color OutlineColor();
+    Color MapBorderColor();
+    /** The view's style compiled at the scale (0: the view's); a failure is thrown. */
+    std::shared_ptr<CMapStyle> CreateStyleSheet(double aScale);
+    /**
+    A map store over the map rectangle loaded under the style, in map coordinates, from the
+    writable maps alone or from the others alone; a failure is thrown.
+    */
+    std::unique_ptr<CMapStore> NewMapStore(std::shared_ptr<CMapStyle> aStyle, const Rect& aRect, bool aWritableOnly);
+
+    // View control (framework_view.cpp). After every change of the view the picture goes out of
+    // date, the view is brought back inside the pan and zoom limits and the observers hear of it.
+
+    /** Nothing when the size is the view's. */
+    Result Resize(int aWidth, int aHeight);
+    /** Zooms about the view centre to the scale, within the scale limits. */
+    Result SetScaleDenominator(double aScale);
+    virtual double ScaleDenominator() const;
+    /** The scale as measured in the picture, allowing for the projection's distortion. */
+    Result SetScaleDenominatorInView(double aScale);
+    double ScaleDenominatorInView() const;
+    double ScaleDenominatorFromZoomLevel(double aZoom, int aTileSizeInPixels) const;
+    double ZoomLevelFromScaleDenominator(double aScale, int aTileSizeInPixels) const;
+    /** Zooms by the factor about the view centre. */
+    Result Zoom(double aFactor);
+    Result ZoomAt(double aFactor, double aX, double aY, CoordType aType);
+    /** Rotates by the angle in degrees about the view centre. */
+    Result Rotate(double aDegrees);
+    Result RotateAt(double aDegrees, double aX, double aY, CoordType aType);
+    /**
+    Rotates by the angle and zooms by the factor about the point, which stays where it is; zooming
+    out stops where the pan-limit area would become smaller than the view both ways. 13, with the
+    view as it was, when the view centre would not be a number.
+    */
+    Result RotateAndZoom(double aDegrees, double aFactor, double aX, double aY, CoordType aType);
     /** Rotates the view about its centre to the angle in degrees. */
     Result SetRotation(double aDegrees);
+    /** 0 ..< 360 degrees. */
+    double Rotation() const;
+    Result SetRotationAt(double aDegrees, double aX, double aY, CoordType aType);
+    /** Moves the map point at the view centre by (-dx, -dy) pixels. */
+    Result Pan(int aDx, int aDy);
+    /** Moves the map point at display point aFrom to aTo. */
+    Result Pan(const Point& aFrom, const Point& aTo);
     /**
     Moves the map so that the point at (aX1, aY1) comes to (aX2, aY2); display coordinates are
     those of the perspective picture while perspective is on.
     */
     Result Pan(double aX1, double aY1, CoordType aType1, double aX2, double aY2, CoordType aType2);
+    /** Puts the point at the view centre. */
+    Result SetViewCenter(double aX, double aY, CoordType aType);
+    /**
+    Shows the rectangle with aMargin pixels to spare at each side, its centre kept inside the map
+    extent, at a scale no larger than 1 : aMinScale.
+    */
+    Result SetView(double aX1, double aY1, double aX2, double aY2, CoordType aType, int aMargin, int aMinScale);
+    /** Shows the objects (null entries skipped); nothing, and 0, when there are none or they have no point. */
+    Result SetView(const MapObject* const* aObjects, unsigned aCount, int aMargin, int aMinScale);
+    Result SetView(const std::vector<std::unique_ptr<MapObject>>& aObjects, int aMargin, int aMinScale);
+    Result SetView(const MapObject& aObject, int aMargin, int aMinScale);
+    /** Shows the geometry; nothing, and 0, when its first contour is empty. */
+    Result SetView(const Geometry& aGeometry, int aMargin, int aMinScale);
+    /** Shows the route being used; nothing, and 0, without one. */
+    Result SetViewToRoute(int aMargin, int aMinScale);
+    /** The navigator's route; null when there is none. */
+    std::shared_ptr<HalvorineCore::Route> Route();
+    Result SetViewToWholeMap();
+    /**
+    The view's corners (0, 0), (W, 0), (W, H), (0, H) in the coordinate type; on a failure those
+    converted so far.
+    */
+    Result GetView(FixedSizeContourFP<4, true>& aCorners, CoordType aType) const;
+    /** The bounds of the four corners; on a failure the outputs stay as they were. */
+    Result GetView(double& aMinX, double& aMinY, double& aMaxX, double& aMaxY, CoordType aType) const;
+    virtual Result GetView(RectFP& aRect, CoordType aType) const;
+    /**
+    The extent of the loaded maps: in degrees the union of their extents in degrees ((0, 0, 0, 0)
+    for none), else the bounds of the converted corners of the data set's extent.
+    */
+    Result GetMapExtent(double& aMinX, double& aMinY, double& aMaxX, double& aMaxY, CoordType aType) const;
+    Result GetMapExtent(RectFP& aRect, CoordType aType) const;
+    /**
+    Sets the view's scale limits and the area the view is held on; an area without
+    points removes that limit. They take effect at the next change of the view. When the area
+    cannot be converted to map coordinates its code is returned and the old area stays.
+    */
+    Result SetViewLimits(double aMinScale, double aMaxScale, const Geometry& aArea);
+    /** The same with the extent of the loaded maps as the area, which then follows the extent. */
+    Result SetViewLimits(double aMinScale, double aMaxScale);
+    /**
+    Brings the view back inside the pan-limit area: fills the view with it when it has become
+    smaller than the view, else shifts the view to close a gap at one edge while the area sticks
+    out at the other. Returns whether the view changed.
+    */
+    bool EnforcePanAndZoomLimits();
+    /** For callers that changed the view through the map view themselves: out of date, limits, observers. */
+    void HandleChangedView();
+    /** The proj4 text of the main map's projection. */
+    String ProjectionAsProj4Param() const;
 
-    // Graphics.
+    // Coordinates and measurement (framework_coordinates.cpp). Conversions between any two
+    // coordinate types pass through map coordinates and use the perspective picture's display
+    // coordinates while perspective is on, where a display point above the horizon fails with 13.
+
+    /** (0, 0) on a failure, with its code in aResult (0 on success). */
+    Point2<double> ConvertPoint(Result& aResult, const Point2<double>& aPoint, CoordType aFrom, CoordType aTo) const;
+    /** In place; on a failure x and y become 0. */
+    Result ConvertPoint(double& aX, double& aY, CoordType aFrom, CoordType aTo) const;
+    /** A failure is thrown. */
+    Point2<double> ConvertPointInternal(const Point2<double>& aPoint, CoordType aFrom, CoordType aTo) const;
+    /** aCount doubles as x, y pairs, in place; an odd last value is left alone. On a failure those converted so far stay converted. */
+    Result ConvertCoords(double* aValues, unsigned aCount, CoordType aFrom, CoordType aTo) const;
+    /** A failure is thrown. */
+    void ConvertCoordsInternal(double* aValues, unsigned aCount, CoordType aFrom, CoordType aTo) const;
+    Result ConvertCoords(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo) const;
+    /** Converts every contour and takes the coordinate type; on a failure the geometry stays as it was. */
+    template<class T> Result ConvertCoords(GeneralGeometry<T>& aGeometry, CoordType aTo) const;
+    /** The geodesic distance on the WGS 84 ellipsoid; NaN when a point cannot be converted. */
+    double DistanceInMeters(double aX1, double aY1, double aX2, double aY2, CoordType aType) const;
+    /** Display pixels as projected metres at the view's scale. */
+    double PixelsToMeters(double aPixels) const;
+    double MetersToPixels(double aMetres) const;
+    /** The main map projection's scale distortion at the point; (1, 1) when it cannot be known. */
+    Point2<double> DistortionAtPoint(const Point2<double>& aPoint, CoordType aType) const;
+    /**
+    The geodesic area (square metres, signed: anticlockwise contours count positive, holes
+    negative; 0 when the geometry is not closed) and length (metres; the perimeter when closed)
+    summed over every contour. On a failure the sums of the contours before it.
+    */
+    Result GetAreaAndLength(const Geometry& aGeometry, double& aArea, double& aLength) const;
+    /** The same for one contour; 15, with both 0, for an index beyond the contours. */
+    Result GetContourAreaAndLength(const Geometry& aGeometry, unsigned aContourIndex, double& aArea, double& aLength) const;
+    /** The geodesic area of the points as a closed polygon; 0 when one cannot be converted. */
+    double PolygonArea(const CoordSet& aPoints, CoordType aType) const;
+    /** The geodesic length of the points as a line; 0 when one cannot be converted. */
+    double PolylineLength(const CoordSet& aPoints, CoordType aType) const;
+    /** Map coordinates to display 64ths of a pixel. */
+    HalvorineCore::MapTransform MapTransform2D() const;
+    /** Map coordinates to display pixels, through the perspective camera while perspective is on. */
+    Transform3D MapTransform3D() const;
+    /** The perspective camera's transform of the display plane. */
+    Transform3D PerspectiveTransform() const;
+
+    // Map objects (framework_objects.cpp). Positions and geometries may be in any coordinate type
+    // and are stored in integer map coordinates; radii in any coordinate type are measured from
+    // a reference point in map units. Unknown handles give 15, read-only maps 56.
+
+    /** The object's type follows from the geometry: a point, lines or closed polygons. */
+    Result InsertMapObject(uint32_t aHandle, const String& aLayer, const Geometry& aGeometry, const String& aAttributes,
+                           FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
+    Result InsertPointMapObject(uint32_t aHandle, const String& aLayer, double aX, double aY, CoordType aType, const String& aAttributes,
+                                FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
+    /** 15 for a radius of 0 or less. */
+    Result InsertCircleMapObject(uint32_t aHandle, const String& aLayer, double aX, double aY, CoordType aType, double aRadius,
+                                 CoordType aRadiusType, const String& aAttributes, FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
+    /** 15 for a radius of 0 or less. */
+    Result InsertEllipseMapObject(uint32_t aHandle, const String& aLayer, double aX, double aY, CoordType aType, double aRadiusX,
+                                  double aRadiusY, CoordType aRadiusType, double aRotationDegrees, const String& aAttributes,
+                                  FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
+    /** The polygon within the radius of the geometry, with round ends; 15 for a radius of 0 or less or no point. */
+    Result InsertEnvelopeMapObject(uint32_t aHandle, const String& aLayer, const Geometry& aGeometry, double aRadius, CoordType aRadiusType,
+                                   const String& aAttributes, FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
+    /** A point in the in-memory map's layer "pushpin", coloured (unless empty) and marked with the character (unless 0). */
+    Result InsertPushPin(double aX, double aY, CoordType aType, const String& aAttributes, const String& aColor, int aCharacter,
+                         uint64_t& aId);
+    /**
+    A copy of the object, or with a radius above 0 the polygon within the radius of it; its own
+    attributes and feature info unless others are given.
+    */
+    Result InsertCopyOfMapObject(uint32_t aHandle, const String& aLayer, const MapObject& aObject, double aEnvelopeRadius,
+                                 CoordType aRadiusType, uint64_t& aId, bool aReplace, const String* aAttributes,
+                                 const FeatureInfo* aFeatureInfo);
+    /** Deletes the objects with ids from aFirstId to aLastId that meet the condition (empty: all). */
+    Result DeleteMapObjects(uint32_t aHandle, uint64_t aFirstId, uint64_t aLastId, uint64_t& aDeletedCount, const String& aCondition);
+    /** Null when there is none, or on a failure with its code in aResult. */
+    std::unique_ptr<MapObject> LoadMapObject(Result& aResult, uint32_t aHandle, uint64_t aId);
+    /** Reads a GPX file's waypoints, tracks and routes into the layers "gpx/wpt", "gpx/trk" and "gpx/rte". */
+    Result ReadGpx(uint32_t aHandle, const String& aFileName);
+
+    // Object editing (framework_objects.cpp): points in display pixels. 15 when the framework has
+    // no editor (its data set had no writable map); 6 when an operation needs an object under
+    // edit and there is none.
+
+    /** Chooses the writable map that edited objects go into, leaving any object under edit. */
+    Result EditSetWritableMap(uint32_t aHandle);
+    Result EditNewLineObject(const Point2<double>& aPoint);
+    Result EditNewPolygonObject(const Point2<double>& aPoint);
+    Result EditMoveCurrentPoint(const Point2<double>& aPoint);
+    Result EditAddCurrentPoint();
+    /** 1 when the object would be left with too few points. */
+    Result EditDeleteCurrentPoint();
+    Result EditDeleteCurrentObject();
+    /** Edits the editable object nearest the point within the radius in millimetres (at least 0.5). */
+    Result EditSelectNearestPoint(const Point2<double>& aPoint, double aRadiusInMillimetres);
+    Result EditInsertCurrentObject(const String& aLayer, uint64_t& aId, bool aReplace);
+    Result EditSetCurrentObjectStringAttribute(const String& aKey, const String& aValue);
+    Result EditSetCurrentObjectFeatureInfo(FeatureInfo aFeatureInfo);
+    /** Square metres and metres; both 0 on a failure. */
+    Result EditGetCurrentObjectAreaAndLength(double& aArea, double& aLength);
+
+    // Layers, drawing options and icons (framework_layers.cpp).
+
+    void EnableLayer(const String& aLayer, bool aEnable);
+    bool LayerIsEnabled(const String& aLayer) const;
+    /** Replaces the disabled layers without telling anyone (for copies on other threads). */
+    void SetDisabledLayersInternal(const std::set<String>& aLayers);
+    /** The layers of every loaded map, sorted, each once. */
+    std::vector<String> LayerNames() const;
+    /** Each switch returns its previous state. */
+    bool SetDraw3DBuildings(bool aDraw);
+    bool Draw3DBuildings() const;
+    bool DrawBackground(bool aDraw);
+    bool ClipBackgroundToMapBounds(bool aClip);
+    bool SetAnimateTransitions(bool aAnimate);
+    bool AnimateTransitions() const;
+    bool SetFixedLabels(bool aFixed);
+    bool FixedLabels() const;
+    /** Held to 1 ... 30 frames a second; returns the previous rate. */
+    double SetLabelFPS(double aFps);
+    double LabelFPS() const;
+    /** 0, 1 or 2; any other value is ignored. Returns the value before. */
+    unsigned SetTileOverSizeZoomLevels(int aLevels);
+    /** Whether the style would draw such an object at the current scale; false on a failure, with its code. */
+    bool ObjectWouldBeDrawn(Result& aResult, uint64_t aId, MapObjectType aType, const String& aLayer, FeatureInfo aFeatureInfo,
+                            const String& aAttributes);
+    /** Draws the notices that are not drawn with the map into the context. */
+    void DrawNotices(GraphicsContext& aContext);
+    /** The notices that are not drawn with the map in one image, with its place in the view. */
+    PositionedBitmap NoticeBitmap();
+    /** The context the map is drawn into, made if need be. */
+    GraphicsContext* Gc();
+    /** A length with a unit ("pt", "pc", "in", "cm", "mm") in pixels at the resolution; other units are pixels already. */
+    double Pixels(double aValue, const char* aUnit) const;
+    /** Stops a drawing in progress, which then fails with 39; may be called from any thread. */
+    void CancelDrawing();
+    /** Loads a PNG or JPEG icon that style sheets find by the id; 15 for an empty name or id. */
+    Result LoadIcon(const String& aFileName, const String& aId, const Point& aHotSpot, const Point& aLabelPosition);
+    void UnloadIcon(const String& aId);
+    /** The direction in which labels stand upright; a zero vector means (0, 1). */
+    Result SetLabelUpVector(const Point2<double>& aVector);
+    Point2<double> LabelUpVector() const;
+    /** The same as an angle in degrees clockwise from straight up; returns the previous angle. */
+    double SetLabelUpAngle(double aDegrees);
+    double LabelUpAngle() const;
+    /** The name of the main map's data set. */
+    String DataSetName() const;
+    /** Not owned by the caller. */
+    CMapDataBase* MainDb() const;
+
+    // Locale, units and text (framework_locale.cpp).
+
+    /** The locale ("en", "de-DE"; null for none): labels come from "name:" and it, and instructions speak its language. */
+    void SetLocale(const char* aLocale);
+    std::string Locale() const { return m_locale; }
+    void SetMetricUnits(bool aMetric);
+    bool MetricUnits() const { return m_metric_units; }
+    /** Appends the distance in words of the locale's language and the units. */
+    void AppendDistance(MString& aText, double aMetres, bool aAbbreviate) const;
+    String DistanceToString(double aMetres, bool aAbbreviate) const;
+    /** Appends the time in hours, minutes and seconds, in words of the locale's language. */
+    void AppendTime(MString& aText, double aSeconds) const;
+    String TimeToString(double aSeconds) const;
+    /** Changes the letter case by the rules of the engine's exceptions. */
+    void SetCase(MString& aText, LetterCase aCase) const;
+    /** Abbreviates place-name words with the engine's dictionary. */
+    void AbbreviatePlacename(MString& aText) const;
+    /** An empty value removes the variable. */
+    void SetStyleSheetVariable(const String& aName, const String& aValue);
+    void SetStyleSheetVariable(const String& aName, int aValue);
+    std::shared_ptr<CEngine> Engine() const;
+
+    // Graphics (framework.cpp).
 
     /** A new 32-bit colour bitmap context of the size on the framework's engine, for the caller. */
     std::unique_ptr<GraphicsContext> CreateGraphicsContext(int aWidth, int aHeight);
@@ -77,14 +584,132 @@ class Framework
     friend class CLegendFramework;
     friend class Legend;
 
+    /**
+    Compiles the sheets at once with the variables and blend styles (each kept as it is when
+    null). When they do not compile the view gets back what it had, compiled again, and the
+    failure is thrown on.
+    */
+    void ChangeStyleSheet(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets,
+                          const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
+    /** Replaces, appends (an index at the list's end) or, for a null source, deletes one sheet. */
+    void ChangeOneStyleSheet(unsigned aIndex, std::shared_ptr<HalvorineCore::StyleSheetData> aSheet);
+    /** The editor; 15 when there is none. */
+    CMapObjectEditor& Editor();
+
+    /** The map changes that HandleMapChange leaves for the framework's own thread (m_pending_map_changes). */
+    static constexpr uint32_t KRoutingDataChanged = 1;
+    static constexpr uint32_t KExtentChanged = 2;
+
+    /**
+    Makes the shared parts in their order: the engine (or aEngine), the data set (or aDataSet;
+    15 without either it or a map file name), the view, the draw parameters, the style sheets
+    (aStyleSheets with aVariables and aBlendStyles, else the Param's file, else its text, else an
+    empty style sheet), the graphics, the route profiles and the object editor. A failure is
+    returned at once, leaving what was made for the destructor.
+    */
+    Result Construct(const Param& aParam, std::shared_ptr<FrameworkEngine> aEngine, std::shared_ptr<FrameworkMapDataSet> aDataSet,
+                     const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>* aStyleSheets,
+                     const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
+
+    /** After a font was loaded with aResult: on success the style is compiled again and the map drawn again. */
+    Result FontLoaded(Result aResult);
+    /** Makes the next MapBitmap draw. Safe on any thread. */
+    void ClearMapDrawn() { m_map_change_count.fetch_add(1, std::memory_order_release); }
+    /**
+    Takes up on the framework's own thread what map changes reported on any thread left for it:
+    after a change of the databases the navigator is deleted (ending navigation first) and the
+    route profiles go out of date; after a change of the extent a pan limit that follows it is
+    renewed and enforced. Every operation that uses the navigator, the route profiles or the pan
+    limits calls it first; it costs one atomic load when nothing is pending.
+    */
+    void ApplyMapChanges();
+
+    // Notifiers: each tells every live observer, in order, on the calling thread.
+    void NotifyObservers(const std::function<void(MFrameworkObserver&)>& aFunction);
+    void ViewChanged();
+    void MapChanged();
+    void StyleChanged();
+    void LayerChanged();
+    void NoticeChanged();
+    void FrameworkDestroyed();
+
+    /**
+    Hands a navigator's reports to the framework's handlers by name, without a virtual call: a
+    report under way on the navigator's thread while the framework is being destroyed (until the
+    destructor stops the navigator) then reads nothing that the destruction writes.
+    */
+    class TNavigatorReports: public MNavigatorObserver
+        {
+        public:
+        explicit TNavigatorReports(Framework& aFramework): m_framework(aFramework) { }
+        void OnRoute(std::shared_ptr<HalvorineCore::Route> aRoute) override { m_framework.Framework::OnRoute(std::move(aRoute)); }
+        void OnRouteAsync() override { m_framework.Framework::OnRouteAsync(); }
+        void OnTurn(const NavigatorTurn& aFirst, const NavigatorTurn* aSecond, const NavigatorTurn* aContinuation, double aDistance,
+                    double aTime) override
+            {
+            m_framework.Framework::OnTurn(aFirst, aSecond, aContinuation, aDistance, aTime);
+            }
+        void OnState(NavigationState aState) override { m_framework.Framework::OnState(aState); }
+
+        private:
+        Framework& m_framework;
+        };
+
+    // Members, in the order in which they are made; they are released in the reverse order.
+
     std::shared_ptr<FrameworkEngine> m_framework_engine;
     std::shared_ptr<FrameworkMapDataSet> m_map_data_set;
     std::shared_ptr<CMap> m_map;
+    std::shared_ptr<CMapDrawParam> m_draw_param;
     std::unique_ptr<FrameworkGraphics> m_graphics;
-    /** As given, for example "en" or "de". */
+    /**
+    Moves on with every change the picture must show, on whatever thread; the bitmap holds the
+    current picture while it equals m_map_drawn_count, the count read before the last complete
+    drawing. A change made during a drawing thus moves it past what that drawing records.
+    */
+    std::atomic<uint64_t> m_map_change_count = 1;
+    uint64_t m_map_drawn_count = 0;
+    /** The map changes left for the framework's thread (KRoutingDataChanged, KExtentChanged). */
+    std::atomic<uint32_t> m_pending_map_changes = 0;
+    RouterType m_preferred_router_type {};
+    TNavigatorReports m_navigator_reports { *this };
+    std::unique_ptr<CNavigator> m_navigator;
+    /** Guards m_observers alone; no observer is called under it. */
+    mutable std::mutex m_observer_mutex;
+    std::vector<std::weak_ptr<MFrameworkObserver>> m_observers;
+    std::vector<RouteProfile> m_built_in_profiles;
+    bool m_built_in_profiles_valid = false;
+    std::weak_ptr<Legend> m_turn_instructions;
+    NavigatorTurn m_first_turn;
+    NavigatorTurn m_second_turn;
+    NavigatorTurn m_continuation_turn;
+    NavigationState m_navigation_state = NavigationState::KNoRoute;
+    NavigatorParam m_navigator_param { 4, 20, 30, true };
+    RouteProfile m_route_profile { RouteProfileType::KCar };
+    Point2<double> m_vehicle_pos_offset;
+    std::shared_ptr<CTileServer> m_tile_server;
+    int32_t m_tile_over_size_zoom_levels = 1;
     std::string m_locale;
-    /** Metres and kilometres, or yards and miles. */
     bool m_metric_units = true;
+    std::unique_ptr<CAsyncFinder> m_async_finder;
+    /** The pan-limit area; none while its first contour is empty. */
+    GeneralGeometry<OutlinePointFP> m_view_limits;
+    /** The pan-limit area is the data set's extent and follows it. */
+    bool m_view_limits_follow_map_extent = false;
+    FileLocation m_style_sheet_error_location;
+    std::unique_ptr<CMapObjectEditor> m_object_editor;
+    std::recursive_mutex m_map_change_mutex;
+    std::mutex m_auto_map_loader_mutex;
+    std::unique_ptr<AutoMapLoader> m_auto_map_loader;
+    std::mutex m_traffic_mutex;
     };
+
+/**
+The geometry as an integer outline in map coordinates: rounded, with every contour closed when
+the geometry is, and with the order of the points turned round when it was given in display
+pixels, so that a polygon keeps its winding on the map, whose y runs the other way. A failure is
+thrown.
+*/
+template<class T> Outline OutlineInMapCoords(const Framework& aFramework, const GeneralGeometry<T>& aGeometry);
 
 } // namespace HalvorineCore

@@ -44,6 +44,12 @@ class FrameworkGraphics
     of view spans 10 cm of the display, and maps that 10 cm square onto the display.
     */
     CameraParam CreateCameraParam();
+    /**
+    Gives the bitmap and the view a new size (below 1 counting as 1): the camera is made again
+    for it, both contexts are dropped, to be made again when next asked for, and the view keeps
+    the map point at its centre (framework_view.cpp).
+    */
+    void Resize(int aWidth, int aHeight);
 
     Framework& m_framework;
     int32_t m_width;

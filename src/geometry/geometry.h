@@ -74,6 +74,16 @@ template<class T> class GeneralGeometry
 /** A recorded track. */
 using TrackGeometry = GeneralGeometry<TrackPoint>;
 
+/** A contour of exactly N floating-point points, closed when KClosed: a rectangle's corners, say. */
+template<unsigned N, bool KClosed> class FixedSizeContourFP
+    {
+    public:
+    static constexpr unsigned KPoints = N;
+    static constexpr bool KIsClosed = KClosed;
+
+    OutlinePointFP m_points[N];
+    };
+
 /**
 The geometry that callers hand to the engine and receive from it. Operations with a map object
 convert the geometry with the object's own projection and compare it with the object in map

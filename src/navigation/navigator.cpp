@@ -8,7 +8,39 @@
 
 namespace HalvorineCore {
 
-CNavigator::~CNavigator() = default;
+CNavigator::~CNavigator()
+    {
+    Stop();
+    }
+
+template<class F> void CNavigator::Report(F&& aReport)
+    {
+    std::lock_guard lock(m_reportMutex);
+    if (m_observer)
+        aReport(*m_observer);
+    }
+
+void CNavigator::SetObserver(MNavigatorObserver* aObserver)
+    {
+    std::lock_guard lock(m_reportMutex);
+    if (!m_stopped)
+        m_observer = aObserver;
+    }
+
+void CNavigator::Stop()
+    {
+    std::lock_guard lock(m_reportMutex);
+    m_observer = nullptr;
+    m_stopped = true;
+    // The route server and its worker, when navigation has them, are stopped and joined here,
+    // after the observer is gone: a worker blocked on a report then finishes it at once.
+    }
+
+bool CNavigator::Stopped() const
+    {
+    std::lock_guard lock(m_reportMutex);
+    return m_stopped;
+    }
 
 std::vector<RouteProfile> CNavigator::CreateBuiltInProfileArray(const CMap& aMap, RouterType aRouterType)
     {
@@ -29,8 +61,7 @@ void CNavigator::SetRoute(std::shared_ptr<HalvorineCore::Route> aRoute)
     if (aRoute == m_route)
         return;
     m_route = std::move(aRoute);
-    if (m_observer)
-        m_observer->OnRoute(m_route);
+    Report([this](MNavigatorObserver& aObserver) { aObserver.OnRoute(m_route); });
     }
 
 } // namespace HalvorineCore

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ class MNavigatorObserver
 The navigator of a framework: the route in use, and the language and units of its instructions.
 It has no thread yet: following a position, re-routing and the route server with its worker come
 with the rest of navigation.
+
+Reports may come from any thread: every one goes to the observer under the report lock, and Stop
+cuts the observer off for good, so that an owner that stops its navigator before it goes is never
+called again, even by a navigator that outlives it.
 */
 class CNavigator
     {
@@ -52,6 +57,7 @@ class CNavigator
     CNavigator() = default;
     CNavigator(const CNavigator&) = delete;
     CNavigator& operator=(const CNavigator&) = delete;
+    /** Stops the navigator first. */
     ~CNavigator();
 
     /**
@@ -60,8 +66,24 @@ class CNavigator
     */
     static std::vector<RouteProfile> CreateBuiltInProfileArray(const CMap& aMap, RouterType aRouterType);
 
-    /** Replaces the observer, which is not owned; null for none. */
-    void SetObserver(MNavigatorObserver* aObserver) { m_observer = aObserver; }
+    /**
+    Replaces the observer, which is not owned; null for none. It waits for a report under way to
+    the old one. Once the navigator is stopped the observer stays null.
+    */
+    void SetObserver(MNavigatorObserver* aObserver);
+    /**
+    Cuts the navigator off from its owner for good: waits for a report under way to end, drops
+    the observer, and stops and joins every thread of the navigator's own (the route server's
+    worker, when navigation has one), so that when it returns nothing the navigator does can
+    reach the observer any more. A report that stops its own navigator (for instance by
+    destroying the observer's owner) drops the observer without waiting for itself. Doing it
+    again does nothing.
+    */
+    void Stop();
+    bool Stopped() const;
+    /** How the navigator follows a position; it keeps a copy. */
+    void SetParam(const NavigatorParam& aParam) { m_param = aParam; }
+    const NavigatorParam& Param() const { return m_param; }
     /** The route in use; null when there is none or it has no segments. */
     std::shared_ptr<HalvorineCore::Route> Route() const;
     /** Makes the route the one in use and tells the observer, unless it is the one in use already. */
@@ -73,7 +95,14 @@ class CNavigator
     bool MetricUnits() const { return m_metricUnits; }
 
     private:
+    /** Calls the function on the observer under the report lock; nothing when there is none. */
+    template<class F> void Report(F&& aReport);
+
+    /** Recursive, so that a report may set the observer or stop the navigator. */
+    mutable std::recursive_mutex m_reportMutex;
     MNavigatorObserver* m_observer = nullptr;
+    bool m_stopped = false;
+    NavigatorParam m_param;
     std::shared_ptr<HalvorineCore::Route> m_route;
     std::string m_locale;
     bool m_metricUnits = true;

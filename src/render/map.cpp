@@ -87,18 +87,8 @@ void CMap::CompileStyleSheet(FileLocation* aErrorLocation, bool aCheckAll)
     if (m_compiledStyle)
         return;
 
-    MapStyleParam param;
-    param.engine = m_engine;
-    param.styleSheets = m_styleSheets;
-    param.customIcons = m_customIcons;
-    param.variables = m_variables;
-    param.blendStyles = *m_blendStyles;
-    param.exclusionScale = m_exclusionScale;
-    param.pixelSize = m_pixelSize;
-    param.SetNight(NightMode());
-    param.SetScale(m_scaleDenominatorInView);
     // The scale and exclusion scale are those of the parameters.
-    std::shared_ptr<CMapStyle> style = CMapStyle::New(std::move(param), nullptr, m_width, m_height, 0, 0, aErrorLocation, aCheckAll);
+    std::shared_ptr<CMapStyle> style = CMapStyle::New(NewStyleParam(), nullptr, m_width, m_height, 0, 0, aErrorLocation, aCheckAll);
 
     // A layer counts only when its whole name is "outline" or "map-border", not when it lists them among others.
     int found = 0;
@@ -113,6 +103,21 @@ void CMap::CompileStyleSheet(FileLocation* aErrorLocation, bool aCheckAll)
             break;
         }
     m_compiledStyle = std::move(style);
+    }
+
+MapStyleParam CMap::NewStyleParam() const
+    {
+    MapStyleParam param;
+    param.engine = m_engine;
+    param.styleSheets = m_styleSheets;
+    param.customIcons = m_customIcons;
+    param.variables = m_variables;
+    param.blendStyles = *m_blendStyles;
+    param.exclusionScale = m_exclusionScale;
+    param.pixelSize = m_pixelSize;
+    param.SetNight(NightMode());
+    param.SetScale(m_scaleDenominatorInView);
+    return param;
     }
 
 int32_t CMap::MarginInMapUnits()
@@ -165,6 +170,18 @@ bool CMap::ObjectWouldBeDrawn(const CMapDrawParam& aDrawParam, uint64_t aId, Map
         return false;
     CompileStyleSheet(nullptr, false);
     return m_compiledStyle->ObjectWouldBeDrawn(&aDrawParam, aId, aType, aLayer, aFeatureInfo, aAttributes, aObjectStyle);
+    }
+
+void CMap::SetLanguage(const String& aLanguage)
+    {
+    m_language = aLanguage;
+    if (m_language.Length())
+        {
+        m_nameAttribute = String("name:");
+        m_nameAttribute.Append(m_language);
+        }
+    else
+        m_nameAttribute = String();
     }
 
 void CMap::Draw(GraphicsContext& aContext, std::shared_ptr<CMapDrawParam> aDrawParam)

@@ -36,6 +36,7 @@ class GraphicsContext;
 class Legend;
 class MapLabelGraphics;
 class MapObject;
+class MapStyleParam;
 class NoticePosition;
 class PositionedBitmap;
 class Route;
@@ -142,8 +143,12 @@ class CMap
     bool SetStyleSheetVariable(const String& aName, int aValue);
     const VariableDictionary& Variables() const { return m_variables; }
     const std::vector<std::shared_ptr<StyleSheetData>>& StyleSheets() const { return m_styleSheets; }
+    /** What the view's style is compiled from: its sheets, variables, colour modes, scale and pixel size. */
+    MapStyleParam NewStyleParam() const;
     /** Whether a compiled style is current. */
     bool StyleIsCompiled() const { return m_compiledStyle != nullptr; }
+    /** Drops the compiled style, for a change the view cannot see (a font added to the engine): the next use compiles again. */
+    void InvalidateStyle() { m_compiledStyle.reset(); }
 
     // Drawing.
 
@@ -264,6 +269,8 @@ class CMap
     /** The extent of the data set's maps, in map coordinates. */
     RectFP MapExtent() const;
     const HalvorineCore::MapTransform& MapTransform() const { return m_mapTransform; }
+    /** Replaces the transform (one taken from this view before), with the scale that follows from it. */
+    void SetMapTransform(const HalvorineCore::MapTransform& aTransform);
 
     // Conversions (render/map_coordinates.cpp). Every conversion passes through map coordinates.
     // Through a context that draws in perspective, a display point that the context cannot show
@@ -337,6 +344,8 @@ class CMap
 
     // Constants of drawing.
 
+    /** Labels come from the attribute "name:" and the language, or from the plain label when it is empty. */
+    void SetLanguage(const String& aLanguage);
     const String& Language() const { return m_language; }
     /** "name:" and the language, or empty. */
     const String& NameAttribute() const { return m_nameAttribute; }
@@ -371,7 +380,6 @@ class CMap
     /** Zooms towards the scale about the view centre within the limits; nothing when it is the current one. */
     void ZoomTowards(double aScale);
     void ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const;
-    void InvalidateStyle() { m_compiledStyle.reset(); }
     MapLabelGraphics& LabelGraphics() const;
 
     std::shared_ptr<FrameworkMapDataSet> m_dataSet;

@@ -295,6 +295,12 @@ void CMap::Resize(int aWidth, int aHeight, GraphicsContext* aOldContext, Graphic
     SetViewCenter(centre, CoordType::KMap, Point2<double>(), true, aNewContext);
     }
 
+void CMap::SetMapTransform(const HalvorineCore::MapTransform& aTransform)
+    {
+    m_mapTransform = aTransform;
+    CalculateScale();
+    }
+
 RectFP CMap::ViewAreaInMapCoordinates(GraphicsContext* aContext) const
     {
     const Point2<double> corners[4] = { Point2<double>(0, 0), Point2<double>(m_width, 0), Point2<double>(m_width, m_height),

@@ -75,6 +75,8 @@ TEST(CAsyncFinderThreads, AnOverridingTaskDropsThoseWaitingAndStoppingDropsTheRe
     {
     Gate running;
     Gate release;
+    // Outlives the finder: the worker may still be inside Open when Wait returns here.
+    Gate overriding;
     std::mutex mutex;
     std::vector<int> ran;
     auto dropped = std::make_shared<int>(0);
@@ -93,7 +95,6 @@ TEST(CAsyncFinderThreads, AnOverridingTaskDropsThoseWaitingAndStoppingDropsTheRe
         for (int i = 1; i < 4; i++)
             finder.AddTask(CAsyncFinderTask([&, i, dropped](Framework&) { std::lock_guard lock(mutex); ran.push_back(i); }), false);
         EXPECT_EQ(dropped.use_count(), 4);
-        Gate overriding;
         finder.AddTask(CAsyncFinderTask([&](Framework&)
             {
                 {

@@ -27,9 +27,6 @@ class ViewFramework final: public HalvorineCore::Framework
         }
 
     void HandleMapChange(const HalvorineCore::MapChange&) override { }
-    void GetView(HalvorineCore::RectFP& aRect, HalvorineCore::CoordType) const override { aRect = HalvorineCore::RectFP(); }
-    double ScaleDenominator() const override { return m_map->ScaleDenominator(); }
-    double ResolutionDpi() const override { return 72 / m_map->PixelSize(); }
 
     HalvorineCore::FrameworkGraphics& Graphics() { return *m_graphics; }
     HalvorineCore::CMap& Map() { return *m_map; }

@@ -42,6 +42,7 @@ enum class RouterType: int32_t;     // routing: 0 none, 1 A*, ... 5 web directio
 /** The file types that databases read and write. */
 enum class FileType: int32_t
     {
+    KPngFile = 0,           // an image; written by the framework alone
     KHvmsFile = 4,          // the serialised in-memory map
     KKmlFile = 5,
     KSqliteFile = 6,        // the SQLite map database

@@ -94,6 +94,8 @@ class FrameworkMapDataSet
 
     // Queries.
 
+    /** The engine the databases are opened through; null only for an empty data set made without one. */
+    const std::shared_ptr<FrameworkEngine>& Engine() const { return m_engine; }
     /** The main database; no lock. */
     CMapDataBase* MainDb() const { return m_mainDb.get(); }
     /**

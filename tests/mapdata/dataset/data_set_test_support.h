@@ -196,10 +196,11 @@ class TestFramework final: public HalvorineCore::Framework
             }
         m_condition.notify_all();
         }
-    void GetView(HalvorineCore::RectFP& aRect, HalvorineCore::CoordType) const override
+    HalvorineCore::Result GetView(HalvorineCore::RectFP& aRect, HalvorineCore::CoordType) const override
         {
         std::lock_guard lock(m_mutex);
         aRect = m_view;
+        return 0;
         }
     double ScaleDenominator() const override
         {
