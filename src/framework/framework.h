@@ -51,6 +51,7 @@ class GraphicsContext;
 class Legend;
 class MapChange;
 class MapMetaData;
+class MLabelHandler;
 class MapObject;
 class MapTransform;
 class PositionedBitmap;
@@ -520,6 +521,12 @@ class Framework: public MNavigatorObserver
     /** Whether the style would draw such an object at the current scale; false on a failure, with its code. */
     bool ObjectWouldBeDrawn(Result& aResult, uint64_t aId, MapObjectType aType, const String& aLayer, FeatureInfo aFeatureInfo,
                             const String& aAttributes);
+    /**
+    Draws the labels of the view alone, as chosen for the view's whole vector-tile zoom level,
+    each finished label going to the handler; the background and the map objects are not drawn
+    (for the GL renderer's label task). The handler and the drawing options are put back after.
+    */
+    Result DrawLabelsToLabelHandler(MLabelHandler& aHandler);
     /** Draws the notices that are not drawn with the map into the context. */
     void DrawNotices(GraphicsContext& aContext);
     /** The notices that are not drawn with the map in one image, with its place in the view. */

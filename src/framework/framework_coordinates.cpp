@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "framework/detail/outcome.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
 #include "geometry/map_transform.h"
@@ -20,6 +21,8 @@
 namespace HalvorineCore {
 
 namespace {
+
+using Detail::Outcome;
 
 constexpr uint32_t KInvalidParameter = 15;
 
@@ -116,15 +119,7 @@ Point2<double> Framework::ConvertPointInternal(const Point2<double>& aPoint, Coo
 
 Result Framework::ConvertCoords(double* aValues, unsigned aCount, CoordType aFrom, CoordType aTo) const
     {
-    try
-        {
-        ConvertCoordsInternal(aValues, aCount, aFrom, aTo);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return Outcome([&] { ConvertCoordsInternal(aValues, aCount, aFrom, aTo); });
     }
 
 void Framework::ConvertCoordsInternal(double* aValues, unsigned aCount, CoordType aFrom, CoordType aTo) const
@@ -137,28 +132,12 @@ Result Framework::ConvertCoords(const WritableCoordSet& aSet, CoordType aFrom, C
     {
     if (aFrom == aTo)
         return 0;
-    try
-        {
-        m_map->ConvertCoords(aSet, aFrom, aTo, PerspectiveGc());
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return Outcome([&] { m_map->ConvertCoords(aSet, aFrom, aTo, PerspectiveGc()); });
     }
 
 template<class T> Result Framework::ConvertCoords(GeneralGeometry<T>& aGeometry, CoordType aTo) const
     {
-    try
-        {
-        m_map->ConvertCoords(aGeometry, aTo, PerspectiveGc());
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return Outcome([&] { m_map->ConvertCoords(aGeometry, aTo, PerspectiveGc()); });
     }
 
 template Result Framework::ConvertCoords(GeneralGeometry<OutlinePointFP>&, CoordType) const;
@@ -205,16 +184,11 @@ Result Framework::GetAreaAndLength(const Geometry& aGeometry, double& aArea, dou
     {
     aArea = 0;
     aLength = 0;
-    try
+    return Outcome([&]
         {
         for (const std::vector<OutlinePointFP>& contour: aGeometry.contours)
             AddContourAreaAndLength(*this, aGeometry, contour, aArea, aLength);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 Result Framework::GetContourAreaAndLength(const Geometry& aGeometry, unsigned aContourIndex, double& aArea, double& aLength) const
@@ -223,15 +197,7 @@ Result Framework::GetContourAreaAndLength(const Geometry& aGeometry, unsigned aC
     aLength = 0;
     if (aContourIndex >= aGeometry.contours.size())
         return KInvalidParameter;
-    try
-        {
-        AddContourAreaAndLength(*this, aGeometry, aGeometry.contours[aContourIndex], aArea, aLength);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return Outcome([&] { AddContourAreaAndLength(*this, aGeometry, aGeometry.contours[aContourIndex], aArea, aLength); });
     }
 
 double Framework::PolygonArea(const CoordSet& aPoints, CoordType aType) const

@@ -1,10 +1,8 @@
 // Drawing the map and writing it as PNG.
 #include "framework/framework.h"
 
-#include <algorithm>
-
 #include "core/file.h"
-#include "framework/framework_engine.h"
+#include "framework/detail/outcome.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
 #include "graphics/context/graphics_context.h"
@@ -58,20 +56,15 @@ Result Framework::WriteMapImage(const String& aFileName, FileType aFileType, boo
     const BitmapView* bitmap = MapBitmap(result);
     if (!bitmap)
         return result;
-    try
+    // An image that cannot be written whole leaves any file of that name as it was.
+    return Detail::Outcome([&]
         {
-        // An image that cannot be written whole leaves any file of that name as it was.
         ReplaceFile(aFileName.CreateUtf8String(), [&](OutputStream& aStream)
             {
             if (const Result written = bitmap->WritePng(aStream, aPalette))
                 throw Result(written);
             });
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 } // namespace HalvorineCore

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/abbreviation.h"
+#include "framework/detail/outcome.h"
 #include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
@@ -15,19 +16,7 @@ namespace HalvorineCore {
 
 namespace {
 
-/** Runs the work: 0, or the code of what it threw (a Result as it is, 2 for exhausted memory, else 1). */
-template<class F> Result Outcome(F&& aWork)
-    {
-    try
-        {
-        aWork();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
+using Detail::Outcome;
 
 } // namespace
 

@@ -9,9 +9,13 @@
 #include <utility>
 
 #include "core/file.h"
+#include "framework/detail/outcome.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
 #include "geometry/affine_transform.h"
+#include "geometry/tile.h"
+#include "graphics/context/camera_view_context.h"
+#include "graphics/context/label_graphics_context.h"
 #include "graphics/icons/icon.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
@@ -19,12 +23,13 @@
 #include "mapdata/dataset/map_data_set.h"
 #include "render/map.h"
 #include "render/notice.h"
-#include "render/notice_manager.h"
 #include "style/draw_param.h"
 
 namespace HalvorineCore {
 
 namespace {
+
+using Detail::Outcome;
 
 constexpr uint32_t KInvalidParameter = 15;
 constexpr unsigned KIconReadBufferSize = 65536;
@@ -32,6 +37,46 @@ constexpr double KRadiansPerDegree = 0.017453292519943295;
 constexpr double KDegreesPerRadian = 57.29577951308232;
 constexpr double KMinLabelFps = 1;
 constexpr double KMaxLabelFps = 30;
+
+/**
+Sets up a drawing of labels alone for a label handler: the handler goes into the view's label
+context and the background, the clearing and the map objects are switched off; all of it is put
+back as it was when the object goes, whether the drawing succeeded or not.
+*/
+class SetMapDrawParamForLabelsOnly
+    {
+    public:
+    SetMapDrawParamForLabelsOnly(CMap& aMap, CMapDrawParam& aDrawParam, MLabelHandler& aHandler):
+        m_labelGc(*aMap.LabelGc()),
+        m_drawParam(aDrawParam),
+        m_handler(m_labelGc.LabelHandler()),
+        m_drawBackground(aDrawParam.drawBackground),
+        m_clearBeforeDrawing(aDrawParam.clearBeforeDrawing),
+        m_drawMapObjects(aDrawParam.drawMapObjects)
+        {
+        m_labelGc.SetLabelHandler(&aHandler);
+        aDrawParam.drawBackground = false;
+        aDrawParam.clearBeforeDrawing = false;
+        aDrawParam.drawMapObjects = false;
+        }
+    SetMapDrawParamForLabelsOnly(const SetMapDrawParamForLabelsOnly&) = delete;
+    SetMapDrawParamForLabelsOnly& operator=(const SetMapDrawParamForLabelsOnly&) = delete;
+    ~SetMapDrawParamForLabelsOnly()
+        {
+        m_labelGc.SetLabelHandler(m_handler);
+        m_drawParam.drawBackground = m_drawBackground;
+        m_drawParam.clearBeforeDrawing = m_clearBeforeDrawing;
+        m_drawParam.drawMapObjects = m_drawMapObjects;
+        }
+
+    private:
+    CLabelGraphicsContext& m_labelGc;
+    CMapDrawParam& m_drawParam;
+    MLabelHandler* m_handler;
+    bool m_drawBackground;
+    bool m_clearBeforeDrawing;
+    bool m_drawMapObjects;
+    };
 
 } // namespace
 
@@ -157,14 +202,29 @@ bool Framework::ObjectWouldBeDrawn(Result& aResult, uint64_t aId, MapObjectType 
         }
     }
 
+Result Framework::DrawLabelsToLabelHandler(MLabelHandler& aHandler)
+    {
+    return Outcome([&]
+        {
+        CMap& map = *m_map;
+        const SetMapDrawParamForLabelsOnly labelsOnly(map, *m_draw_param, aHandler);
+        // Labels are chosen as for the whole vector-tile zoom level of the view.
+        const double pixelSize = map.PixelSize();
+        const double zoom = std::clamp(std::round(VectorTileZoomLevelFromScaleDenominator(map.ScaleDenominatorInView(), pixelSize)), 0.0, 21.0);
+        map.SetExclusionScale(VectorTileScaleDenominatorFromZoomLevel(zoom, pixelSize));
+        CPerspectiveGraphicsContext* perspective = PerspectiveGc();
+        map.Draw(perspective ? *perspective : *m_graphics->Gc(), m_draw_param);
+        });
+    }
+
 void Framework::DrawNotices(GraphicsContext& aContext)
     {
-    m_map->NoticeManager()->DrawNotices(*m_map, aContext, Point());
+    m_map->DrawNotices(aContext, Point());
     }
 
 PositionedBitmap Framework::NoticeBitmap()
     {
-    return m_map->NoticeManager()->NoticeBitmap(*m_map);
+    return m_map->NoticeBitmap();
     }
 
 GraphicsContext* Framework::Gc()
@@ -200,24 +260,16 @@ Result Framework::LoadIcon(const String& aFileName, const String& aId, const Poi
     {
     if (!aFileName.Length() || !aId.Length())
         return KInvalidParameter;
-    try
+    return Outcome([&]
         {
         SimpleFileInputStream stream(aFileName.CreateUtf8String(), KIconReadBufferSize);
-        Result error = 0;
-        auto bitmap = std::make_unique<Bitmap>(Bitmap::Read(error, stream));
-        if (error)
-            return error;
+        auto bitmap = std::make_unique<Bitmap>(stream);
         auto icon = std::make_unique<CBitmapIcon>(std::move(bitmap), aHotSpot, aLabelPosition);
         icon->SetId(aId);
         m_map->LoadIcon(std::move(icon));
         ClearMapDrawn();
         StyleChanged();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 void Framework::UnloadIcon(const String& aId)
@@ -227,16 +279,11 @@ void Framework::UnloadIcon(const String& aId)
 
 Result Framework::SetLabelUpVector(const Point2<double>& aVector)
     {
-    try
+    return Outcome([&]
         {
         m_map->SetLabelUpVector(aVector);
         HandleChangedView();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 Point2<double> Framework::LabelUpVector() const

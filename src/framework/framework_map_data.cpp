@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/stream.h"
+#include "framework/detail/outcome.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
@@ -20,21 +21,9 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KInvalidParameter = 15;
+using Detail::Outcome;
 
-/** Runs the work: 0, or the code of what it threw. */
-template<class F> Result Outcome(F&& aWork)
-    {
-    try
-        {
-        aWork();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
+constexpr uint32_t KInvalidParameter = 15;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "framework/detail/outcome.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
 #include "geometry/path_operations.h"
@@ -20,24 +21,13 @@ namespace HalvorineCore {
 
 namespace {
 
+using Detail::Outcome;
+
 constexpr uint32_t KProjectionOverflow = 13;
 constexpr uint32_t KInvalidParameter = 15;
 /** The smallest touch radius of a selection, in millimetres. */
 constexpr double KMinSelectionRadius = 0.5;
 constexpr double KMillimetresPerInch = 25.4;
-
-template<class F> Result Outcome(F&& aWork)
-    {
-    try
-        {
-        aWork();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
 
 /** Rounded to nearest, halves away from zero; 13 outside the 32-bit range. */
 Point RoundedMapPoint(const Point2<double>& aPoint)

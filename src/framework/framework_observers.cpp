@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/detail/outcome.h"
 #include "framework/framework_engine.h"
 #include "render/map.h"
 
@@ -35,31 +36,18 @@ Result Framework::FontLoaded(Result aResult)
     // The view cannot see that the engine has a new font: its style is compiled again.
     m_map->InvalidateStyle();
     ClearMapDrawn();
-    try
-        {
-        StyleChanged();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+    return Detail::Outcome([&] { StyleChanged(); });
     }
 
 Result Framework::SetResolutionDpi(double aDpi)
     {
-    try
+    return Detail::Outcome([&]
         {
         m_map->SetPixelSize(72 / aDpi);
         // Made again at the new resolution when next wanted.
         m_tile_server.reset();
         HandleChangedView();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 double Framework::ResolutionDpi() const

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "framework/detail/outcome.h"
 #include "graphics/paint/blend_style.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "render/map.h"
@@ -15,21 +16,10 @@ namespace HalvorineCore {
 
 namespace {
 
+using Detail::Outcome;
+
 constexpr uint32_t KUnimplemented = 7;
 constexpr uint32_t KInvalidParameter = 15;
-
-template<class F> Result Outcome(F&& aWork)
-    {
-    try
-        {
-        aWork();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
 
 bool IsUsable(const std::shared_ptr<StyleSheetData>& aSheet)
     {

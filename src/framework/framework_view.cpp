@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "framework/detail/outcome.h"
 #include "framework/framework_graphics.h"
 #include "geometry/map_transform.h"
 #include "graphics/context/camera_view_context.h"
@@ -22,21 +23,10 @@ namespace HalvorineCore {
 
 namespace {
 
+using Detail::Outcome;
+
 constexpr uint32_t KProjectionOverflow = 13;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
-
-template<class F> Result Outcome(F&& aWork)
-    {
-    try
-        {
-        aWork();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
 
 /** The bounds of every point of the geometry. */
 RectFP Bounds(const GeneralGeometry<OutlinePointFP>& aGeometry)
@@ -68,8 +58,9 @@ area's low side), aFar the gap at the high edge; negative values are overhangs.
 */
 int32_t ShiftIntoView(double aNear, double aFar)
     {
-    const double nearGap = std::trunc(aNear);
-    const double farGap = std::trunc(aFar);
+    // Whole pixels, held to the 32-bit range, where an area far off the view may lie beyond it.
+    const int64_t nearGap = SaturatedTruncate(aNear);
+    const int64_t farGap = SaturatedTruncate(aFar);
     if (nearGap > 0 && farGap < 0)
         return int32_t(std::min(-farGap, nearGap));
     if (nearGap < 0 && farGap > 0)
@@ -438,7 +429,16 @@ Result Framework::GetMapExtent(RectFP& aRect, CoordType aType) const
             RectFP extent(0, 0, 0, 0);
             for (const std::shared_ptr<CMapDataBase>& dataBase: *m_map_data_set->MapDataBaseArray(nullptr))
                 {
-                const RectFP degrees = dataBase->ExtentInDegrees();
+                // A database without a projection has no extent in degrees, as an empty one has none.
+                RectFP degrees;
+                try
+                    {
+                    degrees = dataBase->ExtentInDegrees();
+                    }
+                catch (const Result&)
+                    {
+                    continue;
+                    }
                 if (isEmpty(degrees))
                     continue;
                 if (isEmpty(extent))
@@ -482,7 +482,7 @@ Result Framework::SetViewLimits(double aMinScale, double aMaxScale, const Geomet
         {
         ApplyMapChanges();
         m_map->SetScaleLimits(aMinScale, aMaxScale);
-        GeneralGeometry<OutlinePointFP> area = aArea;
+        Geometry area = aArea;
         area.closed = true;
         if (const Result result = ConvertCoords(area, CoordType::KMap))
             throw result;
@@ -526,8 +526,8 @@ bool Framework::EnforcePanAndZoomLimits()
     const int32_t dy = ShiftIntoView(box.min.y, height - box.max.y);
     if (dx == 0 && dy == 0)
         return false;
-    const int32_t x = width / 2;
-    const int32_t y = height / 2;
+    const double x = width / 2;
+    const double y = height / 2;
     map.Pan(x, y, CoordType::KDisplay, x - dx, y - dy, CoordType::KDisplay, PerspectiveGc());
     return true;
     }

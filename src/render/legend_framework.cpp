@@ -69,7 +69,7 @@ CLegendFramework::CLegendFramework(const Framework& aSource):
     m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(dummy));
     m_map = std::make_shared<CMap>(m_map_data_set, KViewSize, KViewSize, m_framework_engine->m_engine);
     m_graphics = std::make_unique<FrameworkGraphics>(*this, KViewSize, KViewSize);
-    const std::vector<std::shared_ptr<StyleSheetData>> sheets { FirstStyleSheet(*aSource.m_map) };
+    const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets { FirstStyleSheet(*aSource.m_map) };
     m_map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
     m_map->SetViewToWholeMap(nullptr);
     m_map->SetPixelSize(aSource.m_map->PixelSize());
@@ -92,10 +92,11 @@ std::unique_ptr<CLegendFramework> CLegendFramework::New(Result& aResult, const F
 
 CLegendFramework::~CLegendFramework() = default;
 
-void CLegendFramework::GetView(RectFP& aRect, CoordType aType) const
+Result CLegendFramework::GetView(RectFP& aRect, CoordType aType) const
     {
     const RectFP area = m_map->ViewAreaInMapCoordinates(nullptr);
     aRect = aType == CoordType::KDegrees ? m_map->MapCoordinatesToDegrees(area) : area;
+    return 0;
     }
 
 double CLegendFramework::ScaleDenominator() const
@@ -118,7 +119,7 @@ bool CLegendFramework::DrawsBackground() const
     return m_draw_param->drawBackground;
     }
 
-void CLegendFramework::SetBlendStyle(const BlendStyleSet* aSet)
+void CLegendFramework::SetBlendStyle(const HalvorineCore::BlendStyleSet* aSet)
     {
     m_map->SetBlendStyleSet(aSet);
     }
@@ -171,10 +172,10 @@ Result CLegendFramework::SetStyleSheet(const char* aText, size_t aLength, size_t
     {
     try
         {
-        std::vector<std::shared_ptr<StyleSheetData>> sheets = m_map->StyleSheets();
+        std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets = m_map->StyleSheets();
         if (aIndex >= sheets.size() || aLength > UINT32_MAX)
             throw Result(15);
-        sheets[aIndex] = std::make_shared<StyleSheetData>(aText, unsigned(aLength));
+        sheets[aIndex] = std::make_shared<HalvorineCore::StyleSheetData>(aText, unsigned(aLength));
         return ReplaceStyleSheets(sheets);
         }
     catch (...)
@@ -189,8 +190,8 @@ Result CLegendFramework::AppendStyleSheet(const char* aText, size_t aLength)
         {
         if (aLength > UINT32_MAX)
             throw Result(15);
-        std::vector<std::shared_ptr<StyleSheetData>> sheets = m_map->StyleSheets();
-        sheets.push_back(std::make_shared<StyleSheetData>(aText, unsigned(aLength)));
+        std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets = m_map->StyleSheets();
+        sheets.push_back(std::make_shared<HalvorineCore::StyleSheetData>(aText, unsigned(aLength)));
         return ReplaceStyleSheets(sheets);
         }
     catch (...)
@@ -203,7 +204,7 @@ Result CLegendFramework::DeleteStyleSheet(size_t aIndex)
     {
     try
         {
-        std::vector<std::shared_ptr<StyleSheetData>> sheets = m_map->StyleSheets();
+        std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets = m_map->StyleSheets();
         if (aIndex == 0 || aIndex >= sheets.size())
             return 0;
         sheets.erase(sheets.begin() + ptrdiff_t(aIndex));
@@ -215,10 +216,10 @@ Result CLegendFramework::DeleteStyleSheet(size_t aIndex)
         }
     }
 
-Result CLegendFramework::ReplaceStyleSheets(const std::vector<std::shared_ptr<StyleSheetData>>& aSheets)
+Result CLegendFramework::ReplaceStyleSheets(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets)
     {
     // The view keeps new sheets that do not compile; the ones that did stay in use instead.
-    const std::vector<std::shared_ptr<StyleSheetData>> before = m_map->StyleSheets();
+    const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> before = m_map->StyleSheets();
     try
         {
         m_map->SetStyleSheetData(&aSheets, nullptr, nullptr, nullptr);

@@ -40,14 +40,14 @@ class CLegendFramework final: public Framework
     ~CLegendFramework() override;
 
     void HandleMapChange(const MapChange&) override { }
-    void GetView(RectFP& aRect, CoordType aType) const override;
+    Result GetView(RectFP& aRect, CoordType aType) const override;
     double ScaleDenominator() const override;
     double ResolutionDpi() const override;
 
     void DrawBackground(bool aDraw);
     bool DrawsBackground() const;
     /** The view's blend set becomes a copy of aSet, or none for null. */
-    void SetBlendStyle(const BlendStyleSet* aSet);
+    void SetBlendStyle(const HalvorineCore::BlendStyleSet* aSet);
     void SetScaleDenominator(double aScale);
     void Resize(int aWidth, int aHeight);
     /** Empties the in-memory map that holds the samples. */
@@ -74,7 +74,7 @@ class CLegendFramework final: public Framework
     std::shared_ptr<CMapDataBase> SampleDb() const;
 
     private:
-    Result ReplaceStyleSheets(const std::vector<std::shared_ptr<StyleSheetData>>& aSheets);
+    Result ReplaceStyleSheets(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets);
 
     std::shared_ptr<CMapDrawParam> m_draw_param;
     };

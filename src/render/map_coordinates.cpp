@@ -43,6 +43,10 @@ void CMap::ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, Co
                 break;
             case CoordType::KDisplay:
                 p = DisplayPixelsToMapCoordinates(p, aContext);
+                // Through a perspective camera a point above the horizon meets the map's plane
+                // behind the camera, where nothing shows: that fails (13) on the way back.
+                if (aContext)
+                    MapCoordinatesToDisplayPixels(p, aContext);
                 break;
             default:
                 break;

@@ -46,7 +46,7 @@ class ExplainedFramework final: public Framework
         m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(db));
         m_map = std::make_shared<CMap>(m_map_data_set, 800, 600, m_framework_engine->m_engine);
         m_graphics = std::make_unique<FrameworkGraphics>(*this, 800, 600);
-        SetStyleSheet(*m_map, aSheet);
+        HalvorineTest::SetStyleSheet(*m_map, aSheet);
         m_map->SetPixelSize(72 / aDpi);
         m_map->SetViewCenter(Point2<double>(0, 51.5), CoordType::KDegrees, Point2<double>(0, 0), false, nullptr);
         m_map->SetScale(25000);
@@ -55,7 +55,11 @@ class ExplainedFramework final: public Framework
         }
 
     void HandleMapChange(const MapChange&) override { }
-    void GetView(RectFP& aRect, CoordType) const override { aRect = RectFP(); }
+    Result GetView(RectFP& aRect, CoordType) const override
+        {
+        aRect = RectFP();
+        return 0;
+        }
     double ScaleDenominator() const override { return m_map->ScaleDenominator(); }
     double ResolutionDpi() const override { return 72 / m_map->PixelSize(); }
     CMap& Map() { return *m_map; }
