@@ -40,17 +40,17 @@ std::unique_ptr<CMapDataBase> NewDummyMap()
     }
 
 /** The source's first sheet, read again from its file when it came from one; an empty sheet when it has none. */
-std::shared_ptr<StyleSheetData> FirstStyleSheet(const CMap& aSource)
+std::shared_ptr<HalvorineCore::StyleSheetData> FirstStyleSheet(const CMap& aSource)
     {
     if (aSource.StyleSheets().empty() || !aSource.StyleSheets().front())
         {
         static const char KEmptySheet[] = "<HalvorineStyleSheet/>";
-        return std::make_shared<StyleSheetData>(KEmptySheet, unsigned(sizeof(KEmptySheet) - 1));
+        return std::make_shared<HalvorineCore::StyleSheetData>(KEmptySheet, unsigned(sizeof(KEmptySheet) - 1));
         }
-    const StyleSheetData& first = *aSource.StyleSheets().front();
+    const HalvorineCore::StyleSheetData& first = *aSource.StyleSheets().front();
     if (!first.fileName.empty())
-        return std::make_shared<StyleSheetData>(first.fileName.c_str());
-    return std::make_shared<StyleSheetData>(first);
+        return std::make_shared<HalvorineCore::StyleSheetData>(first.fileName.c_str());
+    return std::make_shared<HalvorineCore::StyleSheetData>(first);
     }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "graphics/context/label_graphics_context.h"
 #include "graphics/icons/icon_test_support.h"
 #include "framework/operations_test_support.h"
+#include "graphics/context/graphics_context.h"
+#include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "render/icon_list.h"
 #include "render/notice.h"
@@ -150,8 +152,22 @@ TEST_F(FrameworkLayers, LayersObjectsAndLengths)
     framework.CancelDrawing();
     EXPECT_TRUE(framework.Engine()->DrawingCancelled());
 
-    // No notices: no notice image.
+    // No notices: no notice image; a copyright line gives one, and draws into a context of the caller's.
     EXPECT_EQ(framework.NoticeBitmap().bitmap, nullptr);
+    framework.Map().SetCopyrightNotice(String("Test data"));
+    const PositionedBitmap notices = framework.NoticeBitmap();
+    ASSERT_NE(notices.bitmap, nullptr);
+    EXPECT_GT(notices.bitmap->Width(), 0);
+    std::unique_ptr<GraphicsContext> context = framework.CreateGraphicsContext(256, 256);
+    context->SetColor(Color(0xFFFFFFFF));
+    context->DrawRect(Rect(0, 0, 256, 256));
+    framework.DrawNotices(*context);
+    const BitmapView& pixels = *context->Bitmap();
+    bool drawn = false;
+    for (int y = 0; y < 256 && !drawn; y++)
+        for (int x = 0; x < 256 && !drawn; x++)
+            drawn = Read32BitPixel(pixels.Data() + y * pixels.RowBytes() + 4 * x) != Color(0xFFFFFFFF);
+    EXPECT_TRUE(drawn);
     EXPECT_NE(framework.Gc(), nullptr);
     EXPECT_EQ(framework.MainDb(), framework.DataSet().MainDb());
     }

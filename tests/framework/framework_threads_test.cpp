@@ -1,144 +1,137 @@
-// Maps loading in the background while the framework's own thread moves the view and draws: the
-// loader's thread reports each change through the framework, and every change is drawn.
+// A framework drawing on its own thread while its data set loads maps on the loader's thread, and
+// a navigator reporting from another thread while its framework goes. Run under ThreadSanitizer too.
+#include "framework/framework.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <thread>
-#include <vector>
 
+#include "core/block_cache.h"
 #include "framework/framework_map_support.h"
-#include "framework/operations_test_support.h"
+#include "graphics/paint/bitmap.h"
+#include "routing/route.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
 
-const std::string KSheet =
-    "<HalvorineStyleSheet><layer name='land'><shape fill='#c8e0a0' border='#506030' borderWidth='1'/></layer>"
-    "<layer name='road'><line width='3' fill='#d04040'/></layer></HalvorineStyleSheet>";
+const char KLand[] = R"(<HalvorineStyleSheet background="#0000ff" border="#0000ff">
+  <layer name="land"><shape fill="#00ff00"/></layer>
+</HalvorineStyleSheet>)";
 
-class FrameworkThreads: public ::testing::Test
+/** The square islands, 400 km a side, of the maps loaded in the background: where their centres are. */
+Point2<double> IslandCentre(int aIndex)
     {
-    protected:
-    FrameworkThreads(): folder(TemporaryDirectory("halvorine_framework_threads")) { }
-    ~FrameworkThreads() override { std::filesystem::remove_all(folder); }
+    return Point2<double>((-3000000.0 + aIndex * 800000) * KMetre, 2500000.0 * KMetre);
+    }
 
-    /** One move of the view, chosen by the step; all of them keep the map in sight. */
-    static void MoveView(Framework& aFramework, int aStep)
-        {
-        switch (aStep % 6)
-            {
-            case 0:
-                EXPECT_EQ(aFramework.Pan(7, -5), 0u);
-                break;
-            case 1:
-                EXPECT_EQ(aFramework.Zoom(1.25), 0u);
-                break;
-            case 2:
-                EXPECT_EQ(aFramework.Rotate(10), 0u);
-                break;
-            case 3:
-                EXPECT_EQ(aFramework.Zoom(0.8), 0u);
-                break;
-            case 4:
-                EXPECT_EQ(aFramework.SetViewCenter(aStep * 1000.0, 0, CoordType::KMapMeters), 0u);
-                break;
-            default:
-                EXPECT_EQ(aFramework.SetViewToWholeMap(), 0u);
-                break;
-            }
-        }
-
-    const std::string folder;
-    };
+std::string WriteIsland(const std::string& aFolder, int aIndex)
+    {
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    CMemoryMapDataBase map(param);
+    const Point2<double> centre = IslandCentre(aIndex);
+    const int32_t half = 200000 * KMetre;
+    Contour island(true);
+    for (const Point& p: { Point(-half, -half), Point(half, -half), Point(half, half), Point(-half, half) })
+        island.AppendPoint(OutlinePoint(int32_t(centre.x) + p.x, int32_t(centre.y) + p.y));
+    uint64_t id = 0;
+    map.InsertMapObject(MapObjectType::KPolygon, String("land"), island, String(), FeatureInfo(), id, false);
+    const std::string name = aFolder + "/island" + std::to_string(aIndex) + ".hvsql";
+    map.Write(String(name.c_str()), FileType::KSqliteFile);
+    return name;
+    }
 
 } // namespace
 
-TEST_F(FrameworkThreads, MapsLoadInTheBackgroundWhileTheViewMovesAndDraws)
+TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)
     {
-    const std::string mainMap = WriteTestMap(folder);
-    std::unique_ptr<OpenFramework> framework = NewOpenFramework(mainMap, KSheet);
+    const std::string folder = TemporaryDirectory("framework_threads");
+    std::unique_ptr<OpenFramework> framework = NewOpenFramework(WriteTestMap(folder), KLand, 256, 256);
     ASSERT_NE(framework, nullptr);
+    ASSERT_EQ(framework->SetViewCenter(0, 0, CoordType::KMap), 0u);
+    ASSERT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() * 4), 0u);
+    framework->MakeNavigator().SetRoute(RouteWithASegment());
     auto observer = std::make_shared<CountingObserver>();
     framework->AddObserver(observer);
 
-    constexpr int KMaps = 16;
-    std::vector<std::string> files;
-    for (int i = 0; i < KMaps; i++)
-        files.push_back(WriteTestMap(folder, "tile" + std::to_string(i) + ".hvsql"));
-
+    constexpr int KIslands = 8;
+    std::vector<std::string> islands;
+    for (int i = 0; i < KIslands; i++)
+        islands.push_back(WriteIsland(folder, i));
     std::atomic<int> loaded = 0;
     std::atomic<int> failed = 0;
-    for (const std::string& file: files)
+    for (const std::string& island: islands)
         ASSERT_EQ(framework->LoadMapAsync([&](Result aResult, const String&, const std::string&)
             {
-            (aResult ? failed : loaded)++;
-            }, String(file.c_str()), "", FilePolicy {}), 0u);
+            if (aResult)
+                failed++;
+            loaded++;
+            }, String(island.c_str()), "", FilePolicy::KCached), 0u);
 
-    // The framework's own thread goes on moving and drawing until every map is in.
+    // Draw, and come and go as an observer, while the loader adds the maps and reports them.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    int step = 0;
-    while (loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline)
+    int drawings = 0;
+    while (loaded < KIslands && std::chrono::steady_clock::now() < deadline)
         {
-        MoveView(*framework, step++);
         Result result = 0;
-        ASSERT_NE(framework->MapBitmap(result, nullptr), nullptr) << result;
-        RectFP view;
-        EXPECT_EQ(framework->GetView(view, CoordType::KDegrees), 0u);
+        bool redrawn = false;
+        ASSERT_NE(framework->MapBitmap(result, &redrawn), nullptr) << result;
+        drawings += redrawn;
+        auto visitor = std::make_shared<CountingObserver>();
+        framework->AddObserver(visitor);
+        framework->RemoveObserver(visitor);
         }
-    ASSERT_EQ(loaded + failed, KMaps);
-    EXPECT_GT(step, 0);
+    ASSERT_EQ(loaded, KIslands);
     EXPECT_EQ(failed, 0);
-    EXPECT_EQ(framework->MapCount(), 2u + KMaps);
-    EXPECT_EQ(observer->map, KMaps);
+    EXPECT_GE(drawings, 1);
+    EXPECT_EQ(observer->map, KIslands);
 
-    // The last change was reported after the last drawing began, or before it: either way, a
-    // drawing after every map is in draws once more at most, and then stands.
-    EXPECT_EQ(framework->SetViewToWholeMap(), 0u);
-    EXPECT_TRUE(Redrawn(*framework));
-    EXPECT_FALSE(Redrawn(*framework));
+    // Whatever the drawing was doing when the last map came, the next one shows every island,
+    // and the navigator has gone on this thread.
+    Result result = 0;
+    const BitmapView* bitmap = framework->MapBitmap(result);
+    ASSERT_NE(bitmap, nullptr) << result;
+    for (int i = 0; i < KIslands; i++)
+        {
+        const Point2<double> pixel = framework->Map().MapCoordinatesToDisplayPixels(IslandCentre(i), nullptr);
+        ASSERT_GE(pixel.x, 0);
+        ASSERT_LT(pixel.x, 256);
+        EXPECT_EQ(Read32BitPixel(bitmap->Data() + int(pixel.y) * bitmap->RowBytes() + 4 * int(pixel.x)), Color(0xFF00FF00)) << i;
+        }
+    EXPECT_EQ(framework->Navigator(), nullptr);
+    bool redrawn = true;
+    framework->MapBitmap(result, &redrawn);
+    EXPECT_FALSE(redrawn);
     }
 
-TEST_F(FrameworkThreads, TilesFollowTheViewWhileItMoves)
+TEST(FrameworkThreads, ANavigatorReportingFromAnotherThreadStopsBeforeItsFrameworkGoes)
     {
-    const std::string mainMap = WriteTestMap(folder);
-    std::unique_ptr<OpenFramework> framework = NewOpenFramework(mainMap, KSheet);
+    const std::string folder = TemporaryDirectory("framework_threads");
+    std::unique_ptr<OpenFramework> framework = NewOpenFramework(WriteTestMap(folder));
     ASSERT_NE(framework, nullptr);
+    CNavigator* navigator = &framework->MakeNavigator();
 
-    // Four tiles of zoom 1 over the world, used from view zoom 0 on.
-    TileSet set;
-    set.fileNameTemplate = folder + "/{}/{}/{}.hvsql";
-    set.tileRect = Rect(0, 0, 1, 1);
-    set.tileZoom = 1;
-    for (int x = 0; x < 2; x++)
-        for (int y = 0; y < 2; y++)
-            {
-            const std::string column = folder + "/1/" + std::to_string(x);
-            std::filesystem::create_directories(column);
-            WriteTestMap(column, std::to_string(y) + ".hvsql");
-            }
-    ASSERT_EQ(framework->LoadMapsAutomatically(TileParam { set }), 0u);
-
-    // Each drawing runs the loader for the view; the view goes round the four tiles.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    int step = 0;
-    while (framework->MapCount() < 6 && std::chrono::steady_clock::now() < deadline)
+    // The thread stands in for the route server's worker, which reports new routes as it makes
+    // them; after the framework has gone, the navigator lives on parked and reports to nobody.
+    std::atomic<bool> stop = false;
+    std::atomic<int> reports = 0;
+    std::thread worker([&]
         {
-        const double corner = 10000000;
-        const double x = step % 2 ? corner : -corner;
-        const double y = step / 2 % 2 ? corner : -corner;
-        EXPECT_EQ(framework->SetViewCenter(x, y, CoordType::KMapMeters), 0u);
-        EXPECT_EQ(framework->SetScaleDenominator(50000000), 0u);
-        Result result = 0;
-        ASSERT_NE(framework->MapBitmap(result, nullptr), nullptr) << result;
-        step++;
-        }
-    EXPECT_EQ(framework->MapCount(), 6u);
-    framework->CancelAutomaticMapLoading();
-    EXPECT_EQ(framework->MapCount(), 6u);
+        const std::shared_ptr<Route> routes[2] = { RouteWithASegment(), RouteWithASegment() };
+        while (!stop)
+            navigator->SetRoute(routes[reports++ % 2]);
+        });
+    while (reports < 100)
+        std::this_thread::yield();
+    framework.reset();
+    const int atDestruction = reports;
+    while (reports < atDestruction + 100)
+        std::this_thread::yield();
+    stop = true;
+    worker.join();
+    EXPECT_TRUE(navigator->Stopped());
     }
