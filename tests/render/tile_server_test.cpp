@@ -83,6 +83,14 @@ class TileFixture
         mainDb->Add(NewObject(MapObjectType::KPolygon, "land", ++m_id, { Rounded(aA), Rounded(aB), Rounded(aC) }));
         }
 
+    /** Whether the map was drawn, its data asked for, since the last call. */
+    bool Drew()
+        {
+        const bool drawn = mainDb->queries.size() > m_queries;
+        m_queries = mainDb->queries.size();
+        return drawn;
+        }
+
     TestDataBase* mainDb = nullptr;
     std::shared_ptr<FrameworkMapDataSet> dataSet;
     std::shared_ptr<CMap> map;
@@ -90,6 +98,7 @@ class TileFixture
 
     private:
     uint64_t m_id = 0;
+    size_t m_queries = 0;
     };
 
 /**
@@ -325,21 +334,20 @@ TEST(TileServer, OverSizeTilesShareOneDrawing)
 
         auto direct = fixture.Server(256, 0);
         auto overSize = fixture.Server(256, 1);
-        size_t queries = fixture.mainDb->queries.size();
         for (int i = 0; i < 4; i++)
             {
             const int x = c.x + (i & 1);
             const int y = c.y + (i >> 1);
+            fixture.Drew();
             const Bitmap tile = overSize->DrawTile(c.zoom, x, y, nullptr);
             // One drawing, for the first of the four.
-            EXPECT_EQ(fixture.mainDb->queries.size() > queries, i == 0) << c.proj4 << " " << i;
-            queries = fixture.mainDb->queries.size();
+            EXPECT_EQ(fixture.Drew(), i == 0) << c.proj4 << " " << i;
             EXPECT_LE(LargestDifference(tile, direct->DrawTile(c.zoom, x, y, nullptr)), KEdgeTolerance) << c.proj4 << " " << x << "," << y;
-            queries = fixture.mainDb->queries.size();
             }
         // The next block is drawn again.
+        fixture.Drew();
         overSize->DrawTile(c.zoom, c.x + 2, c.y, nullptr);
-        EXPECT_GT(fixture.mainDb->queries.size(), queries) << c.proj4;
+        EXPECT_TRUE(fixture.Drew()) << c.proj4;
         }
     }
 
@@ -348,29 +356,22 @@ TEST(TileServer, LargeTileKeptForItsOptions)
     TileFixture fixture;
     fixture.AddLand(TileBounds(KTileSchemeWebMercator, 100, 200, 10));
     auto server = fixture.Server(256, 1);
-    size_t queries = 0;
-    const auto drew = [&]
-        {
-        const bool drawn = fixture.mainDb->queries.size() > queries;
-        queries = fixture.mainDb->queries.size();
-        return drawn;
-        };
 
     TileBitmapParam noBackground;
     noBackground.drawBackground = false;
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 101, 200, &noBackground), Rect(0, 0, 256, 256), 0));
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     // Another tile of the block with the background: drawn again, with it.
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 101, 201, nullptr), Rect(0, 0, 256, 256), KSeaPixel));
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     // Options equal to none are the same.
     const TileBitmapParam everything;
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 100, 200, &everything), Rect(0, 0, 256, 256), KLandPixel));
-    EXPECT_FALSE(drew());
+    EXPECT_FALSE(fixture.Drew());
     TileBitmapParam noObjects;
     noObjects.drawMapObjects = false;
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 100, 200, &noObjects), Rect(0, 0, 256, 256), 0));
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
 
     // A label handler is an option too, but only where labels are drawn.
     class NoHandler: public MLabelHandler
@@ -381,19 +382,19 @@ TEST(TileServer, LargeTileKeptForItsOptions)
     TileBitmapParam withHandler;
     withHandler.labelHandler = &handler;
     server->DrawTile(10, 100, 200, &withHandler);
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     server->DrawTile(10, 101, 200, &withHandler);
-    EXPECT_FALSE(drew());
+    EXPECT_FALSE(fixture.Drew());
     server->DrawTile(10, 101, 200, nullptr);
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     TileBitmapParam handlerWithoutLabels = withHandler;
     handlerWithoutLabels.drawLabels = false;
     TileBitmapParam noLabels;
     noLabels.drawLabels = false;
     server->DrawTile(10, 100, 200, &handlerWithoutLabels);
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     server->DrawTile(10, 100, 201, &noLabels);
-    EXPECT_FALSE(drew());
+    EXPECT_FALSE(fixture.Drew());
 
     // So are the framework's drawing options, changed with or without a word to the server.
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 100, 200, &noLabels), Rect(0, 0, 256, 256), KLandPixel));
@@ -406,27 +407,20 @@ TEST(TileServer, LargeTileDrawnAgainAfterChanges)
     TileFixture fixture;
     fixture.AddLand(TileBounds(KTileSchemeWebMercator, 100, 200, 10));
     auto server = fixture.Server(256, 1);
-    size_t queries = 0;
-    const auto drew = [&]
-        {
-        const bool drawn = fixture.mainDb->queries.size() > queries;
-        queries = fixture.mainDb->queries.size();
-        return drawn;
-        };
     server->DrawTile(10, 100, 200, nullptr);
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     server->OnLayerChange();
     server->DrawTile(10, 100, 200, nullptr);
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     server->OnMapChange();
     server->DrawTile(10, 100, 200, nullptr);
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     // A new style is taken up, compiled for the tiles.
     SetStyleSheet(*fixture.map, "<HalvorineStyleSheet border='none' background='#0000ff'><layer name='land'><shape fill='#00ff00'/></layer>"
                                 "</HalvorineStyleSheet>");
     server->OnStyleChange();
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 100, 200, nullptr), Rect(0, 0, 256, 256), KGreenPixel));
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     // So are new map data, which move the data set's generation on.
     uint64_t id = 0;
     const RectFP neighbour = TileBounds(KTileSchemeWebMercator, 101, 200, 10);
@@ -436,9 +430,9 @@ TEST(TileServer, LargeTileDrawnAgainAfterChanges)
         square.AppendPoint(OutlinePoint(Rounded(p)));
     fixture.dataSet->InsertMapObject(Framework::KMemoryMapHandle, String("land"), square, String(), FeatureInfo(), id, false);
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 101, 200, nullptr), Rect(0, 0, 256, 256), KGreenPixel));
-    EXPECT_TRUE(drew());
+    EXPECT_TRUE(fixture.Drew());
     server->DrawTile(10, 100, 201, nullptr);
-    EXPECT_FALSE(drew());
+    EXPECT_FALSE(fixture.Drew());
     }
 
 TEST(TileServer, FailedDrawingsLeaveNothingBehind)
@@ -456,9 +450,9 @@ TEST(TileServer, FailedDrawingsLeaveNothingBehind)
     // A large tile fails half drawn: it is not kept.
     EXPECT_EQ(Thrown([&] { server->DrawTile(10, 100, 200, nullptr); }), 57u);
     fixture.mainDb->failSearch = 0;
-    const size_t queries = fixture.mainDb->queries.size();
+    fixture.Drew();
     const Bitmap tile = server->DrawTile(10, 101, 200, nullptr);
-    EXPECT_GT(fixture.mainDb->queries.size(), queries);
+    EXPECT_TRUE(fixture.Drew());
     EXPECT_EQ(LargestDifference(tile, reference->DrawTile(10, 101, 200, nullptr)), 0);
     EXPECT_EQ(LargestDifference(server->DrawTile(10, 100, 200, nullptr), reference->DrawTile(10, 100, 200, nullptr)), 0);
     EXPECT_EQ(LargestDifference(server->DrawTile(0, 0, 0, nullptr), reference->DrawTile(0, 0, 0, nullptr)), 0);
@@ -491,9 +485,9 @@ TEST(TileServer, Rectangles)
     // A rectangle drawing leaves the large tile as it was.
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 101, 200, nullptr), Rect(0, 0, 256, 256), KSeaPixel));
     server->DrawTile(512, 512, land, nullptr);
-    const size_t queries = fixture.mainDb->queries.size();
+    fixture.Drew();
     EXPECT_TRUE(AllPixels(server->DrawTile(10, 100, 200, nullptr), Rect(0, 0, 256, 256), KLandPixel));
-    EXPECT_EQ(fixture.mainDb->queries.size(), queries);
+    EXPECT_FALSE(fixture.Drew());
 
     const double nan = std::nan("");
     const RectFP bad[] = { RectFP(0, 0, 0, 1), RectFP(0, 1, 1, 0), RectFP(nan, 0, 1, 1), RectFP(0, 0, INFINITY, 1) };
