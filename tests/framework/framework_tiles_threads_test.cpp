@@ -52,11 +52,12 @@ TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
     std::unique_ptr<OpenFramework> framework = NewOpenFramework(WriteTestMap(folder), KSheet);
     ASSERT_NE(framework, nullptr);
 
-    // Squares at 40 to 110 degrees east, 40 to 50 north: in tiles 3/4/2 and 3/5/2, drawn as one.
-    constexpr int KMaps = 8;
+    // Squares at 40 to 120 degrees east, 40 to 50 north, two maps of each: in tiles 3/4/2 to 3/6/2.
+    constexpr int KSquares = 8;
+    constexpr int KMaps = 2 * KSquares;
     std::vector<std::string> files;
     for (int i = 0; i < KMaps; i++)
-        files.push_back(WriteSquareMap(folder, i, 40 + 10 * i, 40));
+        files.push_back(WriteSquareMap(folder, i, 40 + 10 * (i % KSquares), 40));
     std::atomic<int> loaded = 0;
     std::atomic<int> failed = 0;
     for (const std::string& file: files)
@@ -70,7 +71,7 @@ TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
     while (loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline)
         {
         Result result = 0;
-        EXPECT_EQ(framework->TileBitmap(result, 128, 3, 4 + tiles % 2, 2, nullptr).Width(), 128);
+        EXPECT_EQ(framework->TileBitmap(result, 128, 3, 4 + tiles % 3, 2, nullptr).Width(), 128);
         EXPECT_EQ(result, 0u);
         tiles++;
         }
@@ -82,7 +83,7 @@ TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
     const Bitmap west = framework->TileBitmap(result, 128, 3, 5, 2, nullptr);
     const Bitmap east = framework->TileBitmap(result, 128, 3, 6, 2, nullptr);
     ASSERT_EQ(result, 0u);
-    for (int i = 0; i < KMaps; i++)
+    for (int i = 0; i < KSquares; i++)
         {
         const double longitude = 45 + 10 * i;
         const Bitmap& tile = longitude < 90 ? west : east;
