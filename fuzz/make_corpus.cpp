@@ -19,6 +19,7 @@
 #include "core/file.h"
 #include "core/stream.h"
 #include "core/string.h"
+#include "framework/view_state.h"
 #include "framework/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/path.h"
@@ -419,6 +420,33 @@ Seeds GpxSeeds()
     for (const char* document: documents)
         seeds.push_back({ "document_" + std::to_string(index++), Utf8(document) });
     return seeds;
+    }
+
+Seeds ViewStateSeeds()
+    {
+    ViewState turned;
+    turned.width = 800;
+    turned.height = 600;
+    turned.viewCenter = Point2<double>(-0.1277583, 51.5073509);
+    turned.scaleDenominator = 25000;
+    turned.rotation = 33.3;
+    turned.perspective = true;
+    turned.perspectiveParam.position = Point2<double>(2.2945, 48.8584);
+    turned.perspectiveParam.autoPosition = false;
+    turned.perspectiveParam.height = 120.5;
+    turned.perspectiveParam.autoAzimuth = false;
+    turned.perspectiveParam.azimuth = -90;
+    return {
+        { "written_default", Utf8(ViewState().ToXml()) },
+        { "written_turned", Utf8(turned.ToXml()) },
+        { "written_camera", Utf8(turned.perspectiveParam.ToXml()) },
+        // By hand: the other name of the height, numbers in the forms a reader meets, and more
+        // than one camera.
+        { "by_hand", Utf8("<?xml version='1.0'?>\n<HalvorineViewState width_in_pixels=' +640px' height_in_pixels='480' "
+                          "view_center_degrees='1e1,-.5' scale_denominator='inf' perspective='true'>text<!-- c -->"
+                          "<HalvorinePerspectiveParam height_in_meters='1e400' field_of_view_degrees='nan'><x/></HalvorinePerspectiveParam>"
+                          "<HalvorinePerspectiveParam declination_degrees='45'/></HalvorineViewState>") },
+        };
     }
 
 /** An in-memory map of a point, a line of two contours with a sub-type and a polygon with a hole. */
@@ -849,6 +877,7 @@ const Target KTargets[] =
     { "text_fuzz", TextSeeds },
     { "text_index_fuzz", TextIndexSeeds },
     { "texture_fuzz", TextureSeeds },
+    { "view_state_fuzz", ViewStateSeeds },
     };
 
 } // namespace

@@ -31,6 +31,7 @@
 namespace HalvorineCore {
 
 class AutoMapLoader;
+class Bitmap;
 class BitmapView;
 class BlendStyleSet;
 class CAsyncFinder;
@@ -49,23 +50,29 @@ class FrameworkEngine;
 class FrameworkGraphics;
 class FrameworkMapDataSet;
 class GraphicsContext;
+class InputStream;
 class Legend;
 class MapChange;
 class MapMetaData;
 class MLabelHandler;
 class MapObject;
 class MapTransform;
+class NoticePosition;
+class PerspectiveParam;
 class PositionedBitmap;
 class StyleSheetData;
 class TileBitmapParam;
 class Transform3D;
+class ViewState;
 class WritableCoordSet;
 enum class CoordType: int32_t;
 enum class FilePolicy;
 enum class FileType: int32_t;
 enum class LetterCase;
 enum class MapObjectType: int32_t;
+enum class NoticeAnchor: uint32_t;
 enum class RouterType: int32_t;
+enum class TLegendType: int32_t;
 enum class WritableMapType;
 
 /**
@@ -398,6 +405,32 @@ class Framework: public MNavigatorObserver
     /** The proj4 text of the main map's projection. */
     String ProjectionAsProj4Param() const;
 
+    // Perspective and view states (framework_view_state.cpp).
+
+    /**
+    The view as a value: its size, the map point at its centre ((0, 0) when it cannot be
+    converted), scale, rotation, and the perspective switch and camera.
+    */
+    HalvorineCore::ViewState ViewState() const;
+    /**
+    Applies a view state in one change of the view: size, rotation, perspective and camera, then
+    the centre (brought inside the map extent) and the scale (within the scale limits). 15, with
+    nothing changed, for a size outside 1 ... 16384 pixels or a number that is not finite. A
+    failure on the way is returned with what came before it done.
+    */
+    Result SetView(const HalvorineCore::ViewState& aState);
+    /** Perspective on or off; nothing, and no one told, when it already is. */
+    Result SetPerspective(bool aOn);
+    bool Perspective() const;
+    /**
+    Sets the camera; 15, with nothing changed, for a number that is not finite. While perspective
+    is off the picture stays as it is and no one is told. When the change of the view fails, the
+    view state from before is applied again and the failure returned.
+    */
+    Result SetPerspectiveParam(const HalvorineCore::PerspectiveParam& aParam);
+    /** The camera as the graphics state holds it: a fixed position or azimuth, once applied, is automatic again. */
+    HalvorineCore::PerspectiveParam PerspectiveParam() const;
+
     // Coordinates and measurement (framework_coordinates.cpp). Conversions between any two
     // coordinate types pass through map coordinates and use the perspective picture's display
     // coordinates while perspective is on, where a display point above the horizon fails with 13.
@@ -576,6 +609,63 @@ class Framework: public MNavigatorObserver
     */
     Bitmap TileBitmap(Result& aResult, int aWidth, int aHeight, const RectFP& aRect, CoordType aType, const TileBitmapParam* aParam);
 
+    // Notices (framework_notices.cpp): the copyright line, the legend, the scale bar and the turn
+    // instructions drawn over the map. A change of them tells the observers but leaves the map's
+    // picture as it is; each legend kind holds one legend, which a new one replaces.
+
+    /** The main map's copyright text. */
+    String Copyright() const;
+    /** The main map's copyright text as the copyright notice. */
+    Result SetCopyrightNotice();
+    /** The text as the copyright notice; an empty text removes it. */
+    Result SetCopyrightNotice(const String& aText);
+    /**
+    Installs the legend at the position, or a standard legend of this framework's map when
+    aLegend is null. A legend that shows the route is told of navigation as an observer.
+    */
+    Result SetLegend(const NoticePosition& aPosition, std::unique_ptr<Legend> aLegend);
+    /** A standard legend aWidth in aWidthUnit wide against the anchor, with no inset. */
+    Result SetLegend(NoticeAnchor aAnchor, double aWidth, const char* aWidthUnit);
+    /** The same for the scale bar: a scale line is added to the legend, given or made. */
+    Result SetScaleBar(const NoticePosition& aPosition, std::unique_ptr<Legend> aLegend);
+    Result SetScaleBar(NoticeAnchor aAnchor, double aWidth, const char* aWidthUnit);
+    /**
+    The same for the turn-instruction panel: the legend's text wraps at the position's width and a
+    turn line is added, with abbreviated names and units when aAbbreviate. The panel is told of
+    navigation, and its text can be read and replaced while it is installed.
+    */
+    Result SetTurnInstructions(const NoticePosition& aPosition, std::unique_ptr<Legend> aLegend, bool aAbbreviate);
+    /** A standard panel against the anchor, with no inset; its text aTextSize in aTextSizeUnit when that is above 0. */
+    Result SetTurnInstructions(NoticeAnchor aAnchor, double aWidth, const char* aWidthUnit, double aTextSize, const char* aTextSizeUnit,
+                               bool aAbbreviate);
+    void EnableLegend(bool aEnable);
+    void EnableScaleBar(bool aEnable);
+    void EnableTurnInstructions(bool aEnable);
+    /** False when there is none. */
+    bool LegendEnabled() const;
+    bool ScaleBarEnabled() const;
+    bool TurnInstructionsEnabled() const;
+    /** Replaces the generated instructions of the installed panel while not empty; nothing without a panel. */
+    void SetTurnInstructionText(const String& aText);
+    /** The installed panel's own text; empty without a panel. */
+    String TurnInstructionText() const;
+    /** Whether the notices installed now are drawn with every map, or only by DrawNotices and NoticeBitmap. */
+    void DrawNoticesAutomatically(bool aAutomatic);
+    bool HasNotices() const;
+    /**
+    The framework with which a legend draws its samples: a copy of this one's engine with its
+    fonts over an in-memory map holding only a square of 10,000 km either way about the
+    projection origin in the layer "_dummy", a 256 by 256 view in this one's first style sheet
+    alone (read again from its file when it came from one), this one's resolution, locale and
+    units, and notices off. Null with the failure in aResult.
+    */
+    std::unique_ptr<Framework> CreateLegendFramework(Result& aResult) const;
+    /**
+    The SVG document drawn aWidth pixels wide, its height following (at its own size for a width
+    below 1); null when it cannot be read, with the place of an XML error in aLocation.
+    */
+    std::unique_ptr<Bitmap> CreateBitmapFromSvg(InputStream& aStream, FileLocation& aLocation, int aWidth);
+
     // Locale, units and text (framework_locale.cpp).
 
     /** The locale ("en", "de-DE"; null for none): labels come from "name:" and it, and instructions speak its language. */
@@ -627,6 +717,10 @@ class Framework: public MNavigatorObserver
     void ChangeOneStyleSheet(unsigned aIndex, std::shared_ptr<HalvorineCore::StyleSheetData> aSheet);
     /** The editor; 15 when there is none. */
     CMapObjectEditor& Editor();
+    /** Makes this framework a legend framework for aSource (CreateLegendFramework). */
+    Result ConstructLegendFramework(const Framework& aSource);
+    /** Installs a legend notice of the kind (framework_notices.cpp). */
+    Result SetLegendNotice(const NoticePosition& aPosition, std::unique_ptr<Legend> aLegend, TLegendType aType, bool aAbbreviate);
 
     /** The map changes that HandleMapChange leaves for the framework's own thread (m_pending_map_changes). */
     static constexpr uint32_t KRoutingDataChanged = 1;

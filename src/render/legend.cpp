@@ -84,7 +84,7 @@ Legend::Legend(Framework& aFramework, unsigned aStyle):
     }
 
 Legend::Legend(const Legend& aOther):
-    MNavigatorObserver(),
+    MFrameworkObserver(),
     m_navigationState(std::make_shared<ThreadSafeNavigationState>())
     {
     SetResolution(72);

@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "core/string.h"
+#include "framework/framework_observer.h"
 #include "geometry/point.h"
 #include "graphics/paint/color.h"
 #include "graphics/text/text_box.h"
@@ -79,7 +80,7 @@ so that they look as on the map.
 The settings and lines are not guarded: one thread changes and draws a legend. Only its
 navigation record is written from other threads.
 */
-class Legend: public MNavigatorObserver
+class Legend: public MFrameworkObserver
     {
     public:
     /** Bits of Populate. */

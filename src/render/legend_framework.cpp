@@ -3,78 +3,19 @@
 #include <utility>
 
 #include "framework/framework_engine.h"
-#include "framework/framework_graphics.h"
-#include "framework/writable_database_param.h"
 #include "geometry/path.h"
-#include "geometry/projection.h"
 #include "mapdata/dataset/map_data_set.h"
-#include "mapdata/writable/memory_map_database.h"
 #include "render/map.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
 
 namespace HalvorineCore {
 
-namespace {
-
-constexpr int KViewSize = 256;
-/** 10,000 km in 32nds of a metre. */
-constexpr int32_t KDummyExtent = 320000000;
-
-std::unique_ptr<CMapDataBase> NewDummyMap()
+CLegendFramework::CLegendFramework(const Framework& aSource)
     {
-    TMercatorParam mercator;
-    mercator.centralLongitude = 0;
-    CWritableDataBaseParam param;
-    param.projection = Projection::NewMercator(mercator);
-    auto dataBase = std::make_unique<CMemoryMapDataBase>(param);
-    OnCurveContour square;
-    square.AppendPoint(-KDummyExtent, -KDummyExtent);
-    square.AppendPoint(KDummyExtent, -KDummyExtent);
-    square.AppendPoint(KDummyExtent, KDummyExtent);
-    square.AppendPoint(-KDummyExtent, KDummyExtent);
-    square.SetClosed(true);
-    uint64_t id = 0;
-    dataBase->InsertMapObject(MapObjectType::KPolygon, String("_dummy"), square, String(), FeatureInfo(), id, false);
-    return dataBase;
-    }
-
-/** The source's first sheet, read again from its file when it came from one; an empty sheet when it has none. */
-std::shared_ptr<HalvorineCore::StyleSheetData> FirstStyleSheet(const CMap& aSource)
-    {
-    if (aSource.StyleSheets().empty() || !aSource.StyleSheets().front())
-        {
-        static const char KEmptySheet[] = "<HalvorineStyleSheet/>";
-        return std::make_shared<HalvorineCore::StyleSheetData>(KEmptySheet, unsigned(sizeof(KEmptySheet) - 1));
-        }
-    const HalvorineCore::StyleSheetData& first = *aSource.StyleSheets().front();
-    if (!first.fileName.empty())
-        return std::make_shared<HalvorineCore::StyleSheetData>(first.fileName.c_str());
-    return std::make_shared<HalvorineCore::StyleSheetData>(first);
-    }
-
-} // namespace
-
-CLegendFramework::CLegendFramework(const Framework& aSource):
-    m_draw_param(std::make_shared<CMapDrawParam>())
-    {
-    if (!aSource.m_framework_engine || !aSource.m_map)
-        throw Result(15);
-    std::unique_ptr<CMapDataBase> dummy = NewDummyMap();
-    Result result = 0;
-    std::unique_ptr<FrameworkEngine> engine = aSource.m_framework_engine->Copy(result, true);
-    if (!engine)
+    if (const Result result = ConstructLegendFramework(aSource))
         throw result;
-    m_framework_engine = std::move(engine);
-    m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(dummy));
-    m_map = std::make_shared<CMap>(m_map_data_set, KViewSize, KViewSize, m_framework_engine->m_engine);
-    m_graphics = std::make_unique<FrameworkGraphics>(*this, KViewSize, KViewSize);
-    const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>> sheets { FirstStyleSheet(*aSource.m_map) };
-    m_map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
     m_map->SetViewToWholeMap(nullptr);
-    m_map->SetPixelSize(aSource.m_map->PixelSize());
-    m_locale = aSource.m_locale;
-    m_metric_units = aSource.m_metric_units;
     }
 
 std::unique_ptr<CLegendFramework> CLegendFramework::New(Result& aResult, const Framework& aSource)
@@ -91,23 +32,6 @@ std::unique_ptr<CLegendFramework> CLegendFramework::New(Result& aResult, const F
     }
 
 CLegendFramework::~CLegendFramework() = default;
-
-Result CLegendFramework::GetView(RectFP& aRect, CoordType aType) const
-    {
-    const RectFP area = m_map->ViewAreaInMapCoordinates(nullptr);
-    aRect = aType == CoordType::KDegrees ? m_map->MapCoordinatesToDegrees(area) : area;
-    return 0;
-    }
-
-double CLegendFramework::ScaleDenominator() const
-    {
-    return m_map->ScaleDenominator();
-    }
-
-double CLegendFramework::ResolutionDpi() const
-    {
-    return 72 / m_map->PixelSize();
-    }
 
 void CLegendFramework::DrawBackground(bool aDraw)
     {
@@ -131,7 +55,8 @@ void CLegendFramework::SetScaleDenominator(double aScale)
 
 void CLegendFramework::Resize(int aWidth, int aHeight)
     {
-    m_map->Resize(aWidth, aHeight, nullptr, nullptr);
+    // The bitmap the samples are drawn into takes the size too.
+    Framework::Resize(aWidth, aHeight);
     }
 
 void CLegendFramework::DeleteMapObjects()

@@ -23,12 +23,11 @@ class CMapDataBase;
 enum class MapObjectType: int32_t;
 
 /**
-A legend's own framework: a Mercator in-memory map holding one polygon in the layer "_dummy"
-(the square 10,000 km either way of the projection origin, so that the map has an extent), and
-the in-memory map beside it that takes the samples; a copy of the explained framework's engine
-with its fonts; a 256 by 256 view with that framework's first style sheet only (read again from
-its file when it came from one, without variables or colour modes), its resolution, locale and
-units. Background drawing is on until the legend turns it off.
+A legend's own framework, made as Framework::CreateLegendFramework makes one (an in-memory map
+of one square in the layer "_dummy", and the in-memory map beside it that takes the samples; a
+copy of the explained framework's engine with its fonts; a 256 by 256 view with that framework's
+first style sheet only, its resolution, locale and units), showing the whole map. Background
+drawing is on until the legend turns it off.
 */
 class CLegendFramework final: public Framework
     {
@@ -38,11 +37,6 @@ class CLegendFramework final: public Framework
     /** The same, null with the failure in aResult. */
     static std::unique_ptr<CLegendFramework> New(Result& aResult, const Framework& aSource);
     ~CLegendFramework() override;
-
-    void HandleMapChange(const MapChange&) override { }
-    Result GetView(RectFP& aRect, CoordType aType) const override;
-    double ScaleDenominator() const override;
-    double ResolutionDpi() const override;
 
     void DrawBackground(bool aDraw);
     bool DrawsBackground() const;
@@ -75,8 +69,6 @@ class CLegendFramework final: public Framework
 
     private:
     Result ReplaceStyleSheets(const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& aSheets);
-
-    std::shared_ptr<CMapDrawParam> m_draw_param;
     };
 
 } // namespace HalvorineCore

@@ -31,6 +31,7 @@ class CMapStyle;
 class CNotice;
 class CNoticeManager;
 class CThreadSafeIconList;
+class FindParam;
 class FrameworkMapDataSet;
 class GraphicsContext;
 class Legend;
@@ -304,6 +305,23 @@ class CMap
     */
     Outline GetClip(const Geometry& aGeometry, GraphicsContext* aContext, bool aWidenDegenerate) const;
 
+    // Finding objects (render/map_find.cpp).
+
+    /** The objects of the loaded maps that the search finds; its geometries may be of any coordinate type. */
+    std::vector<std::unique_ptr<MapObject>> Find(const FindParam& aParam, GraphicsContext* aContext);
+    /** The polygons met by the path (any coordinate type), whatever condition aParam (which may be null) gives. */
+    std::vector<std::unique_ptr<MapObject>> FindPolygonsContainingPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
+    /** The point objects inside the path, taken as closed, whatever condition aParam (which may be null) gives. */
+    std::vector<std::unique_ptr<MapObject>> FindPointsInPath(const Geometry& aPath, GraphicsContext* aContext, const FindParam* aParam);
+    /**
+    The objects drawn within aRadius pixels (1 to 32767) of the display point, tested by the shapes
+    they are drawn with, in the databases' order, at most aMaxObjectCount, with pieces of one line
+    joined (render/map_find_display.cpp). It marks the place in the label bitmap, so it must not
+    run while the view draws. Nothing for a view without area.
+    */
+    std::vector<std::unique_ptr<MapObject>> FindInDisplay(const Point& aPoint, int aRadius, unsigned aMaxObjectCount,
+                                                          std::shared_ptr<CMapDrawParam> aDrawParam, GraphicsContext* aContext);
+
     // Labels.
 
     /** Normalised; (0, 0) means (0, 1), a vector without a usable length (1, 0). */
@@ -362,9 +380,11 @@ class CMap
     std::vector<double> Heights(const CoordSet& aPoints);
     /**
     Samples of the route every aInterval metres (100 for 0 or less) from its start, and always at
-    its end, with their heights; 6 when any sample has no height.
+    its end, with their heights; 6 when any sample has no height, and 15, asking nothing of the
+    maps, when it would take more than KMaxHeightProfileSamples samples.
     */
     std::vector<HeightProfilePoint> HeightProfile(const Route& aRoute, double aInterval);
+    static constexpr unsigned KMaxHeightProfileSamples = 1000000;
 
     /** The height source, made on first use; null until then. */
     THeightGetter* HeightGetter() const { return m_heightGetter.get(); }

@@ -25,6 +25,10 @@ std::vector<HeightProfilePoint> CMap::HeightProfile(const Route& aRoute, double 
     if (!(aInterval > 0))
         aInterval = 100;
     const double length = std::max(aRoute.Distance(), 0.0);
+    // Asked before anything is made: a tiny interval, or a length that is not a number or is
+    // infinite, would ask for samples without end. There is one at the start and one at the end.
+    if (!(length / aInterval <= KMaxHeightProfileSamples - 1))
+        throw Result(15);
     std::vector<HeightProfilePoint> profile;
     std::vector<Point2<double>> points;
     for (double d = 0;;)

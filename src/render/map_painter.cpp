@@ -80,6 +80,12 @@ void CMapPainter::Construct()
         m_gcBounds.Combine(untransformed);
         m_labelClipRect = In64ths(untransformed);
         }
+    const Point2<double>& up = m_map.LabelUpVector();
+    if (up.x != 0 || up.y != 1)
+        {
+        m_mainLabelInfo.SetLabelUpVector(up);
+        m_extraLabelInfo.SetLabelUpVector(up);
+        }
     }
 
 const CMapDrawParam& CMapPainter::DrawParam() const

@@ -4,18 +4,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/string.h"
 #include "geometry/envelope.h"
+#include "geometry/flat_path.h"
 #include "geometry/pen.h"
 #include "geometry/point.h"
 #include "graphics/paint/color.h"
+#include "mapdata/feature_info.h"
+#include "render/label_info.h"
 
 namespace HalvorineCore {
 
 class CEngine;
 class CIcon;
+class Contour;
+class Font;
 class CLabelGraphicsContext;
 class CMap;
 class CMapDrawParam;
@@ -27,6 +33,7 @@ class GraphicsContext;
 class MapObject;
 class MPath;
 class TBridgeStyle;
+class TMapObjectGroup;
 class TLineStyle;
 class TObjectStyle;
 class TTestLabelGraphicsContext;
@@ -74,11 +81,34 @@ class CMapPainter
     void Draw();
 
     /**
+    The objects of the view drawn over the pixels marked in its label bitmap, looked for in the
+    area (map coordinates) and the view (render/map_find_display.cpp): lines by their stroke at
+    their style's width, polygons by their area, points by their icon or their pixel. At most
+    aMaxObjectCount, in the databases' order; aContext, which may be null, transforms them.
+    */
+    static std::vector<std::unique_ptr<MapObject>> FindInDisplay(CMap& aMap, GraphicsContext* aContext, std::shared_ptr<CMapDrawParam> aDrawParam,
+                                                                 unsigned aMaxObjectCount, const Rect& aArea);
+    std::vector<std::unique_ptr<MapObject>> FindInDisplayHelper(unsigned aMaxObjectCount, const Rect& aArea);
+    /**
+    Draws a text at a display point in pixels: through label placement, as a point label, when the
+    label context has a label handler; otherwise straight into the context, in the colour over a
+    white copy a pixel up and to the left (render/label_placement.cpp).
+    */
+    void DrawNotice(Font& aFont, const MString& aText, Color aColor, const Point& aPosition);
+
+    /** The most places a label along a path is tried at, over all its forms. */
+    static constexpr unsigned KMaxPathTries = 10;
+
+    // Label placement (render/label_placement.cpp).
+
+    /**
     Places and draws the labels of the style layers [aFirst, aEnd), after their objects are
-    drawn, and copies them onto the map (render/map_painter_labels.cpp). Label placement
-    provides it, with whatever members of its own it needs; it may use every member here.
+    drawn: in runs that end at label layers, each run's groups in the order of the store's label
+    index, each run's labels copied onto the map (or left to the label handler) when it is done.
     */
     void DrawLabels(unsigned aFirst, unsigned aEnd);
+    /** Copies the label bitmap onto the map and clears it. */
+    void DrawLabelLayer();
 
     private:
     void Construct();
@@ -125,6 +155,44 @@ class CMapPainter
     /** The symbols drawn along and at the ends of a line in its fill pass. */
     void DrawLineSymbols(const TLineStyle& aLine, const MapObject& aObject, const MPath& aPath);
 
+    // Hit testing (render/map_find_display.cpp).
+
+    /** 1 when the object, in map coordinates, is drawn over a marked pixel; contours missing the area are not tested. */
+    Result HitTest(const TObjectStyle& aStyle, const MapObject& aObject, const Rect& aArea);
+    /** The points of a contour in display coordinates, by the icon or by their pixels. */
+    Result HitTestPoints(const Contour& aPoints, const CIcon* aIcon, bool aCanOverlap);
+
+    // Label placement (render/label_placement.cpp). Points and paths of objects are in 64ths of a
+    // pixel; label anchors in whole pixels.
+
+    /** The labels, icons and label symbols of one group of objects. */
+    void DrawLabels(const TMapObjectGroup& aGroup);
+    void DrawPointLabel(CLabelInfo& aInfo, const Point& aPoint, const Point& aDirectionPoint, bool aAllowLabelsAtEdge);
+    void DrawLineLabel(CLabelInfo& aInfo, const MPath& aPath, FeatureInfo aFeatureInfo);
+    void DrawPolygonLabel(CLabelInfo& aInfo, const MPath& aPath, const Point* aLabelPoint);
+    void DrawLabelInPolygon(CLabelInfo& aInfo, const MPath& aPath, const Rect& aBounds, const Point* aLabelPoint);
+    /** Copies the label bitmap onto the map, whatever label handler there is, and clears it. */
+    void CopyLabelBitmap();
+
+    // Label trials (render/label_trial.cpp). Each returns 0 when the label was drawn.
+
+    /** Tries the label at one anchor; aIconPoint, in pixels, is where an icon labelled at its position goes. */
+    int DrawLabel(CLabelInfo& aInfo, const Point& aAnchor, const Point* aIconPoint);
+    /** Tries the places round an icon (an empty rectangle for none), in each form the style allows. */
+    int DrawLabelBesideIcon(CLabelInfo& aInfo, const Rect& aIconRect, const Point& aObjectPoint);
+    /** Tries places along a path in pixels, at most KMaxPathTries in all. */
+    int DrawLabelOnPath(CLabelInfo& aInfo, const CFlatPath& aPath, bool aAllowCopyFit, bool* aPlaced);
+    /** The same along the first contour of a path in 64ths. */
+    int DrawLabelOnPath(CLabelInfo& aInfo, const MPath& aPath, bool aAllowCopyFit, bool* aPlaced);
+    /** One place along a path: aAt pixels from its start. */
+    int TryOnPath(CLabelInfo& aInfo, const CFlatPath& aPath, double aAt, bool aLevel, const Point2<double>& aUp);
+    /** Tests the object's icon at the point, turned towards the direction point unless the two are equal; 0 when it is free. */
+    int TestIcon(const CLabelInfo& aInfo, const Point& aPoint, const Point& aDirectionPoint);
+    void DrawIcon(const CLabelInfo& aInfo, const Point& aPoint, const Point& aDirectionPoint);
+    int TestAndDrawIcon(const CLabelInfo& aInfo, const Point& aPoint, const Point& aDirectionPoint);
+    /** Tests or draws the icon turned towards the direction point. */
+    Result DrawIconAlong(const CLabelInfo& aInfo, const Point& aPoint, const Point& aDirectionPoint, bool aTest, bool aDraw, Color aColor);
+
     CMap& m_map;
     std::shared_ptr<CMapStyle> m_style;
     std::shared_ptr<CEngine> m_engine;
@@ -152,6 +220,13 @@ class CMapPainter
     CircularPen m_linePen;
     /** The sides of bridges and highlights; the engine's own envelope is busy with the strokes. */
     CEnvelope m_sides;
+    /** The label and the extra label of the object being labelled. */
+    CLabelInfo m_mainLabelInfo;
+    CLabelInfo m_extraLabelInfo;
+    /** The texts and grid cells of the labels drawn so far with a duplicate distance. */
+    std::set<String> m_drawnLabels;
+    /** The path the label being placed follows, in pixels. */
+    CFlatPath m_flatPath;
     };
 
 /**

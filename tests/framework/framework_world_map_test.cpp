@@ -1,13 +1,17 @@
 // The picture that scripts/run-example.sh draws: Natural Earth's countries (made into KML by
 // tools/make_world_map.py, read by the engine and saved as an SQLite map) drawn under
 // examples/world.xml, 1600 x 1000 pixels centred on 0, 25 at 1 : 140,000,000. The sea, the land
-// and the borders must come out where the real world has them.
+// and the borders must come out where the real world has them. The sheet is drawn without its
+// labels and place icons, which would cover some of the places looked at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "core/file.h"
@@ -54,9 +58,15 @@ class FrameworkWorldMap: public ::testing::Test
         const std::string sqlite = *TheFolder + "/world.sqlite";
         map.Write(String(sqlite.c_str()), FileType::KSqliteFile);
 
+        std::ifstream sheetFile(KStyleSheet);
+        const std::string sheet((std::istreambuf_iterator<char>(sheetFile)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(sheet.empty()) << KStyleSheet;
+        const std::string withoutLabels = *TheFolder + "/world_without_labels.xml";
+        std::ofstream(withoutLabels) << std::regex_replace(sheet, std::regex("<(label|macro ref)[^>]*/>"), "");
+
         Framework::Param frameworkParam;
         frameworkParam.mapFileName = String(sqlite.c_str());
-        frameworkParam.styleSheetFileName = String(KStyleSheet.c_str());
+        frameworkParam.styleSheetFileName = String(withoutLabels.c_str());
         frameworkParam.viewWidth = 1600;
         frameworkParam.viewHeight = 1000;
         Result result = 0;

@@ -154,9 +154,9 @@ TEST(LabelGraphics, TrialsOfText)
     // the bitmap's right edge is outside.
     auto engine = EngineWithFont();
     MapLabelGraphics graphics(engine, 120, 30);
-    FontSpec spec;
-    spec.instance.SetToSize(14);
-    Font font(engine, spec);
+    FontSpec fontSpec;
+    fontSpec.instance.SetToSize(14);
+    Font font(engine, fontSpec);
     TextMetrics metrics;
     const int start = engine->GlyphLogIndex();
     EXPECT_EQ(font.DrawText(&graphics.TestLabelGc(), String("Label"), Point2<double>(10, 20), TextParam(), metrics), 0u);

@@ -270,11 +270,13 @@ TEST(LineDrawing, StartAndEndSymbolsPointIntoTheLine)
     EXPECT_EQ(fixture.Pixel(56, 30), 0u);
     EXPECT_EQ(fixture.Pixel(49, 30), 0u);
 
-    // Symbols that count as labels are left to label placement.
+    // Symbols that count as labels are left to label placement: without labels they are not drawn.
     PaintFixture labelled(sheet);
     FirstLine(labelled).symbolFlags |= TLineStyle::KSymbolIsLabel;
     labelled.Line("road", { { 8, 32 }, { 56, 32 } });
-    labelled.Draw();
+    auto noLabels = std::make_shared<CMapDrawParam>();
+    noLabels->drawLabels = false;
+    labelled.Draw(noLabels);
     EXPECT_FALSE(AnyPixel(labelled, KRedPixel));
     }
 

@@ -17,6 +17,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_test_support.h"
 #include "paint_test_support.h"
+#include "style/draw_param.h"
 #include "support/run_tool.h"
 
 using namespace HalvorineCore;
@@ -62,6 +63,14 @@ class WorldMapDrawing: public ::testing::Test
         return Rgba(*m_gc->Bitmap(), int(p.x), int(p.y));
         }
 
+    /** The map alone: the labels, which have tests of their own, would cover some of the places looked at. */
+    void Draw()
+        {
+        auto param = std::make_shared<CMapDrawParam>();
+        param->drawLabels = false;
+        m_map->Draw(*m_gc, param);
+        }
+
     TestFolder m_folder;
     std::shared_ptr<FrameworkMapDataSet> m_dataSet;
     std::unique_ptr<CMap> m_map;
@@ -72,7 +81,7 @@ class WorldMapDrawing: public ::testing::Test
 
 TEST_F(WorldMapDrawing, TheWholeWorld)
     {
-    m_map->Draw(*m_gc, nullptr);
+    Draw();
     // Oceans, land inside large countries, Antarctica, and the view's corners beyond the map.
     EXPECT_EQ(At(-30, 20), KSea);
     EXPECT_EQ(At(-150, -30), KSea);
@@ -101,7 +110,7 @@ TEST_F(WorldMapDrawing, Europe)
     {
     m_map->SetViewCenter(Point2<double>(10, 50), CoordType::KDegrees, Point2<double>(), false, nullptr);
     m_map->SetScale(30000000);
-    m_map->Draw(*m_gc, nullptr);
+    Draw();
     EXPECT_EQ(At(2, 47), KLand);         // France
     EXPECT_EQ(At(10, 51), KLand);        // Germany
     EXPECT_EQ(At(-5, 45.5), KSea);       // the Bay of Biscay

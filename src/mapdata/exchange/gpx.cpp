@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "core/sax.h"
 #include "core/stream.h"
+#include "core/xml_nesting.h"
 #include "geometry/projection.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/exchange/coordinates.h"
@@ -31,57 +32,6 @@ constexpr FeatureType KWayPointType = LetterFeatureType("wpt");
 constexpr FeatureType KTrackType = LetterFeatureType("trp");
 constexpr FeatureType KRouteType = LetterFeatureType("rut");
 constexpr int KGpxLevel = 4;
-
-/** The position after the first occurrence of aEnd at or after aPosition, or the end of the text. */
-size_t After(std::string_view aText, size_t aPosition, std::string_view aEnd)
-    {
-    const size_t found = aText.find(aEnd, aPosition);
-    return found == std::string_view::npos ? aText.size() : found + aEnd.size();
-    }
-
-/**
-The deepest nesting of elements in the text, as far as it is well formed: tags are followed
-through comments, CDATA sections, processing instructions, declarations and quoted attribute
-values, as the parser reads them.
-*/
-unsigned Nesting(std::string_view aText)
-    {
-    unsigned depth = 0;
-    unsigned deepest = 0;
-    size_t i = 0;
-    while ((i = aText.find('<', i)) != std::string_view::npos)
-        {
-        const std::string_view rest = aText.substr(i);
-        if (rest.substr(0, 4) == "<!--")
-            i = After(aText, i + 4, "-->");
-        else if (rest.substr(0, 9) == "<![CDATA[")
-            i = After(aText, i + 9, "]]>");
-        else if (rest.substr(0, 2) == "<?")
-            i = After(aText, i + 2, "?>");
-        else if (rest.substr(0, 2) == "<!")
-            {
-            // A document type declaration, whose internal subset may hold '>' inside brackets.
-            int brackets = 0;
-            for (i += 2; i < aText.size() && (aText[i] != '>' || brackets > 0); i++)
-                brackets += aText[i] == '[' ? 1 : aText[i] == ']' ? -1 : 0;
-            }
-        else if (rest.substr(0, 2) == "</")
-            {
-            depth -= depth > 0;
-            i = After(aText, i + 2, ">");
-            }
-        else
-            {
-            char quote = 0;
-            for (i++; i < aText.size() && (quote || aText[i] != '>'); i++)
-                if (quote ? aText[i] == quote : aText[i] == '"' || aText[i] == '\'')
-                    quote = quote ? 0 : aText[i];
-            if (i < aText.size() && aText[i - 1] != '/' && ++depth > deepest)
-                deepest = depth;
-            }
-        }
-    return deepest;
-    }
 
 bool NameIs(const XmlNode& aNode, std::string_view aName)
     {
@@ -174,7 +124,7 @@ void ReadGpx(CGpxData& aData, const Projection& aProjection, const std::string& 
     aData.Clear();
     if (aText.empty())
         throw Result(15);
-    if (Nesting(aText) > KMaxNesting)
+    if (XmlNesting(aText) > KMaxNesting)
         throw Result(10);
 
     // The parser works in place on a copy that ends in a NUL.
