@@ -14,6 +14,7 @@
 #include "core/stream.h"
 #include "framework/framework_map_support.h"
 #include "graphics/paint/bitmap.h"
+#include "render/label_handler.h"
 #include "render/tile_server.h"
 #include "support/run_tool.h"
 
@@ -269,11 +270,28 @@ Framework* FrameworkWorldTiles::TheFramework = nullptr;
 const Color KSea(0xFFE3CBA6);
 const Color KLand(0xFFE6EFF2);
 
+const TileBitmapParam KNoLabels { true, false, true, nullptr };
+
+/** Counts the label images handed to it and the pixels they cover. */
+class CountingLabelHandler: public MLabelHandler
+    {
+    public:
+    void operator()(const BitmapView& aBitmap, const Point&) override
+        {
+        labels++;
+        pixels += int64_t(aBitmap.Width()) * aBitmap.Height();
+        }
+
+    int labels = 0;
+    int64_t pixels = 0;
+    };
+
 } // namespace
 
 TEST_F(FrameworkWorldTiles, PlacesComeOutWhereTilebeltPutsThem)
     {
-    // Where each place falls in its tile, from @mapbox/tilebelt's fractional tile numbers.
+    // Where each place falls in its tile, from @mapbox/tilebelt's fractional tile numbers; the
+    // tiles are drawn without labels, which would lie over some of the places.
     struct Place
         {
         const char* name;
@@ -317,10 +335,62 @@ TEST_F(FrameworkWorldTiles, PlacesComeOutWhereTilebeltPutsThem)
             if (quadkey == "-")
                 quadkey.clear();
             Result result = 0;
-            const Bitmap tile = TheFramework->TileBitmap(result, 256, zoom, x, y, nullptr);
+            const Bitmap tile = TheFramework->TileBitmap(result, 256, zoom, x, y, &KNoLabels);
             ASSERT_EQ(result, 0u) << place.name;
             EXPECT_EQ(PixelAt(tile, px, py), place.land ? KLand : KSea) << place.name << " at " << zoom << "/" << x << "/" << y;
-            EXPECT_EQ(LargestDifference(TheFramework->TileBitmap(result, 256, String(quadkey.c_str()), nullptr), tile), 0)
+            EXPECT_EQ(LargestDifference(TheFramework->TileBitmap(result, 256, String(quadkey.c_str()), &KNoLabels), tile), 0)
                 << place.name << " " << quadkey;
             }
+    }
+
+TEST_F(FrameworkWorldTiles, LabelsRunOnAcrossTheTilesOfAnOverSizeDrawing)
+    {
+    // Europe and the Middle East at zoom level 3, four tiles cut out of one drawing at zoom level
+    // 2: put together they are that drawing, labels and all, though labels cross the tiles' edges.
+    ASSERT_EQ(TheFramework->SetTileOverSizeZoomLevels(1), 1u);
+    Result result = 0;
+    Bitmap tiles[4];
+    for (int i = 0; i < 4; i++)
+        {
+        tiles[i] = TheFramework->TileBitmap(result, 256, 3, 4 + (i & 1), 2 + (i >> 1), nullptr);
+        ASSERT_EQ(result, 0u);
+        }
+    TheFramework->SetTileOverSizeZoomLevels(0);
+    const Bitmap whole = TheFramework->TileBitmap(result, 512, 2, 2, 1, nullptr);
+    const Bitmap unlabelled = TheFramework->TileBitmap(result, 512, 2, 2, 1, &KNoLabels);
+    TheFramework->SetTileOverSizeZoomLevels(1);
+    ASSERT_EQ(result, 0u);
+    int labelled = 0;
+    for (int y = 0; y < 512; y++)
+        for (int x = 0; x < 512; x++)
+            {
+            const Bitmap& tile = tiles[(x >> 8) + 2 * (y >> 8)];
+            ASSERT_EQ(PixelAt(tile, x & 255, y & 255), PixelAt(whole, x, y)) << x << "," << y;
+            labelled += PixelAt(whole, x, y) != PixelAt(unlabelled, x, y);
+            }
+    // Labels and place icons, and some of them across the edges between the tiles.
+    EXPECT_GT(labelled, 2000);
+    int across = 0;
+    for (int i = 0; i < 512; i++)
+        for (const auto& [x, y]: { std::pair(255, i), std::pair(256, i), std::pair(i, 255), std::pair(i, 256) })
+            across += PixelAt(whole, x, y) != PixelAt(unlabelled, x, y);
+    EXPECT_GT(across, 20);
+    }
+
+TEST_F(FrameworkWorldTiles, ALabelHandlerTakesTheLabels)
+    {
+    Result result = 0;
+    const Bitmap unlabelled = TheFramework->TileBitmap(result, 256, 2, 2, 1, &KNoLabels);
+    CountingLabelHandler handler;
+    TileBitmapParam toHandler;
+    toHandler.labelHandler = &handler;
+    const Bitmap tile = TheFramework->TileBitmap(result, 256, 2, 2, 1, &toHandler);
+    ASSERT_EQ(result, 0u);
+    EXPECT_GT(handler.labels, 10);
+    EXPECT_GT(handler.pixels, 10000);
+    EXPECT_EQ(LargestDifference(tile, unlabelled), 0);
+    // The neighbour cut out of the same drawing hands over nothing more.
+    const int labels = handler.labels;
+    TheFramework->TileBitmap(result, 256, 2, 3, 1, &toHandler);
+    EXPECT_EQ(handler.labels, labels);
     }
