@@ -3,8 +3,8 @@
 # and the real data written by others that tests and benchmarks read (iso-codes, MIME and
 # fontconfig XML) and the independent tools tests compare against (PROJ's cs2cs,
 # GeographicLib's GeodSolve and Planimeter, Shapely, fribidi, Pillow, pngcheck, sqlite3, gpsbabel,
-# rsvg-convert, xmllint), real fonts and icons, GPX and KML files from npm packages, and Natural
-# Earth's countries and populated places with pyshp to read them.
+# rsvg-convert, xmllint), real fonts and icons, GPX and KML files and tile arithmetic from npm
+# packages, and Natural Earth's countries and populated places with pyshp to read them.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -30,7 +30,8 @@ expat="$(dpkg-query -W -f='${Version}' libexpat1 2>/dev/null || true)"
 if [ -n "$expat" ] && dpkg --compare-versions "$expat" lt 2.5.0-1+deb12u2; then
   missing+=(libexpat1 libexpat1-dev)
 fi
-# npm installs the GPX and KML files below; a Node.js from elsewhere that brings npm will do.
+# npm installs the GPX and KML files and the tile arithmetic below, which the tests run with node; a
+# Node.js from elsewhere that brings npm will do.
 if ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
@@ -46,8 +47,10 @@ if [ ${#missing[@]} -ne 0 ]; then
 fi
 
 # Real GPX and KML files written by others (gpx-parse's, leaflet-kml's and tokml's), which the
-# exchange-format tests read where npm puts them: tests/data/npm/node_modules, git-ignored, at the
-# versions that tests/data/npm/package-lock.json fixes. Nothing is fetched when they are there.
+# exchange-format tests read, and the tile numbers, bounds and quadkeys of @mapbox/tilebelt and
+# @mapbox/sphericalmercator, which the tile tests compare with, where npm puts them:
+# tests/data/npm/node_modules, git-ignored, at the versions that tests/data/npm/package-lock.json
+# fixes. Nothing is fetched when they are there.
 npm_data="$(cd "$(dirname "$0")/.." && pwd)/tests/data/npm"
 if ! npm ls --prefix "$npm_data" --depth=0 >/dev/null 2>&1; then
   npm ci --prefix "$npm_data" --ignore-scripts --no-audit --no-fund --loglevel=error

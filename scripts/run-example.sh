@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the library and runs the example programs, the last of which
-# draws a world map of real data to build/release/world_map.png.
+# Installs the dependencies, builds the library and runs the example programs, the last two of which
+# draw a world map of real data to build/release/world_map.png and a tile of it to
+# build/release/world_tile.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -26,3 +27,5 @@ mkdir -p "$world"
 "$root/build/release/examples/draw_map" --style "$root/examples/world.xml" --size 1600x1000 --centre 0,25 --scale 140000000 \
   --copyright --scale-bar --legend-sample polygon,country,country --legend-sample "point,city,populated place" \
   "$world/world.sqlite" "$root/build/release/world_map.png"
+"$root/build/release/examples/draw_tile" --style "$root/examples/world.xml" "$world/world.sqlite" 3/4/2 \
+  "$root/build/release/world_tile.png"

@@ -20,6 +20,7 @@
 #include "framework/framework_observer.h"
 #include "geometry/geometry.h"
 #include "geometry/point.h"
+#include "graphics/paint/bitmap.h"
 #include "graphics/paint/color.h"
 #include "mapdata/dataset/map_database_array.h"
 #include "mapdata/dataset/tile_param.h"
@@ -60,6 +61,7 @@ class NoticePosition;
 class PerspectiveParam;
 class PositionedBitmap;
 class StyleSheetData;
+class TileBitmapParam;
 class Transform3D;
 class ViewState;
 class WritableCoordSet;
@@ -583,6 +585,29 @@ class Framework: public MNavigatorObserver
     String DataSetName() const;
     /** Not owned by the caller. */
     CMapDataBase* MainDb() const;
+
+    // Raster tiles (framework_tiles.cpp): tiles of the pyramid that the main map's projection
+    // chooses (render/tile_server.h) and rectangles of the map, drawn by a tile server with a view
+    // of its own, which the framework's view does not follow: tiles are drawn whatever it shows.
+    // Each request first runs the automatic map loader, if there is one. On a failure the bitmap
+    // is empty and aResult has the code.
+
+    /**
+    Makes the tile server for tiles of the larger of the width and height, unless the one there
+    is for that size and the over-size levels set now; it observes the framework. Throws 15 for a
+    width or height of 0 or less.
+    */
+    void CreateTileServer(int aWidth, int aHeight);
+    /** A tile of the pyramid, aTileSize pixels square; null options draw everything. */
+    Bitmap TileBitmap(Result& aResult, int aTileSize, int aZoom, int aX, int aY, const TileBitmapParam* aParam);
+    /** The tile of a quadkey. */
+    Bitmap TileBitmap(Result& aResult, int aTileSize, const String& aQuadkey, const TileBitmapParam* aParam);
+    /**
+    The rectangle, in the coordinate type, drawn as large as it fits into a bitmap of the size:
+    its corners are converted to map coordinates (display pixels as the framework's view shows
+    them) and rounded.
+    */
+    Bitmap TileBitmap(Result& aResult, int aWidth, int aHeight, const RectFP& aRect, CoordType aType, const TileBitmapParam* aParam);
 
     // Notices (framework_notices.cpp): the copyright line, the legend, the scale bar and the turn
     // instructions drawn over the map. A change of them tells the observers but leaves the map's

@@ -14,6 +14,8 @@ its view's drawings, copied by value for the tile server; it has no lock of its 
 class CMapDrawParam
     {
     public:
+    bool operator==(const CMapDrawParam&) const = default;
+
     /** True while no layer is disabled, else when aLayer is not one of them (exact names, no patterns). */
     bool LayerIsEnabled(const String& aLayer) const;
     void EnableLayer(const String& aLayer) { disabledLayers.erase(aLayer); }
