@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/perspective_param.h"
+#include "framework/camera_param.h"
 #include "graphics/context/camera_transform.h"
 
 namespace HalvorineCore {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "framework/perspective_param.h"
+#include "framework/camera_param.h"
 #include "geometry/point.h"
 
 namespace HalvorineCore {
