@@ -43,6 +43,8 @@
 #include "render/legend.h"
 #include "render/notice.h"
 
+#include "example_framework.h"
+
 using namespace HalvorineCore;
 
 namespace {
@@ -238,8 +240,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
 /** Says what failed and how; for a style sheet the code carries the place of the fault. */
 int Fail(const char* aWhat, Result aResult)
     {
-    std::fprintf(stderr, "draw_map: %s: %s (%u)\n", aWhat, ResultString(aResult).c_str(), uint32_t(aResult));
-    return 1;
+    return HalvorineExamples::Fail("draw_map", aWhat, aResult);
     }
 
 /** The legend of the options, if they ask for one: the standard legend, or the map's name and scale over their own samples. */
@@ -270,22 +271,11 @@ int main(int argc, char** argv)
         return 2;
         }
 
-    Framework::Param param;
-    param.mapFileName = String(options->map.c_str());
-    param.fontFileName = String(options->font.c_str());
-    param.viewWidth = options->width;
-    param.viewHeight = options->height;
-    Result result = 0;
-    std::unique_ptr<Framework> framework = Framework::New(result, param);
+    std::unique_ptr<Framework> framework =
+        HalvorineExamples::NewFramework("draw_map", options->map, options->font, options->styleSheets, options->width, options->height);
     if (!framework)
-        return Fail(options->map.c_str(), result);
-    // Given one by one, so that a sheet that does not compile is named.
-    for (size_t i = 0; i < options->styleSheets.size(); i++)
-        {
-        const String name(options->styleSheets[i].c_str());
-        if ((result = i ? framework->AppendStyleSheet(name) : framework->SetStyleSheet(name, 0)))
-            return Fail(options->styleSheets[i].c_str(), result);
-        }
+        return 1;
+    Result result = 0;
 
     if (options->centre || options->scale)
         {

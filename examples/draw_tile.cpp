@@ -29,6 +29,8 @@
 #include "framework/framework.h"
 #include "graphics/paint/bitmap.h"
 
+#include "example_framework.h"
+
 using namespace HalvorineCore;
 
 namespace {
@@ -129,11 +131,9 @@ std::optional<std::vector<int>> ZoomColumnRow(const std::string& aText)
     return numbers;
     }
 
-/** Says what failed and how; for a style sheet the code carries the place of the fault. */
 int Fail(const char* aWhat, Result aResult)
     {
-    std::fprintf(stderr, "draw_tile: %s: %s (%u)\n", aWhat, ResultString(aResult).c_str(), uint32_t(aResult));
-    return 1;
+    return HalvorineExamples::Fail("draw_tile", aWhat, aResult);
     }
 
 } // namespace
@@ -147,20 +147,12 @@ int main(int argc, char** argv)
         return 2;
         }
 
-    Framework::Param param;
-    param.mapFileName = String(options->map.c_str());
-    param.fontFileName = String(options->font.c_str());
-    Result result = 0;
-    std::unique_ptr<Framework> framework = Framework::New(result, param);
+    // The view's size does not matter: tiles are drawn by a view of their own.
+    std::unique_ptr<Framework> framework =
+        HalvorineExamples::NewFramework("draw_tile", options->map, options->font, options->styleSheets, options->size, options->size);
     if (!framework)
-        return Fail(options->map.c_str(), result);
-    // Given one by one, so that a sheet that does not compile is named.
-    for (size_t i = 0; i < options->styleSheets.size(); i++)
-        {
-        const String name(options->styleSheets[i].c_str());
-        if ((result = i ? framework->AppendStyleSheet(name) : framework->SetStyleSheet(name, 0)))
-            return Fail(options->styleSheets[i].c_str(), result);
-        }
+        return 1;
+    Result result = 0;
     framework->SetTileOverSizeZoomLevels(options->overSize);
 
     Bitmap tile;
