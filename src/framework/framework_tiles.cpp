@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "framework/detail/outcome.h"
 #include "mapdata/dataset/auto_map_loader.h"
 #include "render/map.h"
 #include "render/tile_server.h"
@@ -19,16 +20,9 @@ constexpr uint32_t KInvalidParameter = 15;
 /** The bitmap the work returns, or the empty bitmap with the code of what it threw. */
 template<class F> Bitmap BitmapOutcome(Result& aResult, F&& aWork)
     {
-    aResult = 0;
-    try
-        {
-        return std::forward<F>(aWork)();
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return Bitmap();
-        }
+    Bitmap bitmap;
+    aResult = Detail::Outcome([&] { bitmap = std::forward<F>(aWork)(); });
+    return bitmap;
     }
 
 /** Runs the automatic map loader, if there is one, under its mutex; its failure is thrown. */
