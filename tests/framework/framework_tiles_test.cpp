@@ -17,6 +17,7 @@
 #include "render/label_handler.h"
 #include "render/tile_server.h"
 #include "support/run_tool.h"
+#include "support/world_map.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -231,18 +232,8 @@ class FrameworkWorldTiles: public ::testing::Test
         char folder[] = "/tmp/framework_world_tiles_XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         TheFolder = new std::string(folder);
-        int status = -1;
-        const std::string kml = *TheFolder + "/world.kml";
-        const std::string output = RunCommand("/usr/bin/python3 '" + data + "/../../tools/make_world_map.py' --data '" + data +
-                                              "/naturalearth' '" + kml + "' 2>&1", &status);
-        ASSERT_EQ(status, 0) << output << " (run scripts/install-deps.sh)";
-        CWritableDataBaseParam param;
-        param.projection = WebMercator();
-        CMemoryMapDataBase map(param);
-        SimpleFileInputStream stream(kml, 65536);
-        map.Read(stream, FileType::KKmlFile);
         const std::string sqlite = *TheFolder + "/world.sqlite";
-        map.Write(String(sqlite.c_str()), FileType::KSqliteFile);
+        NewWorldMap()->Write(String(sqlite.c_str()), FileType::KSqliteFile);
         Result result = 0;
         const std::string sheet = data + "/../../examples/world.xml";
         TheFramework = Framework::New(result, String(sqlite.c_str()), String(sheet.c_str()), String(), 256, 256, nullptr).release();

@@ -20,7 +20,7 @@
 #include "framework/framework.h"
 #include "framework/framework_map_support.h"
 #include "graphics/paint/bitmap.h"
-#include "support/run_tool.h"
+#include "support/world_map.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -28,7 +28,6 @@ using namespace HalvorineTest;
 namespace {
 
 const std::string KNaturalEarth = std::string(HALVORINE_TEST_DATA) + "/naturalearth";
-const std::string KTool = std::string(HALVORINE_TEST_DATA) + "/../../tools/make_world_map.py";
 const std::string KStyleSheet = std::string(HALVORINE_TEST_DATA) + "/../../examples/world.xml";
 
 // The colours of examples/world.xml.
@@ -45,18 +44,8 @@ class FrameworkWorldMap: public ::testing::Test
         char folder[] = "/tmp/framework_world_map_XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         TheFolder = new std::string(folder);
-        int status = -1;
-        const std::string kml = *TheFolder + "/world.kml";
-        const std::string output = RunCommand("/usr/bin/python3 '" + KTool + "' --data '" + KNaturalEarth + "' '" + kml + "' 2>&1", &status);
-        ASSERT_EQ(status, 0) << output;
-
-        CWritableDataBaseParam param;
-        param.projection = WebMercator();
-        CMemoryMapDataBase map(param);
-        SimpleFileInputStream stream(kml, 65536);
-        map.Read(stream, FileType::KKmlFile);
         const std::string sqlite = *TheFolder + "/world.sqlite";
-        map.Write(String(sqlite.c_str()), FileType::KSqliteFile);
+        NewWorldMap()->Write(String(sqlite.c_str()), FileType::KSqliteFile);
 
         std::ifstream sheetFile(KStyleSheet);
         const std::string sheet((std::istreambuf_iterator<char>(sheetFile)), std::istreambuf_iterator<char>());

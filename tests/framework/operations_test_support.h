@@ -24,6 +24,7 @@
 #include "support/run_tool.h"
 #include "support/test_database.h"
 #include "support/test_files.h"
+#include "support/world_map.h"
 
 namespace HalvorineTest {
 
@@ -108,31 +109,6 @@ inline HalvorineCore::Point2<double> ViewCentre(HalvorineCore::Framework& aFrame
     HalvorineCore::RectFP view;
     EXPECT_EQ(aFramework.GetView(view, HalvorineCore::CoordType::KMap), 0u);
     return HalvorineCore::Point2<double>((view.min.x + view.max.x) / 2, (view.min.y + view.max.y) / 2);
-    }
-
-/**
-The examples' world map from Natural Earth's countries and populated places, which
-scripts/install-deps.sh installs: tools/make_world_map.py writes it as KML (once for the test
-program), read here into an in-memory map in Web Mercator. Layers "country" (polygons labelled
-with the country's name) and "city" (points labelled with the place's name).
-*/
-inline std::unique_ptr<HalvorineCore::CMemoryMapDataBase> NewWorldMap()
-    {
-    using namespace HalvorineCore;
-    static const std::string kml = []
-        {
-        const std::string data = std::string(HALVORINE_TEST_DATA) + "/naturalearth";
-        const std::string tool = std::string(HALVORINE_TEST_DATA) + "/../../tools/make_world_map.py";
-        const TemporaryFile output("");
-        int status = -1;
-        const std::string log = RunCommand("/usr/bin/python3 '" + tool + "' --data '" + data + "' '" + output.Path() + "' 2>&1", &status);
-        EXPECT_EQ(status, 0) << log << "(run scripts/install-deps.sh)";
-        return FileContents(output.Path());
-        }();
-    auto map = NewMemoryMap();
-    MemoryInputStream stream(reinterpret_cast<const uint8_t*>(kml.data()), int64_t(kml.size()));
-    map->Read(stream, FileType::KKmlFile);
-    return map;
     }
 
 /** The object of the layer labelled aLabel, given in UTF-16; null when there is none. */

@@ -612,22 +612,10 @@ TEST(PathShapeOps, FlatPathOfClosedCurve)
 /** Runs GeographicLib's Planimeter on input and returns one line of numbers per polygon. */
 std::vector<std::vector<double>> Planimeter(const std::string& options, const std::string& input)
     {
-    std::vector<std::vector<double>> lines;
     int status = 0;
     const std::string output = RunTool("/usr/bin/Planimeter -w -p 10 " + options, input, &status);
     EXPECT_EQ(status, 0);
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line))
-        {
-        std::istringstream fields(line);
-        std::vector<double> values;
-        double v;
-        while (fields >> v)
-            values.push_back(v);
-        lines.push_back(values);
-        }
-    return lines;
+    return NumberLines(output);
     }
 
 TEST(PathShapeOps, SphericalAreaAndLengthAgreeWithPlanimeter)

@@ -27,24 +27,6 @@ std::string RunCheckedTool(const std::string& command, const std::string& input)
     return output;
     }
 
-/** The lines of a tool's output, each split into numbers. */
-std::vector<std::vector<double>> Numbers(const std::string& output)
-    {
-    std::vector<std::vector<double>> lines;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line))
-        {
-        std::istringstream fields(line);
-        std::vector<double> values;
-        double v;
-        while (fields >> v)
-            values.push_back(v);
-        lines.push_back(values);
-        }
-    return lines;
-    }
-
 CoordSet SetOf(const std::vector<P>& points)
     {
     CoordSet set;
@@ -83,7 +65,7 @@ TEST(Spherical, GeodesicsAgreeWithGeodSolve)
     input.precision(17);
     for (const Pair& p: pairs)
         input << p.a.y << ' ' << p.a.x << ' ' << p.b.y << ' ' << p.b.x << '\n';
-    const auto inverse = Numbers(RunCheckedTool("GeodSolve -i -p 9", input.str()));
+    const auto inverse = NumberLines(RunCheckedTool("GeodSolve -i -p 9", input.str()));
     ASSERT_EQ(inverse.size(), std::size(pairs));
     for (size_t i = 0; i < std::size(pairs); i++)
         {
@@ -111,7 +93,7 @@ TEST(Spherical, GeodesicsAgreeWithGeodSolve)
     directInput.precision(17);
     for (const Direct& d: directs)
         directInput << d.start.y << ' ' << d.start.x << ' ' << d.azimuth << ' ' << d.distance << '\n';
-    const auto direct = Numbers(RunCheckedTool("GeodSolve -p 9", directInput.str()));
+    const auto direct = NumberLines(RunCheckedTool("GeodSolve -p 9", directInput.str()));
     ASSERT_EQ(direct.size(), std::size(directs));
     for (size_t i = 0; i < std::size(directs); i++)
         {
@@ -142,8 +124,8 @@ TEST(Spherical, AreasAndLengthsAgreeWithPlanimeter)
             input << p.y << ' ' << p.x << '\n';
         input << '\n';
         }
-    const auto polygons = Numbers(RunCheckedTool("Planimeter -p 9", input.str()));
-    const auto polylines = Numbers(RunCheckedTool("Planimeter -l -p 9", input.str()));
+    const auto polygons = NumberLines(RunCheckedTool("Planimeter -p 9", input.str()));
+    const auto polylines = NumberLines(RunCheckedTool("Planimeter -l -p 9", input.str()));
     ASSERT_EQ(polygons.size(), shapes.size());
     ASSERT_EQ(polylines.size(), shapes.size());
     for (size_t i = 0; i < shapes.size(); i++)

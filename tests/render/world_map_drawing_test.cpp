@@ -18,14 +18,13 @@
 #include "mapdata/writable/sqlite_test_support.h"
 #include "paint_test_support.h"
 #include "style/draw_param.h"
-#include "support/run_tool.h"
+#include "support/world_map.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
 
-const std::string KSourceTree = std::string(HALVORINE_TEST_DATA) + "/../..";
 
 // The colours of examples/world.xml.
 constexpr uint32_t KSea = 0xA6CBE3FF;
@@ -37,17 +36,12 @@ class WorldMapDrawing: public ::testing::Test
     protected:
     void SetUp() override
         {
-        int status = -1;
-        const std::string output = RunCommand("/usr/bin/python3 '" + KSourceTree + "/tools/make_world_map.py' --data '" + KSourceTree +
-                                              "/tests/data/naturalearth' '" + m_folder / "world.kml" + "' 2>&1", &status);
-        ASSERT_EQ(status, 0) << output << " (run scripts/install-deps.sh)";
-        auto db = NewMemoryMap();
-        SimpleFileInputStream stream(m_folder / "world.kml", 65536);
-        db->Read(stream, FileType::KKmlFile);
+        ASSERT_FALSE(WorldMapKml().empty());
+        auto db = NewWorldMap();
         auto engine = std::make_shared<FrameworkEngine>(std::make_shared<CEngine>());
         m_dataSet = std::make_shared<FrameworkMapDataSet>(engine, std::move(db));
         m_map = std::make_unique<CMap>(m_dataSet, 1024, 768, engine->m_engine);
-        SetStyleSheet(*m_map, FileContents(KSourceTree + "/examples/world.xml"));
+        SetStyleSheet(*m_map, FileContents(SourceTree() + "/examples/world.xml"));
         m_gc = std::make_unique<C32BitColorBitmapGraphicsContext>(engine->m_engine, 1024, 768);
         }
 
@@ -71,7 +65,6 @@ class WorldMapDrawing: public ::testing::Test
         m_map->Draw(*m_gc, param);
         }
 
-    TestFolder m_folder;
     std::shared_ptr<FrameworkMapDataSet> m_dataSet;
     std::unique_ptr<CMap> m_map;
     std::unique_ptr<C32BitColorBitmapGraphicsContext> m_gc;

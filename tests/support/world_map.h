@@ -1,0 +1,55 @@
+// The examples' world map for tests: Natural Earth's countries and populated places, which
+// scripts/install-deps.sh installs, turned into KML by tools/make_world_map.py and read into an
+// in-memory map in Web Mercator. Layers "country" (polygons labelled with the country's name) and
+// "city" (points labelled with the place's name).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/stream.h"
+#include "framework/writable_database_param.h"
+#include "mapdata/writable/memory_map_database.h"
+#include "support/run_tool.h"
+#include "support/test_database.h"
+#include "support/test_files.h"
+
+namespace HalvorineTest {
+
+/** The root of the source tree. */
+inline std::string SourceTree()
+    {
+    return std::string(HALVORINE_TEST_DATA) + "/../..";
+    }
+
+/** The world map as KML, made once for the test program; empty, after a test failure that says why, when the tool fails. */
+inline const std::string& WorldMapKml()
+    {
+    static const std::string kml = []
+        {
+        const TemporaryFile output("");
+        int status = -1;
+        const std::string log = RunCommand("/usr/bin/python3 '" + SourceTree() + "/tools/make_world_map.py' --data '" + SourceTree() +
+                                           "/tests/data/naturalearth' '" + output.Path() + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << log << " (run scripts/install-deps.sh)";
+        return status == 0 ? FileContents(output.Path()) : std::string();
+        }();
+    return kml;
+    }
+
+/** The world map in a new in-memory map; throws what reading the KML throws. */
+inline std::unique_ptr<HalvorineCore::CMemoryMapDataBase> NewWorldMap()
+    {
+    using namespace HalvorineCore;
+    const std::string& kml = WorldMapKml();
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    auto map = std::make_unique<CMemoryMapDataBase>(param);
+    MemoryInputStream stream(reinterpret_cast<const uint8_t*>(kml.data()), int64_t(kml.size()));
+    map->Read(stream, FileType::KKmlFile);
+    return map;
+    }
+
+} // namespace HalvorineTest
