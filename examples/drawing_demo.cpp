@@ -154,13 +154,12 @@ int main(int argc, char** argv)
         gc.SetAlpha(128);
         gc.DrawRect(Rect(340, 380, 600, 465));
 
-        FileOutputStream out(fileName);
-        if (const Result r = gc.Bitmap()->WritePng(out, false))
+        // A picture that cannot be written whole leaves any file of that name as it was.
+        ReplaceFile(fileName, [&](OutputStream& aStream)
             {
-            std::fprintf(stderr, "drawing_demo: writing %s failed: %s\n", fileName.c_str(), ResultString(r).c_str());
-            return 1;
-            }
-        out.Close();
+            if (const Result written = gc.Bitmap()->WritePng(aStream, false))
+                throw Result(written);
+            });
         std::printf("drawing_demo: wrote %s (640 x 480): fills, caps and joins, dashes, gradients, a pattern and hatching\n",
                     fileName.c_str());
         return 0;

@@ -24,12 +24,13 @@ inline void Check(bool condition)
     }
 
 /** The decoded bitmap, or the code thrown; any code outside the allowed ones is a fault. */
-inline Bitmap Decode(InputStream& stream, uint32_t& code, std::initializer_list<uint32_t> allowed)
+inline Bitmap Decode(InputStream& stream, uint32_t& code, std::initializer_list<uint32_t> allowed,
+                     ImageCompleteness completeness = ImageCompleteness::KAcceptPartial)
     {
     code = 0;
     try
         {
-        return Bitmap(stream);
+        return Bitmap(stream, completeness);
         }
     catch (const Result& r)
         {
@@ -68,6 +69,7 @@ inline void DecodeAndCheck(const std::vector<uint8_t>& bytes, unsigned chunk, bo
         return;
     Check(std::find(types.begin(), types.end(), b.Type()) != types.end());
     Check(b.Width() > 0 && b.Height() > 0);
+    Check(int64_t(b.Width()) * b.Height() <= KMaxImagePixels);
     Check(b.RowBytes() == b.Width() * std::max(BitsPerPixel(b.Type()) / 8, 1));
     Check(!b.Palette() || b.Palette()->size() <= 256);
 

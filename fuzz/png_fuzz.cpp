@@ -19,15 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const unsigned chunk = 1 + (input[0] & 15);
     // The data in an allocation of its own size, so that an overrun shows.
     const std::vector<uint8_t> bytes(input + 1, input + size);
-    // The header's width and height, when they stand where a PNG puts them.
+    // The header's width and height, when they stand where a PNG puts them. Every size is read
+    // from memory, where the reader must refuse what the data cannot hold or it cannot make.
     bool small = true;
     if (bytes.size() >= 24)
         {
         const auto word = [&](size_t at) { return uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 | uint64_t(bytes[at + 2]) << 8 | bytes[at + 3]; };
-        const uint64_t pixels = word(16) * word(20);
-        if (pixels > 0x100000)
-            return 0;
-        small = pixels <= 0x40000;
+        small = word(16) * word(20) <= 0x40000;
         }
     DecodeAndCheck(bytes, chunk, small, { K8BitMonoBitmap, K24BitColorBitmap, K32BitColorBitmap, K8BitPaletteBitmap },
                    { 7, 11, 36, 37 });

@@ -433,19 +433,116 @@ void FileOutputStream::Close()
         ThrowSystemResult();
     }
 
-FileReplacement::FileReplacement(const std::string& name):
-    m_name(name)
+namespace {
+
+// As the kernel allows for one path.
+constexpr int KMaxLinkHops = 40;
+
+/** The file a name stands for: symbolic links followed, a relative one from its link's folder. */
+std::string FollowLinks(std::string name)
+    {
+    for (int hops = 0;; hops++)
+        {
+        struct stat status;
+        if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return name;
+        if (hops == KMaxLinkHops)
+            throw Result(SystemResult(ELOOP));
+        std::string target(PATH_MAX, '\0');
+        errno = 0;
+        const ssize_t length = readlink(name.c_str(), target.data(), target.size());
+        if (length < 0)
+            ThrowSystemResult();
+        if (size_t(length) == target.size())
+            throw Result(SystemResult(ENAMETOOLONG));
+        if (length == 0)
+            throw Result(SystemResult(ENOENT));
+        target.resize(size_t(length));
+        const size_t slash = name.rfind('/');
+        if (target.front() != '/' && slash != std::string::npos)
+            target.insert(0, name, 0, slash + 1);
+        name = std::move(target);
+        }
+    }
+
+/** Closes a descriptor on every path out. */
+class Descriptor
+    {
+    public:
+    explicit Descriptor(int descriptor) noexcept: m_descriptor(descriptor) { }
+    ~Descriptor() { if (m_descriptor >= 0) close(m_descriptor); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const noexcept { return m_descriptor; }
+    /** Closes now, so that a failure to close is seen: 0 or the system's error. */
+    int Close() noexcept
+        {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        return close(descriptor) == 0 ? 0 : errno;
+        }
+
+    private:
+    int m_descriptor;
+    };
+
+/** Writes all the bytes; 0 or the system's error. */
+int WriteAll(int descriptor, const uint8_t* data, size_t length) noexcept
+    {
+    while (length)
+        {
+        const ssize_t written = write(descriptor, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        data += written;
+        length -= size_t(written);
+        }
+    return 0;
+    }
+
+} // namespace
+
+FileReplacement::FileReplacement(const std::string& name)
     {
     if (name.empty())
         throw Result(15);
-    const size_t slash = name.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    const std::string fileName = slash == std::string::npos ? name : name.substr(slash + 1);
+    m_name = FollowLinks(name);
+    const size_t slash = m_name.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : m_name.substr(0, slash + 1);
+    const std::string fileName = slash == std::string::npos ? m_name : m_name.substr(slash + 1);
     if (fileName.empty())
         throw Result(15);
+
+    struct stat status;
+    errno = 0;
+    if (stat(m_name.c_str(), &status) == 0)
+        {
+        if (S_ISDIR(status.st_mode))
+            throw Result(SystemResult(EISDIR));
+        m_exists = true;
+        m_mode = uint32_t(status.st_mode & 07777);
+        m_owner = uint32_t(status.st_uid);
+        m_group = uint32_t(status.st_gid);
+        // A rename would give a new file to this name alone: a device or a pipe would become a
+        // plain file, and the other names of a hard-linked file would keep the old contents.
+        m_inPlace = !S_ISREG(status.st_mode) || status.st_nlink > 1;
+        m_regular = S_ISREG(status.st_mode);
+        }
+    else if (errno != ENOENT)
+        ThrowSystemResult();
+
     // A hidden folder beside the target keeps the rename on one file system and the writer's
-    // name free: nothing else can be using it.
-    std::string folder = directory + "." + fileName + ".XXXXXX";
+    // name free: nothing else can be using it. What is copied into a device or a pipe is made in
+    // the temporary folder instead, since a device's folder is no place for files.
+    std::string folder = directory;
+    if (m_inPlace && !m_regular)
+        {
+        const char* temporary = std::getenv("TMPDIR");
+        folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/";
+        }
+    folder += "." + fileName + ".XXXXXX";
     errno = 0;
     if (!mkdtemp(folder.data()))
         ThrowSystemResult();
@@ -464,21 +561,74 @@ void FileReplacement::Commit()
     {
     if (m_committed)
         return;
-    // The data reaches the disk before the rename, so that the name never refers to a file that
-    // a crash could leave incomplete.
-    const int descriptor = open(m_temporaryName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    const Descriptor temporary(open(m_temporaryName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (temporary.Get() < 0)
         throw Result(6);
-    errno = 0;
-    const bool synced = fsync(descriptor) == 0;
-    const int syncError = errno;
-    close(descriptor);
-    if (!synced)
-        throw Result(SystemResult(syncError ? syncError : EIO));
-    errno = 0;
-    if (std::rename(m_temporaryName.c_str(), m_name.c_str()) != 0)
-        ThrowSystemResult();
+    if (m_inPlace)
+        CopyInto(temporary.Get());
+    else
+        {
+        // The data reaches the disk before the rename, so that the name never refers to a file
+        // that a crash could leave incomplete. The new file keeps the old one's permissions; its
+        // owner only where the process may give it (ownership first, as it can clear mode bits).
+        if (m_exists)
+            {
+            [[maybe_unused]] const int owned = fchown(temporary.Get(), uid_t(m_owner), gid_t(m_group));
+            errno = 0;
+            if (fchmod(temporary.Get(), mode_t(m_mode)) != 0)
+                ThrowSystemResult();
+            }
+        errno = 0;
+        if (fsync(temporary.Get()) != 0)
+            ThrowSystemResult();
+        errno = 0;
+        if (std::rename(m_temporaryName.c_str(), m_name.c_str()) != 0)
+            ThrowSystemResult();
+        }
     m_committed = true;
+    }
+
+void FileReplacement::CopyInto(int aSource)
+    {
+    struct stat status;
+    errno = 0;
+    if (fstat(aSource, &status) != 0)
+        ThrowSystemResult();
+    const off_t length = status.st_size;
+    // Opening a pipe waits for its reader.
+    Descriptor target(open(m_name.c_str(), O_WRONLY | O_CLOEXEC));
+    if (target.Get() < 0)
+        ThrowSystemResult();
+    int error = 0;
+    if (m_regular)
+        {
+        // Room for the new contents is claimed before the old are overwritten, where the file
+        // system can, so that a full disk fails with the file as it was.
+        const int claimed = posix_fallocate(target.Get(), 0, length);
+        if (claimed && claimed != EOPNOTSUPP && claimed != EINVAL)
+            throw Result(SystemResult(claimed));
+        }
+    std::vector<uint8_t> buffer(0x10000);
+    for (;;)
+        {
+        const ssize_t read = ::read(aSource, buffer.data(), buffer.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            {
+            error = read < 0 ? errno : 0;
+            break;
+            }
+        if ((error = WriteAll(target.Get(), buffer.data(), size_t(read))))
+            break;
+        }
+    if (!error && m_regular)
+        error = ftruncate(target.Get(), length) == 0 && fsync(target.Get()) == 0 ? 0 : errno;
+    const int closeError = target.Close();
+    if (!error)
+        error = closeError;
+    if (error)
+        throw Result(SystemResult(error));
     }
 
 std::unique_ptr<FileOutputStream> FileOutputStream::New(Result& result, const std::string& name)

@@ -187,15 +187,26 @@ class FileOutputStream: public OpenFileOutputStream
 
 /**
 Writes a file whole or not at all. The writer fills a file of the target's name in a new private
-folder beside the target, on the same file system; Commit() puts its data on the disk and renames
-it over the target, so the target holds either its old contents or the new ones, never a part.
-Until then the target is untouched, and a replacement destroyed without Commit() removes the
-folder with whatever the writer left in it.
+folder; Commit() puts its data on the disk and only then gives it to the target, so a writer that
+fails leaves the target untouched, and a replacement destroyed without Commit() removes the folder
+with whatever the writer left in it.
+
+The target is the file the name stands for once symbolic links are followed (a relative link from
+its link's folder). A plain file is replaced by a rename from a folder beside it, on the same file
+system, so it holds either its old contents or the new ones, never a part; the new file keeps the
+old one's permissions, and its owner where the process may set it. Other kinds of file, devices
+and pipes, receive the data in place, so that a write to a full device fails with its system
+error; so does a plain file of more than one name, so that every name sees the new contents (room
+for them is claimed first where the file system can, but a crash while copying can leave it cut
+short).
 */
 class FileReplacement
     {
     public:
-    /** An empty name fails with 15; a folder that cannot be made beside it with the system's code. */
+    /**
+    An empty name fails with 15; a folder as target, a loop of links, or a folder that cannot be
+    made for the writer with the system's code.
+    */
     explicit FileReplacement(const std::string& name);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -203,13 +214,21 @@ class FileReplacement
 
     /** The file the writer creates and fills; nothing exists there until it does. */
     const std::string& TemporaryName() const { return m_temporaryName; }
-    /** Replaces the target by the temporary file; fails with 6 when the writer made none. */
+    /** Gives the data to the target; fails with 6 when the writer made no file, or the system's code. */
     void Commit();
 
     private:
-    std::string m_name;
+    void CopyInto(int aSource);
+
+    std::string m_name;                 // the target, links followed
     std::string m_folder;
     std::string m_temporaryName;
+    bool m_exists = false;
+    bool m_regular = false;
+    bool m_inPlace = false;             // the data is copied into the target, not renamed over it
+    uint32_t m_mode = 0;                // the existing target's permission bits, owner and group
+    uint32_t m_owner = 0;
+    uint32_t m_group = 0;
     bool m_committed = false;
     };
 

@@ -263,7 +263,8 @@ Result Framework::LoadIcon(const String& aFileName, const String& aId, const Poi
     return Outcome([&]
         {
         SimpleFileInputStream stream(aFileName.CreateUtf8String(), KIconReadBufferSize);
-        auto bitmap = std::make_unique<Bitmap>(stream);
+        // An icon missing part of its picture is a damaged file, not an icon.
+        auto bitmap = std::make_unique<Bitmap>(stream, ImageCompleteness::KRequireWhole);
         auto icon = std::make_unique<CBitmapIcon>(std::move(bitmap), aHotSpot, aLabelPosition);
         icon->SetId(aId);
         m_map->LoadIcon(std::move(icon));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/result.h"
+#include "support/test_files.h"
 
 using namespace HalvorineCore;
 
@@ -647,6 +649,93 @@ TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenComplete)
     EXPECT_EQ(Thrown([&] { FileReplacement replacement(""); }), 15u);
     EXPECT_EQ(Thrown([&] { FileReplacement replacement(m_folder + "/"); }), 15u);
     EXPECT_EQ(Thrown([&] { FileReplacement replacement(Path("missing/map.dat")); }), SystemResult(ENOENT));
+    }
+
+TEST_F(FileTest, AReplacementWritesTheFileTheNameStandsFor)
+    {
+    using HalvorineTest::FileContents;
+    const auto mode = [](const std::string& name)
+        {
+        struct stat status = { };
+        EXPECT_EQ(stat(name.c_str(), &status), 0) << name;
+        return status.st_mode & 07777;
+        };
+    const auto isLink = [](const std::string& name)
+        {
+        struct stat status = { };
+        return lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+        };
+    std::filesystem::create_directory(Path("links"));
+    const mode_t mask = umask(022);
+    umask(mask);
+
+    struct Case
+        {
+        const char* what;
+        std::function<std::string()> prepare;     // makes the target; returns the name written
+        uint32_t code;
+        std::function<void(const std::string&)> check;
+        };
+    const Case cases[] =
+        {
+        { "a plain file", [&] { Make(Path("plain"), 10); return Path("plain"); }, 0,
+          [&](const std::string& name) { EXPECT_EQ(FileContents(name), "new"); } },
+        { "a new file", [&] { return Path("new"); }, 0,
+          [&](const std::string& name) { EXPECT_EQ(FileContents(name), "new"); EXPECT_EQ(mode(name), 0666 & ~mask); } },
+        { "an absolute link", [&] { Make(Path("a"), 10); symlink(Path("a").c_str(), Path("a-link").c_str()); return Path("a-link"); }, 0,
+          [&](const std::string& name) { EXPECT_TRUE(isLink(name)); EXPECT_EQ(FileContents(Path("a")), "new"); } },
+        { "a relative link to a link", [&]
+            {
+            Make(Path("r"), 10);
+            symlink("../r", Path("links/r1").c_str());
+            symlink("r1", Path("links/r2").c_str());
+            return Path("links/r2");
+            }, 0,
+          [&](const std::string& name)
+            {
+            EXPECT_TRUE(isLink(name) && isLink(Path("links/r1")));
+            EXPECT_EQ(FileContents(Path("r")), "new");
+            EXPECT_FALSE(std::filesystem::exists(Path("links/r")));
+            } },
+        { "a link to nothing yet", [&] { symlink("later", Path("links/dangling").c_str()); return Path("links/dangling"); }, 0,
+          [&](const std::string& name) { EXPECT_TRUE(isLink(name)); EXPECT_EQ(FileContents(Path("links/later")), "new"); } },
+        { "a private file", [&] { Make(Path("private"), 10); chmod(Path("private").c_str(), 0600); return Path("private"); }, 0,
+          [&](const std::string& name) { EXPECT_EQ(FileContents(name), "new"); EXPECT_EQ(mode(name), 0600u); } },
+        { "a hard link", [&] { Make(Path("h1"), 10); link(Path("h1").c_str(), Path("h2").c_str()); return Path("h2"); }, 0,
+          [&](const std::string& name)
+            {
+            EXPECT_EQ(FileContents(name), "new");
+            EXPECT_EQ(FileContents(Path("h1")), "new");
+            EXPECT_TRUE(std::filesystem::equivalent(Path("h1"), name));
+            } },
+        { "a full device", [&] { return std::string(std::filesystem::is_character_file("/dev/full") ? "/dev/full" : ""); }, SystemResult(ENOSPC),
+          [&](const std::string& name) { EXPECT_FALSE(std::filesystem::is_regular_file(name)); } },
+        { "a loop of links", [&] { symlink("loop", Path("loop").c_str()); return Path("loop"); }, SystemResult(ELOOP),
+          [&](const std::string& name) { EXPECT_TRUE(isLink(name)); } },
+        { "a folder", [&] { return Path("links"); }, SystemResult(EISDIR),
+          [&](const std::string& name) { EXPECT_TRUE(std::filesystem::is_directory(name)); } },
+        };
+    for (const Case& c: cases)
+        {
+        const std::string name = c.prepare();
+        if (name.empty())
+            continue;
+        EXPECT_EQ(Thrown([&] { ReplaceFile(name, [](OutputStream& out) { out.Write(reinterpret_cast<const uint8_t*>("new"), 3); }); }), c.code) << c.what;
+        c.check(name);
+        }
+    // Nothing is left behind in the folders written.
+    for (const std::string& folder: { m_folder, Path("links") })
+        for (const auto& entry: std::filesystem::directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+
+    // A pipe gets the data, and stays a pipe.
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = FileContents(Path("pipe")); });
+    EXPECT_EQ(Thrown([&] { ReplaceFile(Path("pipe"), [](OutputStream& out) { out.Write(reinterpret_cast<const uint8_t*>("piped"), 5); }); }), 0u);
+    reader.join();
+    EXPECT_EQ(received, "piped");
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe")));
     }
 
 TEST(OpenFileOutputStream, WriteErrorThrowsSystemResult)

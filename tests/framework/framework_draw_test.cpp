@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -203,6 +204,13 @@ TEST_F(FrameworkDrawing, WritesTheMapAsPngOnly)
         ASSERT_EQ(read.Height(), 80);
         for (const auto& [x, y]: { std::pair(60, 20), std::pair(60, 40), std::pair(0, 0) })
             EXPECT_EQ(PixelAt(read, x, y), PixelAt(*drawn, x, y)) << palette << " " << x << "," << y;
+        }
+
+    // A device is written, not replaced: a full one fails with its system error.
+    if (std::filesystem::is_character_file("/dev/full"))
+        {
+        EXPECT_EQ(framework->WriteMapImage(String("/dev/full"), FileType::KPngFile), SystemResult(ENOSPC));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
         }
 
     // A folder that does not exist: nothing written, and the code of the failure.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "render/notice.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
+#include "support/run_tool.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -183,6 +186,16 @@ TEST_F(FrameworkLayers, IconsAndTheLabelUpDirection)
     EXPECT_EQ(framework.LoadIcon(corrupt, String("pin"), Point(), Point()), 36u);
     const String text((std::string(HALVORINE_TEST_DATA) + "/images/expected.txt").c_str());
     EXPECT_EQ(framework.LoadIcon(text, String("pin"), Point(), Point()), 11u);
+    // A JPEG cut short, and one whose frame asks for 60000 by 60000 pixels, are no icons.
+    const String cut((std::string(HALVORINE_TEST_DATA) + "/images/truncated.jpg").c_str());
+    EXPECT_EQ(framework.LoadIcon(cut, String("pin"), Point(), Point()), 37u);
+    std::ifstream photo(std::string(HALVORINE_TEST_DATA) + "/images/rgb.jpg", std::ios::binary);
+    std::string huge((std::istreambuf_iterator<char>(photo)), std::istreambuf_iterator<char>());
+    const size_t frame = huge.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    huge.replace(frame + 5, 4, "\xEA\x60\xEA\x60");
+    const HalvorineTest::TemporaryFile hugeFile(huge);
+    EXPECT_EQ(framework.LoadIcon(String(hugeFile.Path().c_str()), String("pin"), Point(), Point()), 37u);
     EXPECT_FALSE(Changed());
     EXPECT_EQ(observer->style, 0);
     EXPECT_EQ(framework.Map().CustomIcons()->Find(String("pin")), nullptr);

@@ -8,6 +8,7 @@
 #include "core/sax.h"
 #include "graphics/icons/svg_gradient.h"
 #include "graphics/icons/svg_graphics_state.h"
+#include "graphics/paint/bitmap.h"
 
 namespace HalvorineCore {
 
@@ -94,7 +95,7 @@ class CSvgInterpreter: public Sax::TDefaultHandler
     public:
     static constexpr unsigned KMaxOpenElements = 256;
     static constexpr int32_t KMaxSide = 16384;
-    static constexpr int64_t KMaxPixels = int64_t(1) << 24;
+    static constexpr int64_t KMaxPixels = KMaxImagePixels;
     static constexpr uint64_t KGroupPixelBudget = uint64_t(1) << 28;
 
     /**

@@ -127,7 +127,7 @@ SerialisedBitmap ReadBitmap(InputStream& stream)
     }
 
 /** A PNG or JPEG image, told apart by its first bytes. */
-Bitmap ReadImage(InputStream& stream)
+Bitmap ReadImage(InputStream& stream, ImageCompleteness completeness)
     {
     static const uint8_t KPngSignature[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
     static const uint8_t KJpegSignature[3] = { 0xFF, 0xD8, 0xFF };
@@ -136,7 +136,7 @@ Bitmap ReadImage(InputStream& stream)
     if (read == sizeof head && std::equal(head, head + 8, KPngSignature))
         return ReadPngImage(stream);
     if (read >= 3 && std::equal(head, head + 3, KJpegSignature))
-        return ReadJpegImage(stream);
+        return ReadJpegImage(stream, completeness);
     throw Result(11);
     }
 
@@ -432,8 +432,8 @@ Bitmap::Bitmap(Bitmap&& aOther) noexcept:
     aOther.m_width = aOther.m_height = aOther.m_rowBytes = 0;
     }
 
-Bitmap::Bitmap(InputStream& aStream):
-    Bitmap(ReadImage(aStream))
+Bitmap::Bitmap(InputStream& aStream, ImageCompleteness aCompleteness):
+    Bitmap(ReadImage(aStream, aCompleteness))
     {
     }
 

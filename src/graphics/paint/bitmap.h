@@ -30,6 +30,19 @@ constexpr BitmapType K8BitPaletteBitmap = 136;     // one byte: a palette index
 constexpr BitmapType KColorBitmapFlag = 0x40;
 constexpr BitmapType KPaletteBitmapFlag = 0x80;
 
+/**
+The most pixels an image reader makes (PNG, JPEG, SVG): a file of a few bytes can claim any size,
+and nothing the engine draws with comes near this.
+*/
+constexpr int64_t KMaxImagePixels = int64_t(1) << 24;
+
+/** Whether a decoded image may be one whose data ended early, the rest filled in by the decoder. */
+enum class ImageCompleteness: int32_t
+    {
+    KAcceptPartial,
+    KRequireWhole
+    };
+
 constexpr int BitsPerPixel(BitmapType type) noexcept { return type & 0x3F; }
 
 /** Premultiplied colours, shared between a bitmap, its copies and its views. */
@@ -168,9 +181,11 @@ class Bitmap: public BitmapView
     the PNG or JPEG data cannot be read, and 7 for a kind of image the engine has no pixel type
     for. A PNG becomes an 8-bit coverage bitmap (grey), a 32-bit colour bitmap (colour, or grey
     with alpha) or a palette bitmap; a JPEG an 8-bit coverage bitmap (grey) or a 24-bit colour
-    bitmap.
+    bitmap. An image of more than KMaxImagePixels pixels is refused (36 or 37) before anything is
+    allocated for it. A PNG cut short is refused; a JPEG cut short decodes, the missing part
+    filled in, unless aCompleteness requires the whole image (then 37).
     */
-    explicit Bitmap(InputStream& aStream);
+    explicit Bitmap(InputStream& aStream, ImageCompleteness aCompleteness = ImageCompleteness::KAcceptPartial);
     Bitmap& operator=(const BitmapView& aView);
     Bitmap& operator=(const Bitmap& aOther);
     Bitmap& operator=(Bitmap&& aOther) noexcept;

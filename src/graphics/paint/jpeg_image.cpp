@@ -23,11 +23,16 @@ namespace {
 constexpr Result KJpegReadFailed = 37;
 constexpr Result KUnimplemented = 7;
 
-/** The standard error manager, its error exit replaced by a jump to the buffer after it. */
+/**
+The standard error manager, its error exit replaced by a jump to the buffer after it, and its
+messages kept from the standard error stream. Warnings are counted, except that data running out
+before the image is complete is an error when the whole image is required.
+*/
 struct JpegErrorManager
     {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    bool wholeImageRequired;
     };
 
 [[noreturn]] void JumpBack(j_common_ptr info)
@@ -35,10 +40,24 @@ struct JpegErrorManager
     std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
     }
 
+void OnMessage(j_common_ptr info, int level)
+    {
+    if (level >= 0)
+        return;
+    auto* error = reinterpret_cast<JpegErrorManager*>(info->err);
+    // Past missing scan data libjpeg goes on, filling the rest of the image in grey.
+    const int code = error->manager.msg_code;
+    if (error->wholeImageRequired && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+        JumpBack(info);
+    error->manager.num_warnings++;
+    }
+
+void Silent(j_common_ptr) { }
+
 /**
 A source over the engine's input stream, handing libjpeg the stream's own chunks without copying.
 When the data runs out after the image has begun, an end-of-image marker stands in for the rest,
-so a file cut short still decodes.
+so a file cut short still decodes (with the warning libjpeg's own sources give).
 */
 struct JpegStreamSource
     {
@@ -79,6 +98,8 @@ struct JpegStreamSource
             {
             if (source->startOfFile)
                 ERREXIT(info, JERR_INPUT_EMPTY);
+            if (!source->ended)
+                WARNMS(info, JWRN_JPEG_EOF);
             source->ended = true;
             source->endOfImage[0] = 0xFF;
             source->endOfImage[1] = JPEG_EOI;
@@ -145,6 +166,9 @@ bool Start(JpegDecoder& d, InputStream& stream)
     d.source.ended = false;
     d.info.src = &d.source.manager;
     jpeg_read_header(&d.info, TRUE);
+    // The frame header alone gives the size: a few bytes can ask for gigabytes.
+    if (uint64_t(d.info.image_width) * d.info.image_height > uint64_t(KMaxImagePixels))
+        ERREXIT1(&d.info, JERR_IMAGE_TOO_BIG, unsigned(KMaxImagePixels));
     jpeg_start_decompress(&d.info);
     return true;
     }
@@ -180,12 +204,15 @@ bool DecodeLines(JpegDecoder& d, uint8_t* pixels, int64_t rowBytes)
 
 } // namespace
 
-Bitmap ReadJpegImage(InputStream& aStream)
+Bitmap ReadJpegImage(InputStream& aStream, ImageCompleteness aCompleteness)
     {
     JpegDecoder d;
     std::memset(&d, 0, sizeof d);
     d.info.err = jpeg_std_error(&d.error.manager);
     d.error.manager.error_exit = JumpBack;
+    d.error.manager.emit_message = OnMessage;
+    d.error.manager.output_message = Silent;
+    d.error.wholeImageRequired = aCompleteness == ImageCompleteness::KRequireWhole;
     const DecoderGuard guard(d);
     if (!Start(d, aStream))
         throw KJpegReadFailed;

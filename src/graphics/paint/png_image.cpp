@@ -26,6 +26,9 @@ constexpr Result KUnimplemented = 7;
 // Deflate spends at least two bits on a run of 258 bytes, so no compressed byte stands for more
 // than 1032 bytes of image data.
 constexpr uint64_t KDeflateMaxRatio = 1032;
+// Far more than the largest chunk kept (a palette of 768 bytes); chunks beyond it are not read.
+constexpr png_alloc_size_t KChunkAllocationLimit = 0x10000;
+constexpr png_uint_32 KChunkCacheLimit = 16;
 
 /** The owner of libpng's read structures. */
 class PNGReader
@@ -91,27 +94,46 @@ bool ReadWholeImage(png_structp png, png_infop info)
     }
 
 /**
-Refuses, before libpng allocates its rows, an image whose pixels could not fit in what the stream
-still holds even at deflate's greatest compression. The header must open the stream: signature,
-then IHDR with width, height, bit depth and colour type. Streams of unknown length and anything
-that does not look like that are left to libpng.
+Refuses, before libpng allocates its rows, an image of more pixels than any reader makes, or whose
+pixels could not fit in what the stream still holds even at deflate's greatest compression. The
+header must open the stream: signature, then IHDR with width, height, bit depth and colour type.
+Anything that does not look like that is left to libpng, which refuses it.
 */
-void CheckImageFitsStream(InputStream& stream)
+void CheckImageSize(InputStream& stream)
     {
-    const int64_t remaining = stream.KnownRemaining();
-    if (remaining < 0)
-        return;
     uint8_t head[26];
     if (PeekBytes(stream, head, sizeof head) < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0)
         return;
     const auto word = [&](unsigned at) { return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3]; };
+    if (uint64_t(word(16)) * word(20) > uint64_t(KMaxImagePixels))
+        throw KPngReadFailed;
+    const int64_t remaining = stream.KnownRemaining();
+    if (remaining < 0)
+        return;
     static const unsigned KChannels[7] = { 1, 0, 3, 1, 2, 0, 4 };
     const unsigned colourType = head[25];
     if (colourType >= 7 || !KChannels[colourType])
         return;
-    const unsigned __int128 bits = (unsigned __int128)(word(16)) * word(20) * KChannels[colourType] * head[24];
-    if (bits / 8 > (unsigned __int128)(uint64_t(remaining)) * KDeflateMaxRatio)
+    // At most 2^24 pixels of 4 channels of 255 bits: no overflow.
+    const uint64_t bits = uint64_t(word(16)) * word(20) * KChannels[colourType] * head[24];
+    if (bits / 8 / KDeflateMaxRatio > uint64_t(remaining))
         throw KPngReadFailed;
+    }
+
+/**
+Holds libpng to the image. The only chunks read besides the image data are the palette and its
+transparency, a few hundred bytes at most; every other ancillary chunk (text, profiles, suggested
+palettes, private chunks) is stepped over unread, so no length it claims is ever allocated, and
+nothing inflated from one can grow beyond the limit.
+*/
+void LimitChunks(png_structp png)
+    {
+    static const png_byte KUnused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, KUnused, int(sizeof KUnused / 5));
+    png_set_chunk_malloc_max(png, KChunkAllocationLimit);
+    png_set_chunk_cache_max(png, KChunkCacheLimit);
+    png_set_user_limits(png, uint32_t(KMaxImagePixels), uint32_t(KMaxImagePixels));
     }
 
 inline uint8_t Premultiply(uint32_t c, uint32_t a) noexcept
@@ -354,8 +376,9 @@ Result WriteImage(PngImage& image, OutputStream& stream)
 
 Bitmap ReadPngImage(InputStream& aStream)
     {
-    CheckImageFitsStream(aStream);
+    CheckImageSize(aStream);
     PNGReader reader;
+    LimitChunks(reader.Png());
     png_set_read_fn(reader.Png(), &aStream, ReadFromStream);
     if (!ReadWholeImage(reader.Png(), reader.Info()))
         throw KPngReadFailed;

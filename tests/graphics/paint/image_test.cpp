@@ -15,6 +15,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "graphics/paint/bitmap.h"
+#include "support/allocation_watch.h"
 #include "support/run_tool.h"
 #include "support/unknown_length_stream.h"
 
@@ -163,6 +164,28 @@ int64_t ChunkLength(const std::vector<uint8_t>& png, const char* kind)
     return int64_t(png[at - 4]) << 24 | int64_t(png[at - 3]) << 16 | int64_t(png[at - 2]) << 8 | png[at - 1];
     }
 
+/** A PNG chunk: its length (the data's unless claimed), kind, data and CRC. */
+std::vector<uint8_t> PngChunk(const char* kind, const std::vector<uint8_t>& data, uint32_t claimed = 0)
+    {
+    const uint32_t length = claimed ? claimed : uint32_t(data.size());
+    std::vector<uint8_t> chunk = { uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length) };
+    chunk.insert(chunk.end(), kind, kind + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data() + 4, uInt(chunk.size() - 4));
+    for (unsigned i = 0; i < 4; i++)
+        chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+    return chunk;
+    }
+
+/** The signature and the header of a one-pixel 8-bit RGB image. */
+std::vector<uint8_t> OnePixelPngHead()
+    {
+    std::vector<uint8_t> png = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    const std::vector<uint8_t> ihdr = PngChunk("IHDR", { 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0 });
+    png.insert(png.end(), ihdr.begin(), ihdr.end());
+    return png;
+    }
+
 /** A memory stream that counts how often it is asked for data. */
 class CountingStream: public MemoryInputStream
     {
@@ -250,6 +273,106 @@ TEST(ImageTest, AJpegCutShortIsNotReadPastItsEndAgain)
     EXPECT_LE(in.Reads(), 3u);
     }
 
+TEST(ImageTest, AJpegFrameOfTooManyPixelsIsRefusedBeforeDecoding)
+    {
+    // rgb.jpg with its frame header asking for more pixels than any image reader makes: 60000
+    // by 60000 (3.6 billion), and 4097 by 4096, just past the limit. The file holds the scan data
+    // of 24 by 16 pixels; the rest would be filled in.
+    const std::vector<uint8_t> jpeg = FileBytes(KImages + "rgb.jpg");
+    const std::string bytes(jpeg.begin(), jpeg.end());
+    const size_t frame = bytes.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    for (const auto& [width, height]: { std::pair { 60000, 60000 }, std::pair { 4097, 4096 } })
+        {
+        std::vector<uint8_t> big = jpeg;
+        big[frame + 5] = uint8_t(height >> 8), big[frame + 6] = uint8_t(height);
+        big[frame + 7] = uint8_t(width >> 8), big[frame + 8] = uint8_t(width);
+        for (ImageCompleteness completeness: { ImageCompleteness::KAcceptPartial, ImageCompleteness::KRequireWhole })
+            {
+            uint32_t code = 0;
+            const size_t largest = LargestAllocationOf([&]
+                {
+                MemoryInputStream in(big.data(), int64_t(big.size()));
+                try
+                    {
+                    Bitmap b(in, completeness);
+                    }
+                catch (const Result& r)
+                    {
+                    code = r;
+                    }
+                });
+            EXPECT_EQ(code, 37u) << width;
+            EXPECT_LT(largest, size_t(1) << 20) << width;
+            }
+        }
+    }
+
+TEST(ImageTest, AJpegCutShortIsRefusedWhenTheWholeImageIsRequired)
+    {
+    const auto decode = [](const std::string& name, ImageCompleteness completeness, uint32_t& code)
+        {
+        const std::vector<uint8_t> bytes = FileBytes(KImages + name);
+        code = 0;
+        for (unsigned chunk: { 0u, 7u })
+            {
+            std::unique_ptr<InputStream> in;
+            if (chunk)
+                in = std::make_unique<UnknownLengthStream>(bytes, chunk);
+            else
+                in = std::make_unique<MemoryInputStream>(bytes.data(), int64_t(bytes.size()));
+            uint32_t thisCode = 0;
+            Bitmap b;
+            try
+                {
+                b = Bitmap(*in, completeness);
+                }
+            catch (const Result& r)
+                {
+                thisCode = r;
+                }
+            if (chunk)
+                {
+                EXPECT_EQ(thisCode, code) << name;
+                }
+            code = thisCode;
+            if (!thisCode)
+                return Pixels(b);
+            }
+        return std::vector<uint8_t>();
+        };
+    uint32_t code = 0;
+    EXPECT_EQ(decode("rgb.jpg", ImageCompleteness::KRequireWhole, code), FileBytes(KImages + "rgb_jpg.pixels"));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(decode("rgb_progressive.jpg", ImageCompleteness::KRequireWhole, code), FileBytes(KImages + "rgb_progressive_jpg.pixels"));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(decode("truncated.jpg", ImageCompleteness::KAcceptPartial, code), FileBytes(KImages + "truncated_jpg.pixels"));
+    EXPECT_EQ(code, 0u);
+    decode("truncated.jpg", ImageCompleteness::KRequireWhole, code);
+    EXPECT_EQ(code, 37u);
+
+    // A progressive image cut after its first scan: complete in size, coarse in detail.
+    std::vector<uint8_t> progressive = FileBytes(KImages + "rgb_progressive.jpg");
+    const std::string text(progressive.begin(), progressive.end());
+    const size_t second = text.find("\xFF\xDA", text.find("\xFF\xDA") + 2);
+    ASSERT_NE(second, std::string::npos);
+    progressive.resize(second);
+    for (ImageCompleteness completeness: { ImageCompleteness::KAcceptPartial, ImageCompleteness::KRequireWhole })
+        {
+        MemoryInputStream in(progressive.data(), int64_t(progressive.size()));
+        uint32_t cutCode = 0;
+        try
+            {
+            Bitmap b(in, completeness);
+            }
+        catch (const Result& r)
+            {
+            cutCode = r;
+            }
+        EXPECT_EQ(cutCode, completeness == ImageCompleteness::KRequireWhole ? 37u : 0u);
+        }
+    }
+
 TEST(ImageTest, RefusesAPngTooBigForItsDataBeforeAllocatingIt)
     {
     // rgb.png claiming a million by a million pixels: its hundred bytes cannot hold them. (Of a
@@ -268,6 +391,59 @@ TEST(ImageTest, RefusesAPngTooBigForItsDataBeforeAllocatingIt)
     uint32_t code = 0;
     DecodeBytes(png, code);
     EXPECT_EQ(code, 36u);
+
+    // Of any stream, an image of more pixels than any reader makes is refused before its rows are
+    // made: 2^20 by 17.
+    png = OnePixelPngHead();
+    png[16 + 1] = 0x10, png[16 + 3] = 0;
+    png[20 + 3] = 17;
+    const uLong headerCrc = crc32(0, png.data() + 12, 17);
+    for (unsigned i = 0; i < 4; i++)
+        png[29 + i] = uint8_t(headerCrc >> (24 - 8 * i));
+    png.resize(png.size() + 100, 0);
+    UnknownLengthStream chunks(png, 7);
+    EXPECT_LT(LargestAllocationOf([&] { Decode(chunks, code); }), size_t(1) << 20);
+    EXPECT_EQ(code, 36u);
+    }
+
+TEST(ImageTest, ChunksCannotMakeTheReaderAllocateMoreThanTheImageNeeds)
+    {
+    // Fifty bytes: a one-pixel image, then a chunk claiming 2 GB of which nine bytes follow. The
+    // reader must fail on the short data, not make room for what the chunk claims.
+    for (const char* kind: { "tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "prVt" })
+        {
+        std::vector<uint8_t> png = OnePixelPngHead();
+        const std::vector<uint8_t> chunk = PngChunk(kind, { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x' }, 0x7FFFFFFF);
+        png.insert(png.end(), chunk.begin(), chunk.end() - 4);
+        ASSERT_EQ(png.size(), 50u);
+        uint32_t code = 0;
+        EXPECT_LT(LargestAllocationOf([&] { DecodeBytes(png, code); }), size_t(1) << 20) << kind;
+        EXPECT_EQ(code, 36u) << kind;
+        UnknownLengthStream chunks(png, 7);
+        EXPECT_LT(LargestAllocationOf([&] { Decode(chunks, code); }), size_t(1) << 20) << kind;
+        EXPECT_EQ(code, 36u) << kind;
+        }
+
+    // A compressed comment that inflates to 7 MB, in 7 kB: the comment is dropped, the pixel read.
+    const std::vector<uint8_t> text(7000000, 'x');
+    std::vector<uint8_t> deflated(compressBound(uLong(text.size())));
+    uLongf deflatedLength = uLongf(deflated.size());
+    ASSERT_EQ(compress2(deflated.data(), &deflatedLength, text.data(), uLong(text.size()), 9), Z_OK);
+    std::vector<uint8_t> ztxt = { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0 };
+    ztxt.insert(ztxt.end(), deflated.begin(), deflated.begin() + long(deflatedLength));
+    const uint8_t pixel[] = { 0, 10, 20, 30 };
+    std::vector<uint8_t> idat(compressBound(sizeof pixel));
+    uLongf idatLength = uLongf(idat.size());
+    ASSERT_EQ(compress(idat.data(), &idatLength, pixel, sizeof pixel), Z_OK);
+    idat.resize(idatLength);
+    std::vector<uint8_t> png = OnePixelPngHead();
+    for (const std::vector<uint8_t>& chunk: { PngChunk("zTXt", ztxt), PngChunk("IDAT", idat), PngChunk("IEND", { }) })
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    uint32_t code = 0;
+    Bitmap b;
+    EXPECT_LT(LargestAllocationOf([&] { b = DecodeBytes(png, code); }), size_t(1) << 20);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Pixels(b), (std::vector<uint8_t> { 255, 30, 20, 10 }));
     }
 
 TEST(ImageTest, WritesColourAsStraightRgba)

@@ -16,7 +16,10 @@ at the end of the data however the stream reports it.
 unsigned PeekBytes(InputStream& aStream, uint8_t* aBuffer, unsigned aCount);
 /** Decodes a PNG image from the stream's position; throws 36 for unreadable data, 7 for an unsupported kind. */
 Bitmap ReadPngImage(InputStream& aStream);
-/** Decodes a JPEG image from the stream's position; throws 37 for unreadable data, 7 for an unsupported kind. */
-Bitmap ReadJpegImage(InputStream& aStream);
+/**
+Decodes a JPEG image from the stream's position; throws 37 for unreadable data (and, when the whole
+image is required, for data that ends early), 7 for an unsupported kind.
+*/
+Bitmap ReadJpegImage(InputStream& aStream, ImageCompleteness aCompleteness);
 
 } // namespace HalvorineCore
