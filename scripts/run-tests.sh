@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then builds the tests again with
-# ThreadSanitizer and runs the tests of threaded code, those with "Threads" in their name.
-# Any sanitizer report fails the run.
+# UndefinedBehaviorSanitizer and runs every test; then builds the tests of threaded code, those
+# with "Threads" in their name, with ThreadSanitizer and runs them. Any sanitizer report fails
+# the run.
+#
+# Tests that go through a whole external corpus carry the label "full" and are left out; CI runs
+# a sample of each corpus. HALVORINE_FULL_TESTS=1 runs them too, and in a built tree
+# `ctest --test-dir build/test -L full` runs them alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 "$root/scripts/install-deps.sh"
 
-"$root/scripts/build.sh" build/test -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_SANITIZE=ON
+# Line tables are all a sanitizer's report needs to name functions, files and lines; full debug
+# information costs a tenth of the compile time and more of the links.
+debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+skip_full=(-LE full)
+if [[ "${HALVORINE_FULL_TESTS:-0}" == 1 ]]; then
+  skip_full=()
+fi
+
+"$root/scripts/build.sh" build/test -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_SANITIZE=ON "${debug_info[@]}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "${skip_full[@]}"
 
-# Only the test programs are built: they hold every test of threaded code.
+# The tree builds one test program, of the files that hold tests of threaded code.
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_TSAN=ON \
-  -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=OFF
+  -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=OFF "${debug_info[@]}"
 cmake --build "$root/build/tsan" -j "$jobs" --target test_programs
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -R Threads
+ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -R Threads "${skip_full[@]}"

@@ -214,7 +214,9 @@ TEST(RunTimeIconsThreads, LoadFindAndUnloadTogether)
                 {
                 list.Load(PathIcon(id.c_str()));
                 if (const std::shared_ptr<CIcon> icon = list.Find(String(id)))
+                    {
                     EXPECT_EQ(icon->Id(), String(id));
+                    }
                 std::lock_guard lock(list.Mutex());
                 list.UnloadHelper(String(id));
                 }

@@ -77,51 +77,77 @@ std::vector<P> DisplaySamples(const CMap& aMap)
 
 // Display pixels to degrees, checked against a view built by hand: the map point in the middle
 // comes from cs2cs, every other point lies scale x pixel size metres a pixel away from it, turned
-// by the rotation, and goes back to degrees through cs2cs.
+// by the rotation, and goes back to degrees through cs2cs. cs2cs starts slowly, so it converts
+// the points of every view of a projection at once.
 TEST(MapCoordinates, DisplayToDegreesAgreesWithCs2cs)
     {
+    struct TView
+        {
+        double scale = 0;
+        double rotation = 0;
+        std::unique_ptr<CMap> map;
+        std::vector<P> samples;
+        std::vector<P> metres;
+        };
     for (const TProjectionCase& projection: KProjections)
+        {
+        const P centreMetres = Cs2cs(KLatLong, projection.proj4, { projection.centre }).at(0);
+        std::vector<TView> views;
+        std::vector<P> allMetres;
         for (double scale: { 1500.0, 80000.0, 6000000.0 })
             for (double rotation: { 0.0, 37.0, -120.0 })
                 {
-                SCOPED_TRACE(std::string(projection.name) + " 1:" + std::to_string(scale) + " rotated " + std::to_string(rotation));
-                const std::unique_ptr<CMap> map = NewProjectedView(projection.proj4);
-                map->SetScale(scale);
-                map->SetRotationDegrees(rotation);
-                map->SetViewCenter(projection.centre, CoordType::KDegrees, P(), false, nullptr);
-                ASSERT_EQ(map->ScaleDenominator(), scale);
+                TView& view = views.emplace_back();
+                view.scale = scale;
+                view.rotation = rotation;
+                view.map = NewProjectedView(projection.proj4);
+                CMap& map = *view.map;
+                map.SetScale(scale);
+                map.SetRotationDegrees(rotation);
+                map.SetViewCenter(projection.centre, CoordType::KDegrees, P(), false, nullptr);
 
-                const P centreMetres = Cs2cs(KLatLong, projection.proj4, { projection.centre }).at(0);
                 const double theta = rotation * KPi / 180;
                 const double metresPerPixel = scale * KMetresPerPixel;
-                std::vector<P> metres;
-                const std::vector<P> samples = DisplaySamples(*map);
-                for (const P& d: samples)
+                view.samples = DisplaySamples(map);
+                for (const P& d: view.samples)
                     {
                     // Undo the turn of the display, then the reflection of y.
-                    const double dx = d.x - map->Width() / 2.0;
-                    const double dy = d.y - map->Height() / 2.0;
+                    const double dx = d.x - map.Width() / 2.0;
+                    const double dy = d.y - map.Height() / 2.0;
                     const double ux = std::cos(theta) * dx + std::sin(theta) * dy;
                     const double uy = -std::sin(theta) * dx + std::cos(theta) * dy;
-                    metres.emplace_back(centreMetres.x + ux * metresPerPixel, centreMetres.y - uy * metresPerPixel);
+                    view.metres.emplace_back(centreMetres.x + ux * metresPerPixel, centreMetres.y - uy * metresPerPixel);
                     }
-                const std::vector<P> want = Cs2cs(projection.proj4, KLatLong, metres);
-                ASSERT_EQ(want.size(), samples.size());
-                std::vector<double> values;
-                for (const P& d: samples)
-                    values.insert(values.end(), { d.x, d.y });
-                map->ConvertCoords(values.data(), unsigned(values.size()), CoordType::KDisplay, CoordType::KDegrees, nullptr);
-                for (size_t i = 0; i < samples.size(); i++)
-                    {
-                    EXPECT_NEAR(values[2 * i], want[i].x, 1e-7) << i;
-                    EXPECT_NEAR(values[2 * i + 1], want[i].y, 1e-7) << i;
-                    }
-
-                // Map metres are the projected metres, to a millionth of a pixel.
-                const P m = map->ConvertPoint(samples[5], CoordType::KDisplay, CoordType::KMapMeters, nullptr);
-                EXPECT_NEAR(m.x, metres[5].x, metresPerPixel * 1e-6);
-                EXPECT_NEAR(m.y, metres[5].y, metresPerPixel * 1e-6);
+                allMetres.insert(allMetres.end(), view.metres.begin(), view.metres.end());
                 }
+        const std::vector<P> allWanted = Cs2cs(projection.proj4, KLatLong, allMetres);
+        ASSERT_EQ(allWanted.size(), allMetres.size()) << projection.name;
+
+        size_t first = 0;
+        for (TView& view: views)
+            {
+            SCOPED_TRACE(std::string(projection.name) + " 1:" + std::to_string(view.scale) + " rotated " + std::to_string(view.rotation));
+            CMap& map = *view.map;
+            ASSERT_EQ(map.ScaleDenominator(), view.scale);
+            const std::vector<P> want(allWanted.begin() + first, allWanted.begin() + first + view.samples.size());
+            first += view.samples.size();
+            std::vector<double> values;
+            for (const P& d: view.samples)
+                values.insert(values.end(), { d.x, d.y });
+            map.ConvertCoords(values.data(), unsigned(values.size()), CoordType::KDisplay, CoordType::KDegrees, nullptr);
+            for (size_t i = 0; i < view.samples.size(); i++)
+                {
+                EXPECT_NEAR(values[2 * i], want[i].x, 1e-7) << i;
+                EXPECT_NEAR(values[2 * i + 1], want[i].y, 1e-7) << i;
+                }
+
+            // Map metres are the projected metres, to a millionth of a pixel.
+            const double metresPerPixel = view.scale * KMetresPerPixel;
+            const P m = map.ConvertPoint(view.samples[5], CoordType::KDisplay, CoordType::KMapMeters, nullptr);
+            EXPECT_NEAR(m.x, view.metres[5].x, metresPerPixel * 1e-6);
+            EXPECT_NEAR(m.y, view.metres[5].y, metresPerPixel * 1e-6);
+            }
+        }
     }
 
 TEST(MapCoordinates, RoundTrips)

@@ -177,7 +177,9 @@ TEST(MapStoreOrder, LabelIndex)
         EXPECT_EQ(groups[i].priority, wants[i].priority) << i;
         EXPECT_EQ(groups[i].order, int32_t(wants[i].layer << 16) + int32_t(wants[i].style)) << i;
         if (wants[i].layer != KRoad)
+            {
             EXPECT_EQ(groups[i].layerStore->level, wants[i].level) << i;
+            }
         }
     EXPECT_NE(groups[1].layerStore, groups[2].layerStore);
 

@@ -250,7 +250,10 @@ TEST(SvgRender, OwnDocumentsMatchLibrsvg)
         }
     }
 
-TEST(SvgRender, AdwaitaIconsMatchLibrsvg)
+namespace {
+
+/** Every aStride-th icon of the Adwaita theme, in the order of their paths, drawn by both. */
+void CompareAdwaitaIcons(size_t aStride)
     {
     const std::filesystem::path root = "/usr/share/icons/Adwaita/scalable";
     ASSERT_TRUE(std::filesystem::is_directory(root)) << "adwaita-icon-theme is not installed";
@@ -261,8 +264,12 @@ TEST(SvgRender, AdwaitaIconsMatchLibrsvg)
     std::sort(icons.begin(), icons.end());
     ASSERT_GT(icons.size(), 600u);
 
+    std::vector<std::filesystem::path> sample;
+    for (size_t i = 0; i < icons.size(); i += aStride)
+        sample.push_back(icons[i]);
+
     int close = 0;
-    for (const auto& icon: icons)
+    for (const auto& icon: sample)
         {
         const std::string document = ReadText(icon.string());
         SvgOutcome ours = ReadSvg(document, KSize, KSize);
@@ -279,8 +286,22 @@ TEST(SvgRender, AdwaitaIconsMatchLibrsvg)
         else
             WriteSideBySide(icon.stem().string(), *ours.bitmap, *theirs);
         }
-    EXPECT_GE(close, int(icons.size()) * 97 / 100);
-    std::printf("%d of %zu icons with no channel off by more than 32\n", close, icons.size());
+    EXPECT_GE(close, int(sample.size()) * 97 / 100);
+    std::printf("%d of %zu icons with no channel off by more than 32\n", close, sample.size());
+    }
+
+} // namespace
+
+// A tenth of the theme, spread over all its folders; the whole theme takes minutes under the
+// sanitizers and runs with the label "full".
+TEST(SvgRender, AdwaitaIconsMatchLibrsvg)
+    {
+    CompareAdwaitaIcons(10);
+    }
+
+TEST(SvgRenderFull, AdwaitaIconsMatchLibrsvg)
+    {
+    CompareAdwaitaIcons(1);
     }
 
 TEST(SvgRender, TextMatchesLibrsvg)

@@ -223,7 +223,9 @@ TEST(FindBuildingsNearStreet, MatchingBuildingsOrAnEstimateForANumber)
         db.FindBuildingsNearStreet(Collect(found, 1), *street, param, request.dictionary, request.setter);
         EXPECT_EQ(Ids(found), c.ids) << c.building;
         if (c.ids == std::vector<uint64_t> { 0 })
+            {
             EXPECT_EQ(PointOf(*found[0]), Point(2000, 160));
+            }
 
         // The layers of buildings and other addressable things, 100 m round the street.
         std::vector<std::string> layers;

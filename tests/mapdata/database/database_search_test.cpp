@@ -363,7 +363,9 @@ TEST(FindText, RealNamesAgainstABruteForceSearch)
             EXPECT_EQ(ids, BruteForce(inLayerOrder, param)) << query.text.CreateUtf8String() << " " << query.method.Bits();
             // Each query was made from this country's names, so it finds the country.
             if (query.text.Length() && english.Length() > 4)
+                {
                 EXPECT_EQ(std::count(ids.begin(), ids.end(), i + 1), 1) << query.text.CreateUtf8String() << " " << query.method.Bits();
+                }
             queries++;
             hits += found.size();
             }

@@ -416,7 +416,9 @@ TEST(MapFileRecords, ClipOperations)
         ASSERT_EQ(objects.size(), 2u) << operation;
         EXPECT_EQ(objects[0]->Contours(), operation == 1 ? 2u : 1u) << operation;
         if (operation != 1)
+            {
             EXPECT_EQ(PointsOf(*objects[0], 0), u) << operation;
+            }
         EXPECT_EQ(objects[0]->Id(), file.layout.Id(MapFileObjectRef::InLayer(0, 0)));
         }
     // With an empty clip the objects are never clipped.
@@ -506,7 +508,9 @@ TEST(MapFileRecords, HandMadeFiles)
         const auto& [failure, objects] = expected.at(name);
         ASSERT_EQ(OpenFailure(bytes), failure) << name;
         if (failure == 0)
+            {
             EXPECT_EQ(Read(bytes).size(), objects) << name;
+            }
         }
 
     const std::map<std::string, Bytes> byName(files.begin(), files.end());

@@ -349,7 +349,9 @@ class Expectation
             const bool bitmap = aObject.array.bytesPerValue <= 2 && aObject.array.columns > 0 && aObject.array.rows > 0 && !extent.IsEmpty();
             ASSERT_EQ(array.Bitmap() != nullptr, bitmap);
             if (bitmap)
+                {
                 EXPECT_EQ(array.Bitmap()->Palette() != nullptr, aObject.array.format >= 2);
+                }
             return;
             }
         ASSERT_EQ(aFound.Contours(), aObject.contours.size());
