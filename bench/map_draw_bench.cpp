@@ -90,7 +90,7 @@ const WorldMap& World()
 /** A view of the world map of KSize pixels square under the examples' style sheet. */
 std::unique_ptr<CMap> WorldView(const View& aView)
     {
-    auto map = std::make_unique<CMap>(World().dataSet, KSize, KSize, World().engine->m_engine);
+    auto map = std::make_unique<CMap>(World().dataSet, KSize, KSize);
     const std::vector<std::shared_ptr<StyleSheetData>> sheets { std::make_shared<StyleSheetData>((KSourceTree / "examples/world.xml").c_str()) };
     map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
     if (aView.scale)

@@ -63,7 +63,7 @@ std::shared_ptr<CMap> IslandView()
             }
         auto engine = std::make_shared<FrameworkEngine>(std::make_shared<CEngine>());
         auto dataSet = std::make_shared<FrameworkMapDataSet>(engine, std::move(db));
-        auto map = std::make_shared<CMap>(dataSet, 256, 256, engine->m_engine);
+        auto map = std::make_shared<CMap>(dataSet, 256, 256);
         const std::vector<std::shared_ptr<StyleSheetData>> sheets { std::make_shared<StyleSheetData>(KStyleSheet, unsigned(sizeof KStyleSheet - 1)) };
         map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
         return map;
