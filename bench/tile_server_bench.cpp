@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "framework/framework_engine.h"
 #include "framework/writable_database_param.h"
 #include "geometry/path.h"
@@ -90,12 +91,12 @@ void BM_TileBlockOverSize(benchmark::State& aState)
     {
     DrawBlock(aState, 1);
     }
-BENCHMARK(BM_TileBlockOverSize)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TileBlockOverSize)->Unit(benchmark::kMillisecond);
 
 void BM_TileBlockEachTileAlone(benchmark::State& aState)
     {
     DrawBlock(aState, 0);
     }
-BENCHMARK(BM_TileBlockEachTileAlone)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TileBlockEachTileAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
