@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/block_cache.h"
 
 using namespace HalvorineCore;
@@ -131,5 +132,5 @@ void BM_PreadRandomRead(benchmark::State& state)
 } // namespace
 
 // Registered in this order so that the pread run can report the ratio.
-BENCHMARK(BM_BlockCacheRandomRead);
-BENCHMARK(BM_PreadRandomRead);
+HALVORINE_BENCHMARK(BM_BlockCacheRandomRead);
+HALVORINE_BENCHMARK(BM_PreadRandomRead);

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "geometry/contour_clip.h"
 #include "geometry/path.h"
 #include "geometry/traverse.h"
@@ -101,7 +102,7 @@ void BM_AppendClippedContour(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * KPoints);
     state.counters["out_points"] = double(outPoints);
     }
-BENCHMARK(BM_AppendClippedContour)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_AppendClippedContour)->Unit(benchmark::kMillisecond);
 
 void BM_SutherlandHodgmanOnFlattenedRing(benchmark::State& state)
     {
@@ -127,6 +128,6 @@ void BM_SutherlandHodgmanOnFlattenedRing(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * KPoints);
     state.counters["flat_points"] = double(flat.m_points.size());
     }
-BENCHMARK(BM_SutherlandHodgmanOnFlattenedRing)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_SutherlandHodgmanOnFlattenedRing)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/string.h"
 #include "mapdata/expression.h"
 #include "mapdata/feature_info.h"
@@ -114,6 +115,6 @@ void BM_ConditionDirectVersusCompiled(benchmark::State& state)
     state.counters["direct_to_compiled_time"] = compiledTime > 0 ? directTime / compiledTime : 0;
     state.counters["matches"] = double(compiledMatches);
     }
-BENCHMARK(BM_ConditionDirectVersusCompiled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_ConditionDirectVersusCompiled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

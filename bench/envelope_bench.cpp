@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
+#include "bench_guard.h"
 #include "geometry/envelope.h"
 #include "geometry/path.h"
 #include "geometry/pen.h"
@@ -100,6 +101,6 @@ void BM_StrokeEnvelopeVersusClipperOffset(benchmark::State& state)
     state.counters["envelope_points"] = double(envelopePoints);
     state.counters["clipper_points"] = double(clipperPoints);
     }
-BENCHMARK(BM_StrokeEnvelopeVersusClipperOffset)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_StrokeEnvelopeVersusClipperOffset)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace

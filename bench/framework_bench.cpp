@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "framework/framework.h"
 #include "framework/writable_database_param.h"
 #include "geometry/path.h"
@@ -110,7 +111,7 @@ void BM_MapBitmapUnchanged(benchmark::State& aState)
     if (redrawn)
         aState.SkipWithError("an unchanged map was drawn again");
     }
-BENCHMARK(BM_MapBitmapUnchanged);
+HALVORINE_BENCHMARK(BM_MapBitmapUnchanged);
 
 void BM_MapBitmapAfterAChange(benchmark::State& aState)
     {
@@ -128,7 +129,7 @@ void BM_MapBitmapAfterAChange(benchmark::State& aState)
     if (!redrawn)
         aState.SkipWithError("a changed map was not drawn again");
     }
-BENCHMARK(BM_MapBitmapAfterAChange)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_MapBitmapAfterAChange)->Unit(benchmark::kMillisecond);
 
 void BM_LockAndLoadAlone(benchmark::State& aState)
     {
@@ -144,6 +145,6 @@ void BM_LockAndLoadAlone(benchmark::State& aState)
         benchmark::DoNotOptimize(count.load(std::memory_order_acquire) != drawn);
         }
     }
-BENCHMARK(BM_LockAndLoadAlone);
+HALVORINE_BENCHMARK(BM_LockAndLoadAlone);
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "geometry/path.h"
 #include "geometry/traverse.h"
 
@@ -72,7 +73,7 @@ void BM_FlattenTraverser(benchmark::State& state)
     state.counters["lines"] = double(lines);
     state.SetItemsProcessed(int64_t(state.iterations()) * KContourPoints);
     }
-BENCHMARK(BM_FlattenTraverser)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_FlattenTraverser)->Unit(benchmark::kMillisecond);
 
 /** The same walk by hand, each curve evaluated by de Casteljau at KReferenceSteps equal steps. */
 void BM_FixedStepReference(benchmark::State& state)
@@ -119,6 +120,6 @@ void BM_FixedStepReference(benchmark::State& state)
     state.counters["lines"] = double(lines);
     state.SetItemsProcessed(int64_t(state.iterations()) * KContourPoints);
     }
-BENCHMARK(BM_FixedStepReference)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_FixedStepReference)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "bench_guard.h"
 #include "core/string.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font.h"
@@ -139,5 +140,5 @@ void BM_GlyphsRenderedAfresh(benchmark::State& state) { RunGlyphs(state, false);
 
 } // namespace
 
-BENCHMARK(BM_GlyphsWarmCache)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GlyphsRenderedAfresh)->Unit(benchmark::kMicrosecond);
+HALVORINE_BENCHMARK(BM_GlyphsWarmCache)->Unit(benchmark::kMicrosecond);
+HALVORINE_BENCHMARK(BM_GlyphsRenderedAfresh)->Unit(benchmark::kMicrosecond);

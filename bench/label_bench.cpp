@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "render/label_handler.h"
 #include "render/map.h"
@@ -76,4 +77,4 @@ void LabelPlacement(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(LabelPlacement)->Arg(100000000)->Arg(50000000)->Arg(20000000)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(LabelPlacement)->Arg(100000000)->Arg(50000000)->Arg(20000000)->Unit(benchmark::kMillisecond);

@@ -8,10 +8,10 @@
 //
 // Needs tests/data/naturalearth (scripts/install-deps.sh) and python3 with pyshp.
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,13 +19,13 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include "bench_guard.h"
 #include "core/file.h"
 #include "core/result.h"
 #include "framework/framework_engine.h"
 #include "framework/writable_database_param.h"
 #include "geometry/projection.h"
 #include "graphics/context/color_bitmap_context.h"
-#include "graphics/text/engine.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "render/map.h"
@@ -71,17 +71,15 @@ const WorldMap& World()
         const std::string command = "/usr/bin/python3 '" + (KSourceTree / "tools/make_world_map.py").string() + "' --data '" +
                                     (KSourceTree / "tests/data/naturalearth").string() + "' '" + kml + "' > /dev/null";
         if (std::system(command.c_str()) != 0)
-            {
-            std::fprintf(stderr, "map_draw_bench: %s failed: run scripts/install-deps.sh\n", command.c_str());
-            std::exit(1);
-            }
+            throw std::runtime_error(command + " failed: run scripts/install-deps.sh");
         CWritableDataBaseParam param;
         param.projection = std::make_shared<Projection>(String(KWebMercatorProj4Text));
         auto db = std::make_unique<CMemoryMapDataBase>(param);
         SimpleFileInputStream stream(kml, 65536);
         db->Read(stream, FileType::KKmlFile);
         std::filesystem::remove_all(folder);
-        auto engine = std::make_shared<FrameworkEngine>(std::make_shared<CEngine>());
+        // The built-in font: the style sheet labels countries and cities.
+        auto engine = std::make_shared<FrameworkEngine>(String());
         return WorldMap { engine, std::make_shared<FrameworkMapDataSet>(engine, std::move(db)) };
         }();
     return world;
@@ -90,7 +88,7 @@ const WorldMap& World()
 /** A view of the world map of KSize pixels square under the examples' style sheet. */
 std::unique_ptr<CMap> WorldView(const View& aView)
     {
-    auto map = std::make_unique<CMap>(World().dataSet, KSize, KSize, World().engine->m_engine);
+    auto map = std::make_unique<CMap>(World().dataSet, KSize, KSize);
     const std::vector<std::shared_ptr<StyleSheetData>> sheets { std::make_shared<StyleSheetData>((KSourceTree / "examples/world.xml").c_str()) };
     map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
     if (aView.scale)
@@ -214,9 +212,9 @@ void CairoFillsAndStrokes(benchmark::State& aState)
 } // namespace
 
 // Each scale's pair together, so that the two share the machine's state.
-BENCHMARK(OurRedraw)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(CairoFillsAndStrokes)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(OurRedraw)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(CairoFillsAndStrokes)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(OurRedraw)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(CairoFillsAndStrokes)->Arg(2)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(OurRedraw)->Arg(0)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(CairoFillsAndStrokes)->Arg(0)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(OurRedraw)->Arg(1)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(CairoFillsAndStrokes)->Arg(1)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(OurRedraw)->Arg(2)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(CairoFillsAndStrokes)->Arg(2)->Unit(benchmark::kMillisecond);

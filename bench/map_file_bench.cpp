@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/stream.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
@@ -99,7 +100,7 @@ void BM_MapFileLoadOnHeap(benchmark::State& aState)
     {
     TheHeapMilliseconds = LoadAll(aState, false);
     }
-BENCHMARK(BM_MapFileLoadOnHeap)->Unit(benchmark::kMillisecond)->MinTime(3);
+HALVORINE_BENCHMARK(BM_MapFileLoadOnHeap)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_MapFileLoadInArena(benchmark::State& aState)
     {
@@ -108,6 +109,6 @@ void BM_MapFileLoadInArena(benchmark::State& aState)
     if (TheHeapMilliseconds > 0)
         aState.counters["arena_to_heap_time"] = arena / TheHeapMilliseconds;
     }
-BENCHMARK(BM_MapFileLoadInArena)->Unit(benchmark::kMillisecond)->MinTime(3);
+HALVORINE_BENCHMARK(BM_MapFileLoadInArena)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "geometry/map_transform.h"
 #include "graphics/icons/icon.h"
 #include "graphics/text/engine.h"
@@ -232,5 +233,5 @@ void BM_CombinePoints(benchmark::State& aState)
 } // namespace
 
 // Points; how far beyond the view the rectangle reaches, in view heights (0 a flat view).
-BENCHMARK(BM_CombinePoints)->Args({ 1000, 0 })->Args({ 20000, 0 })->Args({ 1000, 30 })->Args({ 20000, 30 })->Args({ 1000, 300 })
+HALVORINE_BENCHMARK(BM_CombinePoints)->Args({ 1000, 0 })->Args({ 20000, 0 })->Args({ 1000, 30 })->Args({ 20000, 30 })->Args({ 1000, 300 })
                            ->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/string.h"
 #include "geometry/projection.h"
 
@@ -87,7 +88,7 @@ void BM_WebMercatorBuiltIn(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * KPoints);
     state.SetLabel(KDirections[state.range(0)]);
     }
-BENCHMARK(BM_WebMercatorBuiltIn)->DenseRange(0, 2);
+HALVORINE_BENCHMARK(BM_WebMercatorBuiltIn)->DenseRange(0, 2);
 
 void BM_WebMercatorThroughProj(benchmark::State& state)
     {
@@ -98,7 +99,7 @@ void BM_WebMercatorThroughProj(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * KPoints);
     state.SetLabel(KDirections[state.range(0)]);
     }
-BENCHMARK(BM_WebMercatorThroughProj)->DenseRange(0, 2);
+HALVORINE_BENCHMARK(BM_WebMercatorThroughProj)->DenseRange(0, 2);
 
 void BM_WebMercatorBuiltInOverProj(benchmark::State& state)
     {
@@ -124,7 +125,7 @@ void BM_WebMercatorBuiltInOverProj(benchmark::State& state)
     state.counters["ratio"] = projSeconds / builtInSeconds;
     state.SetLabel(KDirections[direction]);
     }
-BENCHMARK(BM_WebMercatorBuiltInOverProj)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_WebMercatorBuiltInOverProj)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Making a projection and converting one position with it, from texts PROJ has not seen (each made
 // distinct by trailing spaces, so that the cache of what PROJ builds cannot serve it) and from the
@@ -159,7 +160,7 @@ void BM_ProjectionConstructionUncached(benchmark::State& state)
         }
     state.SetLabel(KConstructionTexts[state.range(0)]);
     }
-BENCHMARK(BM_ProjectionConstructionUncached)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_ProjectionConstructionUncached)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_ProjectionConstructionCached(benchmark::State& state)
     {
@@ -169,7 +170,7 @@ void BM_ProjectionConstructionCached(benchmark::State& state)
         benchmark::DoNotOptimize(ConstructAndProject(text));
     state.SetLabel(KConstructionTexts[state.range(0)]);
     }
-BENCHMARK(BM_ProjectionConstructionCached)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+HALVORINE_BENCHMARK(BM_ProjectionConstructionCached)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 void BM_ProjectionConstructionCachedOverUncached(benchmark::State& state)
     {
@@ -195,6 +196,6 @@ void BM_ProjectionConstructionCachedOverUncached(benchmark::State& state)
     state.counters["ratio"] = uncachedSeconds / cachedSeconds;
     state.SetLabel(KConstructionTexts[state.range(0)]);
     }
-BENCHMARK(BM_ProjectionConstructionCachedOverUncached)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_ProjectionConstructionCachedOverUncached)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

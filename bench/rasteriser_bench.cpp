@@ -23,6 +23,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "bench_guard.h"
 #include "geometry/envelope.h"
 #include "geometry/path.h"
 #include "geometry/pen.h"
@@ -401,9 +402,9 @@ void BM_FillOnePixelStrokes(benchmark::State& state) { RunScene(state, Strokes()
 void BM_FillTenThousandEdgeStar(benchmark::State& state) { RunScene(state, BigStar()); }
 void BM_FillGlyphs(benchmark::State& state) { RunScene(state, Glyphs()); }
 
-BENCHMARK(BM_FillLargePolygons)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillOnePixelStrokes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillTenThousandEdgeStar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillGlyphs)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_FillLargePolygons)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_FillOnePixelStrokes)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_FillTenThousandEdgeStar)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_FillGlyphs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <boost/iterator/function_output_iterator.hpp>
 #include <sqlite3.h>
 
+#include "bench_guard.h"
 #include "mapdata/writable/rtree.h"
 
 using namespace HalvorineCore;
@@ -176,7 +177,7 @@ void BM_RTreeInsert(benchmark::State& state)
     state.counters["ours_to_boost_time"] = ours / boost;
     state.counters["ours_to_sqlite_time"] = ours / sqlite;
     }
-BENCHMARK(BM_RTreeInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_RTreeInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The three indexes, built once for the searches.
 struct Indexes
@@ -254,6 +255,6 @@ void BM_RTreeSearch(benchmark::State& state)
     state.counters["ours_function_to_boost_time"] = oursFunction / boost;
     state.counters["ours_to_sqlite_time"] = ours / sqlite;
     }
-BENCHMARK(BM_RTreeSearch)->Arg(1 << 16)->Arg(1 << 19)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_RTreeSearch)->Arg(1 << 16)->Arg(1 << 19)->Unit(benchmark::kMillisecond);
 
 } // namespace

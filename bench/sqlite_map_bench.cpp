@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "bench_guard.h"
 #include "core/stream.h"
 #include "framework/writable_database_param.h"
 #include "geometry/projection.h"
@@ -215,6 +216,6 @@ void BM_SqliteMapBulkInsert(benchmark::State& state)
     state.counters["loop_ns"] = loop / inserted;
     state.counters["ours_to_loop_time"] = ours / loop;
     }
-BENCHMARK(BM_SqliteMapBulkInsert)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_SqliteMapBulkInsert)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/stream.h"
 
 using namespace HalvorineCore;
@@ -88,7 +89,7 @@ void BM_ReadUint(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * v.bytes.size()));
     state.SetItemsProcessed(int64_t(state.iterations() * v.count));
     }
-BENCHMARK(BM_ReadUint);
+HALVORINE_BENCHMARK(BM_ReadUint);
 
 void BM_ReferenceVarintLoop(benchmark::State& state)
     {
@@ -98,7 +99,7 @@ void BM_ReferenceVarintLoop(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * v.bytes.size()));
     state.SetItemsProcessed(int64_t(state.iterations() * v.count));
     }
-BENCHMARK(BM_ReferenceVarintLoop);
+HALVORINE_BENCHMARK(BM_ReferenceVarintLoop);
 
 // Both in each iteration, so the ratio holds on a busy machine: "readuint_to_reference_time"
 // is ReadUint's time over the plain loop's.
@@ -120,6 +121,6 @@ void BM_ReadUintOverReference(benchmark::State& state)
         }
     state.counters["readuint_to_reference_time"] = ours / reference;
     }
-BENCHMARK(BM_ReadUintOverReference)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_ReadUintOverReference)->Unit(benchmark::kMillisecond);
 
 } // namespace

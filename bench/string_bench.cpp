@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/string.h"
 
 using namespace HalvorineCore;
@@ -149,7 +150,7 @@ void BM_StringSetUtf8(benchmark::State& state)
             }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes()));
     }
-BENCHMARK(BM_StringSetUtf8);
+HALVORINE_BENCHMARK(BM_StringSetUtf8);
 
 void BM_StringFromUtf8(benchmark::State& state)
     {
@@ -161,7 +162,7 @@ void BM_StringFromUtf8(benchmark::State& state)
             }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes()));
     }
-BENCHMARK(BM_StringFromUtf8);
+HALVORINE_BENCHMARK(BM_StringFromUtf8);
 
 void BM_ReferenceUtf8Decode(benchmark::State& state)
     {
@@ -175,7 +176,7 @@ void BM_ReferenceUtf8Decode(benchmark::State& state)
             }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes()));
     }
-BENCHMARK(BM_ReferenceUtf8Decode);
+HALVORINE_BENCHMARK(BM_ReferenceUtf8Decode);
 
 /*
 Comparison pairs: each name against a variant that differs after the first few characters, so
@@ -247,7 +248,7 @@ void CompareAll(benchmark::State& state, const std::vector<String>& others, Stri
     }
 
 void BM_CompareExact(benchmark::State& state) { CompareAll(state, ThePairs().copies, StringMatchMethod::Exact); }
-BENCHMARK(BM_CompareExact);
+HALVORINE_BENCHMARK(BM_CompareExact);
 
 void BM_ReferenceExactCompare(benchmark::State& state)
     {
@@ -257,10 +258,10 @@ void BM_ReferenceExactCompare(benchmark::State& state)
             benchmark::DoNotOptimize(p.names16[i].compare(p.copies16[i]));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.names16.size()));
     }
-BENCHMARK(BM_ReferenceExactCompare);
+HALVORINE_BENCHMARK(BM_ReferenceExactCompare);
 
 void BM_CompareFoldCase(benchmark::State& state) { CompareAll(state, ThePairs().upper, StringMatchMethod::FoldCase); }
-BENCHMARK(BM_CompareFoldCase);
+HALVORINE_BENCHMARK(BM_CompareFoldCase);
 
 // Folds ASCII letters only: the least any case-insensitive comparison must do.
 void BM_ReferenceAsciiFoldCompare(benchmark::State& state)
@@ -288,13 +289,13 @@ void BM_ReferenceAsciiFoldCompare(benchmark::State& state)
             }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.names16.size()));
     }
-BENCHMARK(BM_ReferenceAsciiFoldCompare);
+HALVORINE_BENCHMARK(BM_ReferenceAsciiFoldCompare);
 
 void BM_CompareLoose(benchmark::State& state) { CompareAll(state, ThePairs().loose, StringMatchMethod::Loose); }
-BENCHMARK(BM_CompareLoose);
+HALVORINE_BENCHMARK(BM_CompareLoose);
 
 void BM_CompareFuzzy(benchmark::State& state) { CompareAll(state, ThePairs().loose, StringMatchMethod::Fuzzy); }
-BENCHMARK(BM_CompareFuzzy);
+HALVORINE_BENCHMARK(BM_CompareFuzzy);
 
 void FindAll(benchmark::State& state, const std::vector<String>& patterns, StringMatchMethod method)
     {
@@ -306,7 +307,7 @@ void FindAll(benchmark::State& state, const std::vector<String>& patterns, Strin
     }
 
 void BM_FindExact(benchmark::State& state) { FindAll(state, ThePairs().tails, StringMatchMethod::Exact); }
-BENCHMARK(BM_FindExact);
+HALVORINE_BENCHMARK(BM_FindExact);
 
 void BM_ReferenceStringViewFind(benchmark::State& state)
     {
@@ -316,12 +317,12 @@ void BM_ReferenceStringViewFind(benchmark::State& state)
             benchmark::DoNotOptimize(std::u16string_view(p.names16[i]).find(p.tails16[i]));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.names16.size()));
     }
-BENCHMARK(BM_ReferenceStringViewFind);
+HALVORINE_BENCHMARK(BM_ReferenceStringViewFind);
 
 void BM_FindFoldCase(benchmark::State& state) { FindAll(state, ThePairs().upperTails, StringMatchMethod::FoldCase); }
-BENCHMARK(BM_FindFoldCase);
+HALVORINE_BENCHMARK(BM_FindFoldCase);
 
 void BM_FindLoose(benchmark::State& state) { FindAll(state, ThePairs().upperTails, StringMatchMethod::Loose); }
-BENCHMARK(BM_FindLoose);
+HALVORINE_BENCHMARK(BM_FindLoose);
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/sax.h"
 #include "core/stream.h"
 #include "style/map_style.h"
@@ -105,7 +106,7 @@ void BM_CompileStyleSheet(benchmark::State& aState)
     aState.counters["per_layer"] = benchmark::Counter(double(aState.iterations()) * KLayers,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
-BENCHMARK(BM_CompileStyleSheet)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_CompileStyleSheet)->Unit(benchmark::kMillisecond);
 
 /** Takes every element and does nothing with it. */
 class TIgnoringHandler: public Sax::TDefaultHandler
@@ -132,6 +133,6 @@ void BM_ParseStyleSheetOnly(benchmark::State& aState)
     aState.counters["per_layer"] = benchmark::Counter(double(aState.iterations()) * KLayers,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
-BENCHMARK(BM_ParseStyleSheetOnly)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_ParseStyleSheetOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace

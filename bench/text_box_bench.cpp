@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/string.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font.h"
@@ -82,4 +83,4 @@ void BM_TextBoxLabel(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TextBoxLabel)->Unit(benchmark::kMicrosecond);
+HALVORINE_BENCHMARK(BM_TextBoxLabel)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "core/stream.h"
 #include "core/string.h"
 #include "mapdata/mapfile/type1_map_database.h"
@@ -127,7 +128,7 @@ void BM_SortedArrayLookUp(benchmark::State& aState)
     if (TheArrayNanoseconds.count(count / 10))
         aState.counters["array_growth"] = nanoseconds / TheArrayNanoseconds[count / 10];
     }
-BENCHMARK(BM_SortedArrayLookUp)->Arg(100000)->Arg(1000000)->MinTime(2);
+HALVORINE_BENCHMARK(BM_SortedArrayLookUp)->Arg(100000)->Arg(1000000)->MinTime(2);
 
 void BM_TextIndexLookUp(benchmark::State& aState)
     {
@@ -160,6 +161,6 @@ void BM_TextIndexLookUp(benchmark::State& aState)
     if (TheIndexNanoseconds.count(count / 10))
         aState.counters["index_growth"] = nanoseconds / TheIndexNanoseconds[count / 10];
     }
-BENCHMARK(BM_TextIndexLookUp)->Arg(100000)->Arg(1000000)->MinTime(2);
+HALVORINE_BENCHMARK(BM_TextIndexLookUp)->Arg(100000)->Arg(1000000)->MinTime(2);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include "bench_guard.h"
 #include "geometry/affine_transform.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/context/texture.h"
@@ -180,9 +181,9 @@ void BM_TextureCoverageBilinearEnlarged(benchmark::State& state) { RunScene(stat
 void BM_TexturePaletteNearestReduced(benchmark::State& state) { RunScene(state, Scene { 2048, 0.42, true }); }
 void BM_TexturePaletteNearestEnlarged(benchmark::State& state) { RunScene(state, Scene { 96, 9.4, true }); }
 
-BENCHMARK(BM_TextureCoverageNearestReduced)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextureCoverageBilinearEnlarged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TexturePaletteNearestReduced)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TexturePaletteNearestEnlarged)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TextureCoverageNearestReduced)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TextureCoverageBilinearEnlarged)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TexturePaletteNearestReduced)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TexturePaletteNearestEnlarged)->Unit(benchmark::kMillisecond);
 
 } // namespace

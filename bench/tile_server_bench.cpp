@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_guard.h"
 #include "framework/framework_engine.h"
 #include "framework/writable_database_param.h"
 #include "geometry/path.h"
@@ -63,7 +64,7 @@ std::shared_ptr<CMap> IslandView()
             }
         auto engine = std::make_shared<FrameworkEngine>(std::make_shared<CEngine>());
         auto dataSet = std::make_shared<FrameworkMapDataSet>(engine, std::move(db));
-        auto map = std::make_shared<CMap>(dataSet, 256, 256, engine->m_engine);
+        auto map = std::make_shared<CMap>(dataSet, 256, 256);
         const std::vector<std::shared_ptr<StyleSheetData>> sheets { std::make_shared<StyleSheetData>(KStyleSheet, unsigned(sizeof KStyleSheet - 1)) };
         map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
         return map;
@@ -90,12 +91,12 @@ void BM_TileBlockOverSize(benchmark::State& aState)
     {
     DrawBlock(aState, 1);
     }
-BENCHMARK(BM_TileBlockOverSize)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TileBlockOverSize)->Unit(benchmark::kMillisecond);
 
 void BM_TileBlockEachTileAlone(benchmark::State& aState)
     {
     DrawBlock(aState, 0);
     }
-BENCHMARK(BM_TileBlockEachTileAlone)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_TileBlockEachTileAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace

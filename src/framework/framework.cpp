@@ -132,7 +132,7 @@ Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine
             m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, aParam.filePolicy, aParam.mapFileName, aParam.key);
         m_map_data_set->SetFramework(this);
 
-        m_map = std::make_shared<CMap>(m_map_data_set, aParam.viewWidth, aParam.viewHeight, m_framework_engine->m_engine);
+        m_map = std::make_shared<CMap>(m_map_data_set, aParam.viewWidth, aParam.viewHeight);
         m_draw_param = std::make_shared<CMapDrawParam>();
 
         Result result = 0;

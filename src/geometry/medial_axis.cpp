@@ -558,8 +558,6 @@ void TMedialAxisGenerator::SmoothPath()
 
 Contour MContour::CentralPath(std::shared_ptr<CEngine> engine, const Rect& clip, bool fractional, LineFP& line, bool horizontal) const
     {
-    if (!engine)
-        throw Result(15);
     line = LineFP();
     Contour result(false);
     if (!Closed())
@@ -607,6 +605,9 @@ Contour MContour::CentralPath(std::shared_ptr<CEngine> engine, const Rect& clip,
             }
         }
 
+    // Only the skeleton is drawn; a chord through the centre needed no engine.
+    if (!engine)
+        throw Result(15);
     int width;
     int height;
     const AffineTransform toBitmap = TMedialAxisGenerator::BitmapTransform(box, width, height);

@@ -321,7 +321,7 @@ class MContour: public MPath
     with fractional both are in 64ths of a pixel and the work is done in whole pixels. horizontal
     allows only a horizontal chord. line gets the best chord found, or zeros. Empty for an open
     contour or when nothing of it is left; a shape without a skeleton may give a single point.
-    Throws 15 without an engine.
+    Throws 15 when the skeleton is needed and there is no engine.
     */
     Contour CentralPath(std::shared_ptr<CEngine> engine, const Rect& clip, bool fractional, LineFP& line, bool horizontal) const;
 

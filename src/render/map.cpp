@@ -28,13 +28,16 @@ constexpr char KDefaultNightColor[] = "ncsblue+0.75black";
 
 } // namespace
 
-CMap::CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet, int aWidth, int aHeight, std::shared_ptr<CEngine> aEngine):
+CMap::CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet, int aWidth, int aHeight):
     m_dataSet(std::move(aDataSet)),
-    m_engine(std::move(aEngine)),
     m_width(std::max(aWidth, 0)),
     m_height(std::max(aHeight, 0))
     {
     if (!m_dataSet)
+        throw Result(KInvalidParameter);
+    // Without an engine the view could not draw, and would fail only when it first tried.
+    m_engine = m_dataSet->GraphicsEngine();
+    if (!m_engine)
         throw Result(KInvalidParameter);
     // The owner replaces the list before the style is first compiled.
     m_styleSheets.resize(1);

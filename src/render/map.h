@@ -96,11 +96,11 @@ class CMap
     {
     public:
     /**
-    A view of aWidth by aHeight pixels (negatives count as 0) showing the whole map; 15 for a null
-    data set. aEngine is the engine of the data set's framework engine: fonts, the rasteriser and
-    the glyph cache of the style sheets compiled for the view.
+    A view of aWidth by aHeight pixels (negatives count as 0) showing the whole map. It draws with
+    the data set's engine (fonts, the rasteriser, the glyph cache); 15 for a null data set or one
+    without an engine.
     */
-    CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet, int aWidth = 0, int aHeight = 0, std::shared_ptr<CEngine> aEngine = nullptr);
+    explicit CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet, int aWidth = 0, int aHeight = 0);
     CMap(const CMap&) = delete;
     CMap& operator=(const CMap&) = delete;
     ~CMap();

@@ -139,7 +139,7 @@ CTileServer::CTileServer(std::shared_ptr<CMap> aMap, std::shared_ptr<CMapDrawPar
     m_tileScheme = TileSchemeOf(*m_sourceMap);
     const int size = aTileSize << aOverSizeLevels;
     m_gc = std::make_unique<C32BitColorBitmapGraphicsContext>(m_sourceMap->Engine(), size, size);
-    m_map = std::make_unique<CMap>(m_sourceMap->DataSet(), size, size, m_sourceMap->Engine());
+    m_map = std::make_unique<CMap>(m_sourceMap->DataSet(), size, size);
     // The scale first, so that the style is compiled once, for it.
     m_map->SetPixelSize(m_sourceMap->PixelSize());
     m_map->CalculateScale();

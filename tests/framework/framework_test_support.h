@@ -22,7 +22,7 @@ class ViewFramework final: public HalvorineCore::Framework
         using namespace HalvorineCore;
         m_framework_engine = std::make_shared<FrameworkEngine>(String());
         m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(aMap));
-        m_map = std::make_shared<CMap>(m_map_data_set, aWidth, aHeight, m_framework_engine->m_engine);
+        m_map = std::make_shared<CMap>(m_map_data_set, aWidth, aHeight);
         m_graphics = std::make_unique<FrameworkGraphics>(*this, aWidth, aHeight);
         }
 

@@ -479,9 +479,28 @@ TEST_F(MedialAxisTest, NothingToFollow)
     const Contour square = Shape({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } });
     EXPECT_EQ(square.CentralPath(engine, Rect(2000, 0, 3000, 100), true, line, false).Points(), 0u);
     EXPECT_EQ(Shape({ { 0, 0 }, { 10, 0 } }).CentralPath(engine, Rect::Largest(), true, line, false).Points(), 0u);
+    }
+
+TEST_F(MedialAxisTest, OnlyTheSkeletonNeedsAnEngine)
+    {
+    // A chord through the centre is found without drawing anything.
+    const Contour square = Shape({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } });
+    LineFP line;
+    const Contour chord = square.CentralPath(nullptr, Rect::Largest(), true, line, false);
+    ASSERT_EQ(chord.Points(), 2u);
+    LineFP withEngine;
+    const Contour same = square.CentralPath(engine, Rect::Largest(), true, withEngine, false);
+    ASSERT_EQ(same.Points(), 2u);
+    for (unsigned i = 0; i < 2; i++)
+        EXPECT_EQ(chord.Point(i), same.Point(i));
+    EXPECT_EQ(line.start, withEngine.start);
+    EXPECT_EQ(line.end, withEngine.end);
+
+    // An L does not hold its centre: its skeleton has to be rasterised.
+    const Contour l = Shape({ { 0, 0 }, { 100, 0 }, { 100, 30 }, { 30, 30 }, { 30, 120 }, { 0, 120 } });
     try
         {
-        square.CentralPath(nullptr, Rect::Largest(), true, line, false);
+        l.CentralPath(nullptr, Rect::Largest(), true, line, false);
         FAIL();
         }
     catch (Result r)

@@ -59,7 +59,7 @@ class RoutingView
     explicit RoutingView(std::unique_ptr<CMapDataBase> aMain):
         engine(std::make_shared<FrameworkEngine>(std::make_shared<CEngine>())),
         dataSet(std::make_shared<FrameworkMapDataSet>(engine, std::move(aMain))),
-        map(dataSet, 256, 256, engine->m_engine)
+        map(dataSet, 256, 256)
         {
         }
 

@@ -320,3 +320,16 @@ TEST(LabelGraphics, TheViewsLabelBitmapFollowsItsSize)
     EXPECT_EQ(fixture.map->LabelGc()->Bounds(), Rect(0, 0, 50, 20));
     EXPECT_EQ(fixture.map->TestZGc()->Bounds(), Rect(0, 0, 50, 20));
     }
+
+TEST(LabelGraphics, NoneWithoutAnEngine)
+    {
+    try
+        {
+        MapLabelGraphics graphics(nullptr, 40, 30);
+        FAIL();
+        }
+    catch (Result r)
+        {
+        EXPECT_EQ(r, Result(15));
+        }
+    }

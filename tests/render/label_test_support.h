@@ -46,8 +46,8 @@ struct TLabelFixture
         {
         using namespace HalvorineCore;
         engine = NewLabelEngine();
-        dataSet = NewDataSet(std::move(aDb), &db);
-        map = std::make_unique<CMap>(dataSet, aWidth, aHeight, engine);
+        dataSet = NewDataSet(std::move(aDb), &db, engine);
+        map = std::make_unique<CMap>(dataSet, aWidth, aHeight);
         SetStyleSheet(*map, aSheet);
         style = map->Style();
         }

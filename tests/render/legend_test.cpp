@@ -45,7 +45,7 @@ class ExplainedFramework final: public Framework
         auto db = std::make_unique<TestDataBase>();
         db->SetExtent(Rect(-2000000000, -2000000000, 2000000000, 2000000000));
         m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, std::move(db));
-        m_map = std::make_shared<CMap>(m_map_data_set, 800, 600, m_framework_engine->m_engine);
+        m_map = std::make_shared<CMap>(m_map_data_set, 800, 600);
         m_graphics = std::make_unique<FrameworkGraphics>(*this, 800, 600);
         HalvorineTest::SetStyleSheet(*m_map, aSheet);
         m_map->SetPixelSize(72 / aDpi);

@@ -74,11 +74,26 @@ TEST(FindInDisplay, TheRadiusIsHeldToOnePixelAndTo32767)
     EXPECT_NE(searched(32767), searched(32000));
 
     // A view without area finds nothing, and asks nothing.
-    auto empty = std::make_unique<CMap>(f.dataSet, 0, 300, f.map->Engine());
+    auto empty = std::make_unique<CMap>(f.dataSet, 0, 300);
     SetStyleSheet(*empty, Sheet(KSheet));
     f.db->queries.clear();
     EXPECT_TRUE(empty->FindInDisplay(Point(10, 10), 5, 10, nullptr, nullptr).empty());
     EXPECT_TRUE(f.db->queries.empty());
+    }
+
+TEST(FindInDisplay, AViewFindsWithTheEngineOfItsDataSet)
+    {
+    LabelPaintFixture f(Sheet(KSheet));
+    f.Add(MapObjectType::KPoint, "poi", { { 100.5, 100.5 } });
+    // Another view of the same data set, as the framework and the tile server make theirs: its
+    // hit test rasterises through the data set's engine.
+    CMap view(f.dataSet, 400, 300);
+    SetStyleSheet(view, Sheet(KSheet));
+    view.SetScale(KOnePixelPerMetre);
+    view.SetViewCenter(Point2<double>(10000, 90000), CoordType::KMap, Point2<double>(-0.5, -0.5), false, nullptr);
+    ASSERT_EQ(view.MapTransform().Transform(), f.map->MapTransform().Transform());
+    ASSERT_NE(view.Engine(), nullptr);
+    EXPECT_EQ(Ids(view.FindInDisplay(Point(101, 101), 1, 10, nullptr, nullptr)), std::vector<uint64_t> { 1 });
     }
 
 TEST(FindInDisplay, LinesAreFoundByTheirStrokeAtTheirOwnWidth)

@@ -104,7 +104,7 @@ TEST(MapPainter, EmptyViewsDrawNothing)
     PaintFixture fixture("<HalvorineStyleSheet/>");
     fixture.map->SetLegend(std::make_shared<BlockLegend>(4, 4, Color(0xFF0000FF)), NoticePosition(NoticeAnchor::TopLeft), TLegendType::KLegend);
     fixture.map->DrawNoticesAutomatically(true);
-    auto empty = std::make_unique<CMap>(fixture.dataSet, 0, 64, fixture.map->Engine());
+    auto empty = std::make_unique<CMap>(fixture.dataSet, 0, 64);
     SetStyleSheet(*empty, "<HalvorineStyleSheet/>");
     empty->CopyNoticeManager(*fixture.map);
     Prefill(fixture);

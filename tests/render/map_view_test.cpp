@@ -54,6 +54,25 @@ TEST(MapView, AViewWithoutWidthKeepsItsFirstTransform)
     EXPECT_THROW(CMap(nullptr, 10, 10), Result);
     }
 
+TEST(MapView, AViewDrawsWithItsDataSetsEngine)
+    {
+    const std::shared_ptr<FrameworkMapDataSet> dataSet = MercatorDataSet();
+    const CMap map(dataSet, 400, 300);
+    ASSERT_NE(map.Engine(), nullptr);
+    EXPECT_EQ(map.Engine(), dataSet->Engine()->m_engine);
+
+    // A data set made empty, without an engine, has nothing to draw with.
+    try
+        {
+        CMap(std::make_shared<FrameworkMapDataSet>(nullptr), 10, 10);
+        FAIL();
+        }
+    catch (Result r)
+        {
+        EXPECT_EQ(r, Result(15));
+        }
+    }
+
 TEST(MapView, ANewViewShowsTheWholeMap)
     {
     const CMap map(MercatorDataSet(), 400, 300);

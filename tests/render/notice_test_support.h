@@ -23,7 +23,7 @@ class NoticeView
     NoticeView(int aWidth, int aHeight):
         engine(std::make_shared<HalvorineCore::FrameworkEngine>(HalvorineCore::String())),
         dataSet(std::make_shared<HalvorineCore::FrameworkMapDataSet>(engine, std::make_unique<TestDataBase>())),
-        map(std::make_shared<HalvorineCore::CMap>(dataSet, aWidth, aHeight, engine->m_engine))
+        map(std::make_shared<HalvorineCore::CMap>(dataSet, aWidth, aHeight))
         {
         }
 

@@ -18,13 +18,17 @@
 
 namespace HalvorineTest {
 
-/** A data set whose main map is the database, with the in-memory map second; aMain is kept for the test to read. */
-inline std::shared_ptr<HalvorineCore::FrameworkMapDataSet> NewDataSet(std::unique_ptr<TestDataBase> aMainDb, TestDataBase** aMain = nullptr)
+/**
+A data set whose main map is the database, with the in-memory map second; aMain is kept for the
+test to read. Its views draw with aEngine, or with an engine without fonts when that is null.
+*/
+inline std::shared_ptr<HalvorineCore::FrameworkMapDataSet> NewDataSet(std::unique_ptr<TestDataBase> aMainDb, TestDataBase** aMain = nullptr,
+                                                                      std::shared_ptr<HalvorineCore::CEngine> aEngine = nullptr)
     {
     using namespace HalvorineCore;
     if (aMain)
         *aMain = aMainDb.get();
-    auto engine = std::make_shared<FrameworkEngine>(std::make_shared<CEngine>());
+    auto engine = std::make_shared<FrameworkEngine>(aEngine ? std::move(aEngine) : std::make_shared<CEngine>());
     return std::make_shared<FrameworkMapDataSet>(std::move(engine), std::move(aMainDb));
     }
 
@@ -49,7 +53,7 @@ inline void SetStyleSheet(HalvorineCore::CMap& aMap, const std::string& aSheet)
 inline std::unique_ptr<HalvorineCore::CMap> NewView(std::shared_ptr<HalvorineCore::FrameworkMapDataSet> aDataSet, int aWidth, int aHeight,
                                                     const std::string& aSheet = "<HalvorineStyleSheet/>")
     {
-    auto map = std::make_unique<HalvorineCore::CMap>(std::move(aDataSet), aWidth, aHeight, std::make_shared<HalvorineCore::CEngine>());
+    auto map = std::make_unique<HalvorineCore::CMap>(std::move(aDataSet), aWidth, aHeight);
     SetStyleSheet(*map, aSheet);
     return map;
     }

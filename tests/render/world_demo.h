@@ -57,7 +57,7 @@ class TWorldDemo
             engine->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
             engine->LoadTypefaceResource(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
             dataSet = std::make_shared<FrameworkMapDataSet>(std::make_shared<FrameworkEngine>(engine), std::move(memory));
-            map = std::make_unique<CMap>(dataSet, aSize, aSize, engine);
+            map = std::make_unique<CMap>(dataSet, aSize, aSize);
             const std::vector<std::shared_ptr<StyleSheetData>> sheets {
                 std::make_shared<StyleSheetData>((aSourceDir + "/examples/world.xml").c_str()) };
             map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);

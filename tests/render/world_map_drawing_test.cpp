@@ -40,7 +40,7 @@ class WorldMapDrawing: public ::testing::Test
         auto db = NewWorldMap();
         auto engine = std::make_shared<FrameworkEngine>(std::make_shared<CEngine>());
         m_dataSet = std::make_shared<FrameworkMapDataSet>(engine, std::move(db));
-        m_map = std::make_unique<CMap>(m_dataSet, 1024, 768, engine->m_engine);
+        m_map = std::make_unique<CMap>(m_dataSet, 1024, 768);
         SetStyleSheet(*m_map, FileContents(SourceTree() + "/examples/world.xml"));
         m_gc = std::make_unique<C32BitColorBitmapGraphicsContext>(engine->m_engine, 1024, 768);
         }

@@ -5,15 +5,17 @@
 #include <memory>
 
 #include "graphics/context/graphics_context.h"
+#include "graphics/text/engine.h"
 
 namespace HalvorineTest {
 
+/** Strokes still go through an engine: one of its own when none is given. */
 class NullGraphicsContext: public HalvorineCore::GraphicsContext
     {
     public:
     explicit NullGraphicsContext(std::shared_ptr<HalvorineCore::CEngine> engine = nullptr,
                                  const HalvorineCore::Rect& bounds = HalvorineCore::Rect(0, 0, 256, 256)):
-        GraphicsContext(std::move(engine), bounds, nullptr)
+        GraphicsContext(engine ? std::move(engine) : std::make_shared<HalvorineCore::CEngine>(), bounds, nullptr)
         {
         }
 

@@ -24,7 +24,7 @@ answers the label tests (CLabelGraphicsContext).
 class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     {
     public:
-    /** A transparent bitmap; a width or height below 1 counts as 1. Throws 15 for rows beyond the 32-bit range. */
+    /** A transparent bitmap; a width or height below 1 counts as 1. Throws 15 without an engine or for rows beyond the 32-bit range. */
     C32BitColorBitmapGraphicsContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight);
     ~C32BitColorBitmapGraphicsContext() override;
 

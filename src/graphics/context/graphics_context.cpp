@@ -147,6 +147,10 @@ GraphicsContext::GraphicsContext(std::shared_ptr<CEngine> aEngine, const Rect& a
     m_bounds(aBounds),
     m_bitmap(std::move(aBitmap))
     {
+    // Every drawing goes through the engine's rasteriser or scratch envelope: refused here, a
+    // missing engine cannot crash the first drawing instead.
+    if (!m_engine)
+        throw Result(15);
     m_pen.width = 1;
     m_pen.lineCap = 1;
     m_pen.lineJoin = 0;

@@ -141,7 +141,7 @@ class GraphicsContext
     uint32_t Changes() const { return m_changes; }
 
     protected:
-    /** The clip starts as the bounds; the paint as opaque black; the pen 1 pixel wide, round. */
+    /** The clip starts as the bounds; the paint as opaque black; the pen 1 pixel wide, round. 15 without an engine. */
     GraphicsContext(std::shared_ptr<CEngine> aEngine, const Rect& aBounds, std::unique_ptr<HalvorineCore::Bitmap> aBitmap);
 
     /** The rectangle in 64ths that strokes are clipped to: aClip widened by the pen. */

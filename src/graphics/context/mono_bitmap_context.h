@@ -23,7 +23,7 @@ in TestShape).
 class C8BitMonoBitmapGraphicsContext: public GraphicsContext
     {
     public:
-    /** A zeroed bitmap; a width or height below 1 counts as 1. */
+    /** A zeroed bitmap; a width or height below 1 counts as 1. Throws 15 without an engine. */
     C8BitMonoBitmapGraphicsContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight);
     ~C8BitMonoBitmapGraphicsContext() override;
 

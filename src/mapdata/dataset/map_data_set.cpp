@@ -86,6 +86,11 @@ void FrameworkMapDataSet::SetFramework(Framework* aFramework)
     m_framework = aFramework;
     }
 
+std::shared_ptr<CEngine> FrameworkMapDataSet::GraphicsEngine() const
+    {
+    return m_engine ? m_engine->m_engine : nullptr;
+    }
+
 void FrameworkMapDataSet::OnFrameworkDestroyed()
     {
     // Under the mutex: a change being reported on another thread finishes first.

@@ -20,6 +20,7 @@
 namespace HalvorineCore {
 
 class AsyncMapLoader;
+class CEngine;
 class Framework;
 class FrameworkEngine;
 class InputStream;
@@ -96,6 +97,8 @@ class FrameworkMapDataSet
 
     /** The engine the databases are opened through; null only for an empty data set made without one. */
     const std::shared_ptr<FrameworkEngine>& Engine() const { return m_engine; }
+    /** The drawing engine that Engine holds, for views of the data set; null when Engine is. */
+    std::shared_ptr<CEngine> GraphicsEngine() const;
     /** The main database; no lock. */
     CMapDataBase* MainDb() const { return m_mainDb.get(); }
     /**

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/logger.h"
 #include "core/result.h"
 #include "geometry/projection.h"
 #include "mapdata/exchange/coordinates.h"
@@ -77,8 +78,9 @@ int SubType(const MString& aText)
 
 } // namespace
 
-CKmlHandler::CKmlHandler(CMemoryMapDataBase& aDataBase):
+CKmlHandler::CKmlHandler(CMemoryMapDataBase& aDataBase, CLogger* aLogger):
     m_dataBase(aDataBase),
+    m_logger(aLogger),
     m_featureInfo(KPlacemarkFeatureInfo)
     {
     }
@@ -310,9 +312,13 @@ void CKmlHandler::EndCoordinates()
 
 void CKmlHandler::EndPlacemark()
     {
-    // The type of a placemark without geometry is none the database takes.
+    // The database takes no object without a type, but the placemarks after this one are still good.
     if (m_type < 0)
-        throw Result(7);
+        {
+        if (m_logger)
+            m_logger->Warn(7, "KML placemark \"%s\" has no point, line or polygon: skipped", m_label.CreateUtf8String().c_str());
+        return;
+        }
     String attributes(m_label);
     attributes.Append(m_attributes);
     // No search finds objects of a layer without a name: a placemark that names no style of its

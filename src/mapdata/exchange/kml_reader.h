@@ -9,6 +9,7 @@
 
 namespace HalvorineCore {
 
+class CLogger;
 class CMemoryMapDataBase;
 
 /**
@@ -28,14 +29,18 @@ when inner, and does not repeat its first point at its end.
 
 Documents and Folders nest in each other at any depth. A misplaced element (a Placemark in a
 Placemark, ExtendedData outside one, a kml or Style in another, ...) fails with 10,
-which the XML reader turns into the XML code of error 0 at the place. A placemark without
-geometry fails with 7, one whose geometry has no points with 15; positions that are not numbers
-in the range of degrees with 13. Placemarks inserted before a failure stay.
+which the XML reader turns into the XML code of error 0 at the place. A placemark whose geometry
+has no points fails with 15; positions that are not numbers in the range of degrees with 13.
+Placemarks inserted before a failure stay.
+
+A placemark without a Point, LineString or Polygon (one that only describes, or holds a model)
+is skipped and the read goes on, so that one such placemark does not lose the rest of the file;
+the logger, when given, is told of each one skipped.
 */
 class CKmlHandler: public Sax::TDefaultHandler
     {
     public:
-    explicit CKmlHandler(CMemoryMapDataBase& aDataBase);
+    explicit CKmlHandler(CMemoryMapDataBase& aDataBase, CLogger* aLogger = nullptr);
 
     void StartElement(const MString& aUri, const MString& aLocalName, const MString& aQualifiedName,
                       const Sax::MAttributes& aAttributes) override;
@@ -78,6 +83,7 @@ class CKmlHandler: public Sax::TDefaultHandler
     void AppendAttribute(const MString& aKey, const MString& aValue);
 
     CMemoryMapDataBase& m_dataBase;
+    CLogger* m_logger;
     int m_counts[int(TElement::KCount)] = { };
     String m_text;
     String m_layer;

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/result.h"
+#include "core/stream.h"
 #include "core/string.h"
 #include "geometry/affine_transform.h"
 #include "geometry/envelope.h"
 #include "geometry/path.h"
+#include "graphics/context/color_bitmap_context.h"
+#include "graphics/context/mono_bitmap_context.h"
 #include "graphics/context/texture.h"
+#include "graphics/icons/svg_reader.h"
 #include "graphics/text/engine.h"
 #include "support/contours.h"
 #include "support/null_graphics_context.h"
@@ -124,6 +131,33 @@ TEST(GraphicsContext, NewContextDrawsInOpaqueBlackWithAOnePixelRoundPen)
     EXPECT_EQ(glow, Color());
     EXPECT_EQ(width, 0);
     EXPECT_EQ(offset, Point2<double>());
+    }
+
+TEST(GraphicsContext, AContextWithoutAnEngineIsRefused)
+    {
+    // Each would crash at its first shape or stroke, which go through the engine.
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "32-bit colour", [] { C32BitColorBitmapGraphicsContext(nullptr, 10, 10); } },
+        { "8-bit mono", [] { C8BitMonoBitmapGraphicsContext(nullptr, 10, 10); } },
+        };
+    for (const auto& [what, make]: cases)
+        {
+        uint32_t failure = 0;
+        try
+            {
+            make();
+            }
+        catch (Result r)
+            {
+            failure = r;
+            }
+        EXPECT_EQ(failure, 15u) << what;
+        }
+
+    // An SVG drawn into a context of its own makes no picture without an engine.
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>";
+    MemoryInputStream stream(reinterpret_cast<const uint8_t*>(svg.data()), int64_t(svg.size()));
+    EXPECT_EQ(CSvgXmlHandler(nullptr, 4, 4).Parse(stream, AffineTransform(), nullptr), nullptr);
     }
 
 TEST(GraphicsContext, BaseHooksLeavePointsAlone)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "core/file.h"
+#include "core/logger.h"
+#include "core/sax.h"
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/projection.h"
@@ -284,8 +288,6 @@ TEST(ReadKml, DocumentsItRefuses)
     struct Case { const char* what; std::string text; uint32_t want; };
     const Case cases[] =
         {
-        { "no geometry", Kml("<Placemark><name>x</name></Placemark>"), 7 },
-        { "a document in a folder in a document", Kml("<Folder><Document><Placemark><name>x</name></Placemark></Document></Folder>"), 7 },
         { "no points", Kml("<Placemark><Point><coordinates> </coordinates></Point></Placemark>"), 15 },
         { "not a number", Kml("<Placemark><Point><coordinates>nan,1</coordinates></Point></Placemark>"), 13 },
         { "beyond the date line", Kml("<Placemark><Point><coordinates>181,1</coordinates></Point></Placemark>"), 13 },
@@ -309,9 +311,53 @@ TEST(ReadKml, DocumentsItRefuses)
         }
     // What was inserted before a failure stays.
     uint32_t failure = 0;
-    const auto db = MapOfKml(Kml("<Placemark><Point><coordinates>1,1</coordinates></Point></Placemark><Placemark/>"), &failure);
-    EXPECT_EQ(failure, 7u);
+    const auto db = MapOfKml(Kml("<Placemark><Point><coordinates>1,1</coordinates></Point></Placemark>"
+                                 "<Placemark><Point><coordinates/></Point></Placemark>"), &failure);
+    EXPECT_EQ(failure, 15u);
     EXPECT_EQ(db->MapObjectCount(), 1u);
+    }
+
+class CapturedLogger: public CLogger
+    {
+    public:
+    explicit CapturedLogger(std::FILE* aStream): CLogger(aStream) { }
+    };
+
+TEST(ReadKml, PlacemarksWithoutGeometryAreSkipped)
+    {
+    const std::string text = Kml(
+        "<Placemark><name>first</name><Point><coordinates>1,1</coordinates></Point></Placemark>"
+        "<Folder><Document><Placemark><name>only words</name><description>no place</description></Placemark></Document></Folder>"
+        "<Placemark><name>a model</name><Model><Location><longitude>2</longitude><latitude>2</latitude></Location></Model></Placemark>"
+        "<Placemark><name>last</name><Point><coordinates>3,3</coordinates></Point></Placemark>");
+    const auto db = MapOfKml(text);
+    const Objects objects = ObjectsOf(*db);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->Label(), String("first"));
+    EXPECT_EQ(objects[1]->Label(), String("last"));
+    // The attributes of a skipped placemark are not carried into the next one.
+    EXPECT_EQ(Utf8(objects[1]->StringAttributes()), "last");
+
+    // Each one skipped is logged.
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    {
+    CapturedLogger logger(stream);
+    auto logged = NewMemoryMap();
+    CKmlHandler handler(*logged, &logger);
+    Sax::CXmlReader reader;
+    reader.SetContentHandler(&handler);
+    MemoryInputStream input(reinterpret_cast<const uint8_t*>(text.data()), unsigned(text.size()));
+    reader.Parse(input);
+    EXPECT_EQ(logged->MapObjectCount(), 2u);
+    }
+    std::fclose(stream);
+    const std::string written(buffer, size);
+    std::free(buffer);
+    EXPECT_NE(written.find("\"only words\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"a model\""), std::string::npos) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
     }
 
 TEST(ReadKml, NumbersAreTheSameInEveryLocale)
@@ -332,8 +378,8 @@ TEST(ReadKml, NamesHoldingMarkupComeBackAsText)
 
 /**
 Each KML test file of tokml and example of leaflet-kml reads, writes, and reads again as it was.
-Google's sample that leaflet-kml shows holds a placemark without geometry, which this map cannot
-hold: the read stops there with 7, and what was read before it goes round.
+Google's sample that leaflet-kml shows holds one placemark without geometry, which this map cannot
+hold: it is skipped, and all the others go round.
 */
 TEST(ReadKml, FilesOfOthersRoundTrip)
     {
@@ -347,11 +393,11 @@ TEST(ReadKml, FilesOfOthersRoundTrip)
         const bool sample = file.find("leaflet-kml/assets/example1.kml") != std::string::npos;
         uint32_t failure = 0;
         const auto db = MapOfKml(text, &failure);
-        EXPECT_EQ(failure, sample ? 7u : 0u) << file << std::hex << " " << failure;
+        EXPECT_EQ(failure, 0u) << file << std::hex << " " << failure;
         size_t placemarks = 0;
         for (size_t at = text.find("<Placemark"); at != std::string::npos; at = text.find("<Placemark", at + 1))
             placemarks++;
-        EXPECT_EQ(db->MapObjectCount(), sample ? 4u : placemarks) << file;
+        EXPECT_EQ(db->MapObjectCount(), sample ? placemarks - 1 : placemarks) << file;
         // Every object can be found, so every one is written.
         EXPECT_EQ(ObjectsOf(*db).size(), db->MapObjectCount()) << file;
         ExpectRoundTrip(*db, file);
@@ -371,15 +417,26 @@ TEST(ReadKml, FilesOfOthersHoldWhatTheySay)
     const auto cdata = MapOfKml(FileContents(NpmFile("tokml/test/data/cdata.kml")));
     EXPECT_EQ(Utf8(ObjectsOf(*cdata)[0]->StringAttributes()), "|prop0=<h1>test</h1>|<h1>prop1</h1>=val2");
 
-    uint32_t failure = 0;
-    const auto example = MapOfKml(FileContents(NpmFile("leaflet-kml/assets/example1.kml")), &failure);
-    EXPECT_EQ(failure, 7u);
+    // Google's samples: 20 placemarks, of which "Descriptive HTML" alone has no geometry.
+    const auto example = MapOfKml(FileContents(NpmFile("leaflet-kml/assets/example1.kml")));
+    EXPECT_EQ(example->MapObjectCount(), 19u);
     Objects named;
     for (unsigned i = 0; i < example->Layers(); i++)
         example->FindInLayer(*example->Layer(i), ClipRegion(Rect()), named, nullptr);
-    const auto simple = std::find_if(named.begin(), named.end(), [](const auto& o) { return o->Label() == String("Simple placemark"); });
-    ASSERT_NE(simple, named.end());
-    EXPECT_EQ(PointsOf(**simple), (std::vector<Point> { At(-122.0822035425683, 37.42228990140251) }));
+    const auto labelled = [&named](const char* aLabel)
+        {
+        const auto found = std::find_if(named.begin(), named.end(), [aLabel](const auto& o) { return o->Label() == String(aLabel); });
+        return found == named.end() ? nullptr : found->get();
+        };
+    ASSERT_NE(labelled("Simple placemark"), nullptr);
+    EXPECT_EQ(PointsOf(*labelled("Simple placemark")), (std::vector<Point> { At(-122.0822035425683, 37.42228990140251) }));
+    EXPECT_EQ(labelled("Descriptive HTML"), nullptr);
+    // What follows it in the file: the paths and the polygons.
+    ASSERT_NE(labelled("Tessellated"), nullptr);
+    EXPECT_EQ(labelled("Tessellated")->Type(), MapObjectType::KLine);
+    ASSERT_NE(labelled("The Pentagon"), nullptr);
+    EXPECT_EQ(labelled("The Pentagon")->Type(), MapObjectType::KPolygon);
+    EXPECT_EQ(labelled("The Pentagon")->Contours(), 2u);
     }
 
 /** The map's objects of a layer in degrees: name and position of each point, in id order. */
