@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "graphics/context/color_bitmap_context.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 #include "render/map.h"
 #include "render/world_demo.h"
 #include "style/draw_param.h"

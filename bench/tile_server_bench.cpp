@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "geometry/tile.h"
