@@ -17,7 +17,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 
 using namespace HalvorineCore;
 

@@ -15,7 +15,7 @@
 
 #include "bench_guard.h"
 #include "framework/framework.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "mapdata/database/map_database.h"

@@ -13,7 +13,7 @@
 
 #include "bench_guard.h"
 #include "graphics/context/color_bitmap_context.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 #include "render/map.h"
 #include "render/world_demo.h"
 #include "style/draw_param.h"

@@ -23,7 +23,7 @@
 #include "core/file.h"
 #include "core/result.h"
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/projection.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "mapdata/dataset/map_data_set.h"

@@ -20,7 +20,7 @@
 
 #include "bench_guard.h"
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/projection.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/sqlite_database.h"

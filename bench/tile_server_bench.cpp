@@ -13,7 +13,7 @@
 
 #include "bench_guard.h"
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "geometry/tile.h"

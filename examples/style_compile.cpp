@@ -21,7 +21,7 @@
 #include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
 

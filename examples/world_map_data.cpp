@@ -12,7 +12,7 @@
 
 #include "core/file.h"
 #include "core/result.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/projection.h"
 #include "mapdata/database/map_database.h"

@@ -21,7 +21,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;

@@ -9,7 +9,7 @@
 #include "core/result.h"
 #include "core/sax.h"
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/projection.h"
 #include "mapdata/exchange/gpx.h"
 #include "mapdata/writable/memory_map_database.h"

@@ -8,7 +8,7 @@
 
 #include "core/result.h"
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/projection.h"
 #include "mapdata/writable/memory_map_database.h"
 

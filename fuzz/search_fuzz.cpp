@@ -28,8 +28,8 @@
 #include "mapdata/database/heights.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "search/merge.h"
-#include "search/relevance.h"
+#include "mapdata/database/merge.h"
+#include "mapdata/database/relevance.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;

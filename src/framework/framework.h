@@ -22,6 +22,8 @@
 #include "geometry/point.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/color.h"
+#include "mapdata/dataset/auto_map_loader.h"
+#include "mapdata/dataset/map_change.h"
 #include "mapdata/dataset/map_database_array.h"
 #include "mapdata/dataset/tile_param.h"
 #include "mapdata/feature_info.h"
@@ -30,7 +32,6 @@
 
 namespace HalvorineCore {
 
-class AutoMapLoader;
 class Bitmap;
 class BitmapView;
 class BlendStyleSet;
@@ -52,7 +53,6 @@ class FrameworkMapDataSet;
 class GraphicsContext;
 class InputStream;
 class Legend;
-class MapChange;
 class MapMetaData;
 class MLabelHandler;
 class MapObject;
@@ -94,7 +94,7 @@ since it last drew. Every file name the framework takes is a file designation: b
 name, ":N" names the open file descriptor N and "name,offset,length" a slice of a file, so names
 from untrusted sources must not be passed through.
 */
-class Framework: public MNavigatorObserver
+class Framework: public MNavigatorObserver, public MMapChangeObserver, public MAutoMapLoaderHost
     {
     public:
     /** The creation parameters. */
@@ -173,7 +173,7 @@ class Framework: public MNavigatorObserver
     /** The same from bytes, copied unless aCopyData is false (then they must outlive the framework). */
     Result LoadFont(const uint8_t* aData, uint32_t aLength, bool aCopyData);
     Result SetResolutionDpi(double aDpi);
-    virtual double ResolutionDpi() const;
+    double ResolutionDpi() const override;
     /** Adds a live observer not yet added; expired and empty pointers are ignored. */
     void AddObserver(std::weak_ptr<MFrameworkObserver> aObserver);
     /** Removes the observer, and every expired entry with it. */
@@ -199,7 +199,7 @@ class Framework: public MNavigatorObserver
     */
     Result LoadMap(const String& aFileName, const std::string* aKey, FilePolicy aPolicy);
     /** Loads the tile files for the zoom level (the automatic loader's work). */
-    Result LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles);
+    Result LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles) override;
     /**
     Queues the file on the data set's background loader, which calls aCallback on its own thread
     with the result, the file name and the key; the result here reports only a failure to queue.
@@ -260,7 +260,7 @@ class Framework: public MNavigatorObserver
     Reacts to a change the data set has committed: called by the data set, on the thread that
     made the change, with the data set's lock held (framework.cpp).
     */
-    virtual void HandleMapChange(const MapChange& aChange);
+    void HandleMapChange(const MapChange& aChange) override;
 
     // Style sheets and colour modes (framework_styles.cpp). Every change of the style sheets
     // compiles at once; a sheet that does not compile gives its code, StyleSheetErrorLocation
@@ -322,7 +322,7 @@ class Framework: public MNavigatorObserver
     Result Resize(int aWidth, int aHeight);
     /** Zooms about the view centre to the scale, within the scale limits. */
     Result SetScaleDenominator(double aScale);
-    virtual double ScaleDenominator() const;
+    double ScaleDenominator() const override;
     /** The scale as measured in the picture, allowing for the projection's distortion. */
     Result SetScaleDenominatorInView(double aScale);
     double ScaleDenominatorInView() const;
@@ -379,7 +379,7 @@ class Framework: public MNavigatorObserver
     Result GetView(FixedSizeContourFP<4, true>& aCorners, CoordType aType) const;
     /** The bounds of the four corners; on a failure the outputs stay as they were. */
     Result GetView(double& aMinX, double& aMinY, double& aMaxX, double& aMaxY, CoordType aType) const;
-    virtual Result GetView(RectFP& aRect, CoordType aType) const;
+    Result GetView(RectFP& aRect, CoordType aType) const override;
     /**
     The extent of the loaded maps: in degrees the union of their extents in degrees ((0, 0, 0, 0)
     for none), else the bounds of the converted corners of the data set's extent.
@@ -584,7 +584,7 @@ class Framework: public MNavigatorObserver
     /** The name of the main map's data set. */
     String DataSetName() const;
     /** Not owned by the caller. */
-    CMapDataBase* MainDb() const;
+    CMapDataBase* MainDb() const override;
 
     // Raster tiles (framework_tiles.cpp): tiles of the pyramid that the main map's projection
     // chooses (render/tile_server.h) and rectangles of the map, drawn by a tile server with a view
@@ -700,7 +700,6 @@ class Framework: public MNavigatorObserver
     CPerspectiveGraphicsContext* PerspectiveGc() const;
 
     protected:
-    friend class AutoMapLoader;
     friend class FrameworkGraphics;
     // A legend reads the view and data set of the framework it explains.
     friend class Legend;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"

@@ -10,12 +10,12 @@
 #include "framework/detail/outcome.h"
 #include "framework/framework_graphics.h"
 #include "geometry/map_transform.h"
+#include "geometry/point_bounds.h"
 #include "graphics/context/camera_view_context.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
 #include "navigation/navigator.h"
-#include "render/detail/point_bounds.h"
 #include "render/map.h"
 #include "routing/route.h"
 
@@ -31,7 +31,7 @@ constexpr double KRadiansPerDegree = 0.017453292519943295;
 /** The bounds of every point of the geometry. */
 RectFP Bounds(const GeneralGeometry<OutlinePointFP>& aGeometry)
     {
-    Detail::TPointBounds bounds;
+    TPointBounds bounds;
     for (const std::vector<OutlinePointFP>& contour: aGeometry.contours)
         for (const OutlinePointFP& p: contour)
             bounds.Add(Point2<double>(p.x, p.y));
@@ -393,7 +393,7 @@ Result Framework::GetView(double& aMinX, double& aMinY, double& aMaxX, double& a
     FixedSizeContourFP<4, true> corners;
     if (const Result result = GetView(corners, aType))
         return result;
-    Detail::TPointBounds bounds;
+    TPointBounds bounds;
     for (const OutlinePointFP& p: corners.m_points)
         bounds.Add(Point2<double>(p.x, p.y));
     aMinX = bounds.bounds.min.x;
@@ -462,7 +462,7 @@ Result Framework::GetMapExtent(RectFP& aRect, CoordType aType) const
             }
         double corners[8] = { extent.min.x, extent.min.y, extent.max.x, extent.max.y, extent.min.x, extent.max.y, extent.max.x, extent.min.y };
         const Result result = ConvertCoords(corners, 8, CoordType::KMap, aType);
-        Detail::TPointBounds bounds;
+        TPointBounds bounds;
         for (unsigned i = 0; i < 8; i += 2)
             bounds.Add(Point2<double>(corners[i], corners[i + 1]));
         aRect = bounds.bounds;

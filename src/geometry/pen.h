@@ -13,7 +13,8 @@ class DashArray: public std::vector<double>
     {
     public:
     using std::vector<double>::vector;
-    /** Reads a number list such as "6 3" or "6,3,1,3" (Svg::AppendNumberListToArray); malformed text throws 10. */
+    /** Reads a number list such as "6 3" or "6,3,1,3" (Svg::AppendNumberListToArray, with it in
+        graphics/paint/dash_array.cpp); malformed text throws 10. */
     explicit DashArray(const MString& text);
     };
 

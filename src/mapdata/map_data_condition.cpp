@@ -5,7 +5,6 @@
 
 #include "core/result.h"
 #include "core/stream.h"
-#include "style/layer_style.h"
 
 namespace HalvorineCore {
 
@@ -34,14 +33,6 @@ int64_t BytesLeft(InputStream& aStream)
     }
 
 } // namespace
-
-MapDataCondition::MapDataCondition(const CLayerStyle& aStyle)
-    {
-    m_tests.reserve(aStyle.conditionalStyles.size());
-    for (const std::unique_ptr<CConditionalLayerStyle>& conditional: aStyle.conditionalStyles)
-        m_tests.push_back(conditional->test);
-    SetFlags();
-    }
 
 MapDataCondition::MapDataCondition(const MString& aText)
     {

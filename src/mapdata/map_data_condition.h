@@ -9,7 +9,7 @@
 #include "geometry/point.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 
 namespace HalvorineCore {
 
@@ -30,7 +30,7 @@ Immutable once made; it may be matched from several threads at once.
 class MapDataCondition
     {
     public:
-    /** The tests of the layer's conditional styles, in order. */
+    /** The tests of the layer's conditional styles, in order (defined in style/layer_style.cpp). */
     explicit MapDataCondition(const CLayerStyle& aStyle);
     /** No tests for the empty text, else one test of style index 0 at level 0; compile errors propagate. */
     explicit MapDataCondition(const MString& aText);

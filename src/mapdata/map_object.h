@@ -117,7 +117,7 @@ class MapObject: public MPath
     How well the text matches the object's names, 0 (not at all) to 4 (a whole name): the best
     MString::MatchType grade over the label, the "name:..." variants, "int_name" and "alt_name",
     and by the kind of place its house names and numbers, its reference or its post code. With a
-    dictionary, names and text are also compared abbreviated (search/relevance.cpp).
+    dictionary, names and text are also compared abbreviated (mapdata/database/relevance.cpp).
     */
     int MatchType(const MString& aText, const AbbreviationDictionary* aDictionary) const;
 

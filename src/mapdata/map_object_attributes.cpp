@@ -12,7 +12,7 @@
 #include "graphics/text/font.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_match.h"
-#include "search/geocode_item.h"
+#include "mapdata/geocode_item.h"
 
 namespace HalvorineCore {
 

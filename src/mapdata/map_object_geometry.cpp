@@ -17,6 +17,7 @@
 #include "geometry/geometry.h"
 #include "geometry/map_transform.h"
 #include "geometry/path_operations.h"
+#include "geometry/point_bounds.h"
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
 #include "graphics/paint/bitmap.h"
@@ -512,29 +513,16 @@ RectFP MapObject::BoundsInDegrees(Result& aError) const
         }
     try
         {
-        RectFP bounds;
-        bool any = false;
+        TPointBounds bounds;
         const unsigned contours = Contours();
         for (unsigned c = 0; c < contours; c++)
             {
             const ContourView view = ContourByIndex(c);
             const unsigned points = view.Points();
             for (unsigned i = 0; i < points; i++)
-                {
-                const Point2<double> p = projection->Inverse(Point2<double>(view.Point(i).ToPoint()));
-                if (!any)
-                    {
-                    bounds = RectFP(p, p);
-                    any = true;
-                    continue;
-                    }
-                bounds.min.x = std::min(bounds.min.x, p.x);
-                bounds.min.y = std::min(bounds.min.y, p.y);
-                bounds.max.x = std::max(bounds.max.x, p.x);
-                bounds.max.y = std::max(bounds.max.y, p.y);
-                }
+                bounds.Add(projection->Inverse(Point2<double>(view.Point(i).ToPoint())));
             }
-        return bounds;
+        return bounds.bounds;
         }
     catch (...)
         {

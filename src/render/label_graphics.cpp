@@ -6,7 +6,7 @@
 #include "graphics/icons/detail/icon_drawing.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 
 namespace HalvorineCore {
 

@@ -12,7 +12,7 @@
 #include "graphics/icons/icon.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 #include "render/label_info.h"
 #include "render/detail/context_transform.h"
 #include "render/label_graphics.h"

@@ -10,7 +10,7 @@
 #include "mapdata/database/heights.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 #include "render/label_graphics.h"
 #include "render/map_painter.h"
 #include "render/notice_manager.h"

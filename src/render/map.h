@@ -17,7 +17,7 @@
 #include "graphics/paint/color.h"
 #include "mapdata/dataset/map_database_array.h"
 #include "mapdata/feature_info.h"
-#include "render/variable_dictionary.h"
+#include "style/variable_dictionary.h"
 
 namespace HalvorineCore {
 

@@ -8,7 +8,7 @@
 #include "graphics/icons/icon.h"
 #include "graphics/paint/blend_style.h"
 #include "mapdata/map_object.h"
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 #include "style/map_style.h"
 #include "style/object_style.h"
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "core/result.h"
+#include "geometry/point_bounds.h"
 #include "geometry/spherical.h"
 #include "graphics/context/graphics_context.h"
 #include "mapdata/database/map_database.h"
-#include "render/detail/point_bounds.h"
 
 namespace HalvorineCore {
 
@@ -126,7 +126,7 @@ namespace {
 template<class F> RectFP ConvertCorners(const RectFP& aRect, F aConvert)
     {
     const Point2<double> corners[4] = { aRect.min, aRect.max, Point2<double>(aRect.min.x, aRect.max.y), Point2<double>(aRect.max.x, aRect.min.y) };
-    Detail::TPointBounds bounds;
+    TPointBounds bounds;
     for (const Point2<double>& corner: corners)
         bounds.Add(aConvert(corner));
     return bounds.bounds;

@@ -16,7 +16,7 @@
 #include "render/label_graphics.h"
 #include "render/map.h"
 #include "render/map_painter.h"
-#include "search/merge.h"
+#include "mapdata/database/merge.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
 

@@ -7,14 +7,14 @@
 #include "core/result.h"
 #include "geometry/affine_transform.h"
 #include "geometry/map_transform.h"
+#include "geometry/point_bounds.h"
 #include "graphics/context/label_graphics_context.h"
 #include "graphics/text/engine.h"
 #include "mapdata/map_object.h"
 #include "render/bitmap_texture.h"
 #include "render/detail/map_painter_paints.h"
-#include "render/detail/point_bounds.h"
 #include "render/label_graphics.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 #include "render/map.h"
 #include "render/map_store.h"
 #include "render/notice.h"
@@ -171,7 +171,7 @@ void CMapPainter::DrawBackground()
             const RectFP map(std::max(view.min.x, extent.min.x), std::max(view.min.y, extent.min.y), std::min(view.max.x, extent.max.x),
                              std::min(view.max.y, extent.max.y));
             const Point2<double> corners[4] = { map.min, Point2<double>(map.max.x, map.min.y), map.max, Point2<double>(map.min.x, map.max.y) };
-            Detail::TPointBounds bounds;
+            TPointBounds bounds;
             for (const Point2<double>& corner: corners)
                 bounds.Add(m_map.MapCoordinatesToDisplayPixels(corner, m_gc));
             RectFP& display = bounds.bounds;

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "core/result.h"
+#include "geometry/point_bounds.h"
 #include "geometry/projection.h"
 #include "geometry/tile.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
-#include "render/detail/point_bounds.h"
 #include "render/label_graphics.h"
 #include "style/map_style.h"
 
@@ -48,7 +48,7 @@ int32_t TwoSignificantFigures(int32_t aValue)
 /** The bounds of the points of every contour, from the first point of the first contour, or (0, 0) when that is empty. */
 RectFP GeometryBounds(const Geometry& aGeometry)
     {
-    Detail::TPointBounds bounds;
+    TPointBounds bounds;
     if (aGeometry.contours.empty() || aGeometry.contours.front().empty())
         bounds.Add(Point2<double>());
     for (const std::vector<OutlinePointFP>& contour: aGeometry.contours)
@@ -305,7 +305,7 @@ RectFP CMap::ViewAreaInMapCoordinates(GraphicsContext* aContext) const
     {
     const Point2<double> corners[4] = { Point2<double>(0, 0), Point2<double>(m_width, 0), Point2<double>(m_width, m_height),
                                         Point2<double>(0, m_height) };
-    Detail::TPointBounds area;
+    TPointBounds area;
     for (const Point2<double>& corner: corners)
         area.Add(DisplayPixelsToMapCoordinates(corner, aContext));
     return area.bounds;

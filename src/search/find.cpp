@@ -7,8 +7,8 @@
 #include "geometry/clip_region.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
-#include "search/merge.h"
-#include "search/relevance.h"
+#include "mapdata/database/merge.h"
+#include "mapdata/database/relevance.h"
 
 namespace HalvorineCore {
 

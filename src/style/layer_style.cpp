@@ -44,4 +44,13 @@ void CLayerStyle::SetBlendStyle(const BlendStyleSet& aSet)
         conditional->style.SetBlendStyle(*blend);
     }
 
+// Defined with the layer style it reads, so that conditions need not know style objects.
+MapDataCondition::MapDataCondition(const CLayerStyle& aStyle)
+    {
+    m_tests.reserve(aStyle.conditionalStyles.size());
+    for (const std::unique_ptr<CConditionalLayerStyle>& conditional: aStyle.conditionalStyles)
+        m_tests.push_back(conditional->test);
+    SetFlags();
+    }
+
 } // namespace HalvorineCore

@@ -7,7 +7,7 @@
 
 #include "core/string.h"
 #include "mapdata/expression_value.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 #include "style/object_style.h"
 
 namespace HalvorineCore {

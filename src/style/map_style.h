@@ -19,7 +19,7 @@
 #include "mapdata/database/query_param.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
-#include "render/variable_dictionary.h"
+#include "style/variable_dictionary.h"
 #include "style/layer_style.h"
 
 namespace HalvorineCore {

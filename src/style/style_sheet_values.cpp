@@ -3,7 +3,7 @@
 
 #include "core/result.h"
 #include "graphics/icons/icon.h"
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 #include "style/map_style.h"
 #include "style/style_sheet_handler.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/typeface.h"
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 #include "render/notice_manager.h"
 #include "routing/route.h"
 #include "style/map_style.h"

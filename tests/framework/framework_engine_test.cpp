@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font.h"

@@ -17,7 +17,7 @@
 #include "graphics/context/graphics_context.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 #include "render/notice.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"

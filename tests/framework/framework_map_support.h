@@ -14,7 +14,7 @@
 #include "core/stream.h"
 #include "framework/framework.h"
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/path.h"
 #include "mapdata/database/map_data_accessor.h"
 #include "mapdata/dataset/map_data_set.h"

@@ -14,7 +14,7 @@
 #include "core/stream.h"
 #include "framework/framework_map_support.h"
 #include "graphics/paint/bitmap.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 #include "render/tile_server.h"
 #include "support/run_tool.h"
 #include "support/world_map.h"

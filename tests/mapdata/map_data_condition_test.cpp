@@ -16,7 +16,7 @@
 #include "geometry/projection.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 #include "style/layer_style.h"
 #include "support/unknown_length_stream.h"
 

@@ -11,7 +11,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_match.h"
-#include "search/geocode_item.h"
+#include "mapdata/geocode_item.h"
 
 using namespace HalvorineCore;
 

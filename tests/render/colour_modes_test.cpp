@@ -8,7 +8,7 @@
 #include "graphics/icons/icon.h"
 #include "graphics/icons/icon_test_support.h"
 #include "graphics/paint/blend_style.h"
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 #include "render/map.h"
 #include "render_test_support.h"
 #include "style/map_style.h"

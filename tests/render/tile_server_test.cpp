@@ -15,7 +15,7 @@
 #include "geometry/tile.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "paint_test_support.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 #include "render/tile_server.h"
 #include "style/map_style.h"
 #include "support/run_tool.h"

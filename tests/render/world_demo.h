@@ -12,7 +12,7 @@
 #include "core/file.h"
 #include "core/result.h"
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
 #include "mapdata/dataset/map_data_set.h"

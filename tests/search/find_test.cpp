@@ -11,7 +11,7 @@
 #include "core/result.h"
 #include "geometry/clip_region.h"
 #include "mapdata/map_object.h"
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 

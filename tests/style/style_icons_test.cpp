@@ -9,7 +9,7 @@
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/icons/icon.h"
 #include "graphics/icons/icon_test_support.h"
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 #include "style/map_style.h"
 #include "style/style_sheet_handler.h"
 #include "style_test_support.h"

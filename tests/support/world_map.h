@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "support/run_tool.h"
 #include "support/test_database.h"

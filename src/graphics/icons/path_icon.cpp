@@ -6,7 +6,7 @@
 #include "graphics/icons/icon.h"
 #include "graphics/icons/svg_values.h"
 #include "graphics/paint/bitmap.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 
 namespace HalvorineCore {
 

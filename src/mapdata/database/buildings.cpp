@@ -12,7 +12,7 @@
 #include "geometry/clip_region.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 
 namespace HalvorineCore {
 

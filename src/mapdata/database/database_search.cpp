@@ -9,9 +9,9 @@
 #include "mapdata/database/buildings.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "search/merge.h"
+#include "mapdata/database/merge.h"
 #include "search/place_search.h"
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 
 namespace HalvorineCore {
 

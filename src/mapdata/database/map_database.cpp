@@ -8,6 +8,7 @@
 #include "geometry/projection.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
+#include "routing/route_profile.h"
 #include "search/address.h"
 
 namespace HalvorineCore {
@@ -75,6 +76,8 @@ CMapDataBase::CMapDataBase(std::unique_ptr<InputStream> aStream):
         throw Result(15);
     m_name = m_stream->StreamName();
     }
+
+CMapDataBase::CMapDataBase() = default;
 
 CMapDataBase::~CMapDataBase() = default;
 

@@ -19,13 +19,12 @@
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/feature_info.h"
-#include "routing/route_profile.h"
 
 namespace HalvorineCore {
 
 class AbbreviationDictionary;
 class Address;              // search/address.h
-class AddressRelevanceSetter;   // search/relevance.h
+class AddressRelevanceSetter;   // mapdata/database/relevance.h
 class ClipRegion;
 struct FileLocation;        // core/sax.h
 class FindBuildingsNearStreetParam;     // mapdata/database/buildings.h
@@ -36,6 +35,7 @@ class OutputStream;
 class Projection;
 class Route;                // routing
 class RouteParam;           // routing
+class RouteProfile;         // routing/route_profile.h
 enum class MapObjectType: int32_t;
 enum class RouterType: int32_t;     // routing: 0 none, 1 A*, ... 5 web directions service
 
@@ -49,7 +49,11 @@ enum class FileType: int32_t
     KGpxFile = 8            // read only
     };
 
-/** The address of one tile of a tiled map set; (0, 0, -1) for a database or request that is none. */
+/**
+The address of one tile of a tiled map set; (0, 0, -1) for a database or request that is none.
+The set's projection decides the pyramid (Web Mercator, plate carrée or vector tiles), so unlike
+VectorTileXYZ (geometry/tile.h) it knows no bounds of its own.
+*/
 class TileXYZ
     {
     public:
@@ -371,7 +375,7 @@ class CMapDataBase
 
     protected:
     /** For kinds without a stream, which set the members themselves. */
-    CMapDataBase() = default;
+    CMapDataBase();
 
     /**
     Copies the base state of another database: everything but the tile address, the stream and

@@ -5,11 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "framework/framework.h"
 #include "geometry/projection.h"
 #include "geometry/tile.h"
 #include "mapdata/database/map_database.h"
-#include "render/map.h"
 
 namespace HalvorineCore {
 
@@ -22,11 +20,11 @@ constexpr int KTileSizePixels = 512;
 
 } // namespace
 
-AutoMapLoader::AutoMapLoader(Framework& aFramework, const TileParam& aParam):
+AutoMapLoader::AutoMapLoader(MAutoMapLoaderHost& aFramework, const TileParam& aParam):
     m_framework(aFramework),
     m_param(aParam)
     {
-    const CMapDataBase* mainDb = m_framework.m_map ? m_framework.m_map->Db() : nullptr;
+    const CMapDataBase* mainDb = m_framework.MainDb();
     const std::shared_ptr<Projection> projection = mainDb ? mainDb->Projection() : nullptr;
     if (projection && projection->DestText() == KWebMercatorProj4Text)
         m_projectionCode = KTileSchemeWebMercator;

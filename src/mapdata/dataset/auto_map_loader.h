@@ -5,11 +5,29 @@
 #include <vector>
 
 #include "core/result.h"
+#include "geometry/point.h"
 #include "mapdata/dataset/tile_param.h"
 
 namespace HalvorineCore {
 
-class Framework;
+class CMapDataBase;
+enum class CoordType: int32_t;
+
+/** What automatic map loading needs of the framework it serves: its view, and its data set's loading. */
+class MAutoMapLoaderHost
+    {
+    public:
+    /** The main map, whose projection decides the tile pyramid; may be null. */
+    virtual CMapDataBase* MainDb() const = 0;
+    virtual double ScaleDenominator() const = 0;
+    virtual double ResolutionDpi() const = 0;
+    virtual Result GetView(RectFP& aRect, CoordType aType) const = 0;
+    /** Keeps loaded exactly the given tile files of the tile sets, opening missing ones in the background. */
+    virtual Result LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles) = 0;
+
+    protected:
+    ~MAutoMapLoaderHost() = default;
+    };
 
 /**
 Works out, before each drawing, the zoom level of the view and the tile files that cover it, and
@@ -21,9 +39,9 @@ class AutoMapLoader
     {
     public:
     /** Copies the tile sets; the pyramid follows the projection of the framework's main map. */
-    AutoMapLoader(Framework& aFramework, const TileParam& aParam);
+    AutoMapLoader(MAutoMapLoaderHost& aFramework, const TileParam& aParam);
 
-    /** Computes the zoom level and the files of every tile set and returns what Framework::LoadMaps gives. */
+    /** Computes the zoom level and the files of every tile set and returns what the framework's LoadMaps gives. */
     Result Run();
     /** Appends the files of one tile set that cover the view, when the set is used at aZoom. */
     void GetFilesForFileSet(const TileSet& aSet, int aZoom, std::vector<TileFileInfo>& aFiles) const;
@@ -34,7 +52,7 @@ class AutoMapLoader
     static int ZoomLevel(double aFractionalZoom);
 
     private:
-    Framework& m_framework;
+    MAutoMapLoaderHost& m_framework;
     TileParam m_param;
     int32_t m_projectionCode = 0;
     };

@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "core/file.h"
-#include "framework/framework.h"
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/projection.h"
 #include "graphics/text/engine.h"
 #include "mapdata/database/map_data_accessor.h"
@@ -80,7 +79,7 @@ void FrameworkMapDataSet::Construct(std::unique_ptr<CMapDataBase> aMainDb)
     UpdateMapExtent();
     }
 
-void FrameworkMapDataSet::SetFramework(Framework* aFramework)
+void FrameworkMapDataSet::SetFramework(MMapChangeObserver* aFramework)
     {
     std::lock_guard lock(m_mutex);
     m_framework = aFramework;

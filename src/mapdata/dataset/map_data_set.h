@@ -14,6 +14,7 @@
 #include "core/string.h"
 #include "geometry/point.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/dataset/map_change.h"
 #include "mapdata/dataset/map_database_array.h"
 #include "mapdata/dataset/tile_param.h"
 
@@ -21,23 +22,12 @@ namespace HalvorineCore {
 
 class AsyncMapLoader;
 class CEngine;
-class Framework;
 class FrameworkEngine;
 class InputStream;
 enum class FilePolicy;
 enum class LineCap: int32_t;
 enum class MapObjectType: int32_t;
 enum class WritableMapType;
-
-/** What a committed change did, as the framework is told of it. */
-class MapChange
-    {
-    public:
-    /** A database was added or removed, or had data read into it: routing data may differ. */
-    bool databasesChanged = false;
-    /** The combined extent differs from what it was before the change. */
-    bool extentChanged = false;
-    };
 
 /**
 The map databases of one framework: element 0 the main map (handle 65536), element 1 an in-memory
@@ -46,7 +36,7 @@ writable map (handle 65537), then the maps loaded or created later, each with a 
 The array of databases is copy-on-write: a change builds a new array and publishes it under the
 data set's mutex, so a reader that took the array uses it without a lock for as long as it holds
 it. Every change made through the data set takes the mutex; the owner is told of it through
-Framework::HandleMapChange while the mutex is still held, so the lock order is the data set's
+MMapChangeObserver::HandleMapChange while the mutex is still held, so the lock order is the data set's
 mutex, then the framework's, then the background loader's. The generation and the combined
 extent may be read without the mutex.
 
@@ -88,8 +78,8 @@ class FrameworkMapDataSet
     /** Stops the background loader first: a load in progress finishes, queued ones are dropped. */
     ~FrameworkMapDataSet();
 
-    /** The owner to tell of changes; null for none. */
-    void SetFramework(Framework* aFramework);
+    /** The owner to tell of changes (the framework); null for none. */
+    void SetFramework(MMapChangeObserver* aFramework);
     /** After this returns no change is reported to the framework any more. */
     void OnFrameworkDestroyed();
 
@@ -243,7 +233,7 @@ class FrameworkMapDataSet
     AsyncMapLoader& Loader();
     void IncrementGeneration() { m_generation.fetch_add(1, std::memory_order_acq_rel); }
 
-    Framework* m_framework = nullptr;
+    MMapChangeObserver* m_framework = nullptr;
     std::shared_ptr<FrameworkEngine> m_engine;
     std::shared_ptr<CMapDataBaseArray> m_array;
     mutable std::mutex m_mutex;

@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "mapdata/mapfile/detail/type1_bounds.h"
+#include "routing/route_profile.h"
 
 namespace HalvorineCore {
 

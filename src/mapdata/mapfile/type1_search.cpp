@@ -15,7 +15,7 @@
 #include "mapdata/mapfile/type1_reader.h"
 #include "mapdata/mapfile/type1_text_index.h"
 #include "search/address.h"
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 
 namespace HalvorineCore {
 

@@ -7,12 +7,12 @@
 
 #include "core/result.h"
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 #include "mapdata/writable/detail/memory_map_data.h"
 
 namespace HalvorineCore {

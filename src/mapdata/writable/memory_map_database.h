@@ -13,7 +13,7 @@
 
 namespace HalvorineCore {
 
-class CWritableDataBaseParam;   // framework/writable_database_param.h
+class CWritableDataBaseParam;   // mapdata/database/writable_database_param.h
 class InputStream;
 
 /**

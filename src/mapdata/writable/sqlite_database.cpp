@@ -9,7 +9,7 @@
 #include "core/file.h"
 #include "core/result.h"
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/projection.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"

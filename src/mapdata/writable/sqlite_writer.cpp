@@ -5,7 +5,7 @@
 
 #include "core/file.h"
 #include "core/result.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/sqlite_database.h"

@@ -16,7 +16,7 @@
 #include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
-#include "render/label_handler.h"
+#include "graphics/context/label_handler.h"
 
 namespace HalvorineTest {
 

@@ -16,7 +16,7 @@
 #include "core/block_cache.h"
 #include "core/result.h"
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/path.h"
 #include "mapdata/database/map_data_accessor.h"
 #include "support/abbreviations.h"

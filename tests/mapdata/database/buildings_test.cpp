@@ -10,7 +10,7 @@
 #include "geometry/clip_region.h"
 #include "mapdata/database/search_test_database.h"
 #include "mapdata/map_object.h"
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;

@@ -22,7 +22,7 @@
 #include "geometry/clip_region.h"
 #include "mapdata/map_object.h"
 #include "mapdata/database/search_test_database.h"
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;

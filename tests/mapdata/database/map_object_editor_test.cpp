@@ -11,7 +11,7 @@
 
 #include "core/result.h"
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/stream.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"

@@ -14,6 +14,7 @@
 #include "geometry/projection.h"
 #include "graphics/text/engine.h"
 #include "map_file_test_support.h"
+#include "routing/route_profile.h"
 #include "support/encrypted_file.h"
 
 using namespace HalvorineCore;

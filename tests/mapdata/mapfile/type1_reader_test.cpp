@@ -10,7 +10,7 @@
 #include "core/stream.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_data_condition.h"
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 #include "mapdata/mapfile/type1_map_object.h"
 #include "map_file_test_support.h"
 #include "support/allocation_watch.h"

@@ -24,7 +24,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "map_file_test_support.h"
 #include "mapdata/database/search_queries.h"
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/path_operations.h"
 #include "geometry/projection.h"

@@ -21,7 +21,7 @@
 #include "core/block_cache.h"
 #include "core/result.h"
 #include "framework/framework_engine.h"
-#include "framework/writable_database_param.h"
+#include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/projection.h"
 #include "graphics/text/engine.h"

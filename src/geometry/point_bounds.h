@@ -5,7 +5,7 @@
 
 #include "geometry/point.h"
 
-namespace HalvorineCore::Detail {
+namespace HalvorineCore {
 
 /** The first point sets the bounds; each further point grows them to cover it. */
 class TPointBounds
@@ -31,4 +31,4 @@ class TPointBounds
     bool m_empty = true;
     };
 
-} // namespace HalvorineCore::Detail
+} // namespace HalvorineCore

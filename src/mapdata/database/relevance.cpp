@@ -1,4 +1,4 @@
-#include "search/relevance.h"
+#include "mapdata/database/relevance.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "mapdata/map_object_test.h"
+#include "mapdata/object_condition.h"
 
 #include <gtest/gtest.h>
 

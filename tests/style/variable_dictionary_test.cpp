@@ -1,4 +1,4 @@
-#include "render/variable_dictionary.h"
+#include "style/variable_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/icon_list.h"
+#include "graphics/icons/icon_list.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "search/merge.h"
+#include "mapdata/database/merge.h"
 
 #include <algorithm>
 #include <cstdint>
