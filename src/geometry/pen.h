@@ -13,7 +13,7 @@ class DashArray: public std::vector<double>
     {
     public:
     using std::vector<double>::vector;
-    /** Reads a number list such as "6 3" or "6,3,1,3" (Svg::AppendNumberListToArray); malformed text throws 10. */
+    /** Reads a number list such as "6 3" or "6,3,1,3" (Svg::AppendNumberListToArray); malformed text throws KErrorCorrupt. */
     explicit DashArray(const MString& text);
     };
 
