@@ -104,7 +104,7 @@ TEST(FrameworkEngine, ACopyHasFontsOnlyWhenItAsksForThem)
     EXPECT_NE(bare->m_engine, source.m_engine);
     EXPECT_TRUE(Fonts(*bare).empty());
     EXPECT_TRUE(bare->m_provider_param->empty());
-    EXPECT_EQ(FailureOf([&] { Draws(*bare); }), uint32_t(Font::KNoTypeface));
+    EXPECT_EQ(FailureOf([&] { Draws(*bare); }), KErrorNullFont);
     // Without a typeface accessor it reads no font.
     EXPECT_EQ(bare->LoadFont(String(KDejaVuSans)), 11u);
 

@@ -159,7 +159,7 @@ GraphicsContext::~GraphicsContext() = default;
 
 Result GraphicsContext::DrawTexture(const Texture&, const Point2<double>&, const AffineTransform&)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 Result GraphicsContext::DrawRect(const Rect& aRect)
@@ -177,7 +177,7 @@ Result GraphicsContext::DrawStroke(const MPath& aPath, const AffineTransform* aT
     if (m_pen.dashArray)
         {
         DrawDashedStroke(aPath, aTransform);
-        return 0;
+        return KErrorNone;
         }
     const std::optional<AffineTransform> transform = TransformIn64ths(aTransform);
     CEnvelope& envelope = m_engine->ScratchEnvelope();
@@ -190,14 +190,14 @@ Result GraphicsContext::DrawStroke(const MPath& aPath, const AffineTransform* aT
 Result GraphicsContext::DrawDashedStroke(const MPath& aPath, const AffineTransform* aTransform)
     {
     if (!m_pen.dashArray || m_pen.dashArray->empty())
-        return 0;
+        return KErrorNone;
     const Rect clip = TransformIn64ths(aTransform) ? Rect::Largest() : WidenedClip(m_clip);
     CDashedStrokeTraverser traverser(*this, aTransform);
     const unsigned contours = aPath.Contours();
     for (unsigned i = 0; i < contours; i++)
         aPath.ContourByIndex(i).Traverse(traverser, &clip);
     traverser.Finish();
-    return 0;
+    return KErrorNone;
     }
 
 Result GraphicsContext::DrawShapeAndStroke(const MPath& aPath, const HalvorineCore::Paint& aStrokePaint, const AffineTransform* aTransform)
@@ -210,7 +210,7 @@ Result GraphicsContext::DrawShapeAndStroke(const MPath& aPath, const HalvorineCo
             return result;
         }
     if (!aStrokePaint.server && !aStrokePaint.color.Alpha())
-        return 0;
+        return KErrorNone;
 
     // The fill's paint comes back however the stroke ends.
     struct PaintRestorer

@@ -54,7 +54,7 @@ CPathIcon::CPathIcon(const MString& aPath, double aSize, const HalvorineCore::Pa
     m_borderWidth(aBorderWidth * aSize)
     {
     if (!(m_borderWidth >= -32768 && m_borderWidth <= 32767))
-        throw Result(17);
+        throw Result(KErrorOverflow);
     if (m_borderWidth > 0)
         {
         m_drawBorder = m_border.server || m_border.color.Alpha() > 0;
@@ -140,7 +140,7 @@ Result CPathIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTrans
     {
     GraphicsContext* gc = aInfo.graphicsContext;
     if (!gc)
-        throw Result(1);
+        throw Result(KErrorGeneral);
     CLabelGraphicsContext* labelContext = aInfo.labelTest ? aInfo.labelContext : nullptr;
     GraphicsContext& target = labelContext ? static_cast<GraphicsContext&>(*labelContext) : *gc;
     target.SetPaint(m_fill);

@@ -70,9 +70,9 @@ Result CTextIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTrans
             return result;
         }
     if (!aDraw)
-        return 0;
+        return KErrorNone;
     if (!aInfo.graphicsContext)
-        throw Result(1);
+        throw Result(KErrorGeneral);
     return DrawAt(*aInfo.graphicsContext, origin, m_font.Description().color);
     }
 
