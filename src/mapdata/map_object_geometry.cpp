@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/outcome.h"
 #include "core/result.h"
 #include "geometry/clip_region.h"
 #include "geometry/geometry.h"
@@ -427,20 +428,15 @@ double MapObject::Area(Result& aError) const
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return 0;
         }
-    try
+    return Outcome(aError, [&]() -> double
         {
         double area = 0;
         GetSphericalAreaAndLength(*projection, &area, nullptr);
         return std::fabs(area);
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return 0;
-        }
+        });
     }
 
 double MapObject::LengthOrPerimeter(Result& aError) const
@@ -449,20 +445,15 @@ double MapObject::LengthOrPerimeter(Result& aError) const
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return 0;
         }
-    try
+    return Outcome(aError, [&]() -> double
         {
         double length = 0;
         GetSphericalAreaAndLength(*projection, nullptr, &length);
         return length;
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return 0;
-        }
+        });
     }
 
 Point2<double> MapObject::Center() const
@@ -487,18 +478,13 @@ Point2<double> MapObject::CenterInDegrees(Result& aError) const
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return Point2<double>();
         }
-    try
+    return Outcome(aError, [&]() -> Point2<double>
         {
         return projection->Inverse(Center());
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return Point2<double>();
-        }
+        });
     }
 
 RectFP MapObject::BoundsInDegrees(Result& aError) const
@@ -507,10 +493,10 @@ RectFP MapObject::BoundsInDegrees(Result& aError) const
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return RectFP();
         }
-    try
+    return Outcome(aError, [&]() -> RectFP
         {
         RectFP bounds;
         bool any = false;
@@ -535,12 +521,7 @@ RectFP MapObject::BoundsInDegrees(Result& aError) const
                 }
             }
         return bounds;
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return RectFP();
-        }
+        });
     }
 
 HalvorineCore::Geometry MapObject::GeometryInDegrees(Result& aError) const
@@ -549,18 +530,13 @@ HalvorineCore::Geometry MapObject::GeometryInDegrees(Result& aError) const
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return HalvorineCore::Geometry();
         }
-    try
+    return Outcome(aError, [&]() -> HalvorineCore::Geometry
         {
         return HalvorineCore::Geometry::FromMapUnits(*this, IsArea(*this), projection.get());
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return HalvorineCore::Geometry();
-        }
+        });
     }
 
 // Heights from rasters.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/file.h"
+#include "core/outcome.h"
 #include "framework/framework.h"
 #include "framework/framework_engine.h"
 #include "framework/writable_database_param.h"
@@ -32,7 +33,7 @@ FrameworkMapDataSet::FrameworkMapDataSet(std::shared_ptr<FrameworkEngine> aEngin
     m_array(std::make_shared<CMapDataBaseArray>())
     {
     if (!m_engine)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     std::unique_ptr<CMapDataBase> mainDb = m_engine->m_engine->NewDataBase(aPolicy, aMapFileName, aKey);
     if (mainDb)
         mainDb->SetName(aMapFileName.CreateUtf8String());
@@ -61,9 +62,9 @@ FrameworkMapDataSet::~FrameworkMapDataSet()
 void FrameworkMapDataSet::Construct(std::unique_ptr<CMapDataBase> aMainDb)
     {
     if (!m_engine)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (!aMainDb)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     CWritableDataBaseParam param;
     param.projection = aMainDb->Projection();
     aMainDb->SetHandle(KMainMapHandle);
@@ -117,7 +118,7 @@ std::shared_ptr<CMapDataBase> FrameworkMapDataSet::RequiredMapDb(uint32_t aHandl
     {
     std::shared_ptr<CMapDataBase> dataBase = FindMapDb(aHandle);
     if (!dataBase)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     return dataBase;
     }
 
@@ -135,7 +136,7 @@ std::shared_ptr<CMapDataBase> FrameworkMapDataSet::MapDb(uint32_t aHandle, bool 
         dataBase = FindMapDb(aHandle);
         }
     if (!dataBase && !aNullIfMissing)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     return dataBase;
     }
 
@@ -262,23 +263,19 @@ std::unique_ptr<MapObject> FrameworkMapDataSet::LoadMapObject(uint32_t aHandle, 
 Result FrameworkMapDataSet::LoadMapData(FilePolicy aPolicy, const String& aName, const std::string& aKey, const TileXYZ* aTile)
     {
     std::string utf8Name;
-    try
+    if (const Result result = Outcome([&]
         {
         utf8Name = aName.CreateUtf8String();
-        if (MapIsLoaded(utf8Name))
-            return 73;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return MapIsLoaded(utf8Name) ? KErrorMapAlreadyLoaded : KErrorNone;
+        }))
+        return result;
 
-    // An empty designation throws 15, which the caller gets.
+    // An empty designation throws KErrorInvalidParameter, which the caller gets.
     const FileParam designation(utf8Name.c_str());
-    try
+    return Outcome([&]() -> Result
         {
         if (designation.descriptor < 0 && !FileExists(designation.name.c_str()))
-            return 6;
+            return KErrorNotFound;
         std::lock_guard lock(m_mutex);
         // Another thread may have loaded the same name since the test above.
         const bool loaded = std::any_of(m_array->begin(), m_array->end(), [&utf8Name](const std::shared_ptr<CMapDataBase>& aDataBase)
@@ -286,9 +283,9 @@ Result FrameworkMapDataSet::LoadMapData(FilePolicy aPolicy, const String& aName,
             return aDataBase->Name() == utf8Name;
             });
         if (loaded)
-            return 73;
+            return KErrorMapAlreadyLoaded;
         if (!m_engine)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         std::unique_ptr<CMapDataBase> dataBase = m_engine->m_engine->NewDataBase(aPolicy, aName, aKey);
         if (dataBase && aTile)
             dataBase->SetTile(*aTile);
@@ -298,20 +295,16 @@ Result FrameworkMapDataSet::LoadMapData(FilePolicy aPolicy, const String& aName,
         change.databasesChanged = true;
         change.extentChanged = MapExtent() != before;
         HandleMapChange(change);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 void FrameworkMapDataSet::LoadMapData(std::unique_ptr<CMapDataBase> aDataBase)
     {
     if (!aDataBase)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (m_mainDb && !aDataBase->IsCompatible(*m_mainDb))
-        throw Result(40);
+        throw Result(KErrorIncompatibleMaps);
     std::shared_ptr<CMapDataBase> dataBase = std::move(aDataBase);
     auto array = std::make_shared<CMapDataBaseArray>();
     array->reserve(m_array->size() + 1);
@@ -358,7 +351,7 @@ void FrameworkMapDataSet::CreateWritableMap(WritableMapType aType, const String&
     else if (m_engine)
         dataBase = m_engine->m_engine->NewWritableMapDataBase(aType, param);
     else
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     LoadMapData(std::move(dataBase));
     }
 
@@ -371,9 +364,9 @@ void FrameworkMapDataSet::UnloadMapByHandle(uint32_t aHandle)
         return aDataBase->Handle() == aHandle;
         });
     if (place == array->end())
-        throw Result(6);
+        throw Result(KErrorNotFound);
     if (place - array->begin() < 2)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     array->erase(place);
     Publish(std::move(array));
     MapChange change;
@@ -467,7 +460,7 @@ std::unique_ptr<FrameworkMapDataSet> FrameworkMapDataSet::Copy(Result& aResult, 
         if (aResult)
             return nullptr;
         }
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<FrameworkMapDataSet>
         {
         auto copy = std::make_unique<FrameworkMapDataSet>(std::move(engine));
         auto array = std::make_shared<CMapDataBaseArray>();
@@ -476,7 +469,7 @@ std::unique_ptr<FrameworkMapDataSet> FrameworkMapDataSet::Copy(Result& aResult, 
             {
             std::shared_ptr<CMapDataBase> dataBaseCopy = dataBase->ThreadSafeCopy(aThreadSafe);
             if (!dataBaseCopy)
-                throw Result(7);
+                throw Result(KErrorUnimplemented);
             array->push_back(std::move(dataBaseCopy));
             }
         if (array->size() >= 2)
@@ -490,12 +483,7 @@ std::unique_ptr<FrameworkMapDataSet> FrameworkMapDataSet::Copy(Result& aResult, 
         copy->SetExtent(MapExtent());
         copy->m_lastHandle = m_lastHandle;
         return copy;
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 void FrameworkMapDataSet::Sync(const FrameworkMapDataSet& aSource)
@@ -544,7 +532,7 @@ void FrameworkMapDataSet::Sync(const FrameworkMapDataSet& aSource)
                 }
             std::shared_ptr<CMapDataBase> copy = source->ThreadSafeCopy(false);
             if (!copy)
-                throw Result(7);
+                throw Result(KErrorUnimplemented);
             array->push_back(std::move(copy));
             }
         }

@@ -27,9 +27,9 @@ tuples, read without the locale, and a ring is closed, made anticlockwise when o
 when inner, and does not repeat its first point at its end.
 
 Documents and Folders nest in each other at any depth. A misplaced element (a Placemark in a
-Placemark, ExtendedData outside one, a kml or Style in another, ...) fails with 10,
+Placemark, ExtendedData outside one, a kml or Style in another, ...) fails with KErrorCorrupt,
 which the XML reader turns into the XML code of error 0 at the place. A placemark without
-geometry fails with 7, one whose geometry has no points with 15; positions that are not numbers
+geometry fails with KErrorUnimplemented, one whose geometry has no points with KErrorInvalidParameter; positions that are not numbers
 in the range of degrees with 13. Placemarks inserted before a failure stay.
 */
 class CKmlHandler: public Sax::TDefaultHandler
