@@ -107,7 +107,7 @@ Result CMapPainter::HitTest(const TObjectStyle& aStyle, const MapObject& aObject
     {
     const MapObjectType type = aObject.Type();
     if (type == MapObjectType::KArray)
-        return 0;
+        return KErrorNone;
     std::shared_ptr<CIcon> icon;
     if (type == MapObjectType::KPoint)
         {
@@ -173,7 +173,7 @@ Result CMapPainter::HitTestPoints(const Contour& aPoints, const CIcon* aIcon, bo
     if (aIcon && aCanOverlap)
         {
         if (!aPoints.Points())
-            return 0;
+            return KErrorNone;
         Point point = aPoints.Point(0).ToPoint();
         if (m_gc)
             if (const Result transformed = m_gc->Transform(point, 6))

@@ -205,7 +205,7 @@ CLegendNotice::CLegendNotice(std::shared_ptr<HalvorineCore::Legend> aLegend, con
     m_yInsetPixels(0)
     {
     if (!m_legend)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_xInsetPixels = m_legend->Pixels(aPosition.xInset, aPosition.xInsetUnit);
     m_yInsetPixels = m_legend->Pixels(aPosition.yInset, aPosition.yInsetUnit);
     }
