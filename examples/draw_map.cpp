@@ -248,7 +248,7 @@ Result SetLegend(Framework& aFramework, const Options& aOptions)
     {
     const NoticePosition position(NoticeAnchor::TopLeft, 45, "mm", 3, "mm", 3, "mm");
     if (aOptions.legendSamples.empty())
-        return aOptions.legend ? aFramework.SetLegend(position, nullptr) : Result(0);
+        return aOptions.legend ? aFramework.SetLegend(position, nullptr) : Result(KErrorNone);
     Result result = 0;
     std::unique_ptr<Legend> legend = Legend::New(result, aFramework, Legend::KTitle | Legend::KScaleText);
     if (!legend)

@@ -88,7 +88,7 @@ TEST_F(FrameworkDrawing, DrawsOnlyWhenSomethingChangedSinceTheLastDrawing)
     bool redrawn = false;
     const BitmapView* bitmap = framework->MapBitmap(result, &redrawn);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_TRUE(redrawn);
     EXPECT_EQ(bitmap->Width(), 200);
     EXPECT_EQ(bitmap->Height(), 100);
@@ -176,10 +176,10 @@ TEST_F(FrameworkDrawing, AFailedDrawingIsTriedAgain)
     Result result = 0;
     bool redrawn = false;
     EXPECT_EQ(framework.MapBitmap(result, &redrawn), nullptr);
-    EXPECT_EQ(result, 9u);
+    EXPECT_EQ(result, KErrorIo);
     framework.db->failSearch = 0;
     EXPECT_NE(framework.MapBitmap(result, &redrawn), nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_TRUE(redrawn);
     }
 

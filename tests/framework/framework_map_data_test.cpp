@@ -124,7 +124,7 @@ TEST_F(FrameworkMapData, LoadingEnablingAndUnloading)
         loaded.set_value({ aResult, aName.CreateUtf8String() + "|" + aKey });
         }, String(second.c_str()), "", FilePolicy {}), 0u);
     const auto outcome = loaded.get_future().get();
-    EXPECT_EQ(outcome.first, 0u);
+    EXPECT_EQ(outcome.first, KErrorNone);
     EXPECT_EQ(outcome.second, second + "|");
     EXPECT_NE(loader, caller);
     EXPECT_EQ(framework->MapCount(), 3u);

@@ -67,7 +67,7 @@ class FrameworkNotices: public ::testing::Test
         {
         Result result = 0;
         std::unique_ptr<Legend> legend = Legend::New(result, *framework, 0);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         return legend;
         }
 
@@ -228,7 +228,7 @@ TEST_F(FrameworkNotices, TheLegendFrameworkIsASmallFrameworkOfTheSameStyle)
 
     Result result = 0;
     std::unique_ptr<Framework> legendFramework = framework->CreateLegendFramework(result);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     ASSERT_NE(legendFramework, nullptr);
     CMap& view = OpenFramework::MapOf(*legendFramework);
     EXPECT_EQ(view.Width(), 256);
@@ -272,7 +272,7 @@ TEST_F(FrameworkNotices, TheLegendFrameworkReadsAStyleSheetFileAgain)
     // A file that has gone: no legend framework, and the reason.
     std::remove(sheetFile.c_str());
     EXPECT_EQ(framework->CreateLegendFramework(result), nullptr);
-    EXPECT_NE(result, 0u);
+    EXPECT_NE(result, KErrorNone);
     // Nor can a standard legend be made, and the notice stays as it was.
     EXPECT_NE(framework->SetLegend(NoticeAnchor::TopLeft, 30, "mm"), 0u);
     EXPECT_FALSE(framework->HasNotices());

@@ -72,7 +72,7 @@ TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
         {
         Result result = 0;
         EXPECT_EQ(framework->TileBitmap(result, 128, 3, 4 + tiles % 3, 2, nullptr).Width(), 128);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         tiles++;
         }
     ASSERT_EQ(loaded + failed, KMaps);
@@ -82,7 +82,7 @@ TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
     Result result = 0;
     const Bitmap west = framework->TileBitmap(result, 128, 3, 5, 2, nullptr);
     const Bitmap east = framework->TileBitmap(result, 128, 3, 6, 2, nullptr);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     for (int i = 0; i < KSquares; i++)
         {
         const double longitude = 45 + 10 * i;

@@ -51,7 +51,7 @@ class FrameworkViewState: public ::testing::Test
         Result result = 0;
         bool redrawn = false;
         EXPECT_NE(framework->MapBitmap(result, &redrawn), nullptr);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         return redrawn;
         }
 

@@ -289,7 +289,7 @@ TEST(FrameworkView, ReadingTheViewBack)
     OpsFramework flat(std::move(noProjection));
     double minX = 1, minY = 2, maxX = 3, maxY = 4;
     const Result result = flat.GetView(minX, minY, maxX, maxY, CoordType::KDegrees);
-    EXPECT_NE(result, 0u);
+    EXPECT_NE(result, KErrorNone);
     EXPECT_EQ(RectFP(minX, minY, maxX, maxY), RectFP(1, 2, 3, 4));
     EXPECT_EQ(flat.GetView(corners, CoordType::KDegrees), result);
     // No database with an extent in degrees.

@@ -85,7 +85,7 @@ class FrameworkWorldMap: public ::testing::Test
         {
         Result result = 0;
         const Point2<double> p = TheFramework->ConvertPoint(result, Point2<double>(aLongitude, aLatitude), CoordType::KDegrees, CoordType::KDisplay);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         return Point(int32_t(p.x), int32_t(p.y));
         }
     static Color ColorAt(const Point& aPixel, int aDx = 0, int aDy = 0)

@@ -99,7 +99,7 @@ inline bool Redrawn(HalvorineCore::Framework& aFramework)
     HalvorineCore::Result result = 0;
     bool redrawn = false;
     EXPECT_NE(aFramework.MapBitmap(result, &redrawn), nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, HalvorineCore::KErrorNone);
     return redrawn;
     }
 

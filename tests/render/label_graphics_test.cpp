@@ -127,7 +127,7 @@ TEST(LabelGraphics, DepthTestsAndReservations)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(uint32_t(r), 7u);
+        EXPECT_EQ(uint32_t(r), KErrorUnimplemented);
         }
     }
 

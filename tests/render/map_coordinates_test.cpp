@@ -249,7 +249,7 @@ TEST(MapCoordinates, FailuresLeaveGeometriesAlone)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, 7u);
+        EXPECT_EQ(result, KErrorUnimplemented);
         }
     EXPECT_EQ(geometry.coordType, before.coordType);
     EXPECT_EQ(geometry.contours, before.contours);
@@ -315,6 +315,6 @@ TEST(MapCoordinates, PerspectiveContexts)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, 13u);
+        EXPECT_EQ(result, KErrorProjectionOverflow);
         }
     }

@@ -158,7 +158,7 @@ TEST_F(DataSetThreads, ChangesReadersAndDrawersTogether)
         for (const std::string& name: background)
             DataSet().LoadMapDataAsync(FilePolicy::KSimpleFile, [&](Result aResult, const String&, const std::string&)
                 {
-                EXPECT_EQ(aResult, 0u);
+                EXPECT_EQ(aResult, KErrorNone);
                 callbacks++;
                 }, String(name), std::string(), nullptr);
         });
@@ -176,7 +176,7 @@ TEST_F(DataSetThreads, ChangesReadersAndDrawersTogether)
             catch (const Result& result)
                 {
                 // Unloaded since its handle was read.
-                EXPECT_EQ(result, 15u);
+                EXPECT_EQ(result, KErrorInvalidParameter);
                 }
             }
         });

@@ -20,6 +20,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_test_support.h"
+#include "support/result_of.h"
 #include "support/run_tool.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
@@ -43,7 +44,7 @@ uint32_t ReadKml(CMemoryMapDataBase& aDataBase, const std::string& aText)
     {
     // In small chunks, as a file may come.
     UnknownLengthStream stream(reinterpret_cast<const uint8_t*>(aText.data()), aText.size(), 61);
-    return FailureOf([&] { aDataBase.Read(stream, FileType::KKmlFile); });
+    return ResultOf([&] { aDataBase.Read(stream, FileType::KKmlFile); });
     }
 
 std::unique_ptr<CMemoryMapDataBase> MapOfKml(const std::string& aText, uint32_t* aFailure = nullptr)
@@ -53,7 +54,7 @@ std::unique_ptr<CMemoryMapDataBase> MapOfKml(const std::string& aText, uint32_t*
     if (aFailure)
         *aFailure = failure;
     else
-        EXPECT_EQ(failure, 0u) << std::hex << failure;
+        EXPECT_EQ(failure, KErrorNone) << std::hex << failure;
     return db;
     }
 
@@ -310,7 +311,7 @@ TEST(ReadKml, DocumentsItRefuses)
     // What was inserted before a failure stays.
     uint32_t failure = 0;
     const auto db = MapOfKml(Kml("<Placemark><Point><coordinates>1,1</coordinates></Point></Placemark><Placemark/>"), &failure);
-    EXPECT_EQ(failure, 7u);
+    EXPECT_EQ(failure, KErrorUnimplemented);
     EXPECT_EQ(db->MapObjectCount(), 1u);
     }
 
@@ -373,7 +374,7 @@ TEST(ReadKml, FilesOfOthersHoldWhatTheySay)
 
     uint32_t failure = 0;
     const auto example = MapOfKml(FileContents(NpmFile("leaflet-kml/assets/example1.kml")), &failure);
-    EXPECT_EQ(failure, 7u);
+    EXPECT_EQ(failure, KErrorUnimplemented);
     Objects named;
     for (unsigned i = 0; i < example->Layers(); i++)
         example->FindInLayer(*example->Layer(i), ClipRegion(Rect()), named, nullptr);
