@@ -86,7 +86,7 @@ std::unique_ptr<BenchFramework> NewFramework(benchmark::State& aState, const Isl
         aState.SkipWithError(("the framework cannot be made: " + ResultString(result)).c_str());
         return nullptr;
         }
-    Result result = 0;
+    Result result = KErrorNone;
     if (!framework->MapBitmap(result))
         {
         aState.SkipWithError(("the map cannot be drawn: " + ResultString(result)).c_str());
@@ -101,7 +101,7 @@ void BM_MapBitmapUnchanged(benchmark::State& aState)
     const std::unique_ptr<BenchFramework> framework = NewFramework(aState, map);
     if (!framework)
         return;
-    Result result = 0;
+    Result result = KErrorNone;
     bool redrawn = false;
     for (auto _: aState)
         {
@@ -119,7 +119,7 @@ void BM_MapBitmapAfterAChange(benchmark::State& aState)
     const std::unique_ptr<BenchFramework> framework = NewFramework(aState, map);
     if (!framework)
         return;
-    Result result = 0;
+    Result result = KErrorNone;
     bool redrawn = false;
     for (auto _: aState)
         {

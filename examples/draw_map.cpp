@@ -248,8 +248,8 @@ Result SetLegend(Framework& aFramework, const Options& aOptions)
     {
     const NoticePosition position(NoticeAnchor::TopLeft, 45, "mm", 3, "mm", 3, "mm");
     if (aOptions.legendSamples.empty())
-        return aOptions.legend ? aFramework.SetLegend(position, nullptr) : Result(0);
-    Result result = 0;
+        return aOptions.legend ? aFramework.SetLegend(position, nullptr) : Result(KErrorNone);
+    Result result = KErrorNone;
     std::unique_ptr<Legend> legend = Legend::New(result, aFramework, Legend::KTitle | Legend::KScaleText);
     if (!legend)
         return result;
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
         HalvorineExamples::NewFramework("draw_map", options->map, options->font, options->styleSheets, options->width, options->height);
     if (!framework)
         return 1;
-    Result result = 0;
+    Result result = KErrorNone;
 
     if (options->centre || options->scale)
         {

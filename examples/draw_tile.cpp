@@ -152,7 +152,7 @@ int main(int argc, char** argv)
         HalvorineExamples::NewFramework("draw_tile", options->map, options->font, options->styleSheets, options->size, options->size);
     if (!framework)
         return 1;
-    Result result = 0;
+    Result result = KErrorNone;
     framework->SetTileOverSizeZoomLevels(options->overSize);
 
     Bitmap tile;

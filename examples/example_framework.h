@@ -35,7 +35,7 @@ inline std::unique_ptr<HalvorineCore::Framework> NewFramework(const char* aProgr
     param.fontFileName = String(aFont.c_str());
     param.viewWidth = aWidth;
     param.viewHeight = aHeight;
-    Result result = 0;
+    Result result = KErrorNone;
     std::unique_ptr<Framework> framework = Framework::New(result, param);
     if (!framework)
         {

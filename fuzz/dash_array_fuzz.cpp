@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         }
     catch (const Result& r)
         {
-        Check(r == Result(10));
+        Check(r == Result(KErrorCorrupt));
         return 0;
         }
     // Every number takes a character and needs one more to part it from the next.

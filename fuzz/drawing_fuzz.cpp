@@ -46,7 +46,7 @@ template<class F> void Draw(F&& draw)
         }
     catch (const Result& r)
         {
-        Check(r == Result(7) || r == Result(10));
+        Check(r == Result(KErrorUnimplemented) || r == Result(KErrorCorrupt));
         }
     }
 

@@ -55,7 +55,7 @@ class FuzzDictionary: public MVariableDictionary
         if (aName[0] == '@')
             {
             if (!(aName == "@type"))
-                throw Result(75);
+                throw Result(KErrorExpressionVariableNotAllowed);
             aValue = ExpressionValue(3.0);
             return true;
             }

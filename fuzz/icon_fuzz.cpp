@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     catch (const Result& result)
         {
         const int kind = flags & 3;
-        Check(kind == 0 ? result == Result(10) || result == Result(17) : kind == 1 ? result == Result(3) || result == Result(15) : false);
+        Check(kind == 0 ? result == Result(KErrorCorrupt) || result == Result(KErrorOverflow) : kind == 1 ? result == Result(KErrorEndOfData) || result == Result(KErrorInvalidParameter) : false);
         return 0;
         }
 
@@ -186,13 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         for (const bool clip: { false, true })
             {
             const Result tested = icon->Test(labels, Point(30, 40), clip);
-            Check(tested == Result(0) || tested == Result(1) || tested == Result(2));
+            Check(tested == Result(KErrorNone) || tested == Result(KErrorGeneral) || tested == Result(KErrorNoMemory));
             }
         icon->DrawRepeated(gc, &labels, path, (flags & 4) != 0, repeatedFlags, interval, color);
         }
     catch (const Result& result)
         {
-        Check(result == Result(10) && (flags & 3) == 1);
+        Check(result == Result(KErrorCorrupt) && (flags & 3) == 1);
         }
     catch (int code)
         {

@@ -79,7 +79,7 @@ class Recorder: public Sax::TDefaultHandler
         if (++m_events == m_failAt)
             {
             m_failed = true;
-            throw Result(10);
+            throw Result(KErrorCorrupt);
             }
         }
 

@@ -36,7 +36,7 @@ class ChunkedStream: public InputStream
         if (m_position >= m_size)
             {
             if (m_end == End::Throw)
-                throw Result(3);
+                throw Result(KErrorEndOfData);
             data = nullptr;
             length = 0;
             return;
@@ -53,9 +53,9 @@ class ChunkedStream: public InputStream
     void StreamSeek(int64_t position) override
         {
         if (position < 0)
-            throw Result(15);
+            throw Result(KErrorInvalidParameter);
         if (uint64_t(position) > m_size)
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         m_position = size_t(position);
         }
     int64_t StreamPosition() override { return int64_t(m_position); }
@@ -66,7 +66,7 @@ class ChunkedStream: public InputStream
     int64_t StreamLength() override
         {
         if (!m_lengthKnown)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         return int64_t(m_size);
         }
 

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         }
     catch (const Result& result)
         {
-        Check(result == Result(10));
+        Check(result == Result(KErrorCorrupt));
         Check(outline.Contours() == 1 && outline.ContourAt(0).Points() == 1);
         return 0;
         }

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
             }
         catch (const Result& r)
             {
-            Check(r == Result(7) || r == Result(10) || r == Result(12) || r == Result(15));
+            Check(r == Result(KErrorUnimplemented) || r == Result(KErrorCorrupt) || r == Result(KErrorNoInverse) || r == Result(KErrorInvalidParameter));
             }
     Check(HalvorineFuzz::OutsideClipUnchanged(gc, before));
 
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         }
     catch (const Result& r)
         {
-        Check(r == Result(7));
+        Check(r == Result(KErrorUnimplemented));
         }
     return 0;
     }

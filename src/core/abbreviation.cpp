@@ -12,9 +12,8 @@ namespace HalvorineCore {
 
 namespace {
 
-// Longer words or abbreviations are refused with 15 (invalid function parameter).
+// Longer words or abbreviations are refused with KErrorInvalidParameter.
 constexpr unsigned KMaxAbbreviationText = 0xFFFF;
-constexpr uint32_t KInvalidParameter = 15;
 
 constexpr uint32_t KCapitalCategories = uint32_t(CharCategory::Lu) | uint32_t(CharCategory::Lt);
 
@@ -61,7 +60,7 @@ bool IsNameWordUnit(uint16_t unit)
 void AbbreviationDictionary::Add(const MString& word, const MString& abbreviation, AbbreviationType type)
     {
     if (word.Length() > KMaxAbbreviationText || abbreviation.Length() > KMaxAbbreviationText)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
 
     bool capitals = false;
     for (unsigned i = 0; i < abbreviation.Length() && !capitals; i++)

@@ -563,7 +563,7 @@ int BidiEngine::ShapeArabic(uint16_t* text, unsigned length)
 void MString::Shape(BidiParDir dir, BidiEngine* engine, bool newParagraph, bool styleCodes)
     {
     if (!Writable())
-        throw Result(4);
+        throw Result(KErrorTextUnmodifiable);
     uint16_t* text = WritableText();
     const unsigned length = m_length;
 
@@ -615,7 +615,7 @@ void MString::Shape(BidiParDir dir, BidiEngine* engine, bool newParagraph, bool 
         }
     ResizeBuffer(newLength);
     if (m_length != newLength)
-        throw Result(5);
+        throw Result(KErrorTextTruncated);
     if (!styles)
         return;
 
@@ -634,7 +634,7 @@ void MString::Shape(BidiParDir dir, BidiEngine* engine, bool newParagraph, bool 
     ResizeBuffer(visualLength);
     std::copy(visual.get(), visual.get() + std::min(m_length, visualLength), WritableText());
     if (m_length != visualLength)
-        throw Result(5);
+        throw Result(KErrorTextTruncated);
     }
 
 } // namespace HalvorineCore

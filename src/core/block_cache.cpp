@@ -63,7 +63,7 @@ unsigned ReadAt(BinaryInputFile& file, int64_t position, uint8_t* buffer, unsign
 FileBuffer::FileBuffer(BinaryInputFile& file, int64_t blockIndex, int64_t length, const Encryption* encryption)
     {
     if (blockIndex < 0 || length <= 0 || blockIndex > (length - 1) / KFileBlockSize)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_start = blockIndex * KFileBlockSize;
     const unsigned size = unsigned(std::min(KFileBlockSize, length - m_start));
     m_end = m_start + size;
@@ -78,11 +78,11 @@ FileBuffer::FileBuffer(BinaryInputFile& file, int64_t blockIndex, int64_t length
             }
         catch (const Result&)
             {
-            throw Result(9);
+            throw Result(KErrorIo);
             }
         // Only the last block may meet the end of a file that shrank since it was opened.
         if (got < size && m_end < length)
-            throw Result(9);
+            throw Result(KErrorIo);
         return;
         }
 
@@ -94,11 +94,11 @@ FileBuffer::FileBuffer(BinaryInputFile& file, int64_t blockIndex, int64_t length
         {
         if (ReadAt(file, m_start + KEncryptedHeaderSize - blockLength, chain, blockLength) < blockLength ||
             ReadAt(file, m_start + KEncryptedHeaderSize, m_data.data(), padded) < padded)
-            throw Result(9);
+            throw Result(KErrorIo);
         }
     catch (const Result&)
         {
-        throw Result(9);
+        throw Result(KErrorIo);
         }
     encryption->DecryptBlocks(m_data.data(), m_data.data(), chain, padded / blockLength);
     m_data.resize(size);
@@ -112,7 +112,7 @@ FileBufferCache::FileBufferCache():
 std::shared_ptr<FileBuffer> FileBufferCache::Buffer(BinaryInputFile& file, int64_t position, int64_t length, const Encryption* encryption)
     {
     if (position < 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     std::lock_guard<std::mutex> lock(m_mutex);
     const FileBufferCacheKey key { file.Descriptor(), file.Start(), position / KFileBlockSize };
     std::shared_ptr<FileBuffer> buffer;
@@ -159,24 +159,24 @@ void BufferedFile::ReadHeader()
     {
     uint8_t header[KEncryptedHeaderSize];
     if (ReadAt(m_file, 0, header, KEncryptedHeaderSize) < KEncryptedHeaderSize)
-        throw Result(9);
+        throw Result(KErrorIo);
     if (std::memcmp(header + 4, "Twof", 4) != 0)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (std::memcmp(header, "HvCi", 4) == 0)
         {
         if (ReadBigEndian32(header + 12) != KCipherBlockLength)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         m_length = ReadBigEndian32(header + 8);
         }
     else if (std::memcmp(header, "HVCI", 4) == 0)
         {
         const uint64_t length = ReadBigEndian64(header + 8);
         if (length > KMaxEncryptedLength)
-            throw Result(9);
+            throw Result(KErrorIo);
         m_length = int64_t(length);
         }
     else
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     }
 
 std::shared_ptr<FileBuffer> BufferedFile::Buffer(int64_t position)
@@ -221,9 +221,9 @@ void BufferedFileInputStream::StreamRead(const uint8_t*& data, unsigned& length)
 void BufferedFileInputStream::StreamSeek(int64_t position)
     {
     if (position < 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (position > m_length)
-        throw Result(3);
+        throw Result(KErrorEndOfData);
     m_position = position;
     }
 

@@ -33,7 +33,7 @@ class FileBuffer
     public:
     /**
     Reads (and with an encryption, deciphers) block blockIndex of a file whose logical length is
-    length. A read that fails or ends early fails with 9, except that the last block of a plain
+    length. A read that fails or ends early fails with KErrorIo, except that the last block of a plain
     file stays zero-filled beyond a premature end of the file.
     */
     FileBuffer(BinaryInputFile& file, int64_t blockIndex, int64_t length, const Encryption* encryption);
@@ -108,8 +108,8 @@ class BufferedFile
     {
     public:
     /**
-    With a key: a key of fewer than 8 bytes fails with 41 and one of more than 32 with 15; a
-    header shorter than 32 bytes fails with 9, one of unknown form with 7.
+    With a key: a key of fewer than 8 bytes fails with KErrorEncryptionKeyTooShort and one of more than 32 with KErrorInvalidParameter; a
+    header shorter than 32 bytes fails with KErrorIo, one of unknown form with KErrorUnimplemented.
     */
     BufferedFile(std::shared_ptr<FileBufferCache> cache, const std::string& designation, const std::string* key);
     BufferedFile(const BufferedFile&) = delete;
@@ -141,7 +141,7 @@ class BufferedFileInputStream: public InputStream
 
     void StreamRead(const uint8_t*& data, unsigned& length) override;
     bool StreamEnd() const override { return m_position >= m_length; }
-    /** A negative position fails with 15, one beyond the end with 3. */
+    /** A negative position fails with KErrorInvalidParameter, one beyond the end with KErrorEndOfData. */
     void StreamSeek(int64_t position) override;
     int64_t StreamPosition() override { return m_position; }
     /** Shares the file and the current block, positioned at 0. */

@@ -55,10 +55,10 @@ CTwofishEncryption::CTwofishEncryption():
 void CTwofishEncryption::SetKey(const uint8_t* key, unsigned length)
     {
     if (length < KMinKeyLength)
-        throw Result(41);
+        throw Result(KErrorEncryptionKeyTooShort);
     // The cipher library aborts the process on a longer key.
     if (length > KMaxTwofishKeyLength)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     // The library pads keys of other lengths with zero bytes to 16, 24 or 32 bytes.
     twofish_set_key(&m_context, length, key);
     m_keySet = true;

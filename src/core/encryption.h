@@ -46,7 +46,7 @@ class CTwofishEncryption final: public Encryption
     CTwofishEncryption();
 
     /**
-    Keys of 8 to 32 bytes; a shorter one fails with 41 and a longer one, which Twofish cannot take,
+    Keys of 8 to 32 bytes; a shorter one fails with KErrorEncryptionKeyTooShort and a longer one, which Twofish cannot take,
     with 15. A key that is not 16, 24 or 32 bytes long is padded with zero bytes to the next of
     those sizes, as the cipher's definition prescribes.
     */

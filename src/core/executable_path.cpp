@@ -108,12 +108,12 @@ std::string ExecutablePath()
     {
     const int length = wai_getExecutablePath(nullptr, 0, nullptr);
     if (length < 0)
-        throw Result(6);
+        throw Result(KErrorNotFound);
     std::string path(size_t(length), '\0');
     const int copied = wai_getExecutablePath(path.data(), length, nullptr);
     // The executable cannot be renamed under a running process without changing its path.
     if (copied < 0 || copied > length)
-        throw Result(6);
+        throw Result(KErrorNotFound);
     path.resize(size_t(copied));
     return path;
     }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/outcome.h"
 #include "core/result.h"
 
 namespace HalvorineCore {
@@ -61,7 +62,7 @@ int OpenForReading(const char* name)
         descriptor = open(name, O_RDONLY | O_CLOEXEC);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
-        throw Result(6);
+        throw Result(KErrorNotFound);
     return descriptor;
     }
 
@@ -69,11 +70,11 @@ int OpenForReading(const char* name)
 void CheckSlice(int64_t size, int64_t start, int64_t& length)
     {
     if (start < 0 || start > size)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (length == KToEndOfFile)
         length = size - start;
     else if (length < 0 || length > size - start)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     }
 
 bool NamesStandardInput(const std::string& designation)
@@ -87,7 +88,7 @@ bool NamesStandardInput(const std::string& designation)
 FileParam::FileParam(const char* designation)
     {
     if (!designation || !*designation)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
 
     const char* comma = std::strchr(designation, ',');
     const size_t nameLength = comma ? size_t(comma - designation) : std::strlen(designation);
@@ -98,7 +99,7 @@ FileParam::FileParam(const char* designation)
             length = ParseNumber(second + 1);
         }
     if (nameLength == 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
 
     if (nameLength > 1 && designation[0] == ':' && designation[1] >= '0' && designation[1] <= '9')
         {
@@ -126,7 +127,7 @@ void BinaryInputFile::Close()
 void BinaryInputFile::Open(const char* name, int64_t start, int64_t length)
     {
     if (!name || !*name)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     Close();
     Adopt(OpenForReading(name), start, length);
     }
@@ -134,7 +135,7 @@ void BinaryInputFile::Open(const char* name, int64_t start, int64_t length)
 void BinaryInputFile::Open(int descriptor, int64_t start, int64_t length)
     {
     if (descriptor < 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     Close();
     Adopt(DuplicateDescriptor(descriptor), start, length);
     }
@@ -172,7 +173,7 @@ void BinaryInputFile::SetStartAndLength(int64_t start, int64_t length)
 void BinaryInputFile::Seek(int64_t position)
     {
     if (position < 0 || position > m_length)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_position = position;
     }
 
@@ -204,7 +205,7 @@ int64_t FileSize(int descriptor)
 int64_t FileSize(const char* name)
     {
     if (!name)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     struct stat status;
     if (stat(name, &status) != 0)
         ThrowSystemResult();
@@ -249,15 +250,10 @@ SimpleFileInputStream::~SimpleFileInputStream()
 
 std::unique_ptr<SimpleFileInputStream> SimpleFileInputStream::New(Result& result, const std::string& designation, unsigned bufferSize)
     {
-    try
+    return Outcome(result, [&]() -> std::unique_ptr<SimpleFileInputStream>
         {
         return std::make_unique<SimpleFileInputStream>(designation, bufferSize);
-        }
-    catch (...)
-        {
-        result = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 void SimpleFileInputStream::StreamRead(const uint8_t*& data, unsigned& length)
@@ -293,7 +289,7 @@ bool SimpleFileInputStream::StreamEnd() const
 void SimpleFileInputStream::StreamSeek(int64_t position)
     {
     if (m_standardInput)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_file.Seek(position);
     m_end = false;
     }
@@ -313,7 +309,7 @@ std::unique_ptr<InputStream> SimpleFileInputStream::Copy()
 int64_t SimpleFileInputStream::StreamLength()
     {
     if (m_standardInput)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     return m_length;
     }
 
@@ -373,7 +369,7 @@ MemoryMappedFileInputStream::MemoryMappedFileInputStream(const std::string& desi
 void MemoryMappedFileInputStream::StreamRead(const uint8_t*& data, unsigned& length)
     {
     if (m_position >= m_length)
-        throw Result(3);
+        throw Result(KErrorEndOfData);
     const int64_t count = std::min(m_length - m_position, KMaxChunkLength);
     data = m_data + m_position;
     length = unsigned(count);
@@ -383,9 +379,9 @@ void MemoryMappedFileInputStream::StreamRead(const uint8_t*& data, unsigned& len
 void MemoryMappedFileInputStream::StreamSeek(int64_t position)
     {
     if (position < 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (position > m_length)
-        throw Result(3);
+        throw Result(KErrorEndOfData);
     m_position = position;
     }
 
@@ -412,10 +408,10 @@ FileOutputStream::FileOutputStream(const std::string& name):
     OpenFileOutputStream(nullptr)
     {
     if (name.empty())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_file = std::fopen(name.c_str(), "wbe");
     if (!m_file)
-        throw Result(6);
+        throw Result(KErrorNotFound);
     }
 
 FileOutputStream::~FileOutputStream()
@@ -507,13 +503,13 @@ int WriteAll(int descriptor, const uint8_t* data, size_t length) noexcept
 FileReplacement::FileReplacement(const std::string& name)
     {
     if (name.empty())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_name = FollowLinks(name);
     const size_t slash = m_name.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : m_name.substr(0, slash + 1);
     const std::string fileName = slash == std::string::npos ? m_name : m_name.substr(slash + 1);
     if (fileName.empty())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
 
     struct stat status;
     errno = 0;
@@ -563,7 +559,7 @@ void FileReplacement::Commit()
         return;
     const Descriptor temporary(open(m_temporaryName.c_str(), O_RDONLY | O_CLOEXEC));
     if (temporary.Get() < 0)
-        throw Result(6);
+        throw Result(KErrorNotFound);
     if (m_inPlace)
         CopyInto(temporary.Get());
     else
@@ -633,15 +629,10 @@ void FileReplacement::CopyInto(int aSource)
 
 std::unique_ptr<FileOutputStream> FileOutputStream::New(Result& result, const std::string& name)
     {
-    try
+    return Outcome(result, [&]() -> std::unique_ptr<FileOutputStream>
         {
         return std::make_unique<FileOutputStream>(name);
-        }
-    catch (...)
-        {
-        result = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 } // namespace HalvorineCore

@@ -19,7 +19,7 @@ and a length ("map.hvm,4096,1000"); or a colon and the number of an open descrip
 */
 struct FileParam
     {
-    /** A null or empty designation, or one beginning with a comma, fails with 15. */
+    /** A null or empty designation, or one beginning with a comma, fails with KErrorInvalidParameter. */
     explicit FileParam(const char* designation);
 
     int descriptor = -1;                // -1 when a file is named
@@ -46,7 +46,7 @@ class BinaryInputFile
     void Open(const FileParam& param);
     /** Fixes the slice: start must lie in the file and the length within the rest of it. */
     void SetStartAndLength(int64_t start, int64_t length);
-    /** Moves to a position relative to the slice start; outside the slice fails with 15. */
+    /** Moves to a position relative to the slice start; outside the slice fails with KErrorInvalidParameter. */
     void Seek(int64_t position);
     /**
     Reads up to count bytes at the current position and moves past them; 0 at the end of the slice.
@@ -134,7 +134,7 @@ class MemoryMappedFile
     int64_t m_length = 0;
     };
 
-/** Delivers a memory-mapped file as one chunk; copies share the mapping. Past the end fails with 3. */
+/** Delivers a memory-mapped file as one chunk; copies share the mapping. Past the end fails with KErrorEndOfData. */
 class MemoryMappedFileInputStream: public InputStream
     {
     public:
@@ -175,7 +175,7 @@ class OpenFileOutputStream: public OutputStream
 class FileOutputStream: public OpenFileOutputStream
     {
     public:
-    /** An empty name fails with 15, a file that cannot be created with 6. */
+    /** An empty name fails with KErrorInvalidParameter, a file that cannot be created with KErrorNotFound. */
     explicit FileOutputStream(const std::string& name);
     /** Null and the failure in result instead of a throw; result is left alone on success. */
     static std::unique_ptr<FileOutputStream> New(Result& result, const std::string& name);
@@ -204,8 +204,8 @@ class FileReplacement
     {
     public:
     /**
-    An empty name fails with 15; a folder as target, a loop of links, or a folder that cannot be
-    made for the writer with the system's code.
+    An empty name fails with KErrorInvalidParameter; a folder as target, a loop of links, or a
+    folder that cannot be made for the writer with the system's code.
     */
     explicit FileReplacement(const std::string& name);
     FileReplacement(const FileReplacement&) = delete;
@@ -214,7 +214,7 @@ class FileReplacement
 
     /** The file the writer creates and fills; nothing exists there until it does. */
     const std::string& TemporaryName() const { return m_temporaryName; }
-    /** Gives the data to the target; fails with 6 when the writer made no file, or the system's code. */
+    /** Gives the data to the target; fails with KErrorNotFound when the writer made no file, or the system's code. */
     void Commit();
 
     private:
@@ -244,7 +244,7 @@ template<class F> void ReplaceFile(const std::string& name, F&& write)
     replacement.Commit();
     }
 
-/** The absolute path of the running executable; fails with 6 when it cannot be determined. */
+/** The absolute path of the running executable; fails with KErrorNotFound when it cannot be determined. */
 std::string ExecutablePath();
 
 } // namespace HalvorineCore

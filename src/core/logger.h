@@ -9,7 +9,7 @@ namespace HalvorineCore {
 
 /**
 Levels follow syslog: 0 emergency, 1 alert, 2 critical, 3 error, 4 warning, 5 notice, 6 info,
-7 debug; level n has the result code 43 + n. A line reads: the level, "; " and the local time,
+7 debug; level n has the result code KErrorEmergencyMessage + n. A line reads: the level, "; " and the local time,
 "; " and the text of the code, "; [code,0xcode]", then ": " and the message, each part as
 enabled.
 

@@ -10,87 +10,102 @@ namespace HalvorineCore {
 
 namespace {
 
-// Indexed by code. 58 has never been given a meaning and reads as an unknown code.
-constexpr const char* const KEngineMessages[] =
+struct EngineMessage
     {
-    "no error",                                             // 0
-    "general error",
-    "out of memory",
-    "end of data",
-    "unmodifiable text",
-    "text truncated",                                       // 5
-    "not found",
-    "unimplemented",
-    "invalid outline",
-    "i/o error",
-    "corrupt",                                              // 10
-    "unknown data format",
-    "transform has no inverse",
-    "projection overflow",
-    "notification to cancel an asynchronous operation",
-    "invalid function parameter",                           // 15
-    "unable to handle this data version",
-    "fixed-point arithmetic overflow",
-    "graphics objects overlap",
-    "lines are parallel and do not intersect",
-    "text drawn along a path is too long for it",           // 20
-    "text drawn along a path has a turn that is too tight",
-    "no palette provided for a bitmap needing one",
-    "attempt to insert a duplicate object into a set",
-    "no projection available",
-    "palette is full",                                      // 25
-    "invalid dash array for drawing strokes",
-    "central path for polygon could not be created",
-    "no route available",
-    "map zoom limit reached",
-    "cannot project map object: it is already projected",   // 30
-    "style sheet conditions too deeply nested",
-    "null font used to draw text",
-    "internet i/o error",
-    "divide by zero",
-    "transform failed",                                     // 35
-    "reading a PNG bitmap failed",
-    "reading a JPEG bitmap failed",
-    "object did not intersect specified region",
-    "operation interrupted",
-    "map projections or resolutions are incompatible",      // 40
-    "encryption key is too short",
-    "no encryption key has been set",
-    "emergency message",
-    "alert message",
-    "critical message",                                     // 45
-    "error message",
-    "warning message",
-    "notice message",
-    "information message",
-    "debug message",                                        // 50
-    "not navigating; function not available",
-    "framework object does not exist",
-    "framework object already exists",
-    "string was not transliterable",
-    "writing a bitmap to PNG format failed",                // 55
-    "attempt to write to a read-only map database",
-    "error in the PROJ.4 library other than overflow",
-    nullptr,                                                // 58: unassigned
-    "routing failed: no roads found near start of route",
-    "routing failed: no roads found near end of route",     // 60
-    "routing failed: start and end not connected",
-    "unsupported XML parser feature requested",
-    "map file was not found",
-    "font file was not found",
-    "style sheet was not found",                            // 65
-    "cannot set route attribute on non-route feature info",
-    "cannot set non-route attribute on route feature info",
-    "no route data is available",
-    "too many fonts in style sheet",
-    "too many box styles in style sheet",                   // 70
-    "no road found near one or more route points",
-    "route is outside the map",
-    "map already loaded",
-    "traffic event route could not be matched to the map",
-    "expression variable not allowed in current context",   // 75
+    uint32_t code;
+    const char* text;
     };
-static_assert(std::size(KEngineMessages) == 76, "one message per engine code 0 to 75");
+
+// Indexed by code. 58 has never been given a meaning and reads as an unknown code.
+constexpr EngineMessage KEngineMessages[] =
+    {
+    { KErrorNone, "no error" },
+    { KErrorGeneral, "general error" },
+    { KErrorNoMemory, "out of memory" },
+    { KErrorEndOfData, "end of data" },
+    { KErrorTextUnmodifiable, "unmodifiable text" },
+    { KErrorTextTruncated, "text truncated" },
+    { KErrorNotFound, "not found" },
+    { KErrorUnimplemented, "unimplemented" },
+    { KErrorInvalidOutline, "invalid outline" },
+    { KErrorIo, "i/o error" },
+    { KErrorCorrupt, "corrupt" },
+    { KErrorUnknownDataFormat, "unknown data format" },
+    { KErrorNoInverse, "transform has no inverse" },
+    { KErrorProjectionOverflow, "projection overflow" },
+    { KErrorCancel, "notification to cancel an asynchronous operation" },
+    { KErrorInvalidParameter, "invalid function parameter" },
+    { KErrorUnknownVersion, "unable to handle this data version" },
+    { KErrorOverflow, "fixed-point arithmetic overflow" },
+    { KErrorOverlap, "graphics objects overlap" },
+    { KErrorParallelLines, "lines are parallel and do not intersect" },
+    { KErrorTextTooLongForPath, "text drawn along a path is too long for it" },
+    { KErrorTextTurnTooTight, "text drawn along a path has a turn that is too tight" },
+    { KErrorNoPalette, "no palette provided for a bitmap needing one" },
+    { KErrorDuplicate, "attempt to insert a duplicate object into a set" },
+    { KErrorNoProjection, "no projection available" },
+    { KErrorPaletteFull, "palette is full" },
+    { KErrorInvalidDashArray, "invalid dash array for drawing strokes" },
+    { KErrorNoCentralPath, "central path for polygon could not be created" },
+    { KErrorNoRoute, "no route available" },
+    { KErrorZoomLimitReached, "map zoom limit reached" },
+    { KErrorAlreadyProjected, "cannot project map object: it is already projected" },
+    { KErrorConditionsTooDeeplyNested, "style sheet conditions too deeply nested" },
+    { KErrorNullFont, "null font used to draw text" },
+    { KErrorInternetIo, "internet i/o error" },
+    { KErrorDivideByZero, "divide by zero" },
+    { KErrorTransformFailed, "transform failed" },
+    { KErrorPngRead, "reading a PNG bitmap failed" },
+    { KErrorJpegRead, "reading a JPEG bitmap failed" },
+    { KErrorNoIntersection, "object did not intersect specified region" },
+    { KErrorInterrupted, "operation interrupted" },
+    { KErrorIncompatibleMaps, "map projections or resolutions are incompatible" },
+    { KErrorEncryptionKeyTooShort, "encryption key is too short" },
+    { KErrorNoEncryptionKey, "no encryption key has been set" },
+    { KErrorEmergencyMessage, "emergency message" },
+    { KErrorAlertMessage, "alert message" },
+    { KErrorCriticalMessage, "critical message" },
+    { KErrorErrorMessage, "error message" },
+    { KErrorWarningMessage, "warning message" },
+    { KErrorNoticeMessage, "notice message" },
+    { KErrorInfoMessage, "information message" },
+    { KErrorDebugMessage, "debug message" },
+    { KErrorNotNavigating, "not navigating; function not available" },
+    { KErrorFrameworkObjectDoesNotExist, "framework object does not exist" },
+    { KErrorFrameworkObjectExists, "framework object already exists" },
+    { KErrorNotTransliterable, "string was not transliterable" },
+    { KErrorPngWrite, "writing a bitmap to PNG format failed" },
+    { KErrorMapDataReadOnly, "attempt to write to a read-only map database" },
+    { KErrorProj4, "error in the PROJ.4 library other than overflow" },
+    { 58, nullptr },
+    { KErrorNoRoadsNearStartOfRoute, "routing failed: no roads found near start of route" },
+    { KErrorNoRoadsNearEndOfRoute, "routing failed: no roads found near end of route" },
+    { KErrorRouteStartAndEndNotConnected, "routing failed: start and end not connected" },
+    { KErrorXmlFeatureUnsupported, "unsupported XML parser feature requested" },
+    { KErrorMapNotFound, "map file was not found" },
+    { KErrorFontNotFound, "font file was not found" },
+    { KErrorStyleSheetNotFound, "style sheet was not found" },
+    { KErrorFeatureInfoIsNotRoute, "cannot set route attribute on non-route feature info" },
+    { KErrorFeatureInfoIsRoute, "cannot set non-route attribute on route feature info" },
+    { KErrorNoRouteData, "no route data is available" },
+    { KErrorTooManyFonts, "too many fonts in style sheet" },
+    { KErrorTooManyBoxStyles, "too many box styles in style sheet" },
+    { KErrorNoRoadsNearRoutePoint, "no road found near one or more route points" },
+    { KErrorRouteOutsideMap, "route is outside the map" },
+    { KErrorMapAlreadyLoaded, "map already loaded" },
+    { KErrorTrafficRouteNotMatched, "traffic event route could not be matched to the map" },
+    { KErrorExpressionVariableNotAllowed, "expression variable not allowed in current context" },
+    };
+static_assert(std::size(KEngineMessages) == KEngineResultCount, "one message per engine code");
+
+constexpr bool MessagesInCodeOrder()
+    {
+    for (uint32_t code = 0; code < std::size(KEngineMessages); code++)
+        if (KEngineMessages[code].code != code)
+            return false;
+    return true;
+    }
+static_assert(MessagesInCodeOrder(), "the message table is indexed by code");
 
 // Parser code 0 marks a failure raised by the reader's own handlers; 1 to 26 follow expat's enumeration.
 constexpr const char* const KXmlMessages[] =
@@ -130,8 +145,8 @@ static_assert(std::size(KXmlMessages) == ((KLastXmlResult - KFirstXmlResult) >> 
 
 std::string ResultString(uint32_t code)
     {
-    if (code < std::size(KEngineMessages) && KEngineMessages[code])
-        return KEngineMessages[code];
+    if (code < std::size(KEngineMessages) && KEngineMessages[code].text)
+        return KEngineMessages[code].text;
     if (code >= KFirstXmlResult && code <= KLastXmlResult)
         return fmt::format("XML error: {} at line {}, column {}",
                            KXmlMessages[(code - KFirstXmlResult) >> 24], code & 0xFFFF, (code >> 16) & 0xFF);
@@ -160,11 +175,11 @@ Result CurrentExceptionResult() noexcept
         }
     catch (const std::bad_alloc&)
         {
-        return 2;
+        return KErrorNoMemory;
         }
     catch (...)
         {
-        return 1;
+        return KErrorGeneral;
         }
     }
 

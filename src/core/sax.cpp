@@ -24,10 +24,6 @@ namespace Sax {
 namespace {
 
 constexpr XML_Char KNamespaceSeparator = '!';
-constexpr uint32_t KUnsupportedFeature = 62;
-constexpr uint32_t KOutOfMemory = 2;
-constexpr uint32_t KCorrupt = 10;
-constexpr uint32_t KVariableNotAllowed = 75;
 // The parser code that marks a content error raised by a handler.
 constexpr uint32_t KHandlerError = 0;
 constexpr uint32_t KUnexpectedState = XML_ERROR_UNEXPECTED_STATE;
@@ -317,7 +313,7 @@ void CXmlReader::CreateParser(bool namespaces)
     {
     XML_Parser parser = namespaces ? XML_ParserCreateNS(nullptr, KNamespaceSeparator) : XML_ParserCreate(nullptr);
     if (!parser)
-        throw Result(KOutOfMemory);
+        throw Result(KErrorNoMemory);
     if (m_parser)
         XML_ParserFree(m_parser);
     m_parser = parser;
@@ -361,29 +357,29 @@ void CXmlReader::SetFeature(TFeature feature, bool value)
         {
         case TFeature::KNamespaces:
             if (value && prefixes)
-                throw Result(KUnsupportedFeature);
+                throw Result(KErrorXmlFeatureUnsupported);
             if (value != namespaces)
                 {
                 // Replacing the parser from inside one of its own callbacks would free it under expat.
                 if (m_activeParser)
-                    throw Result(KUnsupportedFeature);
+                    throw Result(KErrorXmlFeatureUnsupported);
                 CreateParser(value);
                 }
             break;
         case TFeature::KNamespacePrefixes:
             if (value && namespaces)
-                throw Result(KUnsupportedFeature);
+                throw Result(KErrorXmlFeatureUnsupported);
             break;
         case TFeature::KValidation:
             if (value)
-                throw Result(KUnsupportedFeature);
+                throw Result(KErrorXmlFeatureUnsupported);
             break;
         case TFeature::KUseForeignDtd:
             if (XML_UseForeignDTD(m_parser, value ? XML_TRUE : XML_FALSE) != XML_ERROR_NONE)
-                throw Result(KUnsupportedFeature);
+                throw Result(KErrorXmlFeatureUnsupported);
             break;
         default:
-            throw Result(KUnsupportedFeature);
+            throw Result(KErrorXmlFeatureUnsupported);
         }
     m_features[unsigned(feature)] = value;
     }
@@ -458,7 +454,7 @@ void CXmlReader::Parse(InputStream& stream, FileLocation* location)
         {
         failure = raisedInCallback ? m_pendingLocation : CurrentLocation();
         code = result;
-        if (code == KCorrupt || code == KVariableNotAllowed)
+        if (code == KErrorCorrupt || code == KErrorExpressionVariableNotAllowed)
             code = XmlResult(KHandlerError, uint32_t(failure.lineNumber), uint32_t(failure.columnNumber));
         }
 

@@ -134,7 +134,7 @@ class CXmlReader: public MLocator
         KNamespaces = 0,
         /** Cannot be on together with KNamespaces. */
         KNamespacePrefixes = 1,
-        /** Unsupported: setting it on fails with 62. */
+        /** Unsupported: setting it on fails with KErrorXmlFeatureUnsupported. */
         KValidation = 2,
         /** The parser asks for the external DTD even when the document names none. */
         KUseForeignDtd = 3
@@ -149,7 +149,7 @@ class CXmlReader: public MLocator
     void Parse(InputStream& stream, FileLocation* location = nullptr);
 
     bool Feature(TFeature feature) const;
-    /** Fails with 62 for an unsupported or conflicting feature, or when the parser refuses it. */
+    /** Fails with KErrorXmlFeatureUnsupported for an unsupported or conflicting feature, or when the parser refuses it. */
     void SetFeature(TFeature feature, bool value);
 
     /**

@@ -89,7 +89,7 @@ void WriteVarint(OutputStream& stream, uint64_t value)
 void WriteHvm1(OutputStream& stream, const char* data, size_t length)
     {
     if (length > 0xFFFFFFFF)
-        throw Result(15);   // the framing cannot say it; a cut length would corrupt what follows
+        throw Result(KErrorInvalidParameter);   // the framing cannot say it; a cut length would corrupt what follows
     if (length < 255)
         {
         uint8_t n = uint8_t(length);
@@ -128,7 +128,7 @@ const uint8_t* InputStream::ReadAdditionalBytes(unsigned n)
     {
     unsigned have = m_left;
     if (uint64_t(have) + n > sizeof m_assembly)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (have)
         std::memcpy(m_assembly, m_pointer, have);
     m_pointer += have;
@@ -137,7 +137,7 @@ const uint8_t* InputStream::ReadAdditionalBytes(unsigned n)
         {
         Refill();
         if (!m_left)
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         unsigned k = std::min(n, m_left);
         std::memcpy(m_assembly + have, m_pointer, k);
         m_pointer += k;
@@ -178,7 +178,7 @@ void InputStream::Skip(int64_t distance)
         }
     int64_t target;
     if (__builtin_add_overflow(Position(), distance, &target))
-        throw Result(distance < 0 ? 15 : 3);
+        throw Result(distance < 0 ? KErrorInvalidParameter : KErrorEndOfData);
     Seek(target);
     }
 
@@ -212,14 +212,14 @@ uint64_t InputStream::ReadUint56Helper() { return BigEndian(Take(7), 7); }
 uint32_t InputStream::ReadUintOfSize(int size)
     {
     if (size != 1 && size != 2 && size != 4)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     return uint32_t(BigEndian(Take(unsigned(size)), unsigned(size)));
     }
 
 uint32_t InputStream::ReadUintOfSizeLE(int size)
     {
     if (size != 1 && size != 2 && size != 4)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     return uint32_t(LittleEndian(Take(unsigned(size)), unsigned(size)));
     }
 
@@ -236,7 +236,7 @@ uint8_t InputStream::ReadByteOrFail()
         {
         Refill();
         if (!m_left)
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         }
     m_left--;
     return *m_pointer++;
@@ -269,7 +269,7 @@ uint64_t InputStream::ReadUint()
         }
     m_pointer = p;
     m_left -= 10;
-    throw Result(10);
+    throw Result(KErrorCorrupt);
     }
 
 uint64_t InputStream::ReadUintAcrossChunks()
@@ -282,7 +282,7 @@ uint64_t InputStream::ReadUintAcrossChunks()
         if (!(b & 0x80))
             return value;
         }
-    throw Result(10);
+    throw Result(KErrorCorrupt);
     }
 
 uint32_t InputStream::ReadUintMax32()
@@ -295,7 +295,7 @@ uint32_t InputStream::ReadUintMax32()
         if (!(b & 0x80))
             return value;
         }
-    throw Result(10);
+    throw Result(KErrorCorrupt);
     }
 
 int64_t InputStream::ReadInt()
@@ -308,7 +308,7 @@ int32_t InputStream::ReadIntMax32()
     {
     int64_t v = ReadInt();
     if (v < INT32_MIN || v > INT32_MAX)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return int32_t(v);
     }
 
@@ -347,7 +347,7 @@ void InputStream::CheckCount(uint64_t count)
         return;
     int64_t remaining = KnownRemaining();
     if (remaining >= 0 && count > uint64_t(remaining))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     }
 
 size_t InputStream::CheckItemCount(uint64_t count, unsigned minBytes)
@@ -356,7 +356,7 @@ size_t InputStream::CheckItemCount(uint64_t count, unsigned minBytes)
     if (remaining < 0 || minBytes == 0)
         return size_t(std::min<uint64_t>(count, KMaxItemReserve));
     if (count > uint64_t(remaining) / minBytes)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return size_t(count);
     }
 
@@ -384,7 +384,7 @@ String InputStream::ReadUtf8StringWithLength()
     {
     uint64_t count = ReadUint();
     if (count >= KNulTerminated)
-        throw Result(17);
+        throw Result(KErrorOverflow);
     if (count <= m_left)
         {
         String text = DecodeUtf8(m_pointer, count, 17);
@@ -395,7 +395,7 @@ String InputStream::ReadUtf8StringWithLength()
     CheckCount(count);
     std::string bytes;
     if (!AppendBytes(bytes, count))
-        throw Result(3);
+        throw Result(KErrorEndOfData);
     return DecodeUtf8(bytes, 17);
     }
 
@@ -403,7 +403,7 @@ std::string InputStream::ReadUtf8StringWithLengthToStdString()
     {
     uint64_t count = ReadUint();
     if (count > 0xFFFFFFFF)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     CheckCount(count);
     std::string bytes;
     AppendBytes(bytes, count);    // shorter when an empty chunk ends the data
@@ -420,7 +420,7 @@ uint32_t InputStream::ReadHvm1Length(unsigned& header)
         }
     uint32_t length = ReadUint32();
     if (length < 255)
-        throw Result(10);   // the long form is only for lengths the short one cannot hold
+        throw Result(KErrorCorrupt);   // the long form is only for lengths the short one cannot hold
     header = 5;
     return length;
     }
@@ -430,7 +430,7 @@ String InputStream::ReadString(unsigned* consumed)
     unsigned header;
     uint32_t length = ReadHvm1Length(header);
     if (length == KNulTerminated)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     String text;
     if (length <= m_left)
         {
@@ -443,7 +443,7 @@ String InputStream::ReadString(unsigned* consumed)
         CheckCount(length);
         std::string bytes;
         if (!AppendBytes(bytes, length))
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         text = DecodeUtf8(bytes, 10);
         }
     if (consumed)
@@ -492,7 +492,7 @@ String InputStream::ReadNullTerminatedString()
             {
             Refill();
             if (!m_left)
-                throw Result(3);
+                throw Result(KErrorEndOfData);
             }
         const void* nul = std::memchr(m_pointer, 0, m_left);
         unsigned n = nul ? unsigned(static_cast<const uint8_t*>(nul) - m_pointer) : m_left;
@@ -545,7 +545,7 @@ void InputStream::ReadLine(uint8_t* buffer, unsigned count, unsigned& read)
     if (!count)
         return;
     // Once a byte of the line is taken, the end of the data ends the line: a stream that fails
-    // with 3 at its end must not lose a last line that has no terminator, or ends in CR.
+    // with KErrorEndOfData at its end must not lose a last line that has no terminator, or ends in CR.
     bool started = false;
     for (;;)
         {
@@ -739,7 +739,7 @@ MemoryInputStream::MemoryInputStream(const uint8_t* data, int64_t length):
 void MemoryInputStream::StreamRead(const uint8_t*& data, unsigned& length)
     {
     if (m_position >= m_length)
-        throw Result(3);
+        throw Result(KErrorEndOfData);
     // The chunk length is 32 bits: beyond 4 GiB the memory comes in more than one chunk.
     uint64_t rest = uint64_t(m_length - m_position);
     data = m_data + m_position;
@@ -750,16 +750,16 @@ void MemoryInputStream::StreamRead(const uint8_t*& data, unsigned& length)
 void MemoryInputStream::StreamSeek(int64_t position)
     {
     if (position < 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (position > m_length)
-        throw Result(3);
+        throw Result(KErrorEndOfData);
     m_position = position;
     }
 
 std::unique_ptr<InputStream> MemoryInputStream::Copy()
     {
     if (m_filePositionWidth != 4 && m_filePositionWidth != 5)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     auto copy = std::make_unique<MemoryInputStream>(m_data, m_length);
     copy->m_position = m_position;
     copy->m_pointer = m_pointer;
@@ -791,10 +791,10 @@ Result TUint16BufferToInt32::Next(int& code)
         {
         code = Convert(m_current);
         m_current += 2;
-        return 0;
+        return KErrorNone;
         }
     m_atEnd = true;
-    return 3;
+    return KErrorEndOfData;
     }
 
 void TUint16BufferToInt32::Back()

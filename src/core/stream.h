@@ -20,13 +20,13 @@ ends in LE; varints are base-128, low group first; signed varints are zigzag-cod
 Failures are thrown as Result: 3 at the end of data (on streams that report it), 7 for an
 unsupported size, 10 for corrupt data, 15 for a bad argument, 17 for a string length beyond 32 bits.
 
-End of data comes in two forms: a stream either fails with 3 when asked for a chunk past its end
+End of data comes in two forms: a stream either fails with KErrorEndOfData when asked for a chunk past its end
 (memory streams) or delivers an empty chunk (file streams). On an empty chunk ReadUint8 yields 0,
 ReadBytes and ReadLine stop short and the std::string readers return what they have; the other
-readers fail with 3.
+readers fail with KErrorEndOfData.
 
 A string length read from the data is checked against the bytes the stream can still deliver
-before anything is allocated for it: beyond a known length it fails with 10, and on a stream of
+before anything is allocated for it: beyond a known length it fails with KErrorCorrupt, and on a stream of
 unknown length the bytes are gathered chunk by chunk, so memory grows only with the data.
 */
 class InputStream
@@ -71,7 +71,7 @@ class InputStream
     uint64_t ReadUint40Helper();
     uint64_t ReadUint48Helper();
     uint64_t ReadUint56Helper();
-    /** Reads 1, 2 or 4 bytes; any other size fails with 7. */
+    /** Reads 1, 2 or 4 bytes; any other size fails with KErrorUnimplemented. */
     uint32_t ReadUintOfSize(int size);
     uint32_t ReadUintOfSizeLE(int size);
     float ReadFloat();
@@ -103,7 +103,7 @@ class InputStream
     void Read(const uint8_t*& data, unsigned& length);
     /**
     Bytes up to CR, LF or CR LF, at most count of them; the terminator is consumed, not stored.
-    A line ends at the end of the data too; only a call with nothing left to read fails with 3
+    A line ends at the end of the data too; only a call with nothing left to read fails with KErrorEndOfData
     (on streams that report the end that way).
     */
     void ReadLine(uint8_t* buffer, unsigned count, unsigned& read);
@@ -121,7 +121,7 @@ class InputStream
 
     /**
     Checks a count of items read from the data, each taking at least minBytes there, against what
-    the stream can still deliver: beyond a known length it fails with 10. Returns how many items
+    the stream can still deliver: beyond a known length it fails with KErrorCorrupt. Returns how many items
     to reserve room for: all of them when the length is known, at most KMaxItemReserve otherwise
     (and when minBytes is 0), so that a list read from a stream that cannot tell its length grows
     only with the data.
@@ -217,7 +217,7 @@ class OutputStream
     void WriteXmlText(const MString& text);
     };
 
-/** Reads memory it does not own, delivered as one chunk; reading past the end fails with 3. */
+/** Reads memory it does not own, delivered as one chunk; reading past the end fails with KErrorEndOfData. */
 class MemoryInputStream: public InputStream
     {
     public:
@@ -228,7 +228,7 @@ class MemoryInputStream: public InputStream
     bool StreamEnd() const override { return m_position >= m_length; }
     void StreamSeek(int64_t position) override;
     int64_t StreamPosition() override { return m_position; }
-    /** Continues where this stream stands; fails with 15 unless the position width is 4 or 5. */
+    /** Continues where this stream stands; fails with KErrorInvalidParameter unless the position width is 4 or 5. */
     std::unique_ptr<InputStream> Copy() override;
     int64_t StreamLength() override { return m_length; }
 

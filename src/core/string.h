@@ -27,7 +27,7 @@ constexpr unsigned KNotFound = 0xFFFFFFFF;
 template<class T> class MIter
     {
     public:
-    /** Delivers the next value and returns 0, or returns 3 (end of data) when nothing is left. */
+    /** Delivers the next value and returns 0, or returns KErrorEndOfData when nothing is left. */
     virtual Result Next(T& code) = 0;
     /** Undoes the last Next. */
     virtual void Back() = 0;

@@ -19,7 +19,6 @@ namespace {
 constexpr unsigned KChunkUnits = 128;
 
 // What an iterator reports when nothing is left.
-constexpr uint32_t KEndOfData = 3;
 
 struct Placement
     {
@@ -346,15 +345,15 @@ void MString::ReplaceAndConvert(unsigned start, unsigned end, const char* text, 
 Result MString::Replace(unsigned start, unsigned end, MIter<int>& iter, unsigned maxCount)
     {
     if (!Writable())
-        return 0;
+        return KErrorNone;
     // Everything is read before the string changes: the iterator may walk this very string.
     UnitCollector units;
-    Result error = 0;
+    Result error = KErrorNone;
     for (unsigned i = 0; i < maxCount; i++)
         {
         int code;
         Result r = iter.Next(code);
-        if (r == KEndOfData)
+        if (r == KErrorEndOfData)
             break;
         if (r != 0)
             {

@@ -137,7 +137,7 @@ Text TStringTokenizer::MustGetToken()
     {
     Text token = NextToken();
     if (token.Length() == 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return token;
     }
 

@@ -26,7 +26,7 @@ class TStringTokenizer
     /** The next token; empty at the end. A token with escapes is valid until the next call. */
     Text NextToken();
     bool HasMoreTokens() const { return m_position < m_end; }
-    /** NextToken, but an empty token throws 10 (corrupt). */
+    /** NextToken, but an empty token throws KErrorCorrupt. */
     Text MustGetToken();
     /** How many tokens are left before the first empty one. */
     unsigned TokensLeft() const;

@@ -13,9 +13,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KUnmodifiableText = 4;
-constexpr uint32_t KNotTransliterable = 54;
-
 constexpr uint32_t KLetterCategories = 0x1F;
 /** The value of a title-case exception that keeps the word as written (see MString::SetCase). */
 constexpr int KExceptionUnchanged = 2;
@@ -291,7 +288,7 @@ TransliterationMode TransliterationModeForLocale(const char* locale)
 Result MString::Transliterate(const std::map<String, int>* titleCaseExceptions, const char* locale)
     {
     if (!Writable())
-        return KUnmodifiableText;
+        return KErrorTextUnmodifiable;
     const TransliterationMode mode = TransliterationModeForLocale(locale);
 
     const uint16_t* const text = Data();
@@ -313,7 +310,7 @@ Result MString::Transliterate(const std::map<String, int>* titleCaseExceptions, 
 
         String word;
         if (!TransliterateWord(text + start, i - start, mode, word))
-            return KNotTransliterable;
+            return KErrorNotTransliterable;
         const LetterCase pattern = CasePattern(text + start, i - start);
         if (pattern == LetterCase::KTitle)
             SetWordTitleCase(word, titleCaseExceptions);
@@ -322,7 +319,7 @@ Result MString::Transliterate(const std::map<String, int>* titleCaseExceptions, 
         result.Append(word);
         }
     Set(result.Data(), result.Length());
-    return 0;
+    return KErrorNone;
     }
 
 } // namespace HalvorineCore

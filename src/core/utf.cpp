@@ -6,8 +6,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr Result KEndOfData = 3;
-
 // The number of continuation bytes a lead byte announces and the mask of its payload bits.
 // Any byte from 0x80 leads a sequence, stray continuation bytes included.
 inline void SequenceShape(uint8_t lead, unsigned& continuations, unsigned& mask)
@@ -49,21 +47,21 @@ Result Utf8ToUtf32::Next(int& code)
     if (m_current >= m_end)
         {
         m_atEnd = true;
-        return KEndOfData;
+        return KErrorEndOfData;
         }
     uint8_t lead = *m_current;
     if (lead < 0x80)
         {
         code = lead;
         m_current++;
-        return 0;
+        return KErrorNone;
         }
     unsigned continuations, mask;
     SequenceShape(lead, continuations, mask);
     if (unsigned(m_end - m_current) <= continuations)
         {
         m_atEnd = true;
-        return KEndOfData;
+        return KErrorEndOfData;
         }
     // At most 1 + 5 * 6 = 31 bits: always fits an int.
     unsigned value = lead & mask;
@@ -71,7 +69,7 @@ Result Utf8ToUtf32::Next(int& code)
         value = (value << 6) | (m_current[i] & 0x3F);
     m_current += continuations + 1;
     code = int(value);
-    return 0;
+    return KErrorNone;
     }
 
 void Utf8ToUtf32::Back()
@@ -101,7 +99,7 @@ Result Utf16ToUtf32::Next(int& code)
     if (m_current >= m_end)
         {
         m_atEnd = true;
-        return KEndOfData;
+        return KErrorEndOfData;
         }
     unsigned unit = *m_current++;
     if (IsHighSurrogate(unit) && m_current < m_end && IsLowSurrogate(*m_current))
@@ -111,7 +109,7 @@ Result Utf16ToUtf32::Next(int& code)
         }
     else
         code = int(unit);
-    return 0;
+    return KErrorNone;
     }
 
 void Utf16ToUtf32::Back()
@@ -145,10 +143,10 @@ Result Utf32Iter::Next(int& code)
     if (m_current >= m_end)
         {
         m_atEnd = true;
-        return KEndOfData;
+        return KErrorEndOfData;
         }
     code = *m_current++;
-    return 0;
+    return KErrorNone;
     }
 
 void Utf32Iter::Back()
@@ -201,7 +199,7 @@ TUtf16Buffer::TUtf16Buffer(const uint8_t* text, unsigned length, unsigned extra)
         put(value);
         if (n < continuations)
             {
-            m_error = KEndOfData;
+            m_error = KErrorEndOfData;
             break;
             }
         }

@@ -67,7 +67,7 @@ class Utf32Iter: public MIter<int>
 
 /**
 Converts UTF-8 to UTF-16 as a local object: up to 128 units inline, more on the heap. A sequence
-cut off by the end of the input is written as the value decoded so far and recorded as error 3.
+cut off by the end of the input is written as the value decoded so far and recorded as error KErrorEndOfData.
 */
 class TUtf16Buffer
     {

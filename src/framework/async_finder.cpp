@@ -11,7 +11,7 @@ CAsyncFinder::CAsyncFinder(std::unique_ptr<Framework> aCopy):
     m_copy(std::move(aCopy))
     {
     if (!m_copy)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     // Started last, when every member the worker touches exists.
     m_thread = std::thread(&CAsyncFinder::Run, this);
     }

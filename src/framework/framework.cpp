@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/outcome.h"
 #include "framework/async_finder.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
@@ -72,7 +73,7 @@ Framework::~Framework()
 std::unique_ptr<Framework> Framework::New(Result& aResult, const String& aMapFileName, const String& aStyleSheetFileName,
                                           const String& aFontFileName, int aWidth, int aHeight, const std::string* aKey)
     {
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<Framework>
         {
         Param param;
         param.mapFileName = aMapFileName;
@@ -83,42 +84,32 @@ std::unique_ptr<Framework> Framework::New(Result& aResult, const String& aMapFil
         if (aKey)
             param.key = *aKey;
         return New(aResult, param);
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 std::unique_ptr<Framework> Framework::New(Result& aResult, const Param& aParam)
     {
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<Framework>
         {
         auto framework = std::make_unique<Framework>();
         aResult = framework->Construct(aParam, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (aResult)
             return nullptr;
         return framework;
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine> aEngine, std::shared_ptr<FrameworkMapDataSet> aDataSet,
                             const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>* aStyleSheets,
                             const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles)
     {
-    try
+    return Outcome([&]() -> Result
         {
         if (aEngine)
             m_framework_engine = std::move(aEngine);
         else
             {
-            Result result = 0;
+            Result result = KErrorNone;
             m_framework_engine = FrameworkEngine::New(result, aParam.fontFileName);
             if (!m_framework_engine)
                 return result;
@@ -127,7 +118,7 @@ Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine
         if (aDataSet)
             m_map_data_set = std::move(aDataSet);
         else if (!aParam.mapFileName.Length())
-            return 15;
+            return KErrorInvalidParameter;
         else
             m_map_data_set = std::make_shared<FrameworkMapDataSet>(m_framework_engine, aParam.filePolicy, aParam.mapFileName, aParam.key);
         m_map_data_set->SetFramework(this);
@@ -135,7 +126,7 @@ Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine
         m_map = std::make_shared<CMap>(m_map_data_set, aParam.viewWidth, aParam.viewHeight);
         m_draw_param = std::make_shared<CMapDrawParam>();
 
-        Result result = 0;
+        Result result = KErrorNone;
         if (aStyleSheets)
             {
             m_map->SetBlendStyleSet(aBlendStyles);
@@ -158,17 +149,13 @@ Result Framework::Construct(const Param& aParam, std::shared_ptr<FrameworkEngine
 
         if (m_map_data_set->MapDb(0, true))
             m_object_editor = std::make_unique<CMapObjectEditor>(m_map_data_set);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 std::unique_ptr<Framework> Framework::Copy(Result& aResult, bool aLoadSearchIndexes, bool aCopyFonts) const
     {
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<Framework>
         {
         std::shared_ptr<FrameworkMapDataSet> dataSet = m_map_data_set->Copy(aResult, aLoadSearchIndexes, true, aCopyFonts);
         if (!dataSet)
@@ -194,12 +181,7 @@ std::unique_ptr<Framework> Framework::Copy(Result& aResult, bool aLoadSearchInde
         copy->m_map->SetLabelUpVector(m_map->LabelUpVector());
         copy->m_route_profile = m_route_profile;
         return copy;
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 void Framework::CreateBuiltInRouteProfileArray()

@@ -433,7 +433,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
 
     // Coordinates and measurement (framework_coordinates.cpp). Conversions between any two
     // coordinate types pass through map coordinates and use the perspective picture's display
-    // coordinates while perspective is on, where a display point above the horizon fails with 13.
+    // coordinates while perspective is on, where a display point above the horizon fails with KErrorProjectionOverflow.
 
     /** (0, 0) on a failure, with its code in aResult (0 on success). */
     Point2<double> ConvertPoint(Result& aResult, const Point2<double>& aPoint, CoordType aFrom, CoordType aTo) const;
@@ -476,7 +476,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
 
     // Map objects (framework_objects.cpp). Positions and geometries may be in any coordinate type
     // and are stored in integer map coordinates; radii in any coordinate type are measured from
-    // a reference point in map units. Unknown handles give 15, read-only maps 56.
+    // a reference point in map units. Unknown handles give KErrorInvalidParameter, read-only maps KErrorMapDataReadOnly.
 
     /** The object's type follows from the geometry: a point, lines or closed polygons. */
     Result InsertMapObject(uint32_t aHandle, const String& aLayer, const Geometry& aGeometry, const String& aAttributes,
@@ -570,7 +570,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     GraphicsContext* Gc();
     /** A length with a unit ("pt", "pc", "in", "cm", "mm") in pixels at the resolution; other units are pixels already. */
     double Pixels(double aValue, const char* aUnit) const;
-    /** Stops a drawing in progress, which then fails with 39; may be called from any thread. */
+    /** Stops a drawing in progress, which then fails with KErrorInterrupted; may be called from any thread. */
     void CancelDrawing();
     /** Loads a PNG or JPEG icon that style sheets find by the id; 15 for an empty name or id. */
     Result LoadIcon(const String& aFileName, const String& aId, const Point& aHotSpot, const Point& aLabelPosition);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
 #include "geometry/map_transform.h"
@@ -22,9 +22,6 @@ namespace HalvorineCore {
 
 namespace {
 
-using Detail::Outcome;
-
-constexpr uint32_t KInvalidParameter = 15;
 
 /**
 The point source of the geodesic measures: the points of a set, one at a time, converted to
@@ -89,21 +86,16 @@ void AddContourAreaAndLength(const Framework& aFramework, const Geometry& aGeome
 
 Point2<double> Framework::ConvertPoint(Result& aResult, const Point2<double>& aPoint, CoordType aFrom, CoordType aTo) const
     {
-    aResult = 0;
-    try
+    aResult = KErrorNone;
+    return Outcome(aResult, [&]() -> Point2<double>
         {
         return ConvertPointInternal(aPoint, aFrom, aTo);
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return Point2<double>();
-        }
+        });
     }
 
 Result Framework::ConvertPoint(double& aX, double& aY, CoordType aFrom, CoordType aTo) const
     {
-    Result result = 0;
+    Result result = KErrorNone;
     const Point2<double> point = ConvertPoint(result, Point2<double>(aX, aY), aFrom, aTo);
     aX = point.x;
     aY = point.y;
@@ -131,7 +123,7 @@ void Framework::ConvertCoordsInternal(double* aValues, unsigned aCount, CoordTyp
 Result Framework::ConvertCoords(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo) const
     {
     if (aFrom == aTo)
-        return 0;
+        return KErrorNone;
     return Outcome([&] { m_map->ConvertCoords(aSet, aFrom, aTo, PerspectiveGc()); });
     }
 
@@ -196,7 +188,7 @@ Result Framework::GetContourAreaAndLength(const Geometry& aGeometry, unsigned aC
     aArea = 0;
     aLength = 0;
     if (aContourIndex >= aGeometry.contours.size())
-        return KInvalidParameter;
+        return KErrorInvalidParameter;
     return Outcome([&] { AddContourAreaAndLength(*this, aGeometry, aGeometry.contours[aContourIndex], aArea, aLength); });
     }
 

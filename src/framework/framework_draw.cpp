@@ -2,7 +2,7 @@
 #include "framework/framework.h"
 
 #include "core/file.h"
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
 #include "graphics/context/graphics_context.h"
@@ -15,8 +15,8 @@ namespace HalvorineCore {
 
 const BitmapView* Framework::MapBitmap(Result& aResult, bool* aRedrawn)
     {
-    aResult = 0;
-    try
+    aResult = KErrorNone;
+    return Outcome(aResult, [&]() -> const BitmapView*
         {
             {
             std::lock_guard lock(m_auto_map_loader_mutex);
@@ -40,24 +40,19 @@ const BitmapView* Framework::MapBitmap(Result& aResult, bool* aRedrawn)
             }
         // The perspective context projects into this same bitmap.
         return m_graphics->Gc()->Bitmap();
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 Result Framework::WriteMapImage(const String& aFileName, FileType aFileType, bool aPalette)
     {
     if (aFileType != FileType::KPngFile)
-        return 7;
-    Result result = 0;
+        return KErrorUnimplemented;
+    Result result = KErrorNone;
     const BitmapView* bitmap = MapBitmap(result);
     if (!bitmap)
         return result;
     // An image that cannot be written whole leaves any file of that name as it was.
-    return Detail::Outcome([&]
+    return Outcome([&]
         {
         ReplaceFile(aFileName.CreateUtf8String(), [&](OutputStream& aStream)
             {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/abbreviation.h"
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/freetype_typeface.h"
@@ -16,7 +16,6 @@ namespace HalvorineCore {
 
 namespace {
 
-using Detail::Outcome;
 
 } // namespace
 
@@ -44,7 +43,7 @@ FrameworkEngine::FrameworkEngine(std::shared_ptr<CEngine> aEngine):
     m_provider_param(std::make_shared<ProviderParamMap>())
     {
     if (!m_engine)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     }
 
 FrameworkEngine::FrameworkEngine(const FrameworkEngine& aOther, bool aCopyFonts):

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/file.h"
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
 #include "geometry/affine_transform.h"
@@ -29,9 +29,7 @@ namespace HalvorineCore {
 
 namespace {
 
-using Detail::Outcome;
 
-constexpr uint32_t KInvalidParameter = 15;
 constexpr unsigned KIconReadBufferSize = 65536;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
 constexpr double KDegreesPerRadian = 57.29577951308232;
@@ -190,16 +188,11 @@ unsigned Framework::SetTileOverSizeZoomLevels(int aLevels)
 bool Framework::ObjectWouldBeDrawn(Result& aResult, uint64_t aId, MapObjectType aType, const String& aLayer, FeatureInfo aFeatureInfo,
                                    const String& aAttributes)
     {
-    aResult = 0;
-    try
+    aResult = KErrorNone;
+    return Outcome(aResult, [&]() -> bool
         {
         return m_map->ObjectWouldBeDrawn(*m_draw_param, aId, aType, aLayer, aFeatureInfo, aAttributes, nullptr);
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return false;
-        }
+        });
     }
 
 Result Framework::DrawLabelsToLabelHandler(MLabelHandler& aHandler)
@@ -259,7 +252,7 @@ void Framework::CancelDrawing()
 Result Framework::LoadIcon(const String& aFileName, const String& aId, const Point& aHotSpot, const Point& aLabelPosition)
     {
     if (!aFileName.Length() || !aId.Length())
-        return KInvalidParameter;
+        return KErrorInvalidParameter;
     return Outcome([&]
         {
         SimpleFileInputStream stream(aFileName.CreateUtf8String(), KIconReadBufferSize);

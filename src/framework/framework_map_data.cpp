@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/stream.h"
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
@@ -21,22 +21,15 @@ namespace HalvorineCore {
 
 namespace {
 
-using Detail::Outcome;
-
-constexpr uint32_t KInvalidParameter = 15;
 
 } // namespace
 
 Result Framework::LoadMap(const String& aFileName, const std::string* aKey, FilePolicy aPolicy)
     {
-    try
+    return Outcome([&]() -> Result
         {
         return m_map_data_set->LoadMapData(aPolicy, aFileName, aKey ? *aKey : std::string(), nullptr);
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 Result Framework::LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles)
@@ -116,7 +109,7 @@ Result Framework::EnableAllMaps()
     for (uint32_t i = 0; i < count; i++)
         if (const Result result = EnableMapByHandle(MapHandle(i), true))
             return result;
-    return 0;
+    return KErrorNone;
     }
 
 bool Framework::MapIsEnabled(uint32_t aHandle) const
@@ -167,7 +160,7 @@ Result Framework::SaveMap(uint32_t aHandle, std::vector<uint8_t>& aBytes, const 
         aBytes.clear();
         const std::shared_ptr<CMapDataBase> dataBase = m_map_data_set->MapDb(aHandle, true);
         if (!dataBase)
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         MemoryOutputStream stream;
         dataBase->WriteHvms(stream, param);
         aBytes = std::move(stream.Data());

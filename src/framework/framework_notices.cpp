@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "core/outcome.h"
 #include "framework/framework_engine.h"
 #include "mapdata/database/writable_database_param.h"
 #include "geometry/affine_transform.h"
@@ -25,8 +26,6 @@
 namespace HalvorineCore {
 
 namespace {
-
-constexpr uint32_t KInvalidParameter = 15;
 
 /** The standard content of the legends the framework makes when given none (Legend::Populate). */
 constexpr unsigned KStandardLegend = Legend::KTitle | Legend::KScaleText | Legend::KSamples | Legend::KScaleBar;
@@ -78,35 +77,27 @@ String Framework::Copyright() const
 
 Result Framework::SetCopyrightNotice()
     {
-    try
+    return Outcome([&]() -> Result
         {
         m_map->SetCopyrightNotice();
         NoticeChanged();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 Result Framework::SetCopyrightNotice(const String& aText)
     {
-    try
+    return Outcome([&]() -> Result
         {
         m_map->SetCopyrightNotice(aText);
         NoticeChanged();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 Result Framework::SetLegendNotice(const NoticePosition& aPosition, std::unique_ptr<Legend> aLegend, TLegendType aType, bool aAbbreviate)
     {
-    try
+    return Outcome([&]() -> Result
         {
         std::shared_ptr<Legend> legend = std::move(aLegend);
         if (!legend)
@@ -114,7 +105,7 @@ Result Framework::SetLegendNotice(const NoticePosition& aPosition, std::unique_p
             const unsigned style = aType == TLegendType::KScaleBar           ? KStandardScaleBar
                                    : aType == TLegendType::KTurnInstructions ? KStandardTurnInstructions
                                                                              : KStandardLegend;
-            Result result = 0;
+            Result result = KErrorNone;
             legend = Legend::New(result, *this, style);
             if (!legend)
                 return result;
@@ -136,12 +127,8 @@ Result Framework::SetLegendNotice(const NoticePosition& aPosition, std::unique_p
         else if (legend->UsesRoute())
             AddObserver(legend);
         NoticeChanged();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 Result Framework::SetLegend(const NoticePosition& aPosition, std::unique_ptr<Legend> aLegend)
@@ -172,7 +159,7 @@ Result Framework::SetTurnInstructions(const NoticePosition& aPosition, std::uniq
 Result Framework::SetTurnInstructions(NoticeAnchor aAnchor, double aWidth, const char* aWidthUnit, double aTextSize,
                                       const char* aTextSizeUnit, bool aAbbreviate)
     {
-    Result result = 0;
+    Result result = KErrorNone;
     std::unique_ptr<Legend> legend = Legend::New(result, *this, KStandardTurnInstructions);
     if (!legend)
         return result;
@@ -241,29 +228,24 @@ bool Framework::HasNotices() const
 
 std::unique_ptr<Framework> Framework::CreateLegendFramework(Result& aResult) const
     {
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<Framework>
         {
         auto framework = std::make_unique<Framework>();
         aResult = framework->ConstructLegendFramework(*this);
         if (aResult)
             return nullptr;
         return framework;
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 Result Framework::ConstructLegendFramework(const Framework& aSource)
     {
-    try
+    return Outcome([&]() -> Result
         {
         if (!aSource.m_framework_engine || !aSource.m_map)
-            return KInvalidParameter;
+            return KErrorInvalidParameter;
         std::unique_ptr<CMapDataBase> map = NewLegendMap();
-        Result result = 0;
+        Result result = KErrorNone;
         std::shared_ptr<FrameworkEngine> engine = aSource.m_framework_engine->Copy(result, true);
         if (!engine)
             return result;
@@ -286,12 +268,8 @@ Result Framework::ConstructLegendFramework(const Framework& aSource)
         m_map->EnableNotices(false);
         SetLocale(aSource.m_locale.c_str());
         SetMetricUnits(aSource.m_metric_units);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 // Bitmaps from SVG.

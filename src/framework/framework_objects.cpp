@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "framework/framework_graphics.h"
 #include "graphics/context/camera_view_context.h"
 #include "geometry/path_operations.h"
@@ -21,10 +21,7 @@ namespace HalvorineCore {
 
 namespace {
 
-using Detail::Outcome;
 
-constexpr uint32_t KProjectionOverflow = 13;
-constexpr uint32_t KInvalidParameter = 15;
 /** The smallest touch radius of a selection, in millimetres. */
 constexpr double KMinSelectionRadius = 0.5;
 constexpr double KMillimetresPerInch = 25.4;
@@ -34,7 +31,7 @@ Point RoundedMapPoint(const Point2<double>& aPoint)
     {
     const auto inRange = [](double aValue) { return aValue > -2147483648.5 && aValue < 2147483647.5; };
     if (!inRange(aPoint.x) || !inRange(aPoint.y))
-        throw Result(KProjectionOverflow);
+        throw Result(KErrorProjectionOverflow);
     return Rounded(aPoint);
     }
 
@@ -127,7 +124,7 @@ Result Framework::InsertEllipseMapObject(uint32_t aHandle, const String& aLayer,
     {
     // Not a number counts as no radius too.
     if (!(aRadiusX > 0) || !(aRadiusY > 0))
-        return KInvalidParameter;
+        return KErrorInvalidParameter;
     return Outcome([&]
         {
         const Point2<double> centre(aX, aY);
@@ -144,7 +141,7 @@ Result Framework::InsertEnvelopeMapObject(uint32_t aHandle, const String& aLayer
                                           bool aReplace)
     {
     if (!(aRadius > 0) || aGeometry.contours.empty() || aGeometry.contours.front().empty())
-        return KInvalidParameter;
+        return KErrorInvalidParameter;
     return Outcome([&]
         {
         const OutlinePointFP& first = aGeometry.contours.front().front();
@@ -158,7 +155,7 @@ Result Framework::InsertEnvelopeMapObject(uint32_t aHandle, const String& aLayer
 Result Framework::InsertPushPin(double aX, double aY, CoordType aType, const String& aAttributes, const String& aColor, int aCharacter,
                                 uint64_t& aId)
     {
-    try
+    return Outcome([&]() -> Result
         {
         String attributes = aAttributes;
         if (aColor.Length())
@@ -169,11 +166,7 @@ Result Framework::InsertPushPin(double aX, double aY, CoordType aType, const Str
             attributes.SetAttribute(String("_iconText"), String(&character, 1));
             }
         return InsertPointMapObject(KMemoryMapHandle, String("pushpin"), aX, aY, aType, attributes, FeatureInfo(), aId, true);
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 Result Framework::InsertCopyOfMapObject(uint32_t aHandle, const String& aLayer, const MapObject& aObject, double aEnvelopeRadius,
@@ -187,7 +180,7 @@ Result Framework::InsertCopyOfMapObject(uint32_t aHandle, const String& aLayer, 
         if (aEnvelopeRadius > 0)
             {
             if (aObject.Contours() == 0 || aObject.ContourByIndex(0).Points() == 0)
-                throw Result(KInvalidParameter);
+                throw Result(KErrorInvalidParameter);
             const OutlinePoint first = aObject.ContourByIndex(0).Point(0);
             const int32_t radius = EnvelopeRadius(*this, Point2<double>(first.x, first.y), CoordType::KMap, aEnvelopeRadius, aRadiusType);
             m_map_data_set->InsertEnvelopeMapObject(aHandle, aLayer, aObject, radius, attributes, featureInfo, aId, aReplace, LineCap::KRound,
@@ -231,7 +224,7 @@ Point EditPoint(const Framework& aFramework, const Point2<double>& aDisplayPoint
 CMapObjectEditor& Framework::Editor()
     {
     if (!m_object_editor)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     return *m_object_editor;
     }
 

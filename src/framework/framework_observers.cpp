@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "framework/framework_engine.h"
 #include "render/map.h"
 
@@ -36,12 +36,12 @@ Result Framework::FontLoaded(Result aResult)
     // The view cannot see that the engine has a new font: its style is compiled again.
     m_map->InvalidateStyle();
     ClearMapDrawn();
-    return Detail::Outcome([&] { StyleChanged(); });
+    return Outcome([&] { StyleChanged(); });
     }
 
 Result Framework::SetResolutionDpi(double aDpi)
     {
-    return Detail::Outcome([&]
+    return Outcome([&]
         {
         m_map->SetPixelSize(72 / aDpi);
         // Made again at the new resolution when next wanted.

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "graphics/paint/blend_style.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "render/map.h"
@@ -16,10 +16,6 @@ namespace HalvorineCore {
 
 namespace {
 
-using Detail::Outcome;
-
-constexpr uint32_t KUnimplemented = 7;
-constexpr uint32_t KInvalidParameter = 15;
 
 bool IsUsable(const std::shared_ptr<StyleSheetData>& aSheet)
     {
@@ -65,7 +61,7 @@ void Framework::ChangeOneStyleSheet(unsigned aIndex, std::shared_ptr<HalvorineCo
     if (aIndex == sheets.size() && aSheet)
         sheets.push_back(std::move(aSheet));
     else if (aIndex >= sheets.size())
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     else if (aSheet)
         sheets[aIndex] = std::move(aSheet);
     else
@@ -88,7 +84,7 @@ Result Framework::SetStyleSheet(const String& aFileName, unsigned aIndex)
     return Outcome([&]
         {
         if (aIndex >= m_map->StyleSheets().size())
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         ChangeOneStyleSheet(aIndex, std::make_shared<HalvorineCore::StyleSheetData>(aFileName.CreateUtf8String().c_str()));
         });
     }
@@ -98,7 +94,7 @@ Result Framework::SetStyleSheet(const char* aText, unsigned aLength, unsigned aI
     return Outcome([&]
         {
         if (aIndex >= m_map->StyleSheets().size())
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         ChangeOneStyleSheet(aIndex, std::make_shared<HalvorineCore::StyleSheetData>(aText, aLength));
         });
     }
@@ -108,7 +104,7 @@ Result Framework::SetStyleSheet(std::shared_ptr<HalvorineCore::StyleSheetData> a
     return Outcome([&]
         {
         if (!aSheet || aIndex >= m_map->StyleSheets().size())
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         ChangeOneStyleSheet(aIndex, std::move(aSheet));
         });
     }
@@ -119,9 +115,9 @@ Result Framework::ReloadStyleSheet(unsigned aIndex)
         {
         const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& sheets = m_map->StyleSheets();
         if (aIndex >= sheets.size())
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         if (!sheets[aIndex] || sheets[aIndex]->fileName.empty())
-            throw Result(KUnimplemented);
+            throw Result(KErrorUnimplemented);
         ChangeOneStyleSheet(aIndex, std::make_shared<HalvorineCore::StyleSheetData>(sheets[aIndex]->fileName.c_str()));
         });
     }
@@ -149,7 +145,7 @@ Result Framework::DeleteStyleSheet(unsigned aIndex)
     return Outcome([&]
         {
         if (aIndex == 0 || aIndex >= m_map->StyleSheets().size())
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         ChangeOneStyleSheet(aIndex, nullptr);
         });
     }

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "mapdata/dataset/auto_map_loader.h"
 #include "render/map.h"
 #include "render/tile_server.h"
@@ -15,13 +15,11 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KInvalidParameter = 15;
-
 /** The bitmap the work returns, or the empty bitmap with the code of what it threw. */
 template<class F> Bitmap BitmapOutcome(Result& aResult, F&& aWork)
     {
     Bitmap bitmap;
-    aResult = Detail::Outcome([&] { bitmap = std::forward<F>(aWork)(); });
+    aResult = Outcome([&] { bitmap = std::forward<F>(aWork)(); });
     return bitmap;
     }
 
@@ -39,7 +37,7 @@ void RunLoader(std::mutex& aMutex, const std::unique_ptr<AutoMapLoader>& aLoader
 void Framework::CreateTileServer(int aWidth, int aHeight)
     {
     if (aWidth <= 0 || aHeight <= 0)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     const int size = std::max(aWidth, aHeight);
     if (m_tile_server && m_tile_server->TileSize() == size && m_tile_server->OverSizeLevels() == m_tile_over_size_zoom_levels)
         return;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "framework/detail/outcome.h"
+#include "core/outcome.h"
 #include "framework/framework_graphics.h"
 #include "geometry/map_transform.h"
 #include "geometry/point_bounds.h"
@@ -23,9 +23,7 @@ namespace HalvorineCore {
 
 namespace {
 
-using Detail::Outcome;
 
-constexpr uint32_t KProjectionOverflow = 13;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
 
 /** The bounds of every point of the geometry. */
@@ -101,7 +99,7 @@ void Framework::HandleChangedView()
 Result Framework::Resize(int aWidth, int aHeight)
     {
     if (aWidth == m_map->Width() && aHeight == m_map->Height())
-        return 0;
+        return KErrorNone;
     return Outcome([&]
         {
         m_graphics->Resize(aWidth, aHeight);
@@ -183,7 +181,7 @@ Result Framework::RotateAndZoom(double aDegrees, double aFactor, double aX, doub
         if (!std::isfinite(centre.x) || !std::isfinite(centre.y))
             {
             map.SetMapTransform(saved);
-            throw Result(KProjectionOverflow);
+            throw Result(KErrorProjectionOverflow);
             }
 
         // Zooming out stops where the whole limit area would become smaller than the view.
@@ -270,7 +268,7 @@ Result Framework::SetView(double aX1, double aY1, double aX2, double aY2, CoordT
 Result Framework::SetView(const MapObject* const* aObjects, unsigned aCount, int aMargin, int aMinScale)
     {
     if (!aObjects)
-        return 0;
+        return KErrorNone;
     return Outcome([&]
         {
         Geometry geometry;
@@ -302,19 +300,15 @@ Result Framework::SetView(const MapObject* const* aObjects, unsigned aCount, int
 Result Framework::SetView(const std::vector<std::unique_ptr<MapObject>>& aObjects, int aMargin, int aMinScale)
     {
     if (aObjects.empty())
-        return 0;
-    try
+        return KErrorNone;
+    return Outcome([&]() -> Result
         {
         std::vector<const MapObject*> objects;
         objects.reserve(aObjects.size());
         for (const std::unique_ptr<MapObject>& object: aObjects)
             objects.push_back(object.get());
         return SetView(objects.data(), unsigned(objects.size()), aMargin, aMinScale);
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 Result Framework::SetView(const MapObject& aObject, int aMargin, int aMinScale)
@@ -326,7 +320,7 @@ Result Framework::SetView(const MapObject& aObject, int aMargin, int aMinScale)
 Result Framework::SetView(const Geometry& aGeometry, int aMargin, int aMinScale)
     {
     if (!FirstContourHasPoints(aGeometry))
-        return 0;
+        return KErrorNone;
     return Outcome([&]
         {
         m_map->SetViewArea(aGeometry, aMargin, aMinScale, true, PerspectiveGc());
@@ -336,18 +330,14 @@ Result Framework::SetView(const Geometry& aGeometry, int aMargin, int aMinScale)
 
 Result Framework::SetViewToRoute(int aMargin, int aMinScale)
     {
-    try
+    return Outcome([&]() -> Result
         {
         const std::shared_ptr<HalvorineCore::Route> route = Route();
         if (!route)
-            return 0;
+            return KErrorNone;
         const std::unique_ptr<Geometry> geometry = route->Geometry();
-        return geometry ? SetView(*geometry, aMargin, aMinScale) : Result(0);
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return geometry ? SetView(*geometry, aMargin, aMinScale) : Result(KErrorNone);
+        });
     }
 
 std::shared_ptr<HalvorineCore::Route> Framework::Route()
@@ -378,14 +368,14 @@ Result Framework::GetView(FixedSizeContourFP<4, true>& aCorners, CoordType aType
         Point2<double> p = corners[i];
         if (aType != CoordType::KDisplay)
             {
-            Result result = 0;
+            Result result = KErrorNone;
             p = ConvertPoint(result, p, CoordType::KDisplay, aType);
             if (result)
                 return result;
             }
         aCorners.m_points[i] = OutlinePointFP(p.x, p.y);
         }
-    return 0;
+    return KErrorNone;
     }
 
 Result Framework::GetView(double& aMinX, double& aMinY, double& aMaxX, double& aMaxY, CoordType aType) const
@@ -400,7 +390,7 @@ Result Framework::GetView(double& aMinX, double& aMinY, double& aMaxX, double& a
     aMinY = bounds.bounds.min.y;
     aMaxX = bounds.bounds.max.x;
     aMaxY = bounds.bounds.max.y;
-    return 0;
+    return KErrorNone;
     }
 
 Result Framework::GetView(RectFP& aRect, CoordType aType) const
@@ -422,7 +412,7 @@ Result Framework::GetMapExtent(double& aMinX, double& aMinY, double& aMaxX, doub
 Result Framework::GetMapExtent(RectFP& aRect, CoordType aType) const
     {
     const auto isEmpty = [](const RectFP& aExtent) { return !(aExtent.min.x < aExtent.max.x && aExtent.min.y < aExtent.max.y); };
-    try
+    return Outcome([&]() -> Result
         {
         if (aType == CoordType::KDegrees)
             {
@@ -452,13 +442,13 @@ Result Framework::GetMapExtent(RectFP& aRect, CoordType aType) const
                     }
                 }
             aRect = extent;
-            return 0;
+            return KErrorNone;
             }
         const RectFP extent = m_map_data_set->MapExtent();
         if (aType == CoordType::KMap)
             {
             aRect = extent;
-            return 0;
+            return KErrorNone;
             }
         double corners[8] = { extent.min.x, extent.min.y, extent.max.x, extent.max.y, extent.min.x, extent.max.y, extent.max.x, extent.min.y };
         const Result result = ConvertCoords(corners, 8, CoordType::KMap, aType);
@@ -467,11 +457,7 @@ Result Framework::GetMapExtent(RectFP& aRect, CoordType aType) const
             bounds.Add(Point2<double>(corners[i], corners[i + 1]));
         aRect = bounds.bounds;
         return result;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 // Limits.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/outcome.h"
 #include "framework/framework_graphics.h"
 #include "framework/view_state.h"
 #include "graphics/context/camera_view_context.h"
@@ -13,8 +14,6 @@
 namespace HalvorineCore {
 
 namespace {
-
-constexpr uint32_t KInvalidParameter = 15;
 
 /**
 Gives the graphics state the camera and a perspective transform made from it. The perspective
@@ -52,7 +51,7 @@ ViewState Framework::ViewState() const
     state.width = m_map->Width();
     state.height = m_map->Height();
     // A centre that cannot be converted (above the horizon of a steep camera) is reported as (0, 0).
-    Result result = 0;
+    Result result = KErrorNone;
     state.viewCenter = ConvertPoint(result, Point2<double>(state.width * 0.5, state.height * 0.5), CoordType::KDisplay, CoordType::KDegrees);
     if (result)
         state.viewCenter = Point2<double>();
@@ -69,8 +68,8 @@ Result Framework::SetView(const HalvorineCore::ViewState& aState)
     // A number that is not finite would leave the view unusable.
     if (aState.width < HalvorineCore::ViewState::KMinSize || aState.width > HalvorineCore::ViewState::KMaxSize ||
         aState.height < HalvorineCore::ViewState::KMinSize || aState.height > HalvorineCore::ViewState::KMaxSize || !IsFinite(aState))
-        return KInvalidParameter;
-    try
+        return KErrorInvalidParameter;
+    return Outcome([&]() -> Result
         {
         m_graphics->Resize(aState.width, aState.height);
         m_map->SetRotationDegrees(aState.rotation);
@@ -79,30 +78,22 @@ Result Framework::SetView(const HalvorineCore::ViewState& aState)
         m_map->SetViewCenter(aState.viewCenter, CoordType::KDegrees, Point2<double>(0, 0), true, PerspectiveGc());
         m_map->SetScale(aState.scaleDenominator);
         HandleChangedView();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 Result Framework::SetPerspective(bool aOn)
     {
     if (m_graphics->m_perspective == aOn)
-        return 0;
-    try
+        return KErrorNone;
+    return Outcome([&]() -> Result
         {
         m_graphics->m_perspective = aOn;
         if (!aOn)
             m_graphics->m_perspective_gc.reset();
         HandleChangedView();
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 bool Framework::Perspective() const
@@ -113,24 +104,21 @@ bool Framework::Perspective() const
 Result Framework::SetPerspectiveParam(const HalvorineCore::PerspectiveParam& aParam)
     {
     if (!IsFinite(aParam))
-        return KInvalidParameter;
+        return KErrorInvalidParameter;
     HalvorineCore::ViewState saved;
-    try
+    if (const Result result = Outcome([&]
         {
         saved = ViewState();
         SetCamera(*m_graphics, aParam);
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        }))
+        return result;
     // Out of perspective the camera shows nothing: the picture stands and nobody need hear of it.
     if (!m_graphics->m_perspective)
-        return 0;
+        return KErrorNone;
     try
         {
         HandleChangedView();
-        return 0;
+        return KErrorNone;
         }
     catch (...)
         {

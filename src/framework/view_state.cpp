@@ -28,6 +28,7 @@
 
 #include <fmt/format.h>
 
+#include "core/outcome.h"
 #include "core/xml_nesting.h"
 
 namespace HalvorineCore {
@@ -36,9 +37,6 @@ namespace {
 
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
-
-constexpr uint32_t KXmlError = 10;
-constexpr uint32_t KInvalidArgument = 15;
 
 // Nothing that holds a view state nests anywhere near this; the parser descends one call per level.
 constexpr unsigned KMaxNesting = 256;
@@ -141,11 +139,11 @@ Point2<double> ReadPair(std::string_view aText)
     size_t used = 0;
     const double x = ReadDouble(aText, &used);
     if (!used || used >= aText.size() || aText[used] != ',')
-        throw Result(KXmlError);
+        throw Result(KErrorCorrupt);
     const std::string_view rest = aText.substr(used + 1);
     const double y = ReadDouble(rest, &used);
     if (!used)
-        throw Result(KXmlError);
+        throw Result(KErrorCorrupt);
     return Point2<double>(x, y);
     }
 
@@ -159,7 +157,7 @@ int32_t ReadSize(std::string_view aText)
     int64_t value = 0;
     const std::from_chars_result read = std::from_chars(number.data(), number.data() + number.size(), value);
     if (read.ec != std::errc() || value < ViewState::KMinSize || value > ViewState::KMaxSize)
-        throw Result(KInvalidArgument);
+        throw Result(KErrorInvalidParameter);
     return int32_t(value);
     }
 
@@ -171,7 +169,7 @@ bool ReadBool(std::string_view aText)
 void ReadPerspectiveElement(const XmlNode& aElement, PerspectiveParam& aParam)
     {
     if (NameOf(aElement) != KPerspectiveElement)
-        throw Result(KXmlError);
+        throw Result(KErrorCorrupt);
     for (const XmlAttribute* attribute = aElement.first_attribute(); attribute; attribute = attribute->next_attribute())
         {
         const std::string_view name = NameOf(*attribute);
@@ -199,7 +197,7 @@ void ReadPerspectiveElement(const XmlNode& aElement, PerspectiveParam& aParam)
 void ReadViewStateElement(const XmlNode& aElement, ViewState& aState)
     {
     if (NameOf(aElement) != KViewStateElement)
-        throw Result(KXmlError);
+        throw Result(KErrorCorrupt);
     for (const XmlAttribute* attribute = aElement.first_attribute(); attribute; attribute = attribute->next_attribute())
         {
         const std::string_view name = NameOf(*attribute);
@@ -233,13 +231,13 @@ element, 15 for null.
 */
 template<class T> Result ReadDocument(T& aValue, const char* aText, void (*aReadElement)(const XmlNode&, T&))
     {
-    try
+    return Outcome([&]() -> Result
         {
         if (!aText)
-            throw Result(KInvalidArgument);
+            throw Result(KErrorInvalidParameter);
         const std::string_view text(aText);
         if (XmlNesting(text) > KMaxNesting)
-            throw Result(KXmlError);
+            throw Result(KErrorCorrupt);
         // The parser works in place, and keeps the first 64 KB of its nodes inside the document.
         std::vector<char> buffer(text.begin(), text.end());
         buffer.push_back(0);
@@ -250,20 +248,16 @@ template<class T> Result ReadDocument(T& aValue, const char* aText, void (*aRead
             }
         catch (const rapidxml::parse_error&)
             {
-            throw Result(KXmlError);
+            throw Result(KErrorCorrupt);
             }
         const XmlNode* root = document->first_node();
         if (!root)
-            throw Result(KXmlError);
+            throw Result(KErrorCorrupt);
         T value;
         aReadElement(*root, value);
         aValue = value;
         return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 auto OrderKey(const ViewState& aState)

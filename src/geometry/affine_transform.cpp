@@ -104,7 +104,7 @@ void AffineTransform::Invert()
     {
     double det = a * d - b * c;
     if (det == 0)
-        throw Result(12);
+        throw Result(KErrorNoInverse);
     *this = AffineTransform(d / det, -b / det, -c / det, a / det, (c * ty - tx * d) / det, (b * tx - ty * a) / det);
     }
 
@@ -125,7 +125,7 @@ void AffineTransform::ExtractScale(double& sx, double& sy)
     double scaleX = a;
     double scaleY = d;
     if (scaleX * scaleY == 0)
-        throw Result(12);
+        throw Result(KErrorNoInverse);
     sx = scaleX;
     sy = scaleY;
     *this = original;

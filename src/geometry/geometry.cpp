@@ -14,11 +14,11 @@ template<class T> T MakePoint(double x, double y) { return MakePoint(x, y, stati
 PointType TypeOf(const OutlinePointFP& p) { return p.type; }
 PointType TypeOf(const TrackPoint&) { return PointType::KOnCurve; }
 
-/** Rounds a coordinate that must fit in 32 bits; anything else, not-a-number included, throws 17. */
+/** Rounds a coordinate that must fit in 32 bits; anything else, not-a-number included, throws KErrorOverflow. */
 int32_t RoundChecked(double value)
     {
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
-        throw Result(17);
+        throw Result(KErrorOverflow);
     return Round(value);
     }
 
@@ -98,7 +98,7 @@ Outline Geometry::ConvertToMapUnits(Result& error, const Projection* projection)
     error = 0;
     if (!projection || (coordType != CoordType::KDegrees && coordType != CoordType::KMap && coordType != CoordType::KMapMeters))
         {
-        error = 7;
+        error = KErrorUnimplemented;
         return Outline();
         }
     if (coordType == CoordType::KMap)
@@ -146,7 +146,7 @@ Geometry Geometry::FromMapUnits(const MPath& path, bool closed, const Projection
 Result Geometry::ConvertLinesToGreatCircles(double spacing)
     {
     if (coordType != CoordType::KDegrees)
-        return 7;
+        return KErrorUnimplemented;
     Geometry result;
     result.coordType = CoordType::KDegrees;
     result.closed = closed;
@@ -173,7 +173,7 @@ Result Geometry::ConvertLinesToGreatCircles(double spacing)
             }
         }
     contours = std::move(result.contours);
-    return 0;
+    return KErrorNone;
     }
 
 } // namespace HalvorineCore

@@ -24,7 +24,7 @@ class MapTransform
     MapTransform() = default;
 
     /**
-    Recomputes the inverse and the derived values. On a singular transform it throws 12; the
+    Recomputes the inverse and the derived values. On a singular transform it throws KErrorNoInverse; the
     inverse is then a plain copy of the transform and the derived values keep their contents.
     */
     void Sync();

@@ -388,7 +388,7 @@ int TMedialAxisGenerator::BackLink(int32_t aFar, int32_t aNode) const
     for (int slot = 0; slot < far.linkCount; slot++)
         if (far.links[size_t(slot)].node == aNode)
             return slot;
-    throw Result(10);
+    throw Result(KErrorCorrupt);
     }
 
 void TMedialAxisGenerator::CalculateNodeNetworkLengths()
@@ -415,14 +415,14 @@ void TMedialAxisGenerator::CalculateNodeNetworkLengths()
             const int32_t n = order[i];
             const Node& node = m_nodes[size_t(n)];
             if (node.linkCount < 0 || node.linkCount > 8)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             for (int slot = 0; slot < node.linkCount; slot++)
                 {
                 if (slot == up[size_t(n)])
                     continue;
                 const int32_t far = node.links[size_t(slot)].node;
                 if (far < 0 || far >= count || parent[size_t(far)] != KUnreached)
-                    throw Result(10);
+                    throw Result(KErrorCorrupt);
                 parent[size_t(far)] = n;
                 up[size_t(far)] = BackLink(far, n);
                 order.push_back(far);
@@ -511,7 +511,7 @@ void TMedialAxisGenerator::ConstructMedialAxis()
         if (m_nodes[size_t(current)].linkCount <= 1)
             return;
         }
-    throw Result(10);
+    throw Result(KErrorCorrupt);
     }
 
 void TMedialAxisGenerator::DeleteContours()
@@ -607,7 +607,7 @@ Contour MContour::CentralPath(std::shared_ptr<CEngine> engine, const Rect& clip,
 
     // Only the skeleton is drawn; a chord through the centre needed no engine.
     if (!engine)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     int width;
     int height;
     const AffineTransform toBitmap = TMedialAxisGenerator::BitmapTransform(box, width, height);

@@ -80,7 +80,7 @@ class TMedialAxisGenerator
     /** Traces the thinned pixels into the node network and the path along its longest route. */
     void TracePath();
     void GenerateNodeNetwork();
-    /** Gives every link its length; throws 10 for a network that is not a forest of links in pairs. */
+    /** Gives every link its length; throws KErrorCorrupt for a network that is not a forest of links in pairs. */
     void CalculateNodeNetworkLengths();
     void ConstructMedialAxis();
     /** Frees every link's chain. */
@@ -113,7 +113,7 @@ class TMedialAxisGenerator
     /** Calls aVisit(pixel, its neighbours as GetNeighbors gives them, how many are set) for every set pixel off the border, in row order. */
     template<class F> void ForEachSetPixel(F&& aVisit);
     void Replace(uint8_t aFrom, uint8_t aTo);
-    /** The slot at node aFar of its link to node aNode; throws 10 when it has none. */
+    /** The slot at node aFar of its link to node aNode; throws KErrorCorrupt when it has none. */
     int BackLink(int32_t aFar, int32_t aNode) const;
 
     uint8_t* m_pixels;

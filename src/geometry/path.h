@@ -490,7 +490,7 @@ class Contour: public ContourBase<OutlinePoint>
     static Contour RoundedRectangle(const HalvorineCore::Point& corner, double width, double height, double rx, double ry);
 
     // Binary form (geometry/path_format.cpp).
-    /** Reads one contour record; corrupt data and counts beyond the stream's length fail with 10. */
+    /** Reads one contour record; corrupt data and counts beyond the stream's length fail with KErrorCorrupt. */
     static Contour Read(InputStream& stream);
     };
 
@@ -603,7 +603,7 @@ class Outline: public MPath
     void Clear() { m_contours.clear(); }
 
     // Binary and XML forms (geometry/path_format.cpp).
-    /** Reads a binary path; corrupt data and counts beyond the stream's length fail with 10. */
+    /** Reads a binary path; corrupt data and counts beyond the stream's length fail with KErrorCorrupt. */
     static Outline Read(InputStream& stream);
     /** Reads the path XML: malformed XML fails with its XML code, a misplaced contour or bad point
         text with the XML code of error 0 at the place. */
@@ -619,7 +619,7 @@ class Outline: public MPath
     Outline& operator=(const Rect& r);
     /**
     Every point from map coordinates to degrees times 2^fractionalBits (0 to 30), rounded; types
-    stay. A result outside the 32-bit range fails with 13, a position outside the projection's
+    stay. A result outside the 32-bit range fails with KErrorProjectionOverflow, a position outside the projection's
     domain as Projection says; the outline is then unchanged.
     */
     void MapCoordinatesToLatLong(const Projection& p, int fractionalBits);

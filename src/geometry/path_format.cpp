@@ -123,7 +123,7 @@ uint32_t CheckedReserve(InputStream& stream, int64_t length, uint32_t count, uns
         return std::min(count, KUncheckedReserve);
     const int64_t left = std::max<int64_t>(length - stream.Position(), 0);
     if (uint64_t(count) * minBytes > uint64_t(left))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return count;
     }
 
@@ -132,7 +132,7 @@ int32_t CheckedSum(int32_t previous, int64_t difference)
     {
     const int64_t sum = previous + difference;
     if (sum < INT32_MIN || sum > INT32_MAX)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return int32_t(sum);
     }
 
@@ -167,7 +167,7 @@ bool IsDigit(uint16_t c) noexcept
 
 /**
 Reads an optional '-' and a run of digits (an empty run is 0) at position i, leaving i after them.
-Values outside 32 bits fail with 10.
+Values outside 32 bits fail with KErrorCorrupt.
 */
 int32_t ReadNumber(const uint16_t* text, unsigned length, unsigned& i, bool allowSign)
     {
@@ -180,7 +180,7 @@ int32_t ReadNumber(const uint16_t* text, unsigned length, unsigned& i, bool allo
         {
         value = value * 10 + (text[i] - '0');
         if (value > limit)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         }
     return int32_t(negative ? -value : value);
     }
@@ -200,7 +200,7 @@ void ParsePointText(const MString& collected, Contour& contour)
             return;
         const int32_t dx = ReadNumber(text, length, i, true);
         if (i == length || text[i] != ',')
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         i++;
         const int32_t dy = ReadNumber(text, length, i, true);
         PointType type = PointType::KOnCurve;
@@ -210,7 +210,7 @@ void ParsePointText(const MString& collected, Contour& contour)
             const unsigned start = i;
             const int32_t value = ReadNumber(text, length, i, false);
             if (i == start || (value != 1 && value != 2))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             type = PointType(value);
             }
         x = CheckedSum(x, dx);
@@ -332,7 +332,7 @@ void OutlineHandler::StartElement(const MString&, const MString&, const MString&
     if (!(qualifiedName == "contour"))
         return;
     if (m_pathDepth != 1 || m_contourDepth != 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_contourDepth = 1;
     m_contour = &m_outline.AppendContour();
     Text name;
@@ -361,7 +361,7 @@ void OutlineHandler::EndElement(const MString&, const MString&, const MString& q
         return;
     // A well-formed document ends only a contour that started, but the parser is not relied on.
     if (!m_contour)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_contourDepth--;
     ParsePointText(m_text, *m_contour);
     m_text.ResizeBuffer(0);

@@ -23,7 +23,7 @@ namespace HalvorineCore {
 Builds an outline from the path XML. A contour element counts only inside exactly one open
 HalvorinePath element (at any depth) and not inside another contour; character data gathered
 since the end of the previous contour is parsed as the points of the contour that ends. Content
-errors are thrown as Result 10.
+errors are thrown as Result KErrorCorrupt.
 */
 class OutlineHandler: public Sax::TDefaultHandler
     {

@@ -33,11 +33,11 @@ int32_t Saturated(int64_t value)
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     }
 
-/** The rounded value; outside the 32-bit range, or NaN, fails with 13 as projections do. */
+/** The rounded value; outside the 32-bit range, or NaN, fails with KErrorProjectionOverflow as projections do. */
 int32_t CheckedRound(double value)
     {
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
-        throw Result(13);
+        throw Result(KErrorProjectionOverflow);
     return Round(value);
     }
 

@@ -378,7 +378,7 @@ Outline MPath::FlatPath(double tolerance) const
 void MPath::GetSphericalAreaAndLength(const Projection& projection, double* area, double* length) const
     {
     if (!area && !length)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (area)
         *area = 0;
     if (length)

@@ -14,7 +14,7 @@ class DashArray: public std::vector<double>
     public:
     using std::vector<double>::vector;
     /** Reads a number list such as "6 3" or "6,3,1,3" (Svg::AppendNumberListToArray, with it in
-        graphics/paint/dash_array.cpp); malformed text throws 10. */
+        graphics/paint/dash_array.cpp); malformed text throws KErrorCorrupt. */
     explicit DashArray(const MString& text);
     };
 

@@ -276,7 +276,7 @@ uint32_t LineIntersection(double& x, double& y, double x1, double y1, double x2,
         x = x2;
         y = y2;
         SetType(type, LinePosition::KParallel, LinePosition::KParallel);
-        return 19;
+        return KErrorParallelLines;
         }
     x = x1 + ua * (x2 - x1);
     y = y1 + ua * (y2 - y1);
@@ -292,7 +292,7 @@ uint32_t LineIntersection(Point& p, const Point& a1, const Point& a2, const Poin
         {
         p = a1;
         SetType(type, LinePosition::KParallel, LinePosition::KParallel);
-        return 19;
+        return KErrorParallelLines;
         }
     p.x = OffsetCoordinate(a1.x, ua * (double(a2.x) - a1.x));
     p.y = OffsetCoordinate(a1.y, ua * (double(a2.y) - a1.y));

@@ -45,7 +45,7 @@ class Point
     public:
     constexpr Point() noexcept = default;
     constexpr Point(int32_t aX, int32_t aY) noexcept: x(aX), y(aY) { }
-    /** Reads x and y as zigzag varints; a value outside 32 bits fails with 10. */
+    /** Reads x and y as zigzag varints; a value outside 32 bits fails with KErrorCorrupt. */
     explicit Point(InputStream& stream);
     void Write(OutputStream& stream) const;
 

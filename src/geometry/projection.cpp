@@ -41,7 +41,7 @@ void WriteProjectionParamWords(OutputStream& stream)
 double CheckedCoordinate(double value)
     {
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
-        throw Result(13);
+        throw Result(KErrorProjectionOverflow);
     return value;
     }
 
@@ -98,12 +98,12 @@ PjPtr NewCrs(PJ_CONTEXT* context, const std::string& text)
     {
     // PROJ would stop at a NUL and make a projection of a text other than the one kept.
     if (text.find('\0') != std::string::npos)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     // Without it PROJ reads a proj4 text as a coordinate operation, not as a CRS.
     const std::string definition = text + " +type=crs";
     PjPtr crs(proj_create(context, definition.c_str()));
     if (!crs || !proj_is_crs(crs.get()))
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     return crs;
     }
 
@@ -171,15 +171,15 @@ class ProjTransformation
         // Declared after the lock: on a failure they are freed while it is held.
         ContextPtr context = NewContext();
         if (!context)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         PjPtr source = NewCrs(context.get(), sourceText);
         PjPtr dest = NewCrs(context.get(), destText);
         PjPtr operation(proj_create_crs_to_crs_from_pj(context.get(), source.get(), dest.get(), nullptr, nullptr));
         if (!operation)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         PjPtr normalized(proj_normalize_for_visualization(context.get(), operation.get()));
         if (!normalized)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         m_sourceIsLatLong = IsLatLong(context.get(), source.get());
         m_destIsLatLong = IsLatLong(context.get(), dest.get());
         m_original.context = std::move(context);
@@ -210,7 +210,7 @@ class ProjTransformation
             {
             proj_errno_reset(operation);
             const bool outside = error == PROJ_ERR_COORD_TRANSFM_INVALID_COORD || error == PROJ_ERR_COORD_TRANSFM_OUTSIDE_PROJECTION_DOMAIN;
-            throw Result(outside ? 13 : 57);
+            throw Result(outside ? KErrorProjectionOverflow : KErrorProj4);
             }
         return Point2<double>(c.xy.x, c.xy.y);
         }
@@ -237,7 +237,7 @@ class ProjTransformation
         if (copy->context)
             copy->operation.reset(proj_clone(copy->context.get(), m_original.operation.get()));
         if (!copy->operation)
-            throw Result(57);
+            throw Result(KErrorProj4);
         return copy;
         }
 
@@ -423,7 +423,7 @@ void TMercatorParam::Read(InputStream& stream)
 Point2<double> CWebMercatorProjection::ProjectHelper(const Point2<double>& p) const
     {
     if (std::fabs(p.y) >= 89.999)
-        throw Result(13);
+        throw Result(KErrorProjectionOverflow);
     return Point2<double>(p.x * KDegreesToRadians * KEarthRadius,
                           std::log(std::tan(p.y * KDegreesToRadians * 0.5 + 0.7853981633974483)) * KEarthRadius);
     }
@@ -487,7 +487,7 @@ void Projection::Read(InputStream& stream)
 void Projection::Write(OutputStream& stream) const
     {
     if (m_sourceText.Length() != 0 || m_transform.Type() != 0)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (m_destText == KWebMercatorProj4Text)
         {
         stream.WriteUint32(KProjectionTypeMercator);

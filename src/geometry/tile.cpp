@@ -30,26 +30,26 @@ constexpr double KVectorTileFactor = 0.18062222222222224;    // 512 / KPointsPer
 void CheckZoom(int zoom)
     {
     if (zoom < 0 || zoom > KMaxTileZoom)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     }
 
 void CheckShift(int shift)
     {
     if (shift < 0 || shift > KMaxShift)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     }
 
 // Written so that NaN fails as well.
 void CheckRange(double value, double min, double max)
     {
     if (!(value >= min && value <= max))
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     }
 
 void CheckRange(int value, int min, int max)
     {
     if (value < min || value > max)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     }
 
 int32_t FloorToInt(double value) noexcept

@@ -31,7 +31,7 @@ constexpr int KTileSchemePlateCarree = 4326;
 
 /**
 Conversions between tiles, degrees and map coordinates in the Web Mercator and plate carrée
-pyramids. Zoom levels 0 to 21 are accepted; every argument out of range throws Result 15. The
+pyramids. Zoom levels 0 to 21 are accepted; every argument out of range throws Result KErrorInvalidParameter. The
 tile-size functions do not check the zoom.
 */
 class TileUtils

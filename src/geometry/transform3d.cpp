@@ -187,23 +187,23 @@ Result Transform3D::Perspective(double fovyDegrees, double aspect, double near, 
     {
     // Negated so that NaN arguments are refused too.
     if (!(far > 0 && near > 0 && fovyDegrees > 0 && fovyDegrees <= 180 && aspect > 0 && near < far))
-        return 15;
+        return KErrorInvalidParameter;
     const double top = near * std::tan(fovyDegrees * 0.017453292519943295 * 0.5);
     const double bottom = -top;
     const double right = aspect * top;
     const double left = -right;
     if (!(bottom < 0 && left < 0))
-        return 15;
+        return KErrorInvalidParameter;
     Concat(FrustumMatrix(left, right, bottom, top, near, far));
-    return 0;
+    return KErrorNone;
     }
 
 Result Transform3D::Frustum(double left, double right, double bottom, double top, double near, double far) noexcept
     {
     if (!(left < right && bottom < top && far > 0 && near > 0 && near < far))
-        return 15;
+        return KErrorInvalidParameter;
     Concat(FrustumMatrix(left, right, bottom, top, near, far));
-    return 0;
+    return KErrorNone;
     }
 
 void Transform3D::Invert()
@@ -211,7 +211,7 @@ void Transform3D::Invert()
     const Minors k(m);
     const double det = k.Determinant();
     if (det == 0)
-        throw Result(12);
+        throw Result(KErrorNoInverse);
     const Matrix adjugate {
         m[5] * k.c5 - m[6] * k.c4 + m[7] * k.c3,
         -m[1] * k.c5 + m[2] * k.c4 - m[3] * k.c3,

@@ -88,7 +88,7 @@ class NestingLevel
     explicit NestingLevel(unsigned& aNesting): m_nesting(aNesting)
         {
         if (m_nesting == KMaxExpressionNesting)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         m_nesting++;
         }
     NestingLevel(const NestingLevel&) = delete;
@@ -135,7 +135,7 @@ void ExpressionEvaluator::Compile(const MString& aText, RpnExpression& aProgram)
     Evaluation evaluation(m_dictionary, aText, &aProgram, m_unitFunction);
     evaluation.Expression();
     if (!evaluation.AtEnd())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     }
 
 void ExpressionEvaluator::Evaluate(const MString& aText, double* aNumber, MString* aResultText, bool* aFlag) const
@@ -144,7 +144,7 @@ void ExpressionEvaluator::Evaluate(const MString& aText, double* aNumber, MStrin
     Evaluation evaluation(m_dictionary, aText, nullptr, m_unitFunction);
     const ExpressionValue value = evaluation.Expression();
     if (!evaluation.AtEnd())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     SetOutputs(value, aNumber, aResultText, aFlag);
     }
 
@@ -228,7 +228,7 @@ void Evaluation::NextToken(bool aRequired)
         {
         m_token = Text();
         if (aRequired)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         return;
         }
 
@@ -298,7 +298,7 @@ void Evaluation::ReadStringLiteral()
     for (;; p++)
         {
         if (p == m_end)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         if (*p == quote)
             break;
         if (*p == '\\' && p + 1 < m_end && (p[1] == '\\' || p[1] == quote))
@@ -475,20 +475,20 @@ ExpressionValue Evaluation::Membership(const ExpressionValue& aLeft, bool aNegat
         {
         NextToken(true);
         if (TokenIs("]"))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         const ExpressionValue low = OrExpression();
         if (!TokenIs(","))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         NextToken(true);
         const ExpressionValue high = OrExpression();
         if (!TokenIs("]"))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         NextToken(false);
         Append(aNegate ? ExpressionOpType::KNotInRange : ExpressionOpType::KInRange);
         return Flag((aLeft >= low && aLeft <= high) != aNegate);
         }
     if (!TokenIs("{"))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     NextToken(true);
     unsigned count = 0;
     bool found = false;
@@ -507,7 +507,7 @@ ExpressionValue Evaluation::Membership(const ExpressionValue& aLeft, bool aNegat
             else if (TokenIs("}"))
                 break;
             else
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             }
     NextToken(false);
     if (m_program)
@@ -602,7 +602,7 @@ ExpressionValue Evaluation::MultiplicativeExpression()
                 if (right.Number() == 0)
                     {
                     if (!Compiling())
-                        throw Result(34);
+                        throw Result(KErrorDivideByZero);
                     result = 0;
                     }
                 else
@@ -613,7 +613,7 @@ ExpressionValue Evaluation::MultiplicativeExpression()
                 const int32_t a = value.ToInt32();
                 const int32_t b = right.ToInt32();
                 if (b == 0 && !Compiling())
-                    throw Result(34);
+                    throw Result(KErrorDivideByZero);
                 // -2^31 % -1 overflows the division; every remainder by -1 is 0.
                 result = b == 0 || b == -1 ? 0 : a % b;
                 break;
@@ -658,7 +658,7 @@ ExpressionValue Evaluation::UnaryExpression()
             {
             // The operator is a word of its own: '~5' would hide its operand in the word.
             if (m_token.Length() != 1)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             NextToken(true);
             const ExpressionValue operand = UnaryExpression();
             Append(ExpressionOpType::KBitwiseNot);
@@ -714,7 +714,7 @@ ExpressionValue Evaluation::Value()
         NextToken(true);
         arguments.push_back(OrExpression());
         if (!TokenIs("]"))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         Append(ExpressionOpType::KArgument);
         m_pendingArguments++;
         NextToken(false);
@@ -737,11 +737,11 @@ ExpressionValue Evaluation::Value()
 ExpressionValue Evaluation::BracketedExpression()
     {
     if (!TokenIs("("))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     NextToken(true);
     ExpressionValue value = OrExpression();
     if (!TokenIs(")"))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return value;
     }
 

@@ -26,7 +26,7 @@ class ExpressionEvaluator
     ExpressionEvaluator(const ExpressionEvaluator&) = delete;
     ExpressionEvaluator& operator=(const ExpressionEvaluator&) = delete;
 
-    // Text, read once from left to right; Result 10 for text that is not one expression.
+    // Text, read once from left to right; Result KErrorCorrupt for text that is not one expression.
 
     /** Appends the compiled form of aText to aProgram (pass it empty). */
     void Compile(const MString& aText, RpnExpression& aProgram) const;
@@ -50,15 +50,15 @@ class ExpressionEvaluator
 
     /**
     Compiles the label format aText into aProgram (pass it empty), adding the fonts and box
-    styles of its style commands to aContext. Result 10 for text that is not a label format, 69
-    or 70 when the context already holds 1023 fonts or box styles; the errors of bracketed
+    styles of its style commands to aContext. Result KErrorCorrupt for text that is not a label format, KErrorTooManyFonts
+    or KErrorTooManyBoxStyles when the context already holds 1023 fonts or box styles; the errors of bracketed
     expressions propagate.
     */
     void CompileLabelExpression(LabelExpressionCompileContext& aContext, const MString& aText, RpnExpression& aProgram) const;
     /** The tokens of a label format, for editors and diagnostics; compiles nothing. */
     static std::vector<String> TokenizeLabelExpression(const MString& aText);
 
-    // Compiled programs. Result 10 for a program that cannot run, 34 for a division by zero.
+    // Compiled programs. Result KErrorCorrupt for a program that cannot run, KErrorDivideByZero for a division by zero.
 
     /**
     Runs aProgram. aNumber receives the number of the one value left (NaN stays NaN), aText its
@@ -97,7 +97,7 @@ class ExpressionEvaluator
 /**
 The deepest nesting that an expression text may have: the whole expression is the first level,
 and each bracket, argument, set item, range bound and prefix operator puts its operand one level
-deeper. The rules recurse once per level; deeper text fails with 10, long before the stack of a
+deeper. The rules recurse once per level; deeper text fails with KErrorCorrupt, long before the stack of a
 worker thread runs out.
 */
 constexpr unsigned KMaxExpressionNesting = 100;
@@ -130,7 +130,7 @@ class Evaluation
     /** "(" expression ")": the ")" is left as the current token. */
     ExpressionValue BracketedExpression();
 
-    /** Reads the next token; at the end of the text it is empty, and Result 10 with aRequired. */
+    /** Reads the next token; at the end of the text it is empty, and Result KErrorCorrupt with aRequired. */
     void NextToken(bool aRequired);
     const Text& Token() const { return m_token; }
     /** True when the whole text has been used and no token is current. */

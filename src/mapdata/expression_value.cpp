@@ -155,7 +155,7 @@ double ExpressionValue::ValueOfLiteral(const MString& aText, bool aLenient, bool
     auto fail = [aLenient]() -> double
         {
         if (!aLenient)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         return 0;
         };
 
@@ -212,7 +212,7 @@ double ExpressionValue::ValueOfLiteral(const MString& aText, bool aLenient, bool
         return 0;
     const FeatureType type = FeatureTypeFromName(aText);
     if (type == KNoFeatureType && !aLenient)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return type;
     }
 

@@ -97,7 +97,7 @@ class ExpressionValue
     /**
     The number that aText stands for: decimal numbers (with units through aUnitFunction, and
     grouped with commas or spaces), hexadecimal after 0x or #, "true" and "false", and with
-    aFeatureTypeNames the names of feature types. A text that is no number throws Result 10,
+    aFeatureTypeNames the names of feature types. A text that is no number throws Result KErrorCorrupt,
     or gives 0 with aLenient (32767 when feature-type names were allowed).
     */
     static double ValueOfLiteral(const MString& aText, bool aLenient, bool aFeatureTypeNames,

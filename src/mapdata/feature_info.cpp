@@ -395,14 +395,14 @@ Result FeatureInfo::SetType(FeatureType aType) noexcept
     if (Route())
         {
         if (aType >= 32)
-            return 67;
+            return KErrorFeatureInfoIsRoute;
         m_word = (m_word & ~KRouteTypeMask) | (uint32_t(aType) << 6);
-        return 0;
+        return KErrorNone;
         }
     if (aType < 32)
-        return 66;
+        return KErrorFeatureInfoIsNotRoute;
     m_word = (m_word & ~KNonRouteTypeMask) | ((uint32_t(aType) & KNonRouteTypeBits) << 6);
-    return 0;
+    return KErrorNone;
     }
 
 void FeatureInfo::SetValueAndFixUp(bool aRoute, unsigned aMask, unsigned aShift, unsigned aValue) noexcept

@@ -11,10 +11,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KCorrupt = 10;
-constexpr uint32_t KTooManyFonts = 69;
-constexpr uint32_t KTooManyBoxStyles = 70;
-
 bool IsLabelSpace(uint16_t c)
     {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -38,7 +34,7 @@ void ExpressionEvaluator::CompileLabelExpression(LabelExpressionCompileContext& 
     LabelCompiler compiler(aContext, aText, aProgram);
     compiler.LabelExpression();
     if (!compiler.AtEnd())
-        throw Result(KCorrupt);
+        throw Result(KErrorCorrupt);
     }
 
 std::vector<String> ExpressionEvaluator::TokenizeLabelExpression(const MString& aText)
@@ -68,7 +64,7 @@ void LabelCompiler::NextLabelToken(bool aRequired)
         {
         m_token = Text();
         if (aRequired)
-            throw Result(KCorrupt);
+            throw Result(KErrorCorrupt);
         return;
         }
 
@@ -181,7 +177,7 @@ void LabelCompiler::LabelStyleExpression()
     {
     const unsigned length = m_token.Length();
     if (length < 2)
-        throw Result(KCorrupt);
+        throw Result(KErrorCorrupt);
     const bool box = m_token[1] == '[';
     const bool minus = m_token[1] == '-';
     // The command lies between the form's prefix and the token's last character.
@@ -266,7 +262,7 @@ void LabelCompiler::ExecuteStyleCommand(const MString& aCommand, bool aBox, bool
     if (aBox)
         {
         if (m_context.boxStyles.size() >= LabelExpressionCompileContext::KMaxBoxStyles)
-            throw Result(KTooManyBoxStyles);
+            throw Result(KErrorTooManyBoxStyles);
         Svg::TDimensionParam param;
         param.rangeAllowed = true;
         param.percentAllowed = true;
@@ -291,7 +287,7 @@ void LabelCompiler::ExecuteStyleCommand(const MString& aCommand, bool aBox, bool
         }
 
     if (m_context.fonts.size() >= LabelExpressionCompileContext::KMaxFonts)
-        throw Result(KTooManyFonts);
+        throw Result(KErrorTooManyFonts);
     FontSpec font = m_context.baseFont;
     if (aCommand.Length())
         {
@@ -321,7 +317,7 @@ std::vector<String> LabelCompiler::TokenizeLabelExpression()
         else if (TokenIs(")"))
             {
             if (depth == 0)
-                throw Result(KCorrupt);
+                throw Result(KErrorCorrupt);
             depth--;
             if (depth == 0)
                 m_lastWasWord = true;

@@ -81,7 +81,7 @@ class LabelCompiler: public Evaluation
     void LabelAttribExpression(bool aLabelSeen);
     /** Adds a font (and with aBox a box style) to the context and emits the text that selects them. */
     void ExecuteStyleCommand(const MString& aCommand, bool aBox, bool aMinus);
-    /** Reads the next label token; at the end of the text it is empty, and Result 10 with aRequired. */
+    /** Reads the next label token; at the end of the text it is empty, and Result KErrorCorrupt with aRequired. */
     void NextLabelToken(bool aRequired);
     /** The tokens of the whole text, label tokens outside brackets and expression tokens inside. */
     std::vector<String> TokenizeLabelExpression();

@@ -52,7 +52,7 @@ MapDataCondition::MapDataCondition(InputStream& aStream)
     if (left >= 0)
         {
         if (count > uint64_t(left) / KMinTestBytes)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         m_tests.reserve(size_t(count));
         }
     for (uint64_t i = 0; i < count; i++)

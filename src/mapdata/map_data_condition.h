@@ -35,7 +35,7 @@ class MapDataCondition
     /** No tests for the empty text, else one test of style index 0 at level 0; compile errors propagate. */
     explicit MapDataCondition(const MString& aText);
     /**
-    Reads the stream form. A count of tests that the bytes left cannot hold fails with 10 before
+    Reads the stream form. A count of tests that the bytes left cannot hold fails with KErrorCorrupt before
     anything is allocated for it; a condition that fails to read is not made.
     */
     explicit MapDataCondition(InputStream& aStream);
@@ -44,7 +44,7 @@ class MapDataCondition
 
     /** aBounds serves "@size" when given; aProjection, when given, "@area" and "@length" in place of the object's own. */
     int MatchedStyleIndex(const MapObject& aObject, const Rect* aBounds, const Projection* aProjection) const;
-    /** For an object not yet built: "@size" from aBounds; "@area" and "@length" throw Result 75. */
+    /** For an object not yet built: "@size" from aBounds; "@area" and "@length" throw Result KErrorExpressionVariableNotAllowed. */
     int MatchedStyleIndex(uint64_t aId, MapObjectType aType, const MString& aLayer, FeatureInfo aInfo,
                           const MString& aAttributes, const Rect& aBounds) const;
 

@@ -79,10 +79,10 @@ std::unique_ptr<MapObject> MapObject::Copy(Result& aError) const
     {
     if (m_type == MapObjectType::KArray)
         {
-        aError = Result(7);
+        aError = Result(KErrorUnimplemented);
         return nullptr;
         }
-    aError = Result(0);
+    aError = Result(KErrorNone);
     if (HasCurves())
         return CopyOf<Contour>(*this);
     return CopyOf<OnCurveContour>(*this);

@@ -351,11 +351,11 @@ double MapObject::Bottom() const
 Result MapObject::SetSubType(unsigned aSubType)
     {
     if (m_featureInfo.Route())
-        return 7;
+        return KErrorUnimplemented;
     if (aSubType >= 2048)
-        return 15;
+        return KErrorInvalidParameter;
     m_featureInfo.SetField(HalvorineCore::FeatureInfo::KSubType, aSubType);
-    return 0;
+    return KErrorNone;
     }
 
 MapObjectMatch MapObject::Match(const MString& aText, StringMatchMethod aMethod, const MString* aAttributes, bool aPhrase) const

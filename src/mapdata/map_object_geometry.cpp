@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/outcome.h"
 #include "core/result.h"
 #include "geometry/clip_region.h"
 #include "geometry/geometry.h"
@@ -424,46 +425,36 @@ std::unique_ptr<MapObject> MapObject::Flatten(double aMaxDistance) const
 
 double MapObject::Area(Result& aError) const
     {
-    aError = 0;
+    aError = KErrorNone;
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return 0;
         }
-    try
+    return Outcome(aError, [&]() -> double
         {
         double area = 0;
         GetSphericalAreaAndLength(*projection, &area, nullptr);
         return std::fabs(area);
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return 0;
-        }
+        });
     }
 
 double MapObject::LengthOrPerimeter(Result& aError) const
     {
-    aError = 0;
+    aError = KErrorNone;
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return 0;
         }
-    try
+    return Outcome(aError, [&]() -> double
         {
         double length = 0;
         GetSphericalAreaAndLength(*projection, nullptr, &length);
         return length;
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return 0;
-        }
+        });
     }
 
 Point2<double> MapObject::Center() const
@@ -484,34 +475,29 @@ Point2<double> MapObject::Center() const
 
 Point2<double> MapObject::CenterInDegrees(Result& aError) const
     {
-    aError = 0;
+    aError = KErrorNone;
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return Point2<double>();
         }
-    try
+    return Outcome(aError, [&]() -> Point2<double>
         {
         return projection->Inverse(Center());
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return Point2<double>();
-        }
+        });
     }
 
 RectFP MapObject::BoundsInDegrees(Result& aError) const
     {
-    aError = 0;
+    aError = KErrorNone;
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return RectFP();
         }
-    try
+    return Outcome(aError, [&]() -> RectFP
         {
         TPointBounds bounds;
         const unsigned contours = Contours();
@@ -523,32 +509,22 @@ RectFP MapObject::BoundsInDegrees(Result& aError) const
                 bounds.Add(projection->Inverse(Point2<double>(view.Point(i).ToPoint())));
             }
         return bounds.bounds;
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return RectFP();
-        }
+        });
     }
 
 HalvorineCore::Geometry MapObject::GeometryInDegrees(Result& aError) const
     {
-    aError = 0;
+    aError = KErrorNone;
     const std::shared_ptr<HalvorineCore::Projection> projection = Projection();
     if (!projection)
         {
-        aError = 24;
+        aError = KErrorNoProjection;
         return HalvorineCore::Geometry();
         }
-    try
+    return Outcome(aError, [&]() -> HalvorineCore::Geometry
         {
         return HalvorineCore::Geometry::FromMapUnits(*this, IsArea(*this), projection.get());
-        }
-    catch (...)
-        {
-        aError = CurrentExceptionResult();
-        return HalvorineCore::Geometry();
-        }
+        });
     }
 
 // Heights from rasters.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/outcome.h"
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/affine_transform.h"
@@ -40,11 +41,11 @@ void MapObject::WriteHelper(OutputStream& aStream, const HalvorineCore::Projecti
     if (aInDegrees)
         {
         if (isArray)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         if (ownProjection)
             aProjection = ownProjection.get();
         if (!aProjection)
-            throw Result(24);
+            throw Result(KErrorNoProjection);
         }
 
     aStream.WriteUint(m_id);
@@ -82,15 +83,11 @@ void MapObject::WriteHelper(OutputStream& aStream, const HalvorineCore::Projecti
 
 Result MapObject::Write(OutputStream& aStream, const HalvorineCore::Projection* aProjection) const
     {
-    try
+    return Outcome([&]() -> Result
         {
         WriteHelper(aStream, aProjection, true, false);
-        return Result(0);
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return Result(KErrorNone);
+        });
     }
 
 void MapObject::WriteInMapCoords(OutputStream& aStream) const
@@ -100,7 +97,7 @@ void MapObject::WriteInMapCoords(OutputStream& aStream) const
 
 // Every count in the form (the string lengths, the path's contours and points, the raster's
 // sizes) is checked by its reader against what the stream can still deliver, or grows only with
-// the data read when the stream cannot tell its length, so a hostile count fails with 10 (17 for
+// the data read when the stream cannot tell its length, so a hostile count fails with KErrorCorrupt (KErrorOverflow for
 // a string length beyond 32 bits) before anything large is allocated.
 std::unique_ptr<MapObject> CBasicMapObject::NewHelper(InputStream& aStream, CMapDataBase& aDataBase, bool aInDegrees,
                                                       bool aWithUserData)
@@ -108,7 +105,7 @@ std::unique_ptr<MapObject> CBasicMapObject::NewHelper(InputStream& aStream, CMap
     const uint64_t id = aStream.ReadUint();
     std::shared_ptr<HalvorineCore::Projection> projection = aDataBase.Projection();
     if (!projection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
 
     // A layer the database knows is shared with it; any other name is the object's alone.
     const String layerName = aStream.ReadUtf8StringWithLength();
@@ -117,7 +114,7 @@ std::unique_ptr<MapObject> CBasicMapObject::NewHelper(InputStream& aStream, CMap
 
     const uint64_t type = aStream.ReadUint();
     if (type > uint64_t(MapObjectType::KArray) || (type == uint64_t(MapObjectType::KArray) && aInDegrees))
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
 
     std::unique_ptr<CBasicMapObject> object;
     CBasicArrayMapObject* array = nullptr;

@@ -20,7 +20,6 @@ namespace HalvorineCore {
 namespace {
 
 // "expression variable not allowed in current context"
-constexpr uint32_t KVariableNotAllowed = 75;
 
 enum class ObjectVariable
     {
@@ -219,7 +218,7 @@ bool CMapObjectDictionary::Find(const MString& aName, ExpressionValue& aValue, c
             break;
             }
     if (!found)
-        throw Result(KVariableNotAllowed);
+        throw Result(KErrorExpressionVariableNotAllowed);
 
     const uint32_t w = featureInfo.Word();
     const bool route = featureInfo.Route();
@@ -375,7 +374,7 @@ void CMapObjectDictionary::GetAreaAndLength() const
     if (areaAndLengthKnown)
         return;
     if (!path)
-        throw Result(KVariableNotAllowed);
+        throw Result(KErrorExpressionVariableNotAllowed);
     std::shared_ptr<HalvorineCore::Projection> own;
     const HalvorineCore::Projection* p = projection;
     if (!p)
@@ -385,7 +384,7 @@ void CMapObjectDictionary::GetAreaAndLength() const
         p = own.get();
         }
     if (!p)
-        throw Result(KVariableNotAllowed);
+        throw Result(KErrorExpressionVariableNotAllowed);
     double a = 0;
     double l = 0;
     path->GetSphericalAreaAndLength(*p, &a, &l);
@@ -430,7 +429,7 @@ MapObjectTest::MapObjectTest(InputStream& aStream):
         }
     // Every writer writes at least one operation: an empty program here is damage, and running it would fail.
     if (m_program.empty())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     Analyse();
     }
 

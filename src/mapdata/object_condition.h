@@ -40,7 +40,7 @@ class CMapObjectDictionary: public MVariableDictionary
     static constexpr int KSubTypeIndex = 2;
     static constexpr int KSizeIndex = 3;
 
-    /** Throws Result 75 for an @-variable that does not exist, and for "@area" or "@length" without geometry or projection. */
+    /** Throws Result KErrorExpressionVariableNotAllowed for an @-variable that does not exist, and for "@area" or "@length" without geometry or projection. */
     bool Find(const MString& aName, ExpressionValue& aValue, const ExpressionValue* aArgs, unsigned aArgCount) const override;
     bool Find(int aIndex, ExpressionValue& aValue, const ExpressionValue* aArgs, unsigned aArgCount) const override;
 
@@ -48,7 +48,7 @@ class CMapObjectDictionary: public MVariableDictionary
     double Size() const;
     double Area() const;
     double Length() const;
-    /** Computes both on the ellipsoid unless known; Result 75 without geometry or projection. */
+    /** Computes both on the ellipsoid unless known; Result KErrorExpressionVariableNotAllowed without geometry or projection. */
     void GetAreaAndLength() const;
 
     uint64_t id = 0;
@@ -121,11 +121,11 @@ class MapObjectTest
 
     /**
     Compiles aText against a sample map object, so that every name is looked up once: an
-    @-variable that does not exist throws Result 75, and the errors of the expression language
+    @-variable that does not exist throws Result KErrorExpressionVariableNotAllowed, and the errors of the expression language
     propagate. The empty text is always true.
     */
     MapObjectTest(const MString& aText, int32_t aStyleIndex, int32_t aNestingLevel, const LiteralUnitFunction& aUnitFunction);
-    /** Reads the stream form. A program that could not run, the empty one included, fails with 10. */
+    /** Reads the stream form. A program that could not run, the empty one included, fails with KErrorCorrupt. */
     explicit MapObjectTest(InputStream& aStream);
     MapObjectTest(const MapObjectTest& aOther) = default;
     MapObjectTest(MapObjectTest&& aOther) = default;

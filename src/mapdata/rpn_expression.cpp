@@ -157,7 +157,7 @@ ExpressionValue Flag(bool aValue)
 
 /**
 A stack of values in storage that the caller provides, every access checked: reaching below its
-bottom or pushing beyond its capacity fails with 10, so that no program, however made, reads or
+bottom or pushing beyond its capacity fails with KErrorCorrupt, so that no program, however made, reads or
 writes outside it.
 */
 class ValueStack
@@ -168,11 +168,11 @@ class ValueStack
     ValueStack& operator=(const ValueStack&) = delete;
 
     size_t Depth() const { return m_depth; }
-    /** Fails with 10 unless the stack holds at least aCount values. */
+    /** Fails with KErrorCorrupt unless the stack holds at least aCount values. */
     void Need(size_t aCount) const
         {
         if (m_depth < aCount)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         }
     /** The value aIndex places below the top: 0 is the top. */
     ExpressionValue& operator[](size_t aIndex)
@@ -189,7 +189,7 @@ class ValueStack
     void Push(ExpressionValue aValue)
         {
         if (m_depth == m_capacity)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         m_values[m_depth++] = std::move(aValue);
         }
     void Drop(size_t aCount)
@@ -256,11 +256,11 @@ class Machine
 ExpressionValue Machine::Run()
     {
     if (m_program.empty())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     for (size_t i = 0; i < m_program.size(); i++)
         Step(i);
     if (m_stack.Depth() != 1)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return std::move(Top());
     }
 
@@ -289,7 +289,7 @@ void Machine::Membership(ExpressionOpType aType)
     const bool ranges = IsRanges(aType);
     const int64_t n = MembershipCount(Top());
     if (n < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     const size_t items = ranges ? size_t(n) * 2 : size_t(n);
     m_stack.Need(items + 2);
     const ExpressionValue& x = m_stack[items + 1];
@@ -333,7 +333,7 @@ void Machine::Step(size_t& aIndex)
             break;
         case ExpressionOpType::KDivide:
             if (Top().Number() == 0)
-                throw Result(34);
+                throw Result(KErrorDivideByZero);
             Binary(ExpressionValue(Second().Number() / Top().Number()));
             break;
         case ExpressionOpType::KRemainder:
@@ -341,7 +341,7 @@ void Machine::Step(size_t& aIndex)
             const int32_t a = Second().ToInt32();
             const int32_t b = Top().ToInt32();
             if (b == 0)
-                throw Result(34);
+                throw Result(KErrorDivideByZero);
             // -2^31 % -1 overflows the division; every remainder by -1 is 0.
             Binary(ExpressionValue(double(b == -1 ? 0 : a % b)));
             break;
@@ -442,7 +442,7 @@ void Machine::Step(size_t& aIndex)
             {
             const size_t target = JumpTarget(op, aIndex, m_program.size());
             if (!target)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             const ExpressionValue& top = Top();
             bool jump;
             if (type == ExpressionOpType::KOrJump)
@@ -600,7 +600,7 @@ void RpnExpression::Read(InputStream& aStream)
         // Every operation takes at least its header byte.
         const int64_t left = std::max<int64_t>(length - aStream.Position(), 0);
         if (count > uint64_t(left))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         program.reserve(size_t(count));
         }
     else
@@ -608,7 +608,7 @@ void RpnExpression::Read(InputStream& aStream)
     for (uint64_t i = 0; i < count; i++)
         program.emplace_back(aStream);
     if (!program.IsValid())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     if (empty())
         swap(program);
     else

@@ -123,7 +123,7 @@ class RpnExpression: public std::vector<ExpressionOp>
     /**
     Reads a program and appends it. Operations of types this reader does not know are kept and
     do nothing when the program runs. A count beyond what the stream can hold, or a program that
-    could not run (see IsValid), fails with 10, and nothing is appended.
+    could not run (see IsValid), fails with KErrorCorrupt, and nothing is appended.
     */
     void Read(InputStream& aStream);
 

@@ -12,8 +12,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KUnimplemented = 7;
-
 /** Calls aVisit(entry) for each glyph logged from aStart up to the engine's write index that has a bitmap. */
 template<class F> void ForEachLoggedGlyph(const CEngine& aEngine, int aStart, F&& aVisit)
     {
@@ -233,7 +231,7 @@ TTestZGraphicsContext::TTestZGraphicsContext(std::shared_ptr<CEngine> aEngine, i
 
 Result TTestZGraphicsContext::DrawBitmap(const BitmapView&, const Point&)
     {
-    throw Result(KUnimplemented);
+    throw Result(KErrorUnimplemented);
     }
 
 Result TTestZGraphicsContext::DrawShape(const MPath& aPath)
@@ -243,7 +241,7 @@ Result TTestZGraphicsContext::DrawShape(const MPath& aPath)
 
 Result TTestZGraphicsContext::DrawTexture(const Texture&, const Point2<double>&, const AffineTransform&)
     {
-    throw Result(KUnimplemented);
+    throw Result(KErrorUnimplemented);
     }
 
 Result TTestZGraphicsContext::DrawRect(const Rect& aRect)

@@ -64,7 +64,7 @@ class TTestLabelGraphicsContext final: public GraphicsContext
 Turns shapes, strokes and rectangles into depth tests (draw false) or depth reservations (draw
 true) at depth z in a label context. Its users set both members before every use. A test passes
 over reservations shallower than z; a reservation raises shallower ones and leaves ink alone.
-Bitmaps and textures have no meaning here and throw 7.
+Bitmaps and textures have no meaning here and throw KErrorUnimplemented.
 */
 class TTestZGraphicsContext final: public GraphicsContext
     {

@@ -356,7 +356,7 @@ Result CLabelInfo::FinishDrawingLabel(CLabelGraphicsContext& aLabel, const Point
         }
     if (handler && (textBox || hasTriangle))
         ComposeForLabelHandler(aLabel, aPoint, aBounds, *handler);
-    return 0;
+    return KErrorNone;
     }
 
 void CLabelInfo::ComposeForLabelHandler(CLabelGraphicsContext& aLabel, const Point& aPoint, const Rect& aBounds, MLabelHandler& aHandler)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/outcome.h"
 #include "framework/framework.h"
 #include "graphics/paint/bitmap.h"
 #include "mapdata/dataset/map_data_set.h"
@@ -50,7 +51,7 @@ const String KScaleMarker("{scale}");
 /** The framework that draws a legend's samples, made from the one it explains; its failure is thrown. */
 std::unique_ptr<Framework> NewLegendFramework(const Framework& aSource)
     {
-    Result result = 0;
+    Result result = KErrorNone;
     std::unique_ptr<Framework> framework = aSource.CreateLegendFramework(result);
     if (!framework)
         throw result;
@@ -105,28 +106,18 @@ Legend::~Legend() = default;
 
 std::unique_ptr<Legend> Legend::New(Result& aResult, Framework& aFramework, unsigned aStyle)
     {
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<Legend>
         {
         return std::make_unique<Legend>(aFramework, aStyle);
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        }
-    return nullptr;
+        });
     }
 
 std::unique_ptr<Legend> Legend::Copy(Result& aResult, const Legend& aOther)
     {
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<Legend>
         {
         return std::make_unique<Legend>(aOther);
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        }
-    return nullptr;
+        });
     }
 
 void Legend::Copy(const Legend& aOther)

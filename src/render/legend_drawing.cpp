@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/outcome.h"
 #include "framework/framework.h"
 #include "geometry/geometry.h"
 #include "geometry/path.h"
@@ -139,19 +140,14 @@ std::unique_ptr<CTextBox> LegendObjectParam::CreateTextBox(std::shared_ptr<CEngi
 std::unique_ptr<Bitmap> Legend::CreateBitmap(Result& aResult, double aWidth, const char* aUnit, const Point& aPosition,
                                              unsigned aScaleDenominator)
     {
-    try
+    std::unique_ptr<Bitmap> bitmap = Outcome(aResult, [&]
         {
-        std::unique_ptr<Bitmap> bitmap = CreateBitmapInternal(aWidth, aUnit, aPosition, aScaleDenominator);
-        if (!bitmap)
-            bitmap = std::make_unique<Bitmap>();
-        aResult = 0;
-        return bitmap;
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        }
-    return std::make_unique<Bitmap>();
+        std::unique_ptr<Bitmap> made = CreateBitmapInternal(aWidth, aUnit, aPosition, aScaleDenominator);
+        aResult = KErrorNone;
+        return made;
+        });
+    // Failing or drawing nothing, the caller still gets a bitmap.
+    return bitmap ? std::move(bitmap) : std::make_unique<Bitmap>();
     }
 
 std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* aUnit, const Point& aPosition, unsigned aScaleDenominator)
@@ -197,7 +193,7 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
         if (line.isTurn && snapshot.route)
             line.text = snapshot.turnInstruction.Length() ? snapshot.turnInstruction
                                                           : GeneratedInstructions(engine, locale, line, snapshot);
-        Result ignored = 0;
+        Result ignored = KErrorNone;
         line.visible = line.HasSample() ? framework.ObjectWouldBeDrawn(ignored, 0, MapObjectType(line.type), line.layer,
                                                                        line.featureInfo, line.stringAttributes)
                                         : true;
@@ -235,7 +231,7 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
     const int bitmapHeight = totalHeight + 2 * m_marginWidth;
     C32BitColorBitmapGraphicsContext context(engine, width, bitmapHeight);
     DrawBox(context, width, bitmapHeight);
-    Result result = 0;
+    Result result = KErrorNone;
     const BitmapView* samples = framework.MapBitmap(result);
     if (!samples)
         throw result;

@@ -21,8 +21,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KInvalidParameter = 15;
-
 /** The night colour of a new view. */
 constexpr char KDefaultNightColor[] = "ncsblue+0.75black";
 
@@ -34,11 +32,11 @@ CMap::CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet, int aWidth, int aHeigh
     m_height(std::max(aHeight, 0))
     {
     if (!m_dataSet)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     // Without an engine the view could not draw, and would fail only when it first tried.
     m_engine = m_dataSet->GraphicsEngine();
     if (!m_engine)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     // The owner replaces the list before the style is first compiled.
     m_styleSheets.resize(1);
     m_customIcons = std::make_shared<CThreadSafeIconList>();

@@ -275,7 +275,7 @@ class CMap
 
     // Conversions (render/map_coordinates.cpp). Every conversion passes through map coordinates.
     // Through a context that draws in perspective, a display point that the context cannot show
-    // fails with 13.
+    // fails with KErrorProjectionOverflow.
 
     void ConvertCoords(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const;
     /** aCount doubles as x, y pairs; an odd last value is left alone. */

@@ -14,12 +14,6 @@
 
 namespace HalvorineCore {
 
-namespace {
-
-constexpr uint32_t KProjectionOverflow = 13;
-
-} // namespace
-
 void CMap::ConvertCoords(const WritableCoordSet& aSet, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const
     {
     if (aFrom == aTo || aSet.count == 0)
@@ -44,7 +38,7 @@ void CMap::ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, Co
             case CoordType::KDisplay:
                 p = DisplayPixelsToMapCoordinates(p, aContext);
                 // Through a perspective camera a point above the horizon meets the map's plane
-                // behind the camera, where nothing shows: that fails (13) on the way back.
+                // behind the camera, where nothing shows: that fails (KErrorProjectionOverflow) on the way back.
                 if (aContext)
                     MapCoordinatesToDisplayPixels(p, aContext);
                 break;
@@ -97,7 +91,7 @@ Point2<double> CMap::MapCoordinatesToDisplayPixels(const Point2<double>& aPoint,
     m_mapTransform.Project(aPoint, p, false);
     // A perspective context cannot show every point (those behind its camera, for one).
     if (aContext && aContext->Transform2D(p, 0))
-        throw Result(KProjectionOverflow);
+        throw Result(KErrorProjectionOverflow);
     return p;
     }
 

@@ -107,7 +107,7 @@ Result CMapPainter::HitTest(const TObjectStyle& aStyle, const MapObject& aObject
     {
     const MapObjectType type = aObject.Type();
     if (type == MapObjectType::KArray)
-        return 0;
+        return KErrorNone;
     std::shared_ptr<CIcon> icon;
     if (type == MapObjectType::KPoint)
         {
@@ -115,7 +115,7 @@ Result CMapPainter::HitTest(const TObjectStyle& aStyle, const MapObject& aObject
         icon = m_map.GetIconInfo(color, aStyle, aObject);
         }
 
-    Result result = 0;
+    Result result = KErrorNone;
     for (unsigned c = 0; c < aObject.Contours() && result == 0; c++)
         {
         const ContourView view = aObject.ContourByIndex(c);
@@ -173,14 +173,14 @@ Result CMapPainter::HitTestPoints(const Contour& aPoints, const CIcon* aIcon, bo
     if (aIcon && aCanOverlap)
         {
         if (!aPoints.Points())
-            return 0;
+            return KErrorNone;
         Point point = aPoints.Point(0).ToPoint();
         if (m_gc)
             if (const Result transformed = m_gc->Transform(point, 6))
                 return transformed;
         return aIcon->Test(*m_labelGc, Point(point.x >> 6, point.y >> 6), true);
         }
-    Result result = 0;
+    Result result = KErrorNone;
     const Rect& bounds = m_testLabelGc->Bounds();
     for (unsigned i = 0; i < aPoints.Points() && result == 0; i++)
         {

@@ -28,7 +28,7 @@ std::vector<HeightProfilePoint> CMap::HeightProfile(const Route& aRoute, double 
     // Asked before anything is made: a tiny interval, or a length that is not a number or is
     // infinite, would ask for samples without end. There is one at the start and one at the end.
     if (!(length / aInterval <= KMaxHeightProfileSamples - 1))
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     std::vector<HeightProfilePoint> profile;
     std::vector<Point2<double>> points;
     for (double d = 0;;)
@@ -57,7 +57,7 @@ std::vector<HeightProfilePoint> CMap::HeightProfile(const Route& aRoute, double 
     for (size_t i = 0; i < profile.size(); i++)
         {
         if (heights[i] == THeightGetter::KUnknownHeight)
-            throw Result(6);
+            throw Result(KErrorNotFound);
         profile[i].heightInMeters = heights[i];
         }
     return profile;

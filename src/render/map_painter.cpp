@@ -25,8 +25,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KInterrupted = 39;
-
 /** A rectangle of whole pixels in 64ths, each edge held to the 32-bit range. */
 Rect In64ths(const Rect& aRect)
     {
@@ -97,7 +95,7 @@ const CMapDrawParam& CMapPainter::DrawParam() const
 void CMapPainter::CheckCancel() const
     {
     if (m_engine && m_engine->DrawingCancelled())
-        throw Result(KInterrupted);
+        throw Result(KErrorInterrupted);
     }
 
 void CMapPainter::Draw()

@@ -63,7 +63,7 @@ border of a group lies under every fill, and a group's lines join without seams.
 
 Everything runs on the caller's thread. The engine's cancel flag, which another thread may set,
 is cleared when a drawing starts and read before each polygon, image and line: a drawing it ends
-throws 39, leaving what was drawn in the context.
+throws KErrorInterrupted, leaving what was drawn in the context.
 */
 class CMapPainter
     {

@@ -144,7 +144,7 @@ CMapStore::~CMapStore() = default;
 void CMapStore::Construct(const TParam& aParam)
     {
     if (!m_style || !aParam.dataBaseArray)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     const CMapStyle& style = *m_style;
     const Rect& bounds = aParam.clip.Bounds();
     const MultiLayerDataParam query(style.CreateMultiLayerDataParam(ClipRegion(bounds), aParam.clipOperation, aParam.purpose));

@@ -205,7 +205,7 @@ CLegendNotice::CLegendNotice(std::shared_ptr<HalvorineCore::Legend> aLegend, con
     m_yInsetPixels(0)
     {
     if (!m_legend)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_xInsetPixels = m_legend->Pixels(aPosition.xInset, aPosition.xInsetUnit);
     m_yInsetPixels = m_legend->Pixels(aPosition.yInset, aPosition.yInsetUnit);
     }
@@ -237,7 +237,7 @@ PositionedBitmap& CLegendNotice::GetBitmap(const CMap& aMap)
 void CLegendNotice::MakeBitmap()
     {
     // A legend that cannot be drawn gives an empty image, which draws nothing where it is placed.
-    Result result = 0;
+    Result result = KErrorNone;
     m_bitmap.bitmap = m_legend->CreateBitmap(result, m_width, m_widthUnit.c_str(), m_bitmap.position, 0);
     }
 

@@ -17,7 +17,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KInvalidParameter = 15;
 constexpr int KMaxTileZoom = 21;
 constexpr int KMaxOverSizeLevels = 2;
 /** 64ths of a pixel. */
@@ -101,14 +100,14 @@ VectorTileXYZ QuadkeyToTile(const MString& aQuadkey, int aScheme)
     const bool plateCarree = aScheme == KTileSchemePlateCarree;
     const int32_t length = aQuadkey.Length();
     if (length > KMaxTileZoom || (plateCarree && length == 0))
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     VectorTileXYZ tile(0, 0, length);
     for (int32_t i = 0; i < length; i++)
         {
         const uint16_t c = aQuadkey[i];
         const char last = plateCarree && i == 0 ? '7' : '3';
         if (c < '0' || c > last)
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         const int digit = c - '0';
         // Digits 4 to 7 stand for the two columns east of those of 0 to 3.
         tile.x = tile.x * 2 + (digit & 1) + (digit >> 2) * 2;
@@ -120,11 +119,11 @@ VectorTileXYZ QuadkeyToTile(const MString& aQuadkey, int aScheme)
 void CheckTile(int aScheme, int aZoom, int aX, int aY)
     {
     if (aZoom < 0 || aZoom > KMaxTileZoom)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     const int32_t rows = 1 << aZoom;
     const int32_t columns = aScheme == KTileSchemePlateCarree ? rows * 2 : rows;
     if (aX < 0 || aX >= columns || aY < 0 || aY >= rows)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     }
 
 CTileServer::CTileServer(std::shared_ptr<CMap> aMap, std::shared_ptr<CMapDrawParam> aDrawParam, int aTileSize, int aOverSizeLevels):
@@ -135,7 +134,7 @@ CTileServer::CTileServer(std::shared_ptr<CMap> aMap, std::shared_ptr<CMapDrawPar
     {
     if (!m_sourceMap || aTileSize <= 0 || aOverSizeLevels < 0 || aOverSizeLevels > KMaxOverSizeLevels ||
         (int64_t(aTileSize) << aOverSizeLevels) > INT32_MAX)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     m_tileScheme = TileSchemeOf(*m_sourceMap);
     const int size = aTileSize << aOverSizeLevels;
     m_gc = std::make_unique<C32BitColorBitmapGraphicsContext>(m_sourceMap->Engine(), size, size);
@@ -264,7 +263,7 @@ void CTileServer::DrawTileHelper(std::unique_ptr<Bitmap>* aTarget, int aZoom, in
     {
     CheckTile(m_tileScheme, aZoom, aX, aY);
     if (aSize <= 0 || aSize > m_gc->Bounds().max.x)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     if (aTarget && (!*aTarget || (*aTarget)->Type() != K32BitColorBitmap || (*aTarget)->Width() != aSize || (*aTarget)->Height() != aSize))
         *aTarget = NewColorBitmap(aSize, aSize);
     TakeUpChanges();
@@ -315,7 +314,7 @@ Bitmap CTileServer::DrawTile(int aWidth, int aHeight, const RectFP& aRect, const
     const bool finite = std::isfinite(aRect.min.x) && std::isfinite(aRect.min.y) && std::isfinite(aRect.max.x) && std::isfinite(aRect.max.y);
     const Rect& bounds = m_gc->Bounds();
     if (aWidth < 1 || aHeight < 1 || aWidth > bounds.max.x || aHeight > bounds.max.y || !finite || aRect.IsEmpty())
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     TakeUpChanges();
     CMapDrawParam param = *m_drawParam;
     param.drawMapObjects = aParam ? aParam->drawMapObjects : true;

@@ -33,13 +33,13 @@ RouteProfile::RouteProfile(InputStream& aStream)
     if (remaining >= 0)
         {
         if (uint64_t(remaining) > 0xFFFFFFFF)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         m_serializedForm.resize(size_t(remaining));
         unsigned read = 0;
         if (remaining)
             aStream.ReadBytes(m_serializedForm.data(), unsigned(remaining), read);
         if (read != uint64_t(remaining))
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         return;
         }
     // A stream that cannot tell its length ends with an empty chunk.

@@ -249,7 +249,7 @@ std::vector<std::unique_ptr<MapObject>> FindCities(std::vector<CMapDataBase*>& a
                                                    const ClipRegion& aClip, const AbbreviationDictionary& aDictionary)
     {
     if (aText.Length() == 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     FindTextParam param;
     param.text = aText;
     param.layers = { String("place/") };
@@ -283,7 +283,7 @@ std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>
                                                       const ClipRegion& aClip)
     {
     if (aText.Length() == 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     FindTextParam param;
     param.text = aText;
     param.layers = { String("postcode/") };

@@ -18,10 +18,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KGeneralError = 1;
-constexpr uint32_t KIoError = 9;
-constexpr uint32_t KInvalidParameter = 15;
-constexpr uint32_t KTransformFailed = 35;
 constexpr unsigned KFileBufferSize = 65536;
 constexpr double KPointsPerMetre = 2834.6456692913384;
 /** The XML-class results, whose low 24 bits hold the line and column of the fault. */
@@ -83,7 +79,7 @@ std::string StyleSheetVariablesDtd(const VariableDictionary& aVariables)
         {
         const std::string declaration = "<!ENTITY " + name.CreateUtf8String() + " " + EntityValueLiteral(value) + ">";
         if (!IsWellFormedDeclaration(declaration))
-            throw Result(KInvalidParameter);
+            throw Result(KErrorInvalidParameter);
         dtd += declaration;
         dtd += '\n';
         }
@@ -95,13 +91,13 @@ std::string StyleSheetVariablesDtd(const VariableDictionary& aVariables)
 StyleSheetData::StyleSheetData(const char* aFileName)
     {
     if (!aFileName || !*aFileName)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     SimpleFileInputStream stream(aFileName, KFileBufferSize);
     const int64_t length = stream.StreamLength();
     if (length <= 0)
-        throw Result(KGeneralError);
+        throw Result(KErrorGeneral);
     if (uint64_t(length) > text.max_size())
-        throw Result(2);
+        throw Result(KErrorNoMemory);
     text.resize(size_t(length));
     uint64_t done = 0;
     while (done < uint64_t(length))
@@ -110,7 +106,7 @@ StyleSheetData::StyleSheetData(const char* aFileName)
         unsigned read = 0;
         stream.ReadBytes(reinterpret_cast<uint8_t*>(text.data()) + done, count, read);
         if (read < count)
-            throw Result(KIoError);
+            throw Result(KErrorIo);
         done += read;
         }
     // An open descriptor cannot be opened again by name.
@@ -121,7 +117,7 @@ StyleSheetData::StyleSheetData(const char* aFileName)
 StyleSheetData::StyleSheetData(const char* aText, unsigned aLength)
     {
     if (!aText || aLength == 0)
-        throw Result(KInvalidParameter);
+        throw Result(KErrorInvalidParameter);
     text.assign(aText, aLength);
     }
 
@@ -158,7 +154,7 @@ std::shared_ptr<CMapStyle> CMapStyle::New(MapStyleParam aParam, GraphicsContext*
         Point left(0, aViewHeight / 2);
         Point right(aViewWidth, aViewHeight / 2);
         if (aContext->Transform(left, 0) || aContext->Transform(right, 0))
-            throw Result(KTransformFailed);
+            throw Result(KErrorTransformFailed);
         const double ratio = double(right.x - left.x) / aViewWidth;
         if (ratio > 0)
             aParam.SetScale(aParam.scale * ratio);

@@ -33,7 +33,7 @@ class GraphicsContext;
 /**
 The external DTD every style sheet of a compilation gets: one general entity per variable, in
 name order, whose replacement text reads back as the variable's value wherever a sheet uses it.
-A name that is not an XML name, or a value XML cannot carry, fails with 15.
+A name that is not an XML name, or a value XML cannot carry, fails with KErrorInvalidParameter.
 */
 std::string StyleSheetVariablesDtd(const VariableDictionary& aVariables);
 
@@ -43,11 +43,11 @@ class StyleSheetData
     public:
     /**
     Reads the whole file. The name is kept so that the sheet can be read again, except for an
-    open file descriptor (":" and its number). A null or empty name fails with 15, an empty file
+    open file descriptor (":" and its number). A null or empty name fails with KErrorInvalidParameter, an empty file
     with 1, a short read with 9, and a file that cannot be opened as the file stream reports.
     */
     explicit StyleSheetData(const char* aFileName);
-    /** A copy of aLength bytes of aText; null text or a length of 0 fails with 15. */
+    /** A copy of aLength bytes of aText; null text or a length of 0 fails with KErrorInvalidParameter. */
     StyleSheetData(const char* aText, unsigned aLength);
 
     /** The XML as bytes, UTF-8 or whatever encoding its declaration names. */

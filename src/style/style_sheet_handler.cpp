@@ -35,7 +35,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KConditionsTooDeep = 31;
 /** Lengths in conditions are held to this many pixels either way. */
 constexpr double KMaxConditionLength = 100000000;
 constexpr double KPointsPerMetre = 2834.6456692913384;
@@ -320,7 +319,7 @@ void CStyleSheetHandler::StartCondition(const Sax::MAttributes& aAttributes)
         if (!(aName == "exp"))
             return;
         if (m_conditionDepth == KMaxConditionDepth)
-            throw Result(KConditionsTooDeep);
+            throw Result(KErrorConditionsTooDeeplyNested);
         std::vector<std::unique_ptr<CConditionalLayerStyle>>& styles = m_layer->conditionalStyles;
         // Without enableDefault an object that meets no condition is not drawn.
         if (styles.size() == 1 && !m_enableDefault)

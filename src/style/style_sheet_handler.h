@@ -75,7 +75,7 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     The units of style sheets: "m", metres on the ground at the compiled scale; "V1m@S1_V2m@S2"
     (with V1 the number read), metres interpolated log-linearly in scale between two scales and
     truncated to whole pixels; "ft-height", a height in feet as a ramp value 1/255 to 1. Any other
-    unit throws KStyleSheetError; equal scales in the m@ form throw 34.
+    unit throws KStyleSheetError; equal scales in the m@ form throw KErrorDivideByZero.
     */
     bool Convert(const MString& aUnit, double& aValue) const override;
     /** 0 to 255; a fraction or a percentage. */

@@ -14,7 +14,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KFixedPointOverflow = 17;
 constexpr double KMaxLength = 32767;
 constexpr double KPi = 3.14159265358979323846;
 /** Symbols are drawn only at scales below this, unless they say otherwise. */
@@ -222,7 +221,7 @@ void CStyleSheetHandler::StartSymbol(const Sax::MAttributes& aAttributes, TSymbo
     border.color.CombineAlpha(opacity);
     m_pendingIcon->width = Round(width);
     if (unitsPerLineWidth < 1)
-        throw Result(KFixedPointOverflow);
+        throw Result(KErrorOverflow);
     // Symbol paths are written in units of which unitsPerLineWidth make one symbol width.
     const double size = width / unitsPerLineWidth;
     line.symbolGap = size * gap;

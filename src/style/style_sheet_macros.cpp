@@ -11,7 +11,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KEndOfData = 3;
 /** Macros may replay macros this deep, no deeper. */
 constexpr size_t KMaxMacroNesting = 32;
 /** At most this much macro text, and this many replays, for one style sheet. */
@@ -139,7 +138,7 @@ void CMacroInterpreter::Parse(CStyleSheetHandler& aHandler, const CMacro& aMacro
     unsigned read = 0;
     sheet.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), unsigned(length), read);
     if (read < length)
-        throw Result(KEndOfData);
+        throw Result(KErrorEndOfData);
     text += "</macro>";
     text = Substituted(text, aReferringAttributes);
     aHandler.m_replayedBytes += text.size();

@@ -11,7 +11,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KDivideByZero = 34;
 /** The m@ form gives whole pixels within this range. */
 constexpr double KMaxInterpolatedLength = 32767;
 
@@ -62,7 +61,7 @@ bool CStyleSheetHandler::Convert(const MString& aUnit, double& aValue) const
         throw Result(KStyleSheetError);
     const double span = std::log(secondScale) - std::log(firstScale);
     if (span == 0)
-        throw Result(KDivideByZero);
+        throw Result(KErrorDivideByZero);
     const double share = std::clamp((std::log(m_param.scale) - std::log(firstScale)) / span, 0.0, 1.0);
     const double pixels = ((secondValue - aValue) * share + aValue) * m_pixelsPerMapMetre;
     if (std::isnan(pixels))

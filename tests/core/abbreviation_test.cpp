@@ -187,7 +187,7 @@ TEST(AbbreviationDictionary, TextsLongerThan65535UnitsAreRefused)
             }
         catch (const Result& r)
             {
-            EXPECT_EQ(uint32_t(r), 15u);
+            EXPECT_EQ(uint32_t(r), KErrorInvalidParameter);
             }
         EXPECT_THROW(d.Add(S(u"x"), tooLong, type), Result);
         }

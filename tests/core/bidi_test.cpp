@@ -651,7 +651,7 @@ TEST(MStringShape, ThrowsForReadOnlyOrTooSmallStorage)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(uint32_t(result), 4u);
+        EXPECT_EQ(uint32_t(result), KErrorTextUnmodifiable);
         }
 
     // The reordered text needs one code more than it had, and the buffer has no room for it.
@@ -664,7 +664,7 @@ TEST(MStringShape, ThrowsForReadOnlyOrTooSmallStorage)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(uint32_t(result), 5u);
+        EXPECT_EQ(uint32_t(result), KErrorTextTruncated);
         }
     EXPECT_EQ(buffer.CreateUtf16String(), u"\uF001\u05D2 \u05D1\uF3FF");
     }

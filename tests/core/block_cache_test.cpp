@@ -16,8 +16,10 @@
 #include "core/result.h"
 #include "support/encrypted_file.h"
 #include "support/random_bytes.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 using HalvorineTest::EncryptedHeader;
 using HalvorineTest::EncryptFile;
 using HalvorineTest::RandomBytes;
@@ -41,19 +43,6 @@ Bytes ReadRest(InputStream& stream)
             break;
         }
     return all;
-    }
-
-uint32_t ThrownResult(const std::function<void()>& action)
-    {
-    try
-        {
-        action();
-        }
-    catch (const Result& result)
-        {
-        return result;
-        }
-    return 0;
     }
 
 class BlockCacheTest: public ::testing::Test
@@ -128,8 +117,8 @@ TEST_F(BlockCacheTest, LastBlockOfOneByte)
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(stream->StreamPosition(), 65537);
 
-    EXPECT_EQ(ThrownResult([&] { stream->StreamSeek(65538); }), 3u);
-    EXPECT_EQ(ThrownResult([&] { stream->StreamSeek(-1); }), 15u);
+    EXPECT_EQ(ResultOf([&] { stream->StreamSeek(65538); }), KErrorEndOfData);
+    EXPECT_EQ(ResultOf([&] { stream->StreamSeek(-1); }), KErrorInvalidParameter);
     stream->Seek(65536);
     EXPECT_EQ(stream->ReadUint8(), data[65536]);
     }
@@ -370,9 +359,9 @@ TEST_F(BlockCacheTest, EncryptedOpenFailures)
     for (const auto& c : cases)
         {
         const std::string path = Write(c.file);
-        EXPECT_EQ(ThrownResult([&] { Open(path, m_cache, c.key); }), c.result) << c.what;
+        EXPECT_EQ(ResultOf([&] { Open(path, m_cache, c.key); }), c.result) << c.what;
         }
-    EXPECT_EQ(ThrownResult([&] { Open(Write(good), m_cache, &key); }), 0u);
+    EXPECT_EQ(ResultOf([&] { Open(Write(good), m_cache, &key); }), KErrorNone);
     }
 
 // The header's length, not the file's size, is the length of the data; blocks the file cannot
@@ -385,15 +374,15 @@ TEST_F(BlockCacheTest, EncryptedLengthBeyondTheFile)
     const uint64_t huge = (uint64_t(1) << 32) + 5;
     auto stream = Open(Write(EncryptFile(Bytes(plain.begin(), plain.begin() + 100), key, EncryptedHeader::KLong, huge)), m_cache, &key);
     EXPECT_EQ(uint64_t(stream->StreamLength()), huge);
-    EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
+    EXPECT_EQ(ResultOf([&] { stream->ReadUint8(); }), KErrorIo);
     stream->Seek(int64_t(1) << 32);
-    EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
+    EXPECT_EQ(ResultOf([&] { stream->ReadUint8(); }), KErrorIo);
 
     stream = Open(Write(EncryptFile(plain, key, EncryptedHeader::KShort, 300000)), m_cache, &key);
     EXPECT_EQ(stream->StreamLength(), 300000);
     const size_t cached = m_cache->Size();
     stream->Seek(196608);
-    EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
+    EXPECT_EQ(ResultOf([&] { stream->ReadUint8(); }), KErrorIo);
     EXPECT_EQ(m_cache->Size(), cached);
     stream->Seek(131072);
     EXPECT_EQ(stream->ReadUint8(), plain[131072]);
@@ -413,7 +402,7 @@ TEST_F(BlockCacheTest, EncryptedFileCutShort)
     stream->ReadBytes(got.data(), 10, count);
     EXPECT_EQ(got, Bytes(plain.begin() + 65536 * 3 - 10, plain.begin() + 65536 * 3));
     EXPECT_EQ(m_cache->Size(), 1u);
-    EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
+    EXPECT_EQ(ResultOf([&] { stream->ReadUint8(); }), KErrorIo);
     EXPECT_EQ(m_cache->Size(), 1u);
     }
 
@@ -427,7 +416,7 @@ TEST_F(BlockCacheTest, PlainFileShrunkAfterOpening)
     ASSERT_EQ(truncate(path.c_str(), 150000), 0);
     EXPECT_EQ(stream->ReadUint8(), data[0]);
     stream->Seek(131072);
-    EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
+    EXPECT_EQ(ResultOf([&] { stream->ReadUint8(); }), KErrorIo);
     EXPECT_EQ(m_cache->Size(), 1u);
     stream->Seek(196608);
     EXPECT_EQ(ReadRest(*stream), Bytes(200000 - 196608, 0));
@@ -442,6 +431,6 @@ TEST_F(BlockCacheTest, FailingReadIsAnIoError)
     close(directory);
     if (stream->StreamLength() == 0)
         GTEST_SKIP() << "the directory reports no size";
-    EXPECT_EQ(ThrownResult([&] { stream->ReadUint8(); }), 9u);
+    EXPECT_EQ(ResultOf([&] { stream->ReadUint8(); }), KErrorIo);
     EXPECT_EQ(m_cache->Size(), 0u);
     }

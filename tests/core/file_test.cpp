@@ -22,24 +22,12 @@
 
 #include "core/result.h"
 #include "support/test_files.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 
 namespace {
-
-/** The code a call throws as Result, or 0 when it returns. */
-uint32_t Thrown(const std::function<void()>& call)
-    {
-    try
-        {
-        call();
-        }
-    catch (const Result& result)
-        {
-        return result;
-        }
-    return 0;
-    }
 
 /** Bytes without a short period, so that data read from the wrong offset never matches. */
 std::vector<uint8_t> Pattern(size_t size)
@@ -220,7 +208,7 @@ TEST(FileParam, Designations)
         }
 
     for (const char* bad : { static_cast<const char*>(nullptr), "", ",10", ",", ",1,2" })
-        EXPECT_EQ(Thrown([&] { FileParam param(bad); }), 15u) << (bad ? bad : "null");
+        EXPECT_EQ(ResultOf([&] { FileParam param(bad); }), KErrorInvalidParameter) << (bad ? bad : "null");
     }
 
 TEST_F(FileTest, BinaryInputFileReadsPositionally)
@@ -246,8 +234,8 @@ TEST_F(FileTest, BinaryInputFileReadsPositionally)
     ASSERT_EQ(file.Read(buffer, 5), 5u);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), Slice(bytes, 110, 5));
     file.Seek(300);
-    EXPECT_EQ(Thrown([&] { file.Seek(301); }), 15u);
-    EXPECT_EQ(Thrown([&] { file.Seek(-1); }), 15u);
+    EXPECT_EQ(ResultOf([&] { file.Seek(301); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { file.Seek(-1); }), KErrorInvalidParameter);
     EXPECT_EQ(file.Position(), 300);
 
     // Reopening replaces the file that was open.
@@ -260,13 +248,13 @@ TEST_F(FileTest, BinaryInputFileOpenFailures)
     const std::string path = Path("f");
     Make(path, 10);
     BinaryInputFile file;
-    EXPECT_EQ(Thrown([&] { file.Open(static_cast<const char*>(nullptr), 0, KToEndOfFile); }), 15u);
-    EXPECT_EQ(Thrown([&] { file.Open("", 0, KToEndOfFile); }), 15u);
-    EXPECT_EQ(Thrown([&] { file.Open(Path("missing").c_str(), 0, KToEndOfFile); }), 6u);
-    EXPECT_EQ(Thrown([&] { file.Open(-1, 0, KToEndOfFile); }), 15u);
-    EXPECT_EQ(Thrown([&] { file.Open(FileParam(":999999")); }), SystemResult(EBADF));
+    EXPECT_EQ(ResultOf([&] { file.Open(static_cast<const char*>(nullptr), 0, KToEndOfFile); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { file.Open("", 0, KToEndOfFile); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { file.Open(Path("missing").c_str(), 0, KToEndOfFile); }), KErrorNotFound);
+    EXPECT_EQ(ResultOf([&] { file.Open(-1, 0, KToEndOfFile); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { file.Open(FileParam(":999999")); }), SystemResult(EBADF));
     // A failed open leaves the object closed.
-    EXPECT_EQ(Thrown([&] { file.Open(path.c_str(), 11, KToEndOfFile); }), 15u);
+    EXPECT_EQ(ResultOf([&] { file.Open(path.c_str(), 11, KToEndOfFile); }), KErrorInvalidParameter);
     EXPECT_EQ(file.Descriptor(), -1);
     }
 
@@ -307,7 +295,7 @@ TEST_F(FileTest, Slices)
             {
             SCOPED_TRACE(designation + (mapped ? " mapped" : " buffered"));
             std::unique_ptr<InputStream> stream;
-            const uint32_t code = Thrown([&]
+            const uint32_t code = ResultOf([&]
                 {
                 if (mapped)
                     stream = std::make_unique<MemoryMappedFileInputStream>(designation);
@@ -421,24 +409,24 @@ TEST_F(FileTest, SeekLimits)
     const auto bytes = Make(path, 100);
 
     SimpleFileInputStream buffered(path, 0);
-    EXPECT_EQ(Thrown([&] { buffered.StreamSeek(-1); }), 15u);
-    EXPECT_EQ(Thrown([&] { buffered.StreamSeek(101); }), 15u);
+    EXPECT_EQ(ResultOf([&] { buffered.StreamSeek(-1); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { buffered.StreamSeek(101); }), KErrorInvalidParameter);
     buffered.StreamSeek(100);
     EXPECT_TRUE(buffered.StreamEnd());
     buffered.StreamSeek(99);
     EXPECT_FALSE(buffered.StreamEnd());
 
     MemoryMappedFileInputStream mapped(path);
-    EXPECT_EQ(Thrown([&] { mapped.StreamSeek(-1); }), 15u);
-    EXPECT_EQ(Thrown([&] { mapped.StreamSeek(101); }), 3u);
+    EXPECT_EQ(ResultOf([&] { mapped.StreamSeek(-1); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { mapped.StreamSeek(101); }), KErrorEndOfData);
     mapped.StreamSeek(100);
     EXPECT_TRUE(mapped.StreamEnd());
     const uint8_t* data;
     unsigned length;
-    EXPECT_EQ(Thrown([&] { mapped.StreamRead(data, length); }), 3u);
+    EXPECT_EQ(ResultOf([&] { mapped.StreamRead(data, length); }), KErrorEndOfData);
     mapped.Seek(98);
     EXPECT_EQ(mapped.ReadUint16(), uint16_t(bytes[98] << 8 | bytes[99]));
-    EXPECT_EQ(Thrown([&] { mapped.ReadUint8(); }), 3u);
+    EXPECT_EQ(ResultOf([&] { mapped.ReadUint8(); }), KErrorEndOfData);
     }
 
 // A designated descriptor stays the caller's: the streams and their copies read through their
@@ -491,8 +479,8 @@ TEST_F(FileTest, StandardInput)
         {
             SimpleFileInputStream stream(designation, 0);
             EXPECT_EQ(stream.StreamName(), designation);
-            EXPECT_EQ(Thrown([&] { stream.StreamLength(); }), 7u);
-            EXPECT_EQ(Thrown([&] { stream.StreamSeek(0); }), 15u);
+            EXPECT_EQ(ResultOf([&] { stream.StreamLength(); }), KErrorUnimplemented);
+            EXPECT_EQ(ResultOf([&] { stream.StreamSeek(0); }), KErrorInvalidParameter);
             uint8_t head[10];
             unsigned got;
             stream.ReadBytes(head, 10, got);
@@ -508,7 +496,7 @@ TEST_F(FileTest, StandardInput)
         }
 
     // Only a lone hyphen or one followed by an extension means standard input.
-    EXPECT_EQ(Thrown([&] { SimpleFileInputStream stream(Path("-x"), 0); }), 6u);
+    EXPECT_EQ(ResultOf([&] { SimpleFileInputStream stream(Path("-x"), 0); }), KErrorNotFound);
     }
 
 TEST_F(FileTest, FailingReadThrowsSystemResult)
@@ -517,7 +505,7 @@ TEST_F(FileTest, FailingReadThrowsSystemResult)
     SimpleFileInputStream stream(m_folder, 0);
     const uint8_t* data;
     unsigned length;
-    EXPECT_EQ(Thrown([&] { stream.StreamRead(data, length); }), SystemResult(EISDIR));
+    EXPECT_EQ(ResultOf([&] { stream.StreamRead(data, length); }), SystemResult(EISDIR));
     }
 
 TEST_F(FileTest, Factories)
@@ -548,9 +536,9 @@ TEST_F(FileTest, Factories)
 
     Result result;
     EXPECT_FALSE(FileOutputStream::New(result, ""));
-    EXPECT_EQ(uint32_t(result), 15u);
+    EXPECT_EQ(uint32_t(result), KErrorInvalidParameter);
     EXPECT_FALSE(FileOutputStream::New(result, Path("missing/out")));
-    EXPECT_EQ(uint32_t(result), 6u);
+    EXPECT_EQ(uint32_t(result), KErrorNotFound);
     result = 99;
     EXPECT_TRUE(FileOutputStream::New(result, Path("out")));
     EXPECT_EQ(uint32_t(result), 99u);
@@ -567,8 +555,8 @@ TEST_F(FileTest, MemoryMappedFileOfEmptySlices)
         EXPECT_EQ(file.Length(), 0) << designation;
         EXPECT_NE(file.Data(), nullptr) << designation;
         }
-    EXPECT_EQ(Thrown([&] { MemoryMappedFile file(Path("missing")); }), 6u);
-    EXPECT_EQ(Thrown([&] { MemoryMappedFile file(""); }), 15u);
+    EXPECT_EQ(ResultOf([&] { MemoryMappedFile file(Path("missing")); }), KErrorNotFound);
+    EXPECT_EQ(ResultOf([&] { MemoryMappedFile file(""); }), KErrorInvalidParameter);
     }
 
 TEST_F(FileTest, OutputRoundTrip)
@@ -597,8 +585,8 @@ TEST_F(FileTest, OutputRoundTrip)
     }
     EXPECT_EQ(FileSize(path.c_str()), 0);
 
-    EXPECT_EQ(Thrown([&] { FileOutputStream out(""); }), 15u);
-    EXPECT_EQ(Thrown([&] { FileOutputStream out(m_folder); }), 6u);
+    EXPECT_EQ(ResultOf([&] { FileOutputStream out(""); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { FileOutputStream out(m_folder); }), KErrorNotFound);
     }
 
 TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenComplete)
@@ -623,7 +611,7 @@ TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenComplete)
         };
 
     // A writer that fails part way: the old file stays, and nothing is left beside it.
-    EXPECT_EQ(Thrown([&] { ReplaceFile(target, [](OutputStream& out) { out.WriteUint32(7); throw Result(7); }); }), 7u);
+    EXPECT_EQ(ResultOf([&] { ReplaceFile(target, [](OutputStream& out) { out.WriteUint32(7); throw Result(KErrorUnimplemented); }); }), KErrorUnimplemented);
     EXPECT_EQ(contents(), old);
     EXPECT_EQ(entries(), 1u);
     // A writer that names files of its own and makes none.
@@ -633,7 +621,7 @@ TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenComplete)
         EXPECT_EQ(std::filesystem::path(replacement.TemporaryName()).parent_path().parent_path(), m_folder);
         EXPECT_FALSE(FileExists(replacement.TemporaryName().c_str()));
         std::fclose(std::fopen((replacement.TemporaryName() + "-journal").c_str(), "wb"));
-        EXPECT_EQ(Thrown([&] { replacement.Commit(); }), 6u);
+        EXPECT_EQ(ResultOf([&] { replacement.Commit(); }), KErrorNotFound);
         }
     EXPECT_EQ(contents(), old);
     EXPECT_EQ(entries(), 1u);
@@ -646,9 +634,9 @@ TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenComplete)
     ReplaceFile(Path("new.dat"), [](OutputStream& out) { out.WriteUint8(9); });
     EXPECT_EQ(FileSize(Path("new.dat").c_str()), 1);
 
-    EXPECT_EQ(Thrown([&] { FileReplacement replacement(""); }), 15u);
-    EXPECT_EQ(Thrown([&] { FileReplacement replacement(m_folder + "/"); }), 15u);
-    EXPECT_EQ(Thrown([&] { FileReplacement replacement(Path("missing/map.dat")); }), SystemResult(ENOENT));
+    EXPECT_EQ(ResultOf([&] { FileReplacement replacement(""); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { FileReplacement replacement(m_folder + "/"); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { FileReplacement replacement(Path("missing/map.dat")); }), SystemResult(ENOENT));
     }
 
 TEST_F(FileTest, AReplacementWritesTheFileTheNameStandsFor)
@@ -680,9 +668,9 @@ TEST_F(FileTest, AReplacementWritesTheFileTheNameStandsFor)
         {
         { "a plain file", [&] { Make(Path("plain"), 10); return Path("plain"); }, 0,
           [&](const std::string& name) { EXPECT_EQ(FileContents(name), "new"); } },
-        { "a new file", [&] { return Path("new"); }, 0,
+        { "a new file", [&] { return Path("new"); }, KErrorNone,
           [&](const std::string& name) { EXPECT_EQ(FileContents(name), "new"); EXPECT_EQ(mode(name), 0666 & ~mask); } },
-        { "an absolute link", [&] { Make(Path("a"), 10); symlink(Path("a").c_str(), Path("a-link").c_str()); return Path("a-link"); }, 0,
+        { "an absolute link", [&] { Make(Path("a"), 10); symlink(Path("a").c_str(), Path("a-link").c_str()); return Path("a-link"); }, KErrorNone,
           [&](const std::string& name) { EXPECT_TRUE(isLink(name)); EXPECT_EQ(FileContents(Path("a")), "new"); } },
         { "a relative link to a link", [&]
             {
@@ -690,18 +678,18 @@ TEST_F(FileTest, AReplacementWritesTheFileTheNameStandsFor)
             symlink("../r", Path("links/r1").c_str());
             symlink("r1", Path("links/r2").c_str());
             return Path("links/r2");
-            }, 0,
+            }, KErrorNone,
           [&](const std::string& name)
             {
             EXPECT_TRUE(isLink(name) && isLink(Path("links/r1")));
             EXPECT_EQ(FileContents(Path("r")), "new");
             EXPECT_FALSE(std::filesystem::exists(Path("links/r")));
             } },
-        { "a link to nothing yet", [&] { symlink("later", Path("links/dangling").c_str()); return Path("links/dangling"); }, 0,
+        { "a link to nothing yet", [&] { symlink("later", Path("links/dangling").c_str()); return Path("links/dangling"); }, KErrorNone,
           [&](const std::string& name) { EXPECT_TRUE(isLink(name)); EXPECT_EQ(FileContents(Path("links/later")), "new"); } },
-        { "a private file", [&] { Make(Path("private"), 10); chmod(Path("private").c_str(), 0600); return Path("private"); }, 0,
+        { "a private file", [&] { Make(Path("private"), 10); chmod(Path("private").c_str(), 0600); return Path("private"); }, KErrorNone,
           [&](const std::string& name) { EXPECT_EQ(FileContents(name), "new"); EXPECT_EQ(mode(name), 0600u); } },
-        { "a hard link", [&] { Make(Path("h1"), 10); link(Path("h1").c_str(), Path("h2").c_str()); return Path("h2"); }, 0,
+        { "a hard link", [&] { Make(Path("h1"), 10); link(Path("h1").c_str(), Path("h2").c_str()); return Path("h2"); }, KErrorNone,
           [&](const std::string& name)
             {
             EXPECT_EQ(FileContents(name), "new");
@@ -720,7 +708,7 @@ TEST_F(FileTest, AReplacementWritesTheFileTheNameStandsFor)
         const std::string name = c.prepare();
         if (name.empty())
             continue;
-        EXPECT_EQ(Thrown([&] { ReplaceFile(name, [](OutputStream& out) { out.Write(reinterpret_cast<const uint8_t*>("new"), 3); }); }), c.code) << c.what;
+        EXPECT_EQ(ResultOf([&] { ReplaceFile(name, [](OutputStream& out) { out.Write(reinterpret_cast<const uint8_t*>("new"), 3); }); }), c.code) << c.what;
         c.check(name);
         }
     // Nothing is left behind in the folders written.
@@ -732,7 +720,7 @@ TEST_F(FileTest, AReplacementWritesTheFileTheNameStandsFor)
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = FileContents(Path("pipe")); });
-    EXPECT_EQ(Thrown([&] { ReplaceFile(Path("pipe"), [](OutputStream& out) { out.Write(reinterpret_cast<const uint8_t*>("piped"), 5); }); }), 0u);
+    EXPECT_EQ(ResultOf([&] { ReplaceFile(Path("pipe"), [](OutputStream& out) { out.Write(reinterpret_cast<const uint8_t*>("piped"), 5); }); }), KErrorNone);
     reader.join();
     EXPECT_EQ(received, "piped");
     EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe")));
@@ -746,7 +734,7 @@ TEST(OpenFileOutputStream, WriteErrorThrowsSystemResult)
     std::setvbuf(full, nullptr, _IONBF, 0);
     OpenFileOutputStream out(full);
     const uint8_t byte = 1;
-    EXPECT_EQ(Thrown([&] { out.Write(&byte, 1); }), SystemResult(ENOSPC));
+    EXPECT_EQ(ResultOf([&] { out.Write(&byte, 1); }), SystemResult(ENOSPC));
     std::fclose(full);
     }
 
@@ -759,8 +747,8 @@ TEST_F(FileTest, SizeExistenceAndTime)
     ASSERT_GE(descriptor, 0);
     EXPECT_EQ(FileSize(descriptor), 1234);
     close(descriptor);
-    EXPECT_EQ(Thrown([&] { FileSize(Path("missing").c_str()); }), SystemResult(ENOENT));
-    EXPECT_EQ(Thrown([&] { FileSize(-1); }), SystemResult(EBADF));
+    EXPECT_EQ(ResultOf([&] { FileSize(Path("missing").c_str()); }), SystemResult(ENOENT));
+    EXPECT_EQ(ResultOf([&] { FileSize(-1); }), SystemResult(EBADF));
 
     EXPECT_TRUE(FileExists(path.c_str()));
     EXPECT_TRUE(FileExists(m_folder.c_str()));

@@ -527,7 +527,7 @@ TEST(Sax, FeatureRules)
             }
         catch (const Result& result)
             {
-            EXPECT_EQ(uint32_t(result), 62u);
+            EXPECT_EQ(uint32_t(result), KErrorXmlFeatureUnsupported);
             }
         }
     // Features 0 and 1 exclude each other, whichever comes first.
@@ -543,7 +543,7 @@ TEST(Sax, FeatureRules)
             }
         catch (const Result& result)
             {
-            EXPECT_EQ(uint32_t(result), 62u);
+            EXPECT_EQ(uint32_t(result), KErrorXmlFeatureUnsupported);
             }
         EXPECT_TRUE(reader.Feature(first));
         EXPECT_FALSE(reader.Feature(second));
@@ -654,7 +654,7 @@ TEST(Sax, FailuresInsideTheExternalDtd)
             if (event != "pi dtd-pi x")
                 return;
             if (result)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             throw std::logic_error("handler");
             };
         reader.SetContentHandler(&recorder);

@@ -41,7 +41,7 @@ class ChunkedStream: public InputStream
         if (m_position >= m_data.size())
             {
             if (m_end == End::Throw)
-                throw Result(3);
+                throw Result(KErrorEndOfData);
             data = nullptr;
             length = 0;
             return;
@@ -58,9 +58,9 @@ class ChunkedStream: public InputStream
         {
         m_seeks++;
         if (position < 0)
-            throw Result(15);
+            throw Result(KErrorInvalidParameter);
         if (uint64_t(position) > m_data.size())
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         m_position = size_t(position);
         }
     int64_t StreamPosition() override { return int64_t(m_position); }
@@ -71,7 +71,7 @@ class ChunkedStream: public InputStream
     int64_t StreamLength() override
         {
         if (!m_lengthKnown)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         return int64_t(m_data.size());
         }
 

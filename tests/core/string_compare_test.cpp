@@ -205,7 +205,7 @@ TEST(FoldingIterator, FoldsSkipsAndCannotStepBack)
         got.push_back(c);
     EXPECT_EQ(got, (std::vector<int> { 'a', 'b', 'c', 'i' }));
     EXPECT_EQ(c, -1);
-    EXPECT_EQ(uint32_t(result), 3u);
+    EXPECT_EQ(uint32_t(result), KErrorEndOfData);
 
     try
         {
@@ -214,7 +214,7 @@ TEST(FoldingIterator, FoldsSkipsAndCannotStepBack)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(uint32_t(r), 7u);
+        EXPECT_EQ(uint32_t(r), KErrorUnimplemented);
         }
     }
 

@@ -154,7 +154,7 @@ TEST(TokenizerTest, MustGetTokenThrowsCorruptAtTheEnd)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(uint32_t(result), 10u);
+        EXPECT_EQ(uint32_t(result), KErrorCorrupt);
         }
     }
 

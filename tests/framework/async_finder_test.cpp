@@ -58,7 +58,7 @@ TEST(CAsyncFinderThreads, RunsTasksInOrderOnItsOwnFramework)
                 ran.push_back(i);
                 frameworks.push_back(&aFramework);
                 if (i == 2)
-                    throw Result(6);
+                    throw Result(KErrorNotFound);
                 if (i == 4)
                     done.Open();
                 }), false);

@@ -60,10 +60,10 @@ TEST(FrameworkCoordinates, ConversionsAndTheirFailures)
 
     // Equal types pass the point through untouched, though a conversion between them would fail.
     EXPECT_EQ(framework.ConvertPoint(result, P(12.5, -7), CoordType::KDegrees, CoordType::KDegrees), P(12.5, -7));
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     const P failed = framework.ConvertPoint(result, P(12.5, -7), CoordType::KDegrees, CoordType::KMap);
     EXPECT_EQ(failed, P(0, 0));
-    EXPECT_NE(result, 0u);
+    EXPECT_NE(result, KErrorNone);
     double x = 12.5, y = -7;
     EXPECT_EQ(framework.ConvertPoint(x, y, CoordType::KMap, CoordType::KDegrees), result);
     EXPECT_EQ(x, 0);
@@ -124,9 +124,9 @@ TEST(FrameworkCoordinates, GeometriesConvertWhole)
     EXPECT_EQ(aboveHorizon.contours, before.contours);
 
     // In perspective a display point above the horizon cannot be converted.
-    Result result = 0;
+    Result result = KErrorNone;
     EXPECT_EQ(framework.ConvertPoint(result, P(128, -1e6), CoordType::KDisplay, CoordType::KDegrees), P(0, 0));
-    EXPECT_EQ(result, 13u);
+    EXPECT_EQ(result, KErrorProjectionOverflow);
     EXPECT_TRUE(std::isnan(framework.DistanceInMeters(128, 128, 128, -1e6, CoordType::KDisplay)));
     }
 
@@ -319,10 +319,10 @@ TEST_F(FrameworkWorldMeasures, DistancesBetweenPlacesAgreeWithGeodSolve)
         const OutlinePoint a = from->ContourByIndex(0).Point(0);
         const OutlinePoint b = to->ContourByIndex(0).Point(0);
         distances.push_back(framework.DistanceInMeters(a.x, a.y, b.x, b.y, CoordType::KMap));
-        Result result = 0;
+        Result result = KErrorNone;
         const P da = framework.ConvertPoint(result, P(a.x, a.y), CoordType::KMap, CoordType::KDegrees);
         const P db = framework.ConvertPoint(result, P(b.x, b.y), CoordType::KMap, CoordType::KDegrees);
-        ASSERT_EQ(result, 0u);
+        ASSERT_EQ(result, KErrorNone);
         EXPECT_EQ(framework.DistanceInMeters(da.x, da.y, db.x, db.y, CoordType::KDegrees), distances.back());
         input << da.y << ' ' << da.x << ' ' << db.y << ' ' << db.x << '\n';
         }

@@ -42,23 +42,23 @@ class FrameworkCreation: public ::testing::Test
 
 TEST_F(FrameworkCreation, NeedsAMapThatOpens)
     {
-    Result result = 0;
+    Result result = KErrorNone;
     EXPECT_EQ(Framework::New(result, Framework::Param()), nullptr);
-    EXPECT_EQ(result, 15u);
+    EXPECT_EQ(result, KErrorInvalidParameter);
     result = 0;
     EXPECT_EQ(Framework::New(result, String(), String(), String(), 100, 100, nullptr), nullptr);
-    EXPECT_EQ(result, 15u);
+    EXPECT_EQ(result, KErrorInvalidParameter);
 
     Framework::Param missing;
     missing.mapFileName = String((folder + "/missing.hvsql").c_str());
     EXPECT_EQ(Framework::New(result, missing), nullptr);
-    EXPECT_EQ(result, 63u);
+    EXPECT_EQ(result, KErrorMapNotFound);
 
     const std::string text = folder + "/text.txt";
     std::ofstream(text) << "neither a map file nor an SQLite map";
     missing.mapFileName = String(text.c_str());
     EXPECT_EQ(Framework::New(result, missing), nullptr);
-    EXPECT_EQ(result, 11u);
+    EXPECT_EQ(result, KErrorUnknownDataFormat);
     }
 
 TEST_F(FrameworkCreation, WithNothingElseHasTheEmptyStyleSheetTheBuiltInFontAndTheDefaultSize)
@@ -66,7 +66,7 @@ TEST_F(FrameworkCreation, WithNothingElseHasTheEmptyStyleSheetTheBuiltInFontAndT
     Result result = 1;
     std::unique_ptr<Framework> framework = Framework::New(result, String(mapFile.c_str()), String(), String(), 256, 256, nullptr);
     ASSERT_NE(framework, nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_EQ(framework->MainMapHandle(), 65536u);
     EXPECT_EQ(framework->MemoryMapHandle(), 65537u);
     EXPECT_DOUBLE_EQ(framework->ResolutionDpi(), 144);
@@ -122,7 +122,7 @@ TEST_F(FrameworkCreation, TakesTheStyleSheetFileBeforeItsTextAndFailsWithTheComp
 
     // An XML error on line 2, column 1, and where it was.
     param.styleSheetText = "<HalvorineStyleSheet>\n</layer>";
-    Result result = 0;
+    Result result = KErrorNone;
     EXPECT_EQ(Framework::New(result, param), nullptr);
     EXPECT_EQ(result & 0xF000FFFF, 0x10000002u);
     OpenFramework faulty;
@@ -131,7 +131,7 @@ TEST_F(FrameworkCreation, TakesTheStyleSheetFileBeforeItsTextAndFailsWithTheComp
 
     param.styleSheetFileName = String((folder + "/missing.xml").c_str());
     EXPECT_EQ(Framework::New(result, param), nullptr);
-    EXPECT_NE(result, 0u);
+    EXPECT_NE(result, KErrorNone);
     }
 
 TEST_F(FrameworkCreation, AFontThatCannotBeLoadedLeavesTheEngineWithoutFonts)
@@ -169,7 +169,7 @@ TEST_F(FrameworkCreation, ACopyHasItsOwnEngineAndDataSetAndSharesNoticesAndIcons
         Result result = 1;
         std::unique_ptr<Framework> copied = source->Copy(result, false, copyFonts);
         ASSERT_NE(copied, nullptr) << result;
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         Framework& copy = *copied;
         using O = OpenFramework;
 

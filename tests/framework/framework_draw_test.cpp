@@ -89,7 +89,7 @@ TEST_F(FrameworkDrawing, DrawsOnlyWhenSomethingChangedSinceTheLastDrawing)
     bool redrawn = false;
     const BitmapView* bitmap = framework->MapBitmap(result, &redrawn);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_TRUE(redrawn);
     EXPECT_EQ(bitmap->Width(), 200);
     EXPECT_EQ(bitmap->Height(), 100);
@@ -121,7 +121,7 @@ TEST_F(FrameworkDrawing, DrawsTheMapOfTheFileUnderItsStyleSheet)
     std::unique_ptr<OpenFramework> framework = NewOpenFramework(mapFile, KLandAndRoad, 400, 400);
     ASSERT_NE(framework, nullptr);
     // The whole map fills the view: the square of land with the road across its middle third.
-    Result result = 0;
+    Result result = KErrorNone;
     const BitmapView* bitmap = framework->MapBitmap(result);
     ASSERT_NE(bitmap, nullptr) << result;
     EXPECT_EQ(PixelAt(*bitmap, 200, 100), Color(0xFF00FF00));
@@ -139,7 +139,7 @@ TEST_F(FrameworkDrawing, AnEmptyStyleSheetLeavesTheBorderPaintAndNoBorderTheBack
     {
     std::unique_ptr<OpenFramework> plain = NewOpenFramework(mapFile, "", 64, 48);
     ASSERT_NE(plain, nullptr);
-    Result result = 0;
+    Result result = KErrorNone;
     const BitmapView* bitmap = plain->MapBitmap(result);
     ASSERT_NE(bitmap, nullptr) << result;
     EXPECT_TRUE(Uniform(*bitmap, Color(0xFFD3D3D3)));
@@ -160,7 +160,7 @@ TEST_F(FrameworkDrawing, AChangeMadeWhileTheMapIsDrawnIsDrawnNextTime)
         framework.db->onSearch = nullptr;
         framework.ClearMapDrawn();
         };
-    Result result = 0;
+    Result result = KErrorNone;
     bool redrawn = false;
     ASSERT_NE(framework.MapBitmap(result, &redrawn), nullptr) << result;
     EXPECT_TRUE(redrawn);
@@ -174,13 +174,13 @@ TEST_F(FrameworkDrawing, AFailedDrawingIsTriedAgain)
     {
     InterruptedFramework framework;
     framework.db->failSearch = 9;
-    Result result = 0;
+    Result result = KErrorNone;
     bool redrawn = false;
     EXPECT_EQ(framework.MapBitmap(result, &redrawn), nullptr);
-    EXPECT_EQ(result, 9u);
+    EXPECT_EQ(result, KErrorIo);
     framework.db->failSearch = 0;
     EXPECT_NE(framework.MapBitmap(result, &redrawn), nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_TRUE(redrawn);
     }
 
@@ -197,7 +197,7 @@ TEST_F(FrameworkDrawing, WritesTheMapAsPngOnly)
         ASSERT_EQ(framework->WriteMapImage(String(png.c_str()), FileType::KPngFile, palette), 0u);
         SimpleFileInputStream stream(png, 4096);
         const Bitmap read = Bitmap(stream).UnPalettize();
-        Result result = 0;
+        Result result = KErrorNone;
         const BitmapView* drawn = framework->MapBitmap(result);
         ASSERT_NE(drawn, nullptr);
         ASSERT_EQ(read.Width(), 120);

@@ -13,6 +13,7 @@
 #include "graphics/text/font.h"
 #include "graphics/text/typeface.h"
 #include "mapdata/database/map_data_accessor.h"
+#include "support/result_of.h"
 #include "support/test_files.h"
 #include "support/unknown_length_stream.h"
 
@@ -104,7 +105,7 @@ TEST(FrameworkEngine, ACopyHasFontsOnlyWhenItAsksForThem)
     EXPECT_NE(bare->m_engine, source.m_engine);
     EXPECT_TRUE(Fonts(*bare).empty());
     EXPECT_TRUE(bare->m_provider_param->empty());
-    EXPECT_EQ(FailureOf([&] { Draws(*bare); }), uint32_t(Font::KNoTypeface));
+    EXPECT_EQ(ResultOf([&] { Draws(*bare); }), KErrorNullFont);
     // Without a typeface accessor it reads no font.
     EXPECT_EQ(bare->LoadFont(String(KDejaVuSans)), 11u);
 
@@ -159,7 +160,7 @@ TEST(FrameworkEngine, OpensFilesAndAddressesThroughItsAccessorsInOrder)
         { "http://tiles.example.com/{z}/{x}/{y}.mvt", 11 },
         };
     for (const Case& c: cases)
-        EXPECT_EQ(FailureOf([&] { core.NewDataBase(FilePolicy(0), String(c.name), ""); }), c.code) << c.name;
+        EXPECT_EQ(ResultOf([&] { core.NewDataBase(FilePolicy(0), String(c.name), ""); }), c.code) << c.name;
     }
 
 TEST(FrameworkEngine, AConfigurationThatFailsChangesNothing)

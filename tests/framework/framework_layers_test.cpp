@@ -132,9 +132,9 @@ TEST_F(FrameworkLayers, LayersObjectsAndLengths)
 
     Result result = 99;
     EXPECT_TRUE(framework.ObjectWouldBeDrawn(result, 0, MapObjectType::KLine, String("road"), FeatureInfo(), String()));
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_FALSE(framework.ObjectWouldBeDrawn(result, 0, MapObjectType::KLine, String("poi"), FeatureInfo(), String()));
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
 
     // Lengths at 144 dots an inch (pixels of 0.5 points).
     struct TCase

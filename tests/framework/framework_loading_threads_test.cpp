@@ -86,7 +86,7 @@ TEST_F(FrameworkThreadsMovingView, MapsLoadInTheBackgroundWhileTheViewMovesAndDr
     while (loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline)
         {
         MoveView(*framework, step++);
-        Result result = 0;
+        Result result = KErrorNone;
         ASSERT_NE(framework->MapBitmap(result, nullptr), nullptr) << result;
         RectFP view;
         EXPECT_EQ(framework->GetView(view, CoordType::KDegrees), 0u);
@@ -134,7 +134,7 @@ TEST_F(FrameworkThreadsMovingView, TilesFollowTheViewWhileItMoves)
         const double y = step / 2 % 2 ? corner : -corner;
         EXPECT_EQ(framework->SetViewCenter(x, y, CoordType::KMapMeters), 0u);
         EXPECT_EQ(framework->SetScaleDenominator(50000000), 0u);
-        Result result = 0;
+        Result result = KErrorNone;
         ASSERT_NE(framework->MapBitmap(result, nullptr), nullptr) << result;
         step++;
         }

@@ -124,7 +124,7 @@ TEST_F(FrameworkMapData, LoadingEnablingAndUnloading)
         loaded.set_value({ aResult, aName.CreateUtf8String() + "|" + aKey });
         }, String(second.c_str()), "", FilePolicy {}), 0u);
     const auto outcome = loaded.get_future().get();
-    EXPECT_EQ(outcome.first, 0u);
+    EXPECT_EQ(outcome.first, KErrorNone);
     EXPECT_EQ(outcome.second, second + "|");
     EXPECT_NE(loader, caller);
     EXPECT_EQ(framework->MapCount(), 3u);
@@ -174,7 +174,7 @@ TEST_F(FrameworkMapData, WritableMapsSavingAndReading)
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "HVmS");
     ASSERT_EQ(framework->ReadMap(handle, bytes), 0u);
     EXPECT_FALSE(framework->MapIsEmpty(handle));
-    Result result = 0;
+    Result result = KErrorNone;
     const std::unique_ptr<MapObject> road = framework->LoadMapObject(result, handle, 2);
     ASSERT_NE(road, nullptr) << result;
     EXPECT_EQ(road->Label(), String("Main Road"));

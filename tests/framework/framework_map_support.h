@@ -143,7 +143,7 @@ inline std::unique_ptr<OpenFramework> NewOpenFramework(const std::string& aMapFi
     param.viewHeight = aHeight;
     auto framework = std::make_unique<OpenFramework>();
     const HalvorineCore::Result result = framework->Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, HalvorineCore::KErrorNone);
     return result ? nullptr : std::move(framework);
     }
 

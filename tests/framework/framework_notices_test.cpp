@@ -37,14 +37,14 @@ class FrameworkNotices: public ::testing::Test
         ASSERT_NE(framework, nullptr);
         observer = std::make_shared<CountingObserver>();
         framework->AddObserver(observer);
-        Result result = 0;
+        Result result = KErrorNone;
         ASSERT_NE(framework->MapBitmap(result), nullptr);
         }
 
     /** Whether MapBitmap draws now. */
     bool Redraws()
         {
-        Result result = 0;
+        Result result = KErrorNone;
         bool redrawn = false;
         EXPECT_NE(framework->MapBitmap(result, &redrawn), nullptr);
         return redrawn;
@@ -65,9 +65,9 @@ class FrameworkNotices: public ::testing::Test
 
     std::unique_ptr<Legend> EmptyLegend()
         {
-        Result result = 0;
+        Result result = KErrorNone;
         std::unique_ptr<Legend> legend = Legend::New(result, *framework, 0);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         return legend;
         }
 
@@ -226,9 +226,9 @@ TEST_F(FrameworkNotices, TheLegendFrameworkIsASmallFrameworkOfTheSameStyle)
     framework->SetStyleSheetVariable(String("mode"), String("dark"));
     ASSERT_EQ(framework->SetCopyrightNotice(), 0u);
 
-    Result result = 0;
+    Result result = KErrorNone;
     std::unique_ptr<Framework> legendFramework = framework->CreateLegendFramework(result);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     ASSERT_NE(legendFramework, nullptr);
     CMap& view = OpenFramework::MapOf(*legendFramework);
     EXPECT_EQ(view.Width(), 256);
@@ -264,7 +264,7 @@ TEST_F(FrameworkNotices, TheLegendFrameworkReadsAStyleSheetFileAgain)
     std::ofstream(sheetFile) << KSheet;
     ASSERT_EQ(framework->SetStyleSheet(String(sheetFile.c_str()), 0), 0u);
     std::ofstream(sheetFile) << "<HalvorineStyleSheet><layer name='road'/></HalvorineStyleSheet>";
-    Result result = 0;
+    Result result = KErrorNone;
     std::unique_ptr<Framework> legendFramework = framework->CreateLegendFramework(result);
     ASSERT_NE(legendFramework, nullptr) << result;
     EXPECT_EQ(legendFramework->StyleSheetText(0), "<HalvorineStyleSheet><layer name='road'/></HalvorineStyleSheet>");
@@ -272,7 +272,7 @@ TEST_F(FrameworkNotices, TheLegendFrameworkReadsAStyleSheetFileAgain)
     // A file that has gone: no legend framework, and the reason.
     std::remove(sheetFile.c_str());
     EXPECT_EQ(framework->CreateLegendFramework(result), nullptr);
-    EXPECT_NE(result, 0u);
+    EXPECT_NE(result, KErrorNone);
     // Nor can a standard legend be made, and the notice stays as it was.
     EXPECT_NE(framework->SetLegend(NoticeAnchor::TopLeft, 30, "mm"), 0u);
     EXPECT_FALSE(framework->HasNotices());

@@ -32,7 +32,7 @@ std::unique_ptr<MapObject> Load(Framework& aFramework, uint64_t aId)
     {
     Result result = 99;
     std::unique_ptr<MapObject> object = aFramework.LoadMapObject(result, Framework::KMemoryMapHandle, aId);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_NE(object, nullptr) << aId;
     return object;
     }
@@ -97,11 +97,11 @@ TEST(FrameworkObjects, PositionsAndGeometriesBecomeIntegerMapCoordinates)
     // Maps that cannot take objects.
     EXPECT_EQ(framework.InsertMapObject(0x10005, layer, inDegrees, String(), FeatureInfo(), id = 0, false), 15u);
     EXPECT_EQ(framework.InsertMapObject(Framework::KMainMapHandle, layer, inDegrees, String(), FeatureInfo(), id = 0, false), 56u);
-    Result result = 0;
+    Result result = KErrorNone;
     EXPECT_EQ(framework.LoadMapObject(result, 0x10005, 1), nullptr);
-    EXPECT_EQ(result, 15u);
+    EXPECT_EQ(result, KErrorInvalidParameter);
     EXPECT_EQ(framework.LoadMapObject(result, 0, 12345), nullptr);
-    EXPECT_EQ(result, 6u);
+    EXPECT_EQ(result, KErrorNotFound);
     }
 
 TEST(FrameworkObjects, RadiiAreMeasuredInMapUnits)

@@ -77,7 +77,7 @@ TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)
     int drawings = 0;
     while (loaded < KIslands && std::chrono::steady_clock::now() < deadline)
         {
-        Result result = 0;
+        Result result = KErrorNone;
         bool redrawn = false;
         ASSERT_NE(framework->MapBitmap(result, &redrawn), nullptr) << result;
         drawings += redrawn;
@@ -92,7 +92,7 @@ TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)
 
     // Whatever the drawing was doing when the last map came, the next one shows every island,
     // and the navigator has gone on this thread.
-    Result result = 0;
+    Result result = KErrorNone;
     const BitmapView* bitmap = framework->MapBitmap(result);
     ASSERT_NE(bitmap, nullptr) << result;
     for (int i = 0; i < KIslands; i++)

@@ -84,15 +84,15 @@ class FrameworkTiles: public ::testing::Test
 TEST_F(FrameworkTiles, TileServerMadeOnDemandForEachSizeAndOverSizeLevel)
     {
     const size_t observers = framework->ObserverEntries();
-    Result result = 0;
+    Result result = KErrorNone;
     // A size of 0 fails before anything is made.
     Bitmap tile = framework->TileBitmap(result, 0, 4, 7, 7, nullptr);
-    EXPECT_EQ(result, 15u);
+    EXPECT_EQ(result, KErrorInvalidParameter);
     EXPECT_EQ(tile.Width(), 0);
     EXPECT_EQ(TileServerOf::Of(*framework), nullptr);
 
     tile = NorthWestTile(result);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     EXPECT_EQ(tile.Width(), 256);
     CTileServer* first = TileServerOf::Of(*framework);
     ASSERT_NE(first, nullptr);
@@ -126,14 +126,14 @@ TEST_F(FrameworkTiles, TileServerMadeOnDemandForEachSizeAndOverSizeLevel)
 
 TEST_F(FrameworkTiles, TilesByNumberAndQuadkey)
     {
-    Result result = 0;
+    Result result = KErrorNone;
     const Bitmap tile = NorthWestTile(result);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     EXPECT_EQ(PixelAt(tile, 50, 50), KBlue);
     EXPECT_EQ(PixelAt(tile, 200, 200), KGreen);
     // Column bits 0111 and row bits 0111.
     EXPECT_EQ(LargestDifference(framework->TileBitmap(result, 256, String("0333"), nullptr), tile), 0);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
 
     // Failures give the empty bitmap.
     struct Case
@@ -146,17 +146,17 @@ TEST_F(FrameworkTiles, TilesByNumberAndQuadkey)
         {
         result = 0;
         EXPECT_EQ(framework->TileBitmap(result, 256, c.zoom, c.x, c.y, nullptr).Width(), 0);
-        EXPECT_EQ(result, 15u) << c.zoom << "/" << c.x << "/" << c.y;
+        EXPECT_EQ(result, KErrorInvalidParameter) << c.zoom << "/" << c.x << "/" << c.y;
         }
     for (const char* quadkey: { "0334", "x", "0000000000000000000000" })
         {
         result = 0;
         EXPECT_EQ(framework->TileBitmap(result, 256, String(quadkey), nullptr).Width(), 0);
-        EXPECT_EQ(result, 15u) << quadkey;
+        EXPECT_EQ(result, KErrorInvalidParameter) << quadkey;
         }
     result = 0;
     EXPECT_EQ(framework->TileBitmap(result, 256, 0, RectFP(0, 0, 1, 1), CoordType::KMap, nullptr).Width(), 0);
-    EXPECT_EQ(result, 15u);
+    EXPECT_EQ(result, KErrorInvalidParameter);
     // The options are the caller's.
     TileBitmapParam noBackground;
     noBackground.drawBackground = false;
@@ -169,12 +169,12 @@ TEST_F(FrameworkTiles, RectanglesUnderTheViewsPixels)
     // Drawn as the view shows them, wherever the tile server's own view was last.
     ASSERT_EQ(framework->SetViewCenter(5, 3, CoordType::KDegrees), 0u);
     ASSERT_EQ(framework->SetScaleDenominator(20000000), 0u);
-    Result result = 0;
+    Result result = KErrorNone;
     const BitmapView* view = framework->MapBitmap(result);
     ASSERT_NE(view, nullptr);
     NorthWestTile(result);
     const Bitmap picture = framework->TileBitmap(result, 256, 256, RectFP(0, 0, 256, 256), CoordType::KDisplay, nullptr);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     EXPECT_LE(LargestDifference(picture, *view), 4);
     // Half of it in degrees: the same degrees come out where the view shows them.
     double minX = 0;
@@ -183,7 +183,7 @@ TEST_F(FrameworkTiles, RectanglesUnderTheViewsPixels)
     double maxY = 0;
     ASSERT_EQ(framework->GetView(minX, minY, maxX, maxY, CoordType::KDegrees), 0u);
     const Bitmap left = framework->TileBitmap(result, 128, 256, RectFP(minX, minY, (minX + maxX) / 2, maxY), CoordType::KDegrees, nullptr);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     EXPECT_EQ(left.Width(), 128);
     for (const auto& [x, y]: { std::pair(10, 10), std::pair(100, 128), std::pair(127, 250), std::pair(64, 200) })
         EXPECT_EQ(PixelAt(left, x, y), PixelAt(*view, x, y)) << x << "," << y;
@@ -192,7 +192,7 @@ TEST_F(FrameworkTiles, RectanglesUnderTheViewsPixels)
 TEST_F(FrameworkTiles, TilesFollowTheFrameworksStyleLayersAndMaps)
     {
     // Each change comes after tile 4/6/7 has been drawn over-size, in one with tile 4/7/7.
-    Result result = 0;
+    Result result = KErrorNone;
     const auto neighbourThenTile = [&]
         {
         framework->TileBitmap(result, 256, 4, 6, 7, nullptr);
@@ -217,7 +217,7 @@ TEST_F(FrameworkTiles, TilesFollowTheFrameworksStyleLayersAndMaps)
                                               CoordType::KMapMeters, String(), FeatureInfo(), id, false),
               0u);
     EXPECT_EQ(PixelAt(NorthWestTile(result), 28, 24), Color(0xFF00FFFF));
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     }
 
 namespace {
@@ -234,7 +234,7 @@ class FrameworkWorldTiles: public ::testing::Test
         TheFolder = new std::string(folder);
         const std::string sqlite = *TheFolder + "/world.sqlite";
         NewWorldMap()->Write(String(sqlite.c_str()), FileType::KSqliteFile);
-        Result result = 0;
+        Result result = KErrorNone;
         const std::string sheet = data + "/../../examples/world.xml";
         TheFramework = Framework::New(result, String(sqlite.c_str()), String(sheet.c_str()), String(), 256, 256, nullptr).release();
         ASSERT_NE(TheFramework, nullptr) << result;
@@ -325,9 +325,9 @@ TEST_F(FrameworkWorldTiles, PlacesComeOutWhereTilebeltPutsThem)
             ASSERT_TRUE(lines >> quadkey >> x >> y >> px >> py);
             if (quadkey == "-")
                 quadkey.clear();
-            Result result = 0;
+            Result result = KErrorNone;
             const Bitmap tile = TheFramework->TileBitmap(result, 256, zoom, x, y, &KNoLabels);
-            ASSERT_EQ(result, 0u) << place.name;
+            ASSERT_EQ(result, KErrorNone) << place.name;
             EXPECT_EQ(PixelAt(tile, px, py), place.land ? KLand : KSea) << place.name << " at " << zoom << "/" << x << "/" << y;
             EXPECT_EQ(LargestDifference(TheFramework->TileBitmap(result, 256, String(quadkey.c_str()), &KNoLabels), tile), 0)
                 << place.name << " " << quadkey;
@@ -339,18 +339,18 @@ TEST_F(FrameworkWorldTiles, LabelsRunOnAcrossTheTilesOfAnOverSizeDrawing)
     // Europe and the Middle East at zoom level 3, four tiles cut out of one drawing at zoom level
     // 2: put together they are that drawing, labels and all, though labels cross the tiles' edges.
     ASSERT_EQ(TheFramework->SetTileOverSizeZoomLevels(1), 1u);
-    Result result = 0;
+    Result result = KErrorNone;
     Bitmap tiles[4];
     for (int i = 0; i < 4; i++)
         {
         tiles[i] = TheFramework->TileBitmap(result, 256, 3, 4 + (i & 1), 2 + (i >> 1), nullptr);
-        ASSERT_EQ(result, 0u);
+        ASSERT_EQ(result, KErrorNone);
         }
     TheFramework->SetTileOverSizeZoomLevels(0);
     const Bitmap whole = TheFramework->TileBitmap(result, 512, 2, 2, 1, nullptr);
     const Bitmap unlabelled = TheFramework->TileBitmap(result, 512, 2, 2, 1, &KNoLabels);
     TheFramework->SetTileOverSizeZoomLevels(1);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     int labelled = 0;
     for (int y = 0; y < 512; y++)
         for (int x = 0; x < 512; x++)
@@ -370,13 +370,13 @@ TEST_F(FrameworkWorldTiles, LabelsRunOnAcrossTheTilesOfAnOverSizeDrawing)
 
 TEST_F(FrameworkWorldTiles, ALabelHandlerTakesTheLabels)
     {
-    Result result = 0;
+    Result result = KErrorNone;
     const Bitmap unlabelled = TheFramework->TileBitmap(result, 256, 2, 2, 1, &KNoLabels);
     CountingLabelHandler handler;
     TileBitmapParam toHandler;
     toHandler.labelHandler = &handler;
     const Bitmap tile = TheFramework->TileBitmap(result, 256, 2, 2, 1, &toHandler);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     EXPECT_GT(handler.labels, 10);
     EXPECT_GT(handler.pixels, 10000);
     EXPECT_EQ(LargestDifference(tile, unlabelled), 0);

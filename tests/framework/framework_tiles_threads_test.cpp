@@ -70,19 +70,19 @@ TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
     int tiles = 0;
     while (loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline)
         {
-        Result result = 0;
+        Result result = KErrorNone;
         EXPECT_EQ(framework->TileBitmap(result, 128, 3, 4 + tiles % 3, 2, nullptr).Width(), 128);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         tiles++;
         }
     ASSERT_EQ(loaded + failed, KMaps);
     EXPECT_EQ(failed, 0);
 
     // Every square shows in the next tiles: tile 3/5/2 spans 45 to 90 degrees east, 3/6/2 90 to 135.
-    Result result = 0;
+    Result result = KErrorNone;
     const Bitmap west = framework->TileBitmap(result, 128, 3, 5, 2, nullptr);
     const Bitmap east = framework->TileBitmap(result, 128, 3, 6, 2, nullptr);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     for (int i = 0; i < KSquares; i++)
         {
         const double longitude = 45 + 10 * i;

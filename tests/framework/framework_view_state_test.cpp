@@ -29,7 +29,7 @@ class FailingObserver: public MFrameworkObserver
             throw failure;
         }
 
-    Result fail = 0;
+    Result fail = KErrorNone;
     int heard = 0;
     };
 
@@ -48,10 +48,10 @@ class FrameworkViewState: public ::testing::Test
     /** Whether MapBitmap draws now. */
     bool Redraws()
         {
-        Result result = 0;
+        Result result = KErrorNone;
         bool redrawn = false;
         EXPECT_NE(framework->MapBitmap(result, &redrawn), nullptr);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         return redrawn;
         }
 

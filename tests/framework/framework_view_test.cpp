@@ -85,7 +85,7 @@ TEST(FrameworkView, EveryChangeOfTheViewMarksThePictureOutOfDate)
     EXPECT_EQ(framework.Map().Width(), 300);
     EXPECT_EQ(framework.Map().Height(), 200);
     EXPECT_EQ(framework.Gc()->Bounds(), Rect(0, 0, 300, 200));
-    Result result = 0;
+    Result result = KErrorNone;
     const BitmapView* bitmap = framework.MapBitmap(result, nullptr);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->Width(), 300);
@@ -289,7 +289,7 @@ TEST(FrameworkView, ReadingTheViewBack)
     OpsFramework flat(std::move(noProjection));
     double minX = 1, minY = 2, maxX = 3, maxY = 4;
     const Result result = flat.GetView(minX, minY, maxX, maxY, CoordType::KDegrees);
-    EXPECT_NE(result, 0u);
+    EXPECT_NE(result, KErrorNone);
     EXPECT_EQ(RectFP(minX, minY, maxX, maxY), RectFP(1, 2, 3, 4));
     EXPECT_EQ(flat.GetView(corners, CoordType::KDegrees), result);
     // No database with an extent in degrees.

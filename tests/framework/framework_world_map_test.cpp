@@ -58,7 +58,7 @@ class FrameworkWorldMap: public ::testing::Test
         frameworkParam.styleSheetFileName = String(withoutLabels.c_str());
         frameworkParam.viewWidth = 1600;
         frameworkParam.viewHeight = 1000;
-        Result result = 0;
+        Result result = KErrorNone;
         TheFramework = Framework::New(result, frameworkParam).release();
         ASSERT_NE(TheFramework, nullptr) << result;
         ASSERT_EQ(TheFramework->SetViewCenter(0, 25, CoordType::KDegrees), 0u);
@@ -83,9 +83,9 @@ class FrameworkWorldMap: public ::testing::Test
     /** The pixel under the place. */
     static Point Pixel(double aLongitude, double aLatitude)
         {
-        Result result = 0;
+        Result result = KErrorNone;
         const Point2<double> p = TheFramework->ConvertPoint(result, Point2<double>(aLongitude, aLatitude), CoordType::KDegrees, CoordType::KDisplay);
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, KErrorNone);
         return Point(int32_t(p.x), int32_t(p.y));
         }
     static Color ColorAt(const Point& aPixel, int aDx = 0, int aDy = 0)

@@ -96,10 +96,10 @@ class OpsFramework: public HalvorineCore::Framework
 /** Whether MapBitmap drew; the test fails when it cannot. */
 inline bool Redrawn(HalvorineCore::Framework& aFramework)
     {
-    HalvorineCore::Result result = 0;
+    HalvorineCore::Result result = KErrorNone;
     bool redrawn = false;
     EXPECT_NE(aFramework.MapBitmap(result, &redrawn), nullptr);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, HalvorineCore::KErrorNone);
     return redrawn;
     }
 

@@ -218,7 +218,7 @@ TEST(ViewState, AFailedReadLeavesTheValueAsItWas)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, 10u);
+        EXPECT_EQ(result, KErrorCorrupt);
         }
     }
 

@@ -10,27 +10,16 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 
 namespace {
 
 using P = Point2<double>;
 using Bytes = std::vector<uint8_t>;
 constexpr double KPi = std::numbers::pi;
-
-uint32_t ResultOf(auto&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 P Apply(const AffineTransform& t, P p)
     {
@@ -177,7 +166,7 @@ TEST(AffineTransform, Invert)
     EXPECT_EQ(t, AffineTransform(0.5, 0, 0, 0.25, -5, -5));
 
     AffineTransform singular(1, 2, 2, 4, 0, 0);
-    EXPECT_EQ(ResultOf([&] { singular.Invert(); }), 12u);
+    EXPECT_EQ(ResultOf([&] { singular.Invert(); }), KErrorNoInverse);
     EXPECT_EQ(singular, AffineTransform(1, 2, 2, 4, 0, 0));
     }
 
@@ -235,7 +224,7 @@ TEST(AffineTransform, ExtractScale)
 
     // A zero factor throws, leaving the transform rotated onto the x axis.
     AffineTransform singular(1, 1, 0, 0, 5, 6);
-    EXPECT_EQ(ResultOf([&] { singular.ExtractScale(sx, sy); }), 12u);
+    EXPECT_EQ(ResultOf([&] { singular.ExtractScale(sx, sy); }), KErrorNoInverse);
     EXPECT_NEAR(singular.a, std::sqrt(2.0), 1e-12);
     EXPECT_NEAR(singular.b, 0, 1e-12);
     }
@@ -387,7 +376,7 @@ TEST(AffineTransform, Interpolate)
         }
 
     const AffineTransform singular(1, 2, 2, 4, 0, 0);
-    EXPECT_EQ(ResultOf([&] { singular.Interpolate(identity, 0.5); }), 12u);
+    EXPECT_EQ(ResultOf([&] { singular.Interpolate(identity, 0.5); }), KErrorNoInverse);
     EXPECT_EQ(singular.Interpolate(identity, 0), singular);
     EXPECT_EQ(singular.Interpolate(identity, 1), identity);
     }
@@ -432,5 +421,5 @@ TEST(AffineTransform, StreamForm)
     EXPECT_TRUE(std::signbit(back.ty));
 
     MemoryInputStream shortStream(out2.Data().data(), 47);
-    EXPECT_EQ(ResultOf([&] { AffineTransform x(shortStream); }), 3u);
+    EXPECT_EQ(ResultOf([&] { AffineTransform x(shortStream); }), KErrorEndOfData);
     }

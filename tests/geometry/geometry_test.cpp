@@ -13,8 +13,10 @@
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 
 namespace {
 
@@ -22,19 +24,6 @@ using P = Point2<double>;
 using FP = OutlinePointFP;
 constexpr double KRadius = 6378137;     // of the spherical Web Mercator
 constexpr double KPi = std::numbers::pi;
-
-uint32_t ResultOf(auto&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 /** Web Mercator map coordinates of a position in degrees, from the textbook formula. */
 P WebMercatorMap(double lon, double lat)
@@ -179,10 +168,10 @@ TEST(Geometry, OutlineOfCoordinateOutside32BitsThrows17)
         Geometry g;
         g.AppendPoint(0, 0);
         g.AppendPoint(5, bad);
-        EXPECT_EQ(ResultOf([&] { const Outline o = g; }), 17u) << bad;
+        EXPECT_EQ(ResultOf([&] { const Outline o = g; }), KErrorOverflow) << bad;
         TrackGeometry track;
         track.AppendPoint(TrackPoint(bad, 0));
-        EXPECT_EQ(ResultOf([&] { const Outline o = track; }), 17u) << bad;
+        EXPECT_EQ(ResultOf([&] { const Outline o = track; }), KErrorOverflow) << bad;
         }
     }
 
@@ -194,13 +183,13 @@ TEST(Geometry, ConvertToMapUnitsOfMapCoordinatesRoundsOnly)
     g.AppendPoint(7, 8, PointType::KCubicControl);
     Result error = 99;
     const Outline outline = g.ConvertToMapUnits(error, &WebMercator());
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
     ASSERT_EQ(outline.Contours(), 1u);
     EXPECT_TRUE(outline.ContourByIndex(0).Closed());
     EXPECT_EQ(PointsOf(outline, 0), (std::vector<OutlinePoint>{ OutlinePoint(1, -3), OutlinePoint(7, 8, PointType::KCubicControl) }));
 
     g.AppendPoint(3e9, 0);
-    EXPECT_EQ(ResultOf([&] { g.ConvertToMapUnits(error, &WebMercator()); }), 17u);
+    EXPECT_EQ(ResultOf([&] { g.ConvertToMapUnits(error, &WebMercator()); }), KErrorOverflow);
     }
 
 TEST(Geometry, ConvertToMapUnitsOfMapMetresScalesBy32)
@@ -217,7 +206,7 @@ TEST(Geometry, ConvertToMapUnitsOfMapMetresScalesBy32)
         g.AppendPoint(c.in, 1, PointType::KQuadraticControl);
         Result error = 99;
         const Outline outline = g.ConvertToMapUnits(error, &WebMercator());
-        EXPECT_EQ(error, 0u) << c.in;
+        EXPECT_EQ(error, KErrorNone) << c.in;
         ASSERT_EQ(outline.Contours(), 1u);
         EXPECT_EQ(outline.ContourByIndex(0).Point(0), OutlinePoint(c.want, 32, PointType::KQuadraticControl)) << c.in;
         }
@@ -233,7 +222,7 @@ TEST(Geometry, ConvertToMapUnitsOfDegreesProjectsEveryPointOnCurve)
     g.AppendPoint(13.4, 52.5);
     Result error = 99;
     const Outline outline = g.ConvertToMapUnits(error, &WebMercator());
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
     ASSERT_EQ(outline.Contours(), 2u);
     const std::vector<P> want = { WebMercatorMap(1, 0), WebMercatorMap(-122.4, 37.8), WebMercatorMap(13.4, 52.5) };
     const std::vector<OutlinePoint> got = { outline.ContourByIndex(0).Point(0), outline.ContourByIndex(0).Point(1),
@@ -250,9 +239,9 @@ TEST(Geometry, ConvertToMapUnitsOfDegreesProjectsEveryPointOnCurve)
     Geometry north;
     north.coordType = CoordType::KDegrees;
     north.AppendPoint(0, 89.998);
-    EXPECT_EQ(ResultOf([&] { north.ConvertToMapUnits(error, &WebMercator()); }), 17u);
+    EXPECT_EQ(ResultOf([&] { north.ConvertToMapUnits(error, &WebMercator()); }), KErrorOverflow);
     north.contours[0][0].y = 89.9995;
-    EXPECT_EQ(ResultOf([&] { north.ConvertToMapUnits(error, &WebMercator()); }), 13u);
+    EXPECT_EQ(ResultOf([&] { north.ConvertToMapUnits(error, &WebMercator()); }), KErrorProjectionOverflow);
     }
 
 TEST(Geometry, ConvertToMapUnitsRefusesDisplayCoordinatesAndMissingProjection)
@@ -263,14 +252,14 @@ TEST(Geometry, ConvertToMapUnitsRefusesDisplayCoordinatesAndMissingProjection)
         Geometry g;
         g.coordType = type;
         g.AppendPoint(1, 2);
-        Result error = 0;
+        Result error = KErrorNone;
         const bool accepted = type != CoordType::KDisplay && type != CoordType(4);
         Outline outline = g.ConvertToMapUnits(error, &WebMercator());
         EXPECT_EQ(error, accepted ? 0u : 7u) << int(type);
         EXPECT_EQ(outline.Contours(), accepted ? 1u : 0u) << int(type);
         error = 0;
         outline = g.ConvertToMapUnits(error, nullptr);
-        EXPECT_EQ(error, 7u) << int(type);
+        EXPECT_EQ(error, KErrorUnimplemented) << int(type);
         EXPECT_EQ(outline.Contours(), 0u) << int(type);
         }
     }
@@ -314,7 +303,7 @@ TEST(Geometry, RoundTripsBetweenDegreesAndMapUnits)
             degrees.AppendPoint(p.x, p.y);
         Result error = 99;
         const Outline map = degrees.ConvertToMapUnits(error, projection);
-        ASSERT_EQ(error, 0u);
+        ASSERT_EQ(error, KErrorNone);
         const Geometry back = Geometry::FromMapUnits(map, true, projection);
         ASSERT_EQ(back.contours.size(), 1u);
         ASSERT_EQ(back.contours[0].size(), degrees.contours[0].size());

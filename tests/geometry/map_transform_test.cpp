@@ -10,26 +10,15 @@
 
 #include "core/result.h"
 #include "geometry/path.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 
 namespace {
 
 using P = Point2<double>;
 constexpr double KPi = std::numbers::pi;
-
-uint32_t ResultOf(auto&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 MapTransform WithTransform(const AffineTransform& t)
     {
@@ -136,7 +125,7 @@ TEST(MapTransform, SyncOfASingularTransformThrows12)
     {
     MapTransform m = WithTransform(AffineTransform(4, 0, 0, 4, 0, 0));
     m.Transform() = AffineTransform(1, 2, 2, 4, 5, 6);
-    EXPECT_EQ(ResultOf([&] { m.Sync(); }), 12u);
+    EXPECT_EQ(ResultOf([&] { m.Sync(); }), KErrorNoInverse);
     EXPECT_EQ(m.InverseTransform(), m.Transform());     // a plain copy
     EXPECT_EQ(m.PixelsPerMetre(), 2);                   // the old derived values
     EXPECT_EQ(m.ResolutionStep(), 1);
@@ -144,7 +133,7 @@ TEST(MapTransform, SyncOfASingularTransformThrows12)
     // Operations that end by synchronising keep their change when it throws.
     MapTransform t = WithTransform(AffineTransform(2, 0, 0, 2, 0, 0));
     t.Transform().d = 0;
-    EXPECT_EQ(ResultOf([&] { t.Translate(1, 1, false); }), 12u);
+    EXPECT_EQ(ResultOf([&] { t.Translate(1, 1, false); }), KErrorNoInverse);
     EXPECT_EQ(t.Transform(), AffineTransform(2, 0, 0, 0, 64, 64));
     EXPECT_EQ(t.InverseTransform(), t.Transform());
     EXPECT_EQ(t.PixelsPerMetre(), 1);
@@ -418,5 +407,5 @@ TEST(MapTransform, Interpolate)
 
     MapTransform singular;
     singular.Transform() = AffineTransform(0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(ResultOf([&] { singular.Interpolate(from, 0.5); }), 12u);
+    EXPECT_EQ(ResultOf([&] { singular.Interpolate(from, 0.5); }), KErrorNoInverse);
     }

@@ -328,7 +328,7 @@ TEST_F(MedialAxisTest, CorruptNetworksFailWith10)
             }
         catch (Result r)
             {
-            EXPECT_EQ(r, Result(10));
+            EXPECT_EQ(r, Result(KErrorCorrupt));
             }
         };
     // A link whose far node has no link back.
@@ -505,6 +505,6 @@ TEST_F(MedialAxisTest, OnlyTheSkeletonNeedsAnEngine)
         }
     catch (Result r)
         {
-        EXPECT_EQ(r, Result(15));
+        EXPECT_EQ(r, Result(KErrorInvalidParameter));
         }
     }

@@ -13,6 +13,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 #include "support/allocation_watch.h"
 #include "support/contours.h"
@@ -180,7 +181,7 @@ TEST(PathFormat, BinaryTypesAreKeptAsRead)
     EXPECT_EQ(int(path.ContourByIndex(0).Point(0).type), 7);
     EXPECT_EQ(Binary(path), bytes);
     EXPECT_EQ(Xml(path), "<HalvorinePath><contour closed='no'> 1,2,7 </contour></HalvorinePath>");
-    EXPECT_EQ(FailureOf([&] { ReadXml(Xml(path)); }), XmlResult(0, 1, 43));
+    EXPECT_EQ(ResultOf([&] { ReadXml(Xml(path)); }), XmlResult(0, 1, 43));
     }
 
 TEST(PathFormat, MalformedBinary)
@@ -201,16 +202,16 @@ TEST(PathFormat, MalformedBinary)
         { "empty stream", { }, 3 },
         };
     for (const Case& c: cases)
-        EXPECT_EQ(FailureOf([&] { ReadBinary(c.bytes); }), c.code) << c.what;
+        EXPECT_EQ(ResultOf([&] { ReadBinary(c.bytes); }), c.code) << c.what;
 
     // The writer keeps differences exact in 64 bits; the reader refuses them.
     Outline wide;
     wide.AppendContour() = MakeContour({ { INT32_MIN, 0 }, { INT32_MAX, 0 } }, false);
     const Bytes bytes = Binary(wide);
     EXPECT_EQ(bytes, (Bytes{ 0x01, 0x02, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x1F, 0x00 }));
-    EXPECT_EQ(FailureOf([&] { ReadBinary(bytes); }), 10u);
+    EXPECT_EQ(ResultOf([&] { ReadBinary(bytes); }), KErrorCorrupt);
     EXPECT_EQ(Xml(wide), "<HalvorinePath><contour closed='no'> -2147483648,0 4294967295,0 </contour></HalvorinePath>");
-    EXPECT_NE(FailureOf([&] { ReadXml(Xml(wide)); }), 0u);
+    EXPECT_NE(ResultOf([&] { ReadXml(Xml(wide)); }), KErrorNone);
     }
 
 TEST(PathFormat, HostileCountsAllocateNothingLarge)
@@ -223,21 +224,21 @@ TEST(PathFormat, HostileCountsAllocateNothingLarge)
     for (const Bytes* bytes: { &points, &contours, &typed })
         {
         uint32_t code = 0;
-        size_t largest = LargestAllocationOf([&] { code = FailureOf([&] { ReadBinary(*bytes); }); });
-        EXPECT_EQ(code, 10u);
+        size_t largest = LargestAllocationOf([&] { code = ResultOf([&] { ReadBinary(*bytes); }); });
+        EXPECT_EQ(code, KErrorCorrupt);
         EXPECT_LT(largest, 4096u);
 
         // A stream that cannot tell its length fails at its end, having grown with the data only.
         UnknownLengthStream chunked(*bytes, 2);
-        largest = LargestAllocationOf([&] { code = FailureOf([&] { Outline::Read(chunked); }); });
-        EXPECT_EQ(code, 3u);
+        largest = LargestAllocationOf([&] { code = ResultOf([&] { Outline::Read(chunked); }); });
+        EXPECT_EQ(code, KErrorEndOfData);
         EXPECT_LT(largest, 65536u);
         }
 
     // Contour::Read applies the same bound to a record on its own.
     const Bytes record(points.begin() + 1, points.end());
     MemoryInputStream in(record.data(), int64_t(record.size()));
-    EXPECT_EQ(FailureOf([&] { Contour::Read(in); }), 10u);
+    EXPECT_EQ(ResultOf([&] { Contour::Read(in); }), KErrorCorrupt);
 
     // A count that the stream can hold is accepted, however the points are spread.
     const Bytes exact{ 0x01, 0x03, 0x00, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02 };
@@ -284,7 +285,7 @@ TEST(PathFormat, PointText)
             {
             // Refused where the contour ends.
             const uint32_t at = uint32_t(xml.size() - std::strlen("</contour></HalvorinePath>"));
-            EXPECT_EQ(FailureOf([&] { ReadXml(xml); }), XmlResult(0, 1, at)) << c.text;
+            EXPECT_EQ(ResultOf([&] { ReadXml(xml); }), XmlResult(0, 1, at)) << c.text;
             }
         }
     }
@@ -311,8 +312,8 @@ TEST(PathFormat, XmlDocuments)
     for (const Case& c: cases)
         {
         std::string points;
-        const uint32_t code = FailureOf([&] { points = Describe(ReadXml(c.xml)); });
-        EXPECT_EQ(code, 0u) << c.xml << ": " << ResultString(code);
+        const uint32_t code = ResultOf([&] { points = Describe(ReadXml(c.xml)); });
+        EXPECT_EQ(code, KErrorNone) << c.xml << ": " << ResultString(code);
         EXPECT_EQ(points, c.points) << c.xml;
         }
     }
@@ -333,5 +334,5 @@ TEST(PathFormat, XmlFailures)
         { "<HalvorinePath>\n<contour>1,2", XmlResult(3, 2, 12) },
         };
     for (const Case& c: cases)
-        EXPECT_EQ(FailureOf([&] { ReadXml(c.xml); }), c.code) << c.xml << " gave " << ResultString(FailureOf([&] { ReadXml(c.xml); }));
+        EXPECT_EQ(ResultOf([&] { ReadXml(c.xml); }), c.code) << c.xml << " gave " << ResultString(ResultOf([&] { ReadXml(c.xml); }));
     }

@@ -741,7 +741,7 @@ TEST(PathOperations, LatLongConversionsRoundTrip)
         {
         code = r;
         }
-    EXPECT_EQ(code, 13u);
+    EXPECT_EQ(code, KErrorProjectionOverflow);
     EXPECT_EQ(tooFine, original);
     }
 

@@ -715,7 +715,7 @@ TEST(PathShapeOps, SphericalAreaAndLengthNeedsAnOutput)
         {
         code = result;
         }
-    EXPECT_EQ(code, 15u);
+    EXPECT_EQ(code, KErrorInvalidParameter);
 
     Outline empty;
     double area = -1;

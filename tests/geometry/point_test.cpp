@@ -12,26 +12,15 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using P = Point2<double>;
-
-uint32_t ResultOf(auto&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 Bytes Written(auto&& write)
     {
@@ -287,12 +276,12 @@ TEST(Point, ReadingAValueBeyond32BitsFailsWith10)
             {
             Bytes bytes = Written([&](OutputStream& s) { s.WriteInt(badFirst ? bad : 5); s.WriteInt(badFirst ? 5 : bad); });
             MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
-            EXPECT_EQ(ResultOf([&] { Point p(in); }), 10u) << bad << " " << badFirst;
+            EXPECT_EQ(ResultOf([&] { Point p(in); }), KErrorCorrupt) << bad << " " << badFirst;
             }
         }
     Bytes truncated = { 0x02, 0x80 };
     MemoryInputStream in(truncated.data(), int64_t(truncated.size()));
-    EXPECT_EQ(ResultOf([&] { Point p(in); }), 3u);
+    EXPECT_EQ(ResultOf([&] { Point p(in); }), KErrorEndOfData);
     }
 
 TEST(RectFP, StreamFormIs32BigEndianBytes)
@@ -309,7 +298,7 @@ TEST(RectFP, StreamFormIs32BigEndianBytes)
     MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
     EXPECT_EQ(RectFP(in), r);
     MemoryInputStream shortStream(bytes.data(), 31);
-    EXPECT_EQ(ResultOf([&] { RectFP x(shortStream); }), 3u);
+    EXPECT_EQ(ResultOf([&] { RectFP x(shortStream); }), KErrorEndOfData);
     }
 
 // Lines.

@@ -19,6 +19,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/result_of.h"
 #include "support/run_tool.h"
 
 using namespace HalvorineCore;
@@ -30,19 +31,6 @@ using P = Point2<double>;
 using Bytes = std::vector<uint8_t>;
 constexpr double KPi = std::numbers::pi;
 constexpr double KScale = 2097152;   // scaled degrees per degree
-
-uint32_t ResultOf(auto&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 /** Runs a tool with input on its standard input; it must succeed. */
 std::string RunCheckedTool(const std::string& command, const std::string& input)
@@ -166,7 +154,7 @@ TEST(Projection, AgreesWithCs2cs)
             {
             if (std::isnan(forward[i].x))
                 {
-                EXPECT_EQ(ResultOf([&] { projection.Project(c.points[i]); }), 13u);
+                EXPECT_EQ(ResultOf([&] { projection.Project(c.points[i]); }), KErrorProjectionOverflow);
                 continue;
                 }
             const P m = projection.Project(c.points[i]);
@@ -197,9 +185,9 @@ TEST(Projection, BuiltInWebMercator)
     EXPECT_EQ(web.Project(P(180, 0)).x, KPi * 6378137 * 32);
     EXPECT_NEAR(web.Project(P(180, 0)).y, 0, 1e-7);
     EXPECT_EQ(Rounded(web.Project(P(0, 0))), Point(0, 0));
-    EXPECT_EQ(ResultOf([&] { web.Project(P(0, 89.999)); }), 13u);
-    EXPECT_EQ(ResultOf([&] { web.Project(P(0, -89.999)); }), 13u);
-    EXPECT_EQ(ResultOf([&] { web.Project(P(0, 89.9989)); }), 0u);
+    EXPECT_EQ(ResultOf([&] { web.Project(P(0, 89.999)); }), KErrorProjectionOverflow);
+    EXPECT_EQ(ResultOf([&] { web.Project(P(0, -89.999)); }), KErrorProjectionOverflow);
+    EXPECT_EQ(ResultOf([&] { web.Project(P(0, 89.9989)); }), KErrorNone);
 
     // One space more and the text goes to PROJ, which must agree with the built-in class.
     Projection proj{ String(WebMercatorThroughProj()) };
@@ -227,30 +215,30 @@ TEST(Projection, ConstructionFailures)
     const unsigned before = ProjProjectionCount();
     const char* bad[] = { "", "+proj=nonesuch", "+proj=utm +zone=200 +ellps=WGS84 +no_defs", "EPSG:4326", "not proj4 at all" };
     for (const char* text: bad)
-        EXPECT_EQ(ResultOf([&] { Projection p{ String(text) }; }), 7u) << text;
+        EXPECT_EQ(ResultOf([&] { Projection p{ String(text) }; }), KErrorUnimplemented) << text;
     // A NUL inside the text would have PROJ read a shorter text than the one kept.
     const char16_t withNul[] = u"+proj=merc\0 +lon_0=10";
-    EXPECT_EQ(ResultOf([&] { Projection p{ String(withNul, unsigned(std::size(withNul) - 1)) }; }), 7u);
+    EXPECT_EQ(ResultOf([&] { Projection p{ String(withNul, unsigned(std::size(withNul) - 1)) }; }), KErrorUnimplemented);
     const String badSource("+proj=nonesuch");
-    EXPECT_EQ(ResultOf([&] { Projection p(String(KWebMercatorProj4Text), &badSource); }), 7u);
+    EXPECT_EQ(ResultOf([&] { Projection p(String(KWebMercatorProj4Text), &badSource); }), KErrorUnimplemented);
     const AffineTransform singular(1, 2, 2, 4, 0, 0);
-    EXPECT_EQ(ResultOf([&] { Projection p(String(KWebMercatorProj4Text), nullptr, &singular); }), 12u);
-    EXPECT_EQ(ResultOf([&] { Projection p(String(KPlateCarreeProj4Text), nullptr, &singular); }), 12u);
+    EXPECT_EQ(ResultOf([&] { Projection p(String(KWebMercatorProj4Text), nullptr, &singular); }), KErrorNoInverse);
+    EXPECT_EQ(ResultOf([&] { Projection p(String(KPlateCarreeProj4Text), nullptr, &singular); }), KErrorNoInverse);
     EXPECT_EQ(ProjProjectionCount(), before);
     }
 
 TEST(Projection, ConversionErrors)
     {
     Projection robinson{ String("+proj=robin +datum=WGS84") };
-    EXPECT_EQ(ResultOf([&] { robinson.Project(P(0, 95)); }), 13u);
+    EXPECT_EQ(ResultOf([&] { robinson.Project(P(0, 95)); }), KErrorProjectionOverflow);
     Projection ortho{ String("+proj=ortho +lat_0=0 +lon_0=0 +datum=WGS84") };
-    EXPECT_EQ(ResultOf([&] { ortho.Project(P(100, 0)); }), 13u);
-    EXPECT_EQ(ResultOf([&] { ortho.Project(P(10, 10)); }), 0u);
+    EXPECT_EQ(ResultOf([&] { ortho.Project(P(100, 0)); }), KErrorProjectionOverflow);
+    EXPECT_EQ(ResultOf([&] { ortho.Project(P(10, 10)); }), KErrorNone);
     // A datum-shift grid that is not installed fails in the conversion, not in the construction.
     Projection missingGrid{ String("+proj=longlat +ellps=clrk66 +nadgrids=no-such-grid.gsb") };
-    EXPECT_EQ(ResultOf([&] { missingGrid.Project(P(0, 0)); }), 57u);
+    EXPECT_EQ(ResultOf([&] { missingGrid.Project(P(0, 0)); }), KErrorProj4);
     // The error is not left behind for the next conversion.
-    EXPECT_EQ(ResultOf([&] { robinson.Project(P(10, 10)); }), 0u);
+    EXPECT_EQ(ResultOf([&] { robinson.Project(P(10, 10)); }), KErrorNone);
     }
 
 TEST(Projection, LatLongFlags)
@@ -341,14 +329,14 @@ TEST(Projection, WriteAndRead)
     EXPECT_EQ(replaced.DestText(), projection->DestText());
     EXPECT_EQ(replaced.Project(P(9, 48)), b);
     MemoryInputStream shortBlock(written.data() + 4, int64_t(written.size() - 5));
-    EXPECT_EQ(ResultOf([&] { replaced.Read(shortBlock); }), 3u);
+    EXPECT_EQ(ResultOf([&] { replaced.Read(shortBlock); }), KErrorEndOfData);
     EXPECT_EQ(replaced.DestText(), projection->DestText());
 
     // Neither a source text of its own nor a transform can be stored.
     const String source(KDefaultSourceProj4Text);
-    EXPECT_EQ(ResultOf([&] { Written(Projection(String(KWebMercatorProj4Text), &source)); }), 7u);
+    EXPECT_EQ(ResultOf([&] { Written(Projection(String(KWebMercatorProj4Text), &source)); }), KErrorUnimplemented);
     const AffineTransform t(2, 0, 0, 2, 0, 0);
-    EXPECT_EQ(ResultOf([&] { Written(Projection(String(KWebMercatorProj4Text), nullptr, &t)); }), 7u);
+    EXPECT_EQ(ResultOf([&] { Written(Projection(String(KWebMercatorProj4Text), nullptr, &t)); }), KErrorUnimplemented);
     }
 
 TEST(Projection, FactoriesAndParameterBlocks)
@@ -402,7 +390,7 @@ TEST(Projection, FactoriesAndParameterBlocks)
     EXPECT_EQ(readUtm.zone, 200);
     EXPECT_TRUE(readUtm.northernHemisphere);
     EXPECT_EQ(readUtm.ellipsoid, 255);
-    EXPECT_EQ(ResultOf([&] { Projection::NewUtmEllipsoidal(readUtm); }), 7u);
+    EXPECT_EQ(ResultOf([&] { Projection::NewUtmEllipsoidal(readUtm); }), KErrorUnimplemented);
     utmBlock[33] = 0;
     MemoryInputStream southIn(utmBlock.data(), int64_t(utmBlock.size()));
     readUtm.Read(southIn);
@@ -415,7 +403,7 @@ TEST(Projection, FactoriesAndParameterBlocks)
     EXPECT_EQ(readEqc.standardLatitude, 0);
     EXPECT_EQ(eqcIn.Position(), 32);
     MemoryInputStream shortIn(KParamWords.data(), 31);
-    EXPECT_EQ(ResultOf([&] { SkipProjectionParam(shortIn); }), 3u);
+    EXPECT_EQ(ResultOf([&] { SkipProjectionParam(shortIn); }), KErrorEndOfData);
     }
 
 TEST(Projection, ProjectionNames)
@@ -442,15 +430,15 @@ TEST(Projection, ScaledDegreesAndRectangles)
     EXPECT_EQ(web.InverseToScaledDegrees(web.Project(P(180, 0))), Point(int32_t(180 * KScale), 0));
     EXPECT_EQ(web.InverseToScaledDegrees(web.Project(P(-180, -45))), Point(int32_t(-180 * KScale), int32_t(-45 * KScale)));
     // 1024 degrees would be 2^31 scaled units: one more than fits.
-    EXPECT_EQ(ResultOf([&] { web.InverseToScaledDegrees(web.Project(P(1024, 0))); }), 13u);
-    EXPECT_EQ(ResultOf([&] { web.InverseToScaledDegrees(web.Project(P(-1024, 0))); }), 0u);
+    EXPECT_EQ(ResultOf([&] { web.InverseToScaledDegrees(web.Project(P(1024, 0))); }), KErrorProjectionOverflow);
+    EXPECT_EQ(ResultOf([&] { web.InverseToScaledDegrees(web.Project(P(-1024, 0))); }), KErrorNone);
     const Point scaled(int32_t(12.5 * KScale), int32_t(-33.25 * KScale));
     EXPECT_EQ(web.ProjectFromScaledDegrees(scaled), web.Project(P(12.5, -33.25)));
 
     // Map coordinates beyond 32 bits: a false easting of 10^8 m is 3.2 × 10^9 map units.
     Projection shifted{ String("+proj=eqc +x_0=100000000 +datum=WGS84") };
-    EXPECT_EQ(ResultOf([&] { shifted.ProjectFromScaledDegrees(Point(0, 0)); }), 13u);
-    EXPECT_EQ(ResultOf([&] { shifted.ProjectRectFromScaledDegrees(Rect(0, 0, 1, 1)); }), 13u);
+    EXPECT_EQ(ResultOf([&] { shifted.ProjectFromScaledDegrees(Point(0, 0)); }), KErrorProjectionOverflow);
+    EXPECT_EQ(ResultOf([&] { shifted.ProjectRectFromScaledDegrees(Rect(0, 0, 1, 1)); }), KErrorProjectionOverflow);
 
     // Only the four corners are converted: the corners' bounds, whatever lies between them.
     const Rect r(int32_t(-10 * KScale), int32_t(40 * KScale), int32_t(30 * KScale), int32_t(60 * KScale));
@@ -541,7 +529,7 @@ TEST(Projection, ProjectAndUnProjectContours)
     OnCurveContour polar;
     polar.AppendPoint(OutlinePoint(0, 0));
     polar.AppendPoint(OutlinePoint(0, 90 * one));
-    EXPECT_EQ(ResultOf([&] { web.ProjectContour(polar); }), 13u);
+    EXPECT_EQ(ResultOf([&] { web.ProjectContour(polar); }), KErrorProjectionOverflow);
     }
 
 TEST(Projection, DistortionAtPoint)

@@ -12,8 +12,10 @@
 #include "core/result.h"
 #include "core/string.h"
 #include "geometry/projection.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 
 namespace {
 
@@ -21,19 +23,6 @@ using P = Point2<double>;
 constexpr double KPi = std::numbers::pi;
 constexpr double KHalf = 20037508.34278922;         // metres
 constexpr double KHalfMap = 641200266.9692551;      // the same in map coordinates
-
-uint32_t ResultOf(auto&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 // The web-map ("slippy map") tile numbering in its usual form, with asinh(tan φ).
 void SlippyTile(double lon, double lat, int zoom, int& x, int& y)
@@ -151,10 +140,10 @@ TEST(TileUtils, MercatorEdgesAndErrors)
     };
     for (const auto& e: errors)
         EXPECT_EQ(e.call(), 15u) << e.what;
-    EXPECT_EQ(ResultOf([&] { TileUtils::MercatorDegreesToTile(nan, 0, 1, x, y); }), 15u);
-    EXPECT_EQ(ResultOf([&] { TileUtils::MercatorDegreesToTile(0, nan, 1, x, y); }), 15u);
+    EXPECT_EQ(ResultOf([&] { TileUtils::MercatorDegreesToTile(nan, 0, 1, x, y); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { TileUtils::MercatorDegreesToTile(0, nan, 1, x, y); }), KErrorInvalidParameter);
     // The far edge is accepted in degrees.
-    EXPECT_EQ(ResultOf([&] { TileUtils::MercatorTileToDegrees(0, 1, 0, lon, lat); }), 0u);
+    EXPECT_EQ(ResultOf([&] { TileUtils::MercatorTileToDegrees(0, 1, 0, lon, lat); }), KErrorNone);
 
     // Map points at or beyond the edges, in whole metres (shift 0) and map coordinates (shift 5).
     struct Case { int mapX, mapY, shift, zoom, x, y; };
@@ -231,13 +220,13 @@ TEST(TileUtils, PlateCarree)
     EXPECT_DOUBLE_EQ(TileUtils::PlateCarreeTileSize(-1, 5), KHalfMap);
     EXPECT_DOUBLE_EQ(TileUtils::PlateCarreeTileSize(2, 3), KHalf * 2);
 
-    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToDegrees(0, 3, 0, lon, lat); }), 15u);
-    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToDegrees(0, 0, 2, lon, lat); }), 15u);
-    EXPECT_EQ(ResultOf([&] { int a, b; TileUtils::PlateCarreeDegreesToTile(-181, 0, 0, a, b); }), 15u);
-    EXPECT_EQ(ResultOf([&] { int a, b; TileUtils::PlateCarreeDegreesToTile(0, 0, 22, a, b); }), 15u);
-    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToMapCoords(0, 0, 0, 7, mapX, mapY); }), 15u);
-    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToMapCoords(1, 5, 0, 5, mapX, mapY); }), 15u);
-    EXPECT_EQ(ResultOf([&] { int a, b; TileUtils::PlateCarreeMapCoordsToTile(0, 0, 5, -1, a, b); }), 15u);
+    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToDegrees(0, 3, 0, lon, lat); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToDegrees(0, 0, 2, lon, lat); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { int a, b; TileUtils::PlateCarreeDegreesToTile(-181, 0, 0, a, b); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { int a, b; TileUtils::PlateCarreeDegreesToTile(0, 0, 22, a, b); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToMapCoords(0, 0, 0, 7, mapX, mapY); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { TileUtils::PlateCarreeTileToMapCoords(1, 5, 0, 5, mapX, mapY); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { int a, b; TileUtils::PlateCarreeMapCoordsToTile(0, 0, 5, -1, a, b); }), KErrorInvalidParameter);
     }
 
 // Each tile's bounds hold the points that TileAt assigns to it, in all three pyramids.
@@ -269,13 +258,13 @@ TEST(Tiles, BoundsAndTileAtEdges)
     EXPECT_EQ(TileBounds(0, 1, 1, 1), RectFP(0, 0, 1006632960, 1006632960));
     for (const int scheme: { 3857, 4326, 0 })
         {
-        EXPECT_EQ(ResultOf([&] { TileBounds(scheme, 0, 0, 22); }), 15u) << scheme;
-        EXPECT_EQ(ResultOf([&] { TileBounds(scheme, 0, 0, -1); }), 15u) << scheme;
+        EXPECT_EQ(ResultOf([&] { TileBounds(scheme, 0, 0, 22); }), KErrorInvalidParameter) << scheme;
+        EXPECT_EQ(ResultOf([&] { TileBounds(scheme, 0, 0, -1); }), KErrorInvalidParameter) << scheme;
         }
-    EXPECT_EQ(ResultOf([] { TileBounds(3857, 1, 0, 0); }), 15u);
-    EXPECT_EQ(ResultOf([] { TileBounds(4326, 2, 0, 0); }), 15u);
-    EXPECT_EQ(ResultOf([] { TileBounds(4326, 0, 1, 0); }), 15u);
-    EXPECT_EQ(ResultOf([] { TileBounds(3857, -1, 0, 3); }), 15u);
+    EXPECT_EQ(ResultOf([] { TileBounds(3857, 1, 0, 0); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([] { TileBounds(4326, 2, 0, 0); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([] { TileBounds(4326, 0, 1, 0); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([] { TileBounds(3857, -1, 0, 3); }), KErrorInvalidParameter);
     // The vector-tile pyramid is not range-checked: tiles beyond the square are simply further out.
     EXPECT_EQ(TileBounds(0, -1, 2, 0), RectFP(-3019898880.0, 3019898880.0, -1006632960, 5033164800.0));
 

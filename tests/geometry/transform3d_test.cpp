@@ -264,7 +264,7 @@ TEST(Transform3D, InvertAndDeterminant)
         {
         code = r;
         }
-    EXPECT_EQ(code, 12u);
+    EXPECT_EQ(code, KErrorNoInverse);
     EXPECT_EQ(singular, before);
     }
 

@@ -17,8 +17,10 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/rpn_expression.h"
 #include "program_listing.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 using HalvorineTest::Listing;
 
 namespace {
@@ -82,7 +84,7 @@ class TestDictionary: public MVariableDictionary
             return true;
             }
         if (!name.empty() && name[0] == '@')
-            throw Result(75);
+            throw Result(KErrorExpressionVariableNotAllowed);
         return false;
         }
 
@@ -99,19 +101,6 @@ class TestDictionary: public MVariableDictionary
     private:
     std::map<std::string, ExpressionValue> m_values;
     };
-
-uint32_t ResultOf(const std::function<void()>& aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 struct Outcome
     {
@@ -351,18 +340,18 @@ TEST(ExpressionTest, DivisionByZero)
     for (const char* text: { "x / 0", "x % 0", "x % 0.5", "1 / (2 - 2)", "1 / -0" })
         {
         SCOPED_TRACE(text);
-        EXPECT_EQ(ResultOf([&] { Direct(evaluator, text); }), 34u);
-        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(String(text)); }), 34u);
+        EXPECT_EQ(ResultOf([&] { Direct(evaluator, text); }), KErrorDivideByZero);
+        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(String(text)); }), KErrorDivideByZero);
         RpnExpression program;
-        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(text), program); }), 0u);
-        EXPECT_EQ(ResultOf([&] { RunProgram(evaluator, program); }), 34u);
+        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(text), program); }), KErrorNone);
+        EXPECT_EQ(ResultOf([&] { RunProgram(evaluator, program); }), KErrorDivideByZero);
         }
     // A NaN divisor is not 0.
     EXPECT_TRUE(std::isnan(Compiled(evaluator, "1 / missing").number));
     EXPECT_EQ(Direct(evaluator, "1 / missing").number, KNumberNotGiven);
     // The jump of a compiled "or" skips the division; a direct evaluation reads both operands.
     EXPECT_EQ(Compiled(evaluator, "1 or 1 / 0").number, 1);
-    EXPECT_EQ(ResultOf([&] { Direct(evaluator, "1 or 1 / 0"); }), 34u);
+    EXPECT_EQ(ResultOf([&] { Direct(evaluator, "1 or 1 / 0"); }), KErrorDivideByZero);
     }
 
 TEST(ExpressionTest, Errors)
@@ -391,7 +380,7 @@ TEST(ExpressionTest, Errors)
     const ExpressionEvaluator bare(nullptr);
     RpnExpression program;
     bare.Compile(String("@bogus"), program);
-    EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(program, nullptr, nullptr, nullptr); }), 75u);
+    EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(program, nullptr, nullptr, nullptr); }), KErrorExpressionVariableNotAllowed);
     }
 
 TEST(ExpressionTest, CompiledForm)
@@ -451,13 +440,13 @@ TEST(ExpressionTest, EvaluateLogicalAndOutputs)
     EXPECT_FALSE(evaluator.EvaluateLogical(String("0 )")));
     EXPECT_TRUE(evaluator.EvaluateLogical(String("s")));
     EXPECT_FALSE(evaluator.EvaluateLogical(String("")));
-    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(String("1 +")); }), 10u);
+    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(String("1 +")); }), KErrorCorrupt);
 
     // Failures leave the outputs as they were set first.
     double number = 1;
     String text("old");
     bool flag = true;
-    EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String("s .. 1 2"), &number, &text, &flag); }), 10u);
+    EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String("s .. 1 2"), &number, &text, &flag); }), KErrorCorrupt);
     EXPECT_EQ(number, KNumberNotGiven);
     EXPECT_EQ(text.Length(), 0u);
     EXPECT_FALSE(flag);
@@ -486,12 +475,12 @@ TEST(ExpressionTest, BracketedExpression)
     EXPECT_EQ(names, (std::vector<std::string> { "s", "x", "x", "join" }));
 
     // Compiling as well: a division by zero gives 0 instead of failing.
-    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateBracketedExpression(String("(1 / 0)"), &number, nullptr, nullptr, nullptr, nullptr); }), 34u);
+    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateBracketedExpression(String("(1 / 0)"), &number, nullptr, nullptr, nullptr, nullptr); }), KErrorDivideByZero);
     evaluator.EvaluateBracketedExpression(String("(1 / 0)"), &number, nullptr, nullptr, nullptr, collect);
     EXPECT_EQ(number, 0);
 
     for (const char* bad: { "1 + 2", "", "  ", "(1", "(1 2)", "x (1)" })
-        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateBracketedExpression(String(bad), &number, nullptr, nullptr, nullptr, nullptr); }), 10u) << bad;
+        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateBracketedExpression(String(bad), &number, nullptr, nullptr, nullptr, nullptr); }), KErrorCorrupt) << bad;
     }
 
 TEST(ExpressionTest, UnitFunction)
@@ -499,12 +488,12 @@ TEST(ExpressionTest, UnitFunction)
     ExpressionEvaluator withUnits(nullptr, MetreUnits);
     EXPECT_EQ(Direct(withUnits, "5m + 250cm").number, 7.5);
     EXPECT_EQ(Compiled(withUnits, "5m + 250cm").number, 7.5);
-    EXPECT_EQ(ResultOf([&] { Direct(withUnits, "5ft"); }), 10u);
+    EXPECT_EQ(ResultOf([&] { Direct(withUnits, "5ft"); }), KErrorCorrupt);
     // Only number tokens go through it, not the texts of string literals.
     EXPECT_EQ(Direct(withUnits, "'5m' + 0").number, 0);
 
     ExpressionEvaluator without(nullptr);
-    EXPECT_EQ(ResultOf([&] { Direct(without, "5m"); }), 10u);
+    EXPECT_EQ(ResultOf([&] { Direct(without, "5m"); }), KErrorCorrupt);
     }
 
 // Every way of nesting puts its operand one level deeper. Text deeper than the limit fails with 10
@@ -527,17 +516,17 @@ TEST(ExpressionTest, NestingIsBounded)
         const std::string deeper = Nested(c.open, c.close, KMaxExpressionNesting + 1);
         SCOPED_TRACE(deeper);
         RpnExpression program;
-        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(allowed), program); }), 0u);
+        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(allowed), program); }), KErrorNone);
         EXPECT_TRUE(program.IsValid());
-        EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(allowed), nullptr, nullptr, nullptr); }), 0u);
+        EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(allowed), nullptr, nullptr, nullptr); }), KErrorNone);
         deepest.push_back(allowed);
 
         RpnExpression refused;
-        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(deeper), refused); }), 10u);
-        EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(deeper), nullptr, nullptr, nullptr); }), 10u);
-        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(String(deeper)); }), 10u);
+        EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(deeper), refused); }), KErrorCorrupt);
+        EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(deeper), nullptr, nullptr, nullptr); }), KErrorCorrupt);
+        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(String(deeper)); }), KErrorCorrupt);
         const std::string bracketed = "(" + deeper + ")";
-        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateBracketedExpression(String(bracketed), nullptr, nullptr, nullptr, nullptr, nullptr); }), 10u);
+        EXPECT_EQ(ResultOf([&] { evaluator.EvaluateBracketedExpression(String(bracketed), nullptr, nullptr, nullptr, nullptr, nullptr); }), KErrorCorrupt);
         }
 
     // The texts that crashed the process: now refused like any other too deep.
@@ -545,8 +534,8 @@ TEST(ExpressionTest, NestingIsBounded)
         for (const std::string& text: { Nested("(", ")", levels), Nested("-", "", levels) })
             {
             RpnExpression program;
-            EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(text), program); }), 10u) << levels;
-            EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(text), nullptr, nullptr, nullptr); }), 10u) << levels;
+            EXPECT_EQ(ResultOf([&] { evaluator.Compile(String(text), program); }), KErrorCorrupt) << levels;
+            EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(String(text), nullptr, nullptr, nullptr); }), KErrorCorrupt) << levels;
             }
 
     // 1 MiB: far less than the 8 MiB of a thread made without a size, and enough even for the

@@ -10,8 +10,10 @@
 #include "core/string.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/feature_info.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::ResultOf;
 
 namespace {
 
@@ -25,19 +27,6 @@ ExpressionValue Str(const char* aText)
 std::string Utf8(const ExpressionValue& aValue)
     {
     return aValue.Text().CreateUtf8String();
-    }
-
-uint32_t ResultOf(const std::function<void()>& aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
     }
 
 /** Reads "<number><unit>" for the units m (1) and cm (0.01), as a style sheet's dimension reader might. */
@@ -77,7 +66,7 @@ TEST(ExpressionValueTest, StrictLiterals)
 
     for (const char* bad: { "12,34", "1,2345", "0xZZ", "0x", "#fg", "5m", "1e", "1.2.3", "--1", "1,000,000.5" })
         {
-        EXPECT_EQ(ResultOf([&] { ExpressionValue::ValueOfLiteral(String(bad), false, false, {}); }), 10u) << bad;
+        EXPECT_EQ(ResultOf([&] { ExpressionValue::ValueOfLiteral(String(bad), false, false, {}); }), KErrorCorrupt) << bad;
         EXPECT_EQ(ExpressionValue::ValueOfLiteral(String(bad), true, false, {}), 0) << bad;
         }
     }
@@ -89,14 +78,14 @@ TEST(ExpressionValueTest, UnitsAndFeatureTypeNames)
     EXPECT_EQ(ExpressionValue::ValueOfLiteral(String("250cm"), false, false, units), 2.5);
     // The cleaned copy goes to the unit function too.
     EXPECT_EQ(ExpressionValue::ValueOfLiteral(String("1 500cm"), false, false, units), 15);
-    EXPECT_EQ(ResultOf([&] { ExpressionValue::ValueOfLiteral(String("5ft"), false, false, units); }), 10u);
+    EXPECT_EQ(ResultOf([&] { ExpressionValue::ValueOfLiteral(String("5ft"), false, false, units); }), KErrorCorrupt);
 
     const FeatureType pub = FeatureTypeFromName(String("pub"));
     ASSERT_NE(pub, KNoFeatureType);
     EXPECT_EQ(ExpressionValue::ValueOfLiteral(String("pub"), true, true, {}), pub);
     EXPECT_EQ(ExpressionValue::ValueOfLiteral(String("pub"), true, false, {}), 0);
     EXPECT_EQ(ExpressionValue::ValueOfLiteral(String("nonsense"), true, true, {}), 32767);
-    EXPECT_EQ(ResultOf([] { ExpressionValue::ValueOfLiteral(String("nonsense"), false, true, {}); }), 10u);
+    EXPECT_EQ(ResultOf([] { ExpressionValue::ValueOfLiteral(String("nonsense"), false, true, {}); }), KErrorCorrupt);
     EXPECT_EQ(ExpressionValue::ValueOfLiteral(String("0xZZ"), true, true, {}), 0);
     EXPECT_EQ(ExpressionValue::ValueOfLiteral(String("12"), true, true, {}), 12);
     }

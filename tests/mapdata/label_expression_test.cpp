@@ -201,13 +201,13 @@ TEST(LabelExpression, Failures)
 
     LabelExpressionCompileContext context;
     context.fonts.resize(LabelExpressionCompileContext::KMaxFonts);
-    EXPECT_EQ(FailureOf("name", &context), 0u);
-    EXPECT_EQ(FailureOf("{font-weight:bold}name", &context), 69u);
+    EXPECT_EQ(FailureOf("name", &context), KErrorNone);
+    EXPECT_EQ(FailureOf("{font-weight:bold}name", &context), KErrorTooManyFonts);
     context.fonts.pop_back();
     context.boxStyles.resize(LabelExpressionCompileContext::KMaxBoxStyles);
-    EXPECT_EQ(FailureOf("{[width:5}name{]}", &context), 70u);
+    EXPECT_EQ(FailureOf("{[width:5}name{]}", &context), KErrorTooManyBoxStyles);
     // What was added before a failure stays.
-    EXPECT_EQ(FailureOf("{a:b}{c:d}", &context), 69u);
+    EXPECT_EQ(FailureOf("{a:b}{c:d}", &context), KErrorTooManyFonts);
     EXPECT_EQ(context.fonts.size(), LabelExpressionCompileContext::KMaxFonts);
     }
 

@@ -18,6 +18,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/object_condition.h"
 #include "style/layer_style.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -69,7 +70,7 @@ Bytes Written(const MapDataCondition& aCondition)
 /** Hands out its data in chunks of a few bytes and cannot tell its length. */
 uint32_t ReadFailure(const Bytes& aBytes)
     {
-    return FailureOf([&] { MemoryInputStream in(aBytes.data(), int64_t(aBytes.size())); MapDataCondition c(in); });
+    return ResultOf([&] { MemoryInputStream in(aBytes.data(), int64_t(aBytes.size())); MapDataCondition c(in); });
     }
 
 } // namespace
@@ -108,7 +109,7 @@ TEST(MapDataCondition, TheDeepestMatchOnThePathOfFirstMatches)
         }
     // An object that matches nothing reaches D, whose "@area" cannot be had without geometry.
     const CBasicMapObject none = Having({});
-    EXPECT_EQ(FailureOf([&] { ByParts(condition, none, bounds); }), 75u);
+    EXPECT_EQ(ResultOf([&] { ByParts(condition, none, bounds); }), KErrorExpressionVariableNotAllowed);
     EXPECT_EQ(condition.MatchedStyleIndex(none, nullptr, nullptr), -1);
     }
 
@@ -187,7 +188,7 @@ TEST(MapDataCondition, FromText)
     EXPECT_EQ(one.MatchedStyleIndex(Having({ "name" }), nullptr, nullptr), 0);
     EXPECT_EQ(one.MatchedStyleIndex(Having({ "ref" }), nullptr, nullptr), -1);
 
-    EXPECT_EQ(FailureOf([] { MapDataCondition bad{String("@nothing")}; }), 75u);
+    EXPECT_EQ(ResultOf([] { MapDataCondition bad{String("@nothing")}; }), KErrorExpressionVariableNotAllowed);
     }
 
 TEST(MapDataCondition, SizeAndProjectionReachTheTests)
@@ -201,12 +202,12 @@ TEST(MapDataCondition, SizeAndProjectionReachTheTests)
     const Rect small(0, 0, 320, 320);
     EXPECT_EQ(condition.MatchedStyleIndex(square, &small, nullptr), -1);
     // The object has no projection of its own: the one given serves "@area".
-    EXPECT_EQ(FailureOf([&] { condition.MatchedStyleIndex(square, nullptr, nullptr); }), 75u);
+    EXPECT_EQ(ResultOf([&] { condition.MatchedStyleIndex(square, nullptr, nullptr); }), KErrorExpressionVariableNotAllowed);
     const Projection mercator{String(KWebMercatorProj4Text)};
     EXPECT_EQ(condition.MatchedStyleIndex(square, nullptr, &mercator), 2);
     const Rect wide(0, 0, 32000, 0);
     EXPECT_EQ(ByParts(condition, square, small), -1);
-    EXPECT_EQ(FailureOf([&] { ByParts(condition, square, wide); }), 75u);
+    EXPECT_EQ(ResultOf([&] { ByParts(condition, square, wide); }), KErrorExpressionVariableNotAllowed);
     }
 
 TEST(MapDataCondition, SerialisedForm)
@@ -259,7 +260,7 @@ TEST(MapDataCondition, CountsAreBoundByTheBytesLeft)
     // Where the length is unknown, a large count reads tests until the data runs out.
     const Bytes huge { 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x01, 0x01, 0x02 };
     UnknownLengthStream chunks(huge);
-    EXPECT_EQ(FailureOf([&] { MapDataCondition c(chunks); }), 3u);
+    EXPECT_EQ(ResultOf([&] { MapDataCondition c(chunks); }), KErrorEndOfData);
     const Bytes two { 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x02, 0x02, 0x01, 0x00 };
     UnknownLengthStream twoChunks(two);
     const MapDataCondition read(twoChunks);

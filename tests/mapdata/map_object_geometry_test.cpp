@@ -277,10 +277,10 @@ TEST(MapObjectGeometry, AreaAndLengthOnTheEllipsoid)
     Result error = 99;
     // 0.01° by 0.01° at the equator: 1113.19 m of longitude by 1105.74 m of latitude.
     EXPECT_NEAR(anticlockwise->Area(error), 1113.19 * 1105.74, 100);
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
     EXPECT_NEAR(clockwise->Area(error), 1113.19 * 1105.74, 100);
     EXPECT_NEAR(anticlockwise->LengthOrPerimeter(error), 2 * (1113.19 + 1105.74), 0.1);
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
 
     const auto line = MakeObject(MapObjectType::KLine, { { OutlinePoint(0, 0), OutlinePoint(int32_t(std::lround(KMapPerDegree)), 0) } });
     EXPECT_NEAR(line->LengthOrPerimeter(error), 111319.49, 0.05);
@@ -289,20 +289,20 @@ TEST(MapObjectGeometry, AreaAndLengthOnTheEllipsoid)
     const auto lost = MakeObject(MapObjectType::KPolygon, { Square(0, 0, d, d) }, nullptr);
     error = 0;
     EXPECT_EQ(lost->Area(error), 0);
-    EXPECT_EQ(error, 24u);
+    EXPECT_EQ(error, KErrorNoProjection);
     error = 0;
     EXPECT_EQ(lost->LengthOrPerimeter(error), 0);
-    EXPECT_EQ(error, 24u);
+    EXPECT_EQ(error, KErrorNoProjection);
 
     // A position that the projection cannot take back to degrees is reported, not thrown.
     const auto ortho = std::make_shared<Projection>(String("+proj=ortho +lat_0=0 +lon_0=0 +ellps=WGS84 +units=m +no_defs"));
     const auto beyond = MakeObject(MapObjectType::KLine, { { OutlinePoint(0, 0), OutlinePoint(320000000, 0) } }, ortho);
     error = 0;
     EXPECT_EQ(beyond->LengthOrPerimeter(error), 0);
-    EXPECT_NE(error, 0u);
+    EXPECT_NE(error, KErrorNone);
     error = 0;
     EXPECT_EQ(MakeObject(MapObjectType::KPoint, { { OutlinePoint(320000000, 0) } }, ortho)->CenterInDegrees(error), P());
-    EXPECT_NE(error, 0u);
+    EXPECT_NE(error, KErrorNone);
     }
 
 TEST(MapObjectGeometry, CenterOfEachKindAndInDegrees)
@@ -319,12 +319,12 @@ TEST(MapObjectGeometry, CenterOfEachKindAndInDegrees)
     const auto square = MakeObject(MapObjectType::KPolygon, { Square(m, -m, 3 * m, m) });
     Result error = 99;
     const P centre = square->CenterInDegrees(error);
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
     EXPECT_NEAR(centre.x, 2, 1e-6);
     EXPECT_NEAR(centre.y, 0, 1e-6);
 
     EXPECT_EQ(MakeObject(MapObjectType::KPoint, { { OutlinePoint(m, m) } }, nullptr)->CenterInDegrees(error), P());
-    EXPECT_EQ(error, 24u);
+    EXPECT_EQ(error, KErrorNoProjection);
     }
 
 TEST(MapObjectGeometry, BoundsAndGeometryInDegrees)
@@ -335,14 +335,14 @@ TEST(MapObjectGeometry, BoundsAndGeometryInDegrees)
                                                                OutlinePoint(m, 0) } });
     Result error = 99;
     const RectFP bounds = curve->BoundsInDegrees(error);
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
     EXPECT_NEAR(bounds.min.x, -1, 1e-6);
     EXPECT_NEAR(bounds.max.x, 1, 1e-6);
     EXPECT_NEAR(bounds.min.y, 0, 1e-6);
     EXPECT_NEAR(bounds.max.y, 1.9996, 1e-3);   // 2° of Mercator northing is a little less than 2° of latitude
 
     const Geometry g = curve->GeometryInDegrees(error);
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
     EXPECT_EQ(g.coordType, CoordType::KDegrees);
     EXPECT_TRUE(g.closed);
     ASSERT_EQ(g.contours.size(), 1u);
@@ -352,13 +352,13 @@ TEST(MapObjectGeometry, BoundsAndGeometryInDegrees)
     EXPECT_FALSE(MakeObject(MapObjectType::KLine, { { OutlinePoint(0, 0), OutlinePoint(m, m) } })->GeometryInDegrees(error).closed);
 
     EXPECT_EQ(MakeObject(MapObjectType::KLine, { })->BoundsInDegrees(error), RectFP());
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, KErrorNone);
     const auto lost = MakeObject(MapObjectType::KPolygon, { Square(0, 0, 10, 10) }, nullptr);
     EXPECT_EQ(lost->BoundsInDegrees(error), RectFP());
-    EXPECT_EQ(error, 24u);
+    EXPECT_EQ(error, KErrorNoProjection);
     error = 0;
     const Geometry none = lost->GeometryInDegrees(error);
-    EXPECT_EQ(error, 24u);
+    EXPECT_EQ(error, KErrorNoProjection);
     EXPECT_EQ(none.contours.size(), 1u);
     EXPECT_TRUE(none.contours[0].empty());
     }

@@ -19,6 +19,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 #include "support/allocation_watch.h"
 
@@ -77,7 +78,7 @@ std::unique_ptr<MapObject> ReadOne(const Bytes& aBytes, CMapDataBase& aDataBase,
 
 uint32_t ReadFailure(const Bytes& aBytes, CMapDataBase& aDataBase, bool aInDegrees)
     {
-    return FailureOf([&]
+    return ResultOf([&]
         {
         MemoryInputStream in(aBytes.data(), int64_t(aBytes.size()));
         CBasicMapObject::NewHelper(in, aDataBase, aInDegrees, !aInDegrees);
@@ -351,7 +352,7 @@ TEST(MapObjectSerialisation, WritingInDegreesPrefersTheObjectsOwnProjection)
 
     MemoryOutputStream out;
     EXPECT_EQ(bare.Write(out, nullptr), 24u);
-    EXPECT_EQ(FailureOf([&] { bare.WriteHelper(out, nullptr, true, true); }), 24u);
+    EXPECT_EQ(ResultOf([&] { bare.WriteHelper(out, nullptr, true, true); }), KErrorNoProjection);
     // Map coordinates need no projection.
     EXPECT_FALSE(InMapCoords(bare).empty());
     }
@@ -362,10 +363,10 @@ TEST(MapObjectSerialisation, ChannelAndTypeFailures)
     auto array = SampleArray();
     MemoryOutputStream out;
     EXPECT_EQ(array->Write(out, nullptr), 7u);
-    EXPECT_EQ(FailureOf([&] { array->WriteHelper(out, WebMercator().get(), true, true); }), 7u);
+    EXPECT_EQ(ResultOf([&] { array->WriteHelper(out, WebMercator().get(), true, true); }), KErrorUnimplemented);
 
     const Bytes arrayBytes = InMapCoords(*array);
-    EXPECT_EQ(ReadFailure(arrayBytes, db, true), 7u);
+    EXPECT_EQ(ReadFailure(arrayBytes, db, true), KErrorUnimplemented);
 
     // id 0, layer "", then the type.
     struct Case { Bytes type; uint32_t code; };
@@ -386,8 +387,8 @@ TEST(MapObjectSerialisation, ChannelAndTypeFailures)
     // A database without a projection can read neither channel.
     TestDataBase noProjection(nullptr);
     const auto objects = SampleObjects();
-    EXPECT_EQ(ReadFailure(InMapCoords(*objects[0]), noProjection, false), 24u);
-    EXPECT_EQ(ReadFailure(InDegrees(*objects[0]), noProjection, true), 24u);
+    EXPECT_EQ(ReadFailure(InMapCoords(*objects[0]), noProjection, false), KErrorNoProjection);
+    EXPECT_EQ(ReadFailure(InDegrees(*objects[0]), noProjection, true), KErrorNoProjection);
     }
 
 TEST(MapObjectSerialisation, KnownLayersAreSharedUnknownOnesAreNotAdded)
@@ -441,7 +442,7 @@ TEST(MapObjectSerialisation, EveryTruncationFails)
             const Bytes prefix(forms[f].begin(), forms[f].begin() + ptrdiff_t(n));
             const uint32_t code = ReadFailure(prefix, db, inDegrees[f]);
             // 10 inside the raster, whose reader calls short data corrupt, or for a count beyond the data.
-            EXPECT_TRUE(code == 3 || code == 10) << f << " " << n << " " << code;
+            EXPECT_TRUE(code == KErrorEndOfData || code == KErrorCorrupt) << f << " " << n << " " << code;
             }
     }
 
@@ -477,7 +478,7 @@ TEST(MapObjectSerialisation, HostileCountsFailWithoutHugeAllocations)
         SCOPED_TRACE(c.what);
             {
             AllocationWatch watch;
-            EXPECT_EQ(ReadFailure(c.bytes, db, false), 10u);
+            EXPECT_EQ(ReadFailure(c.bytes, db, false), KErrorCorrupt);
             EXPECT_LT(AllocationWatch::Largest(), size_t(1) << 20);
             }
         // A stream that cannot tell its length delivers the few bytes it has and then ends.
@@ -485,8 +486,8 @@ TEST(MapObjectSerialisation, HostileCountsFailWithoutHugeAllocations)
             {
             AllocationWatch watch;
             UnknownLengthStream in(c.bytes, chunk);
-            const uint32_t code = FailureOf([&] { CBasicMapObject::NewObjectInMapCoords(in, db); });
-            EXPECT_TRUE(code == 3 || code == 10) << chunk << " " << code;
+            const uint32_t code = ResultOf([&] { CBasicMapObject::NewObjectInMapCoords(in, db); });
+            EXPECT_TRUE(code == KErrorEndOfData || code == KErrorCorrupt) << chunk << " " << code;
             EXPECT_LT(AllocationWatch::Largest(), size_t(1) << 20) << chunk;
             }
         }

@@ -203,7 +203,7 @@ TEST(MapObjectTest, CopyMakesTheKindTheGeometryNeeds)
         {
         Result error(99);
         const std::unique_ptr<MapObject> copy = c.source->Copy(error);
-        EXPECT_EQ(error, Result(0));
+        EXPECT_EQ(error, Result(KErrorNone));
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(dynamic_cast<const CBasicMapObject*>(copy.get()) != nullptr, c.wantCurves);
         EXPECT_EQ(dynamic_cast<const COnCurveMapObject*>(copy.get()) != nullptr, !c.wantCurves);
@@ -221,7 +221,7 @@ TEST(MapObjectTest, CopyMakesTheKindTheGeometryNeeds)
     const auto array = NewArrayMapObject(RefCountedString("dem"), projection, 3, UserData(4));
     Result error;
     EXPECT_EQ(array->Copy(error), nullptr);
-    EXPECT_EQ(error, Result(7));
+    EXPECT_EQ(error, Result(KErrorUnimplemented));
     }
 
 TEST(MapObjectTest, LabelFollowsEveryChangeOfTheAttributeText)

@@ -257,14 +257,14 @@ TEST(ObjectTest, FastNamesAreResolvedAndFlagsSet)
 
 TEST(ObjectTest, CompileErrors)
     {
-    EXPECT_EQ(CompileFailure("@bogus = 1"), 75u);
-    EXPECT_EQ(CompileFailure("@Type = 1"), 75u);
-    EXPECT_EQ(CompileFailure("@type ="), 10u);
-    EXPECT_EQ(CompileFailure("@type = 1 2"), 10u);
+    EXPECT_EQ(CompileFailure("@bogus = 1"), KErrorExpressionVariableNotAllowed);
+    EXPECT_EQ(CompileFailure("@Type = 1"), KErrorExpressionVariableNotAllowed);
+    EXPECT_EQ(CompileFailure("@type ="), KErrorCorrupt);
+    EXPECT_EQ(CompileFailure("@type = 1 2"), KErrorCorrupt);
     // "$" makes the rest an attribute key, "@" or not.
-    EXPECT_EQ(CompileFailure("$@bogus"), 0u);
+    EXPECT_EQ(CompileFailure("$@bogus"), KErrorNone);
     // A condition nested too deeply is refused, not a crash on the stack.
-    EXPECT_EQ(CompileFailure((std::string(5000, '(') + "@type" + std::string(5000, ')')).c_str()), 10u);
+    EXPECT_EQ(CompileFailure((std::string(5000, '(') + "@type" + std::string(5000, ')')).c_str()), KErrorCorrupt);
     }
 
 TEST(ObjectTest, EveryKindAgreesWithTheProgramOnEveryType)
@@ -410,7 +410,7 @@ TEST(CMapObjectDictionary, ObjectVariables)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(uint32_t(r), 75u);
+        EXPECT_EQ(uint32_t(r), KErrorExpressionVariableNotAllowed);
         }
     EXPECT_FALSE(route.Find(String(""), value, nullptr, 0));
     EXPECT_FALSE(route.Find(String("name"), value, nullptr, 0));
@@ -509,7 +509,7 @@ TEST(CMapObjectDictionary, SizeAreaAndLength)
             }
         catch (const Result& r)
             {
-            EXPECT_EQ(uint32_t(r), 75u);
+            EXPECT_EQ(uint32_t(r), KErrorExpressionVariableNotAllowed);
             }
         }
     // A projection given to the dictionary serves an object that has none.

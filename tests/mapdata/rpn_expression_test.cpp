@@ -16,6 +16,7 @@
 #include "mapdata/expression.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/rpn_expression.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -95,19 +96,6 @@ class TestDictionary: public MVariableDictionary
 
     bool m_withName = true;
     };
-
-uint32_t ResultOf(const std::function<void()>& aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 std::string StringOf(ExpressionEvaluator& aEvaluator, const RpnExpression& aProgram)
     {
@@ -198,7 +186,7 @@ TEST(RpnExpressionTest, Running)
         }
 
     ExpressionEvaluator evaluator(nullptr);
-    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(RpnExpression()); }), 10u);
+    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateLogical(RpnExpression()); }), KErrorCorrupt);
     EXPECT_EQ(StringOf(evaluator, RpnExpression()), "");
     // Without a dictionary every variable is none.
     double number = 0;
@@ -224,7 +212,7 @@ TEST(RpnExpressionTest, Outputs)
 
     number = 3;
     flag = true;
-    EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(Program({ Num(1), Num(0), Op(T::KDivide) }), &number, &text, &flag); }), 34u);
+    EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(Program({ Num(1), Num(0), Op(T::KDivide) }), &number, &text, &flag); }), KErrorDivideByZero);
     EXPECT_EQ(number, KNumberNotGiven);
     EXPECT_EQ(text.Length(), 0u);
     EXPECT_FALSE(flag);
@@ -253,7 +241,7 @@ TEST(RpnExpressionTest, ConcatenationIntoTheResult)
     RpnExpression failing;
     evaluator.Compile(String("'a' .. 'b' .. 1 / 0"), failing);
     String text("old");
-    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateString(failing, text); }), 34u);
+    EXPECT_EQ(ResultOf([&] { evaluator.EvaluateString(failing, text); }), KErrorDivideByZero);
     EXPECT_EQ(text.Length(), 0u);
 
     // The result text of a finished EvaluateString is not written again by later runs.
@@ -518,7 +506,7 @@ TEST(RpnExpressionTest, ReadingBoundsTheCount)
 
     // A stream that cannot tell its length: operations are read as they come, until it ends.
     UnknownLengthStream unknown(bytes);
-    EXPECT_EQ(ResultOf([&] { read.Read(unknown); }), 3u);
+    EXPECT_EQ(ResultOf([&] { read.Read(unknown); }), KErrorEndOfData);
     const Bytes good = { 0x03, 0x01, 0x04, 0x01, 0x06, 0x50 };
     UnknownLengthStream fine(good);
     read.Read(fine);

@@ -127,7 +127,7 @@ TEST(LabelGraphics, DepthTestsAndReservations)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(uint32_t(r), 7u);
+        EXPECT_EQ(uint32_t(r), KErrorUnimplemented);
         }
     }
 
@@ -330,6 +330,6 @@ TEST(LabelGraphics, NoneWithoutAnEngine)
         }
     catch (Result r)
         {
-        EXPECT_EQ(r, Result(15));
+        EXPECT_EQ(r, Result(KErrorInvalidParameter));
         }
     }

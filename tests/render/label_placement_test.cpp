@@ -175,7 +175,7 @@ TEST(LabelPlacement, CancellingEndsLabelPlacement)
         }
     catch (Result r)
         {
-        EXPECT_EQ(r, 39u);
+        EXPECT_EQ(r, KErrorInterrupted);
         }
     f.map->LabelGc()->SetLabelHandler(nullptr);
     EXPECT_EQ(handler.labels, 1);

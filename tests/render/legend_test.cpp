@@ -294,7 +294,7 @@ TEST(Legend, EmptyImages)
     Result result = 99;
     Legend legend(framework, 0);
     EXPECT_EQ(legend.CreateBitmap(result, 40, "mm", Point(), 0)->Width(), 0);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     legend.AddTextLine(String("Text"));
     EXPECT_EQ(legend.CreateBitmap(result, -1, "mm", Point(), 0)->Width(), 0);
 
@@ -302,7 +302,7 @@ TEST(Legend, EmptyImages)
     Legend samples(framework, 0);
     samples.AddMapObjectLine(MapObjectType::KLine, String("railway"), FeatureInfo(), String(), String("railway"));
     EXPECT_EQ(samples.CreateBitmap(result, 40, "mm", Point(), 0)->Width(), 0);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     EXPECT_FALSE(samples.Lines()[0].visible);
 
     // A turn line before any route, and a legend whose view is gone.
@@ -311,7 +311,7 @@ TEST(Legend, EmptyImages)
     EXPECT_EQ(turns.CreateBitmap(result, 40, "mm", Point(), 0)->Width(), 0);
     framework.SharedMap().reset();
     EXPECT_EQ(legend.CreateBitmap(result, 40, "mm", Point(), 0)->Width(), 0);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, KErrorNone);
     }
 
 TEST(Legend, DrawsTextInItsBox)
@@ -321,7 +321,7 @@ TEST(Legend, DrawsTextInItsBox)
     legend.SetBackgroundColor(0xFFFFFFFF);
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 40, "mm", Point(), 0);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     Keep(*bitmap, "legend_title");
     EXPECT_EQ(bitmap->Width(), legend.Pixels(40, "mm"));
     EXPECT_EQ(bitmap->Height(), legend.Lines()[0].lineHeight + 2 * legend.MarginWidth());
@@ -347,7 +347,7 @@ TEST(Legend, DrawsAScaleBar)
         Legend legend(framework, Legend::KTransparentScaleBar | Legend::KScaleBar);
         Result result = 99;
         const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 40, "mm", Point(100, 500), 0);
-        ASSERT_EQ(result, 0u);
+        ASSERT_EQ(result, KErrorNone);
         Keep(*bitmap, metric ? "scale_bar_metric" : "scale_bar_imperial");
         ASSERT_GT(bitmap->Width(), 0);
         // No box: the corners are clear; the bar is drawn in the diagram colour.
@@ -365,7 +365,7 @@ TEST(Legend, SamplesAreInsertedIntoItsFramework)
     legend.AddMapObjectLine(MapObjectType::KLine, String("railway"), FeatureInfo(), String(), String("railway"));
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     Keep(*bitmap, "legend_samples");
     EXPECT_TRUE(legend.Lines()[0].visible);
     EXPECT_FALSE(legend.Lines()[2].visible);
@@ -388,7 +388,7 @@ TEST(Legend, SamplesAreDrawnBesideTheirNamesInTheColoursOfTheStyle)
     legend.AddMapObjectLine(MapObjectType::KPolygon, String("land/minor"), FeatureInfo(), String(), String("park"));
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     Keep(*bitmap, "legend_samples_drawn");
 
     // Rows of 28 pixels below a margin of 16: their middles are 30 and 58. The samples fill the
@@ -413,7 +413,7 @@ TEST(Legend, SamplesAreDrawnBesideTheirNamesInTheColoursOfTheStyle)
     // A copy draws the same samples with a framework of its own.
     Legend copy(legend);
     const std::unique_ptr<Bitmap> copied = copy.CreateBitmap(result, 50, "mm", Point(), 0);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     EXPECT_EQ(PixelAt(*copied, samplesLeft + sampleWidth / 2, 30), road);
     EXPECT_EQ(PixelAt(*copied, samplesLeft + sampleWidth / 2, 58), park);
 
@@ -439,7 +439,7 @@ TEST(Legend, PolygonSamplesTurnedIntoSquares)
     legend.AddMapObjectLine(MapObjectType::KPolygon, String("land/minor"), FeatureInfo(), String(), String("park"));
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     Keep(*bitmap, "legend_square_sample");
     const int sampleWidth = legend.LegendFramework().ViewState().width;
     const int cx = bitmap->Width() - legend.MarginWidth() - sampleWidth + sampleWidth / 2;
@@ -467,7 +467,7 @@ TEST(Legend, TurnPanelShowsTheInstructionsAndKeepsThemWhenTheRouteGoes)
     turn.instructions = String("Turn left into High Street");
     legend.OnTurn(turn, nullptr, nullptr, 1500, 200);
     const std::unique_ptr<Bitmap> panel = legend.CreateBitmap(result, 50, "mm", Point(), 0);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     Keep(*panel, "turn_panel");
     EXPECT_EQ(legend.Lines()[0].text.CreateUtf8String(), "Turn left into High Street\n[1.5 kilometres, 3 minutes 20 seconds]");
     EXPECT_EQ(panel->Width(), legend.Pixels(50, "mm"));

@@ -275,7 +275,7 @@ TEST(MapCoordinates, FailuresLeaveGeometriesAlone)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, 7u);
+        EXPECT_EQ(result, KErrorUnimplemented);
         }
     EXPECT_EQ(geometry.coordType, before.coordType);
     EXPECT_EQ(geometry.contours, before.contours);
@@ -341,6 +341,6 @@ TEST(MapCoordinates, PerspectiveContexts)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, 13u);
+        EXPECT_EQ(result, KErrorProjectionOverflow);
         }
     }

@@ -239,7 +239,7 @@ TEST(MapFind, HeightProfileFailsWhereAHeightIsMissing)
         }
     catch (Result r)
         {
-        EXPECT_EQ(r, 6u);
+        EXPECT_EQ(r, KErrorNotFound);
         }
     }
 
@@ -260,7 +260,7 @@ TEST(MapFind, HeightProfileRefusesMoreSamplesThanItsBound)
             }
         catch (Result r)
             {
-            EXPECT_EQ(r, 15u) << c.length << " / " << c.interval;
+            EXPECT_EQ(r, KErrorInvalidParameter) << c.length << " / " << c.interval;
             }
         }
     // Nothing was asked of the maps.

@@ -36,6 +36,6 @@ TEST(MapHeights, AMapWithoutHeightsKnowsNoneAndHasNoProfile)
         }
     catch (Result aResult)
         {
-        EXPECT_EQ(aResult, 6u);
+        EXPECT_EQ(aResult, KErrorNotFound);
         }
     }

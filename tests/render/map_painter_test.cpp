@@ -250,7 +250,7 @@ TEST(MapPainter, CancellingEndsTheDrawingAtTheNextObject)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(uint32_t(r), 39u);
+        EXPECT_EQ(uint32_t(r), KErrorInterrupted);
         }
     // The background was drawn, the area was not.
     EXPECT_EQ(Rgba(*gc.Bitmap(), 16, 16), 0u);

@@ -221,7 +221,7 @@ TEST(MapStore, AFailingDatabaseFailsTheStore)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, 9u);
+        EXPECT_EQ(result, KErrorIo);
         }
     }
 

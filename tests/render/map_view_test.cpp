@@ -69,7 +69,7 @@ TEST(MapView, AViewDrawsWithItsDataSetsEngine)
         }
     catch (Result r)
         {
-        EXPECT_EQ(r, Result(15));
+        EXPECT_EQ(r, Result(KErrorInvalidParameter));
         }
     }
 

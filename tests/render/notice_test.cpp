@@ -296,7 +296,7 @@ TEST(CLegendNotice, ALegendThatCannotBeDrawnGivesAnEmptyImage)
 
     Result result = 99;
     EXPECT_EQ(FailingLegend().CreateBitmap(result, 10, "mm", Point(), 0)->Width(), 0);
-    EXPECT_EQ(result, 10u);
+    EXPECT_EQ(result, KErrorCorrupt);
     EXPECT_THROW(CLegendNotice(nullptr, NoticePosition(NoticeAnchor::Top)), Result);
     }
 

@@ -78,7 +78,7 @@ class FailingLegend: public HalvorineCore::Legend
     protected:
     std::unique_ptr<HalvorineCore::Bitmap> CreateBitmapInternal(double, const char*, const HalvorineCore::Point&, unsigned) override
         {
-        throw HalvorineCore::Result(10);
+        throw HalvorineCore::Result(HalvorineCore::KErrorCorrupt);
         }
     };
 

@@ -18,6 +18,7 @@
 #include "graphics/context/label_handler.h"
 #include "render/tile_server.h"
 #include "style/map_style.h"
+#include "support/result_of.h"
 #include "support/run_tool.h"
 
 using namespace HalvorineCore;
@@ -34,20 +35,6 @@ constexpr uint32_t KSeaPixel = KBluePixel;
 std::shared_ptr<Projection> ProjectionOf(const char* aProj4Text)
     {
     return std::make_shared<Projection>(String(aProj4Text));
-    }
-
-/** The code a call throws; 0 when it throws nothing. */
-template<class F> uint32_t Thrown(F&& aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const Result& aResult)
-        {
-        return aResult;
-        }
-    return 0;
     }
 
 /** A view of a test map in the projection with the sheet, its drawing options, and tile servers for them. */
@@ -176,7 +163,7 @@ TEST(TileServer, Quadkeys)
     for (const Case& c: cases)
         {
         VectorTileXYZ tile;
-        EXPECT_EQ(Thrown([&] { tile = QuadkeyToTile(String(c.quadkey), c.scheme); }), c.error) << c.quadkey << " " << c.scheme;
+        EXPECT_EQ(ResultOf([&] { tile = QuadkeyToTile(String(c.quadkey), c.scheme); }), c.error) << c.quadkey << " " << c.scheme;
         if (!c.error)
             {
             EXPECT_EQ(tile, VectorTileXYZ(c.x, c.y, c.zoom)) << c.quadkey << " " << c.scheme;
@@ -214,15 +201,15 @@ TEST(TileServer, TilesOutsideThePyramid)
         { 0, 22, 0, 0, 15 },
         };
     for (const Case& c: cases)
-        EXPECT_EQ(Thrown([&] { CheckTile(c.scheme, c.zoom, c.x, c.y); }), c.error) << c.scheme << " " << c.zoom << "/" << c.x << "/" << c.y;
+        EXPECT_EQ(ResultOf([&] { CheckTile(c.scheme, c.zoom, c.x, c.y); }), c.error) << c.scheme << " " << c.zoom << "/" << c.x << "/" << c.y;
 
     // The server checks before it draws anything.
     TileFixture fixture;
     auto server = fixture.Server(256, 1);
-    EXPECT_EQ(Thrown([&] { server->DrawTile(22, 0, 0, nullptr); }), 15u);
-    EXPECT_EQ(Thrown([&] { server->DrawTile(10, 1024, 0, nullptr); }), 15u);
-    EXPECT_EQ(Thrown([&] { server->DrawTile(10, 0, -1, nullptr); }), 15u);
-    EXPECT_EQ(Thrown([&] { server->DrawTile(String("0314"), nullptr); }), 15u);
+    EXPECT_EQ(ResultOf([&] { server->DrawTile(22, 0, 0, nullptr); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { server->DrawTile(10, 1024, 0, nullptr); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { server->DrawTile(10, 0, -1, nullptr); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { server->DrawTile(String("0314"), nullptr); }), KErrorInvalidParameter);
     EXPECT_TRUE(fixture.mainDb->queries.empty());
     }
 
@@ -230,7 +217,7 @@ TEST(TileServer, Construction)
     {
     TileFixture mercator;
     for (const auto& [size, levels]: { std::pair(0, 0), std::pair(-256, 1), std::pair(256, 3), std::pair(256, -1), std::pair(1 << 30, 1) })
-        EXPECT_EQ(Thrown([&] { mercator.Server(size, levels); }), 15u) << size << " " << levels;
+        EXPECT_EQ(ResultOf([&] { mercator.Server(size, levels); }), KErrorInvalidParameter) << size << " " << levels;
 
     // The pyramid follows the main map's projection text, compared whole.
     struct Case
@@ -445,10 +432,10 @@ TEST(TileServer, FailedDrawingsLeaveNothingBehind)
     // A tile below the over-size level, and a rectangle, fail while drawn into bitmaps smaller
     // than the context; the context must get its own back.
     fixture.mainDb->failSearch = 57;
-    EXPECT_EQ(Thrown([&] { server->DrawTile(0, 0, 0, nullptr); }), 57u);
-    EXPECT_EQ(Thrown([&] { server->DrawTile(100, 100, TileBounds(KTileSchemeWebMercator, 100, 200, 10), nullptr); }), 57u);
+    EXPECT_EQ(ResultOf([&] { server->DrawTile(0, 0, 0, nullptr); }), KErrorProj4);
+    EXPECT_EQ(ResultOf([&] { server->DrawTile(100, 100, TileBounds(KTileSchemeWebMercator, 100, 200, 10), nullptr); }), KErrorProj4);
     // A large tile fails half drawn: it is not kept.
-    EXPECT_EQ(Thrown([&] { server->DrawTile(10, 100, 200, nullptr); }), 57u);
+    EXPECT_EQ(ResultOf([&] { server->DrawTile(10, 100, 200, nullptr); }), KErrorProj4);
     fixture.mainDb->failSearch = 0;
     fixture.Drew();
     const Bitmap tile = server->DrawTile(10, 101, 200, nullptr);
@@ -492,9 +479,9 @@ TEST(TileServer, Rectangles)
     const double nan = std::nan("");
     const RectFP bad[] = { RectFP(0, 0, 0, 1), RectFP(0, 1, 1, 0), RectFP(nan, 0, 1, 1), RectFP(0, 0, INFINITY, 1) };
     for (const RectFP& r: bad)
-        EXPECT_EQ(Thrown([&] { server->DrawTile(100, 100, r, nullptr); }), 15u) << r.min.x << " " << r.min.y << " " << r.max.x << " " << r.max.y;
+        EXPECT_EQ(ResultOf([&] { server->DrawTile(100, 100, r, nullptr); }), KErrorInvalidParameter) << r.min.x << " " << r.min.y << " " << r.max.x << " " << r.max.y;
     for (const auto& [width, height]: { std::pair(0, 100), std::pair(100, -1), std::pair(513, 100), std::pair(100, 513) })
-        EXPECT_EQ(Thrown([&] { server->DrawTile(width, height, land, nullptr); }), 15u) << width << "x" << height;
+        EXPECT_EQ(ResultOf([&] { server->DrawTile(width, height, land, nullptr); }), KErrorInvalidParameter) << width << "x" << height;
     }
 
 TEST(TileServer, TilesAgreeWithMapboxTileArithmetic)

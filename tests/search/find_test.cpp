@@ -12,6 +12,7 @@
 #include "geometry/clip_region.h"
 #include "mapdata/map_object.h"
 #include "mapdata/database/relevance.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 
@@ -201,7 +202,7 @@ TEST(Find, AConditionFiltersTextSearchesWithoutCountingWhatFails)
     EXPECT_EQ(Ids(Find(dbs, param, KNoRegion, KNoRegion)), (std::vector<uint64_t> { 5000 }));
 
     param.condition = String("@type = ");
-    EXPECT_EQ(FailureOf([&] { Find(dbs, param, KNoRegion, KNoRegion); }), 10u);
+    EXPECT_EQ(ResultOf([&] { Find(dbs, param, KNoRegion, KNoRegion); }), KErrorCorrupt);
     }
 
 TEST(Find, WithoutTextTheLayersOrEveryLayerAreLoadedUnderTheCondition)

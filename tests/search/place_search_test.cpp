@@ -11,6 +11,7 @@
 #include "geometry/clip_region.h"
 #include "mapdata/database/search_test_database.h"
 #include "mapdata/map_object.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -63,7 +64,7 @@ TEST(FindCities, WholeWordMatchesOrTheFourBest)
     const AbbreviationDictionary dictionary;
     const ClipRegion anywhere(Rect{});
 
-    EXPECT_EQ(FailureOf([&] { FindCities(dbs, StringMatchMethod::Loose, String(), anywhere, dictionary); }), 15u);
+    EXPECT_EQ(ResultOf([&] { FindCities(dbs, StringMatchMethod::Loose, String(), anywhere, dictionary); }), KErrorInvalidParameter);
     EXPECT_TRUE(db.textQueries.empty());
 
     const Clock::time_point before = Clock::now();
@@ -93,7 +94,7 @@ TEST(FindPostCodes, ByTheirCodesInTheOrderFound)
     db.Add(NewFeature(MapObjectType::KPoint, "postcode/sector", 2, KPostcode, { { 0, 0 } }, "SW1A", { { "pco", "SW1A" } }));
     db.Add(NewFeature(MapObjectType::KPoint, "postcode", 3, KPostcode, { { 0, 0 } }, "SW1A 1AA", { { "pco", "sw1a 1aa" } }));
     std::vector<CMapDataBase*> dbs { &db };
-    EXPECT_EQ(FailureOf([&] { FindPostCodes(dbs, String(), ClipRegion(Rect{})); }), 15u);
+    EXPECT_EQ(ResultOf([&] { FindPostCodes(dbs, String(), ClipRegion(Rect{})); }), KErrorInvalidParameter);
     const Objects found = FindPostCodes(dbs, String("SW1A"), ClipRegion(Rect(-10, -10, 10, 10)));
     EXPECT_EQ(Ids(found), (std::vector<uint64_t> { 1, 2 }));
     ASSERT_EQ(db.textQueries.size(), 1u);

@@ -134,7 +134,7 @@ TEST(StyleLines, Bridges)
     for (const char* content: { "<bridge><bridge/></bridge>", "<bridge><tunnel/></bridge>", "<tunnel><bridge/></tunnel>",
                                 "<icon><bridge/></icon>" })
         EXPECT_EQ(CompileFailure(LayerSheet(content)) & 0xFF000000, KStyleSheetError) << content;
-    EXPECT_EQ(CompileFailure(LayerSheet("<bridge/><tunnel/><bridge/>")), 0u);
+    EXPECT_EQ(CompileFailure(LayerSheet("<bridge/><tunnel/><bridge/>")), KErrorNone);
     }
 
 TEST(StyleLines, Tunnels)

@@ -100,7 +100,7 @@ TEST(StyleMacros, MacrosReplayingMacros)
     std::string deep = "<macro id='m0'><line width='1'/></macro>";
     for (int i = 1; i <= 40; i++)
         deep += "<macro id='m" + std::to_string(i) + "'><macro ref='m" + std::to_string(i - 1) + "'/></macro>";
-    EXPECT_EQ(CompileFailure(WithMacros(deep, "<macro ref='m20'/>")), 0u);
+    EXPECT_EQ(CompileFailure(WithMacros(deep, "<macro ref='m20'/>")), KErrorNone);
     EXPECT_EQ(CompileFailure(WithMacros(deep, "<macro ref='m40'/>")) & 0xFF000000, KStyleSheetError);
     // Nor may replays multiply without bound: here 2^30 replays of 32 KB would be needed.
     std::string wide = "<macro id='w0'><def id='x' string='" + std::string(32768, 'x') + "'/></macro>";

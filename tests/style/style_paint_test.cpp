@@ -56,7 +56,7 @@ TEST(StylePaint, Gradients)
     // A gradient inside another fails; stops outside one are ignored.
     EXPECT_EQ(CompileFailure("<HalvorineStyleSheet><linearGradient><radialGradient/></linearGradient></HalvorineStyleSheet>") & 0xFF000000,
               KStyleSheetError);
-    EXPECT_EQ(CompileFailure("<HalvorineStyleSheet><stop offset='0'/><range start='1'/></HalvorineStyleSheet>"), 0u);
+    EXPECT_EQ(CompileFailure("<HalvorineStyleSheet><stop offset='0'/><range start='1'/></HalvorineStyleSheet>"), KErrorNone);
     }
 
 TEST(StylePaint, SymbolSpacing)
@@ -73,7 +73,7 @@ TEST(StylePaint, SymbolSpacing)
     const TObjectStyle highlighted = LayerStyle("<line width='4'/><highlight width='2'><startSymbol gap='1024'/></highlight>");
     EXPECT_EQ(highlighted.line.highlights->symbolGap, 2);
     EXPECT_EQ(highlighted.line.symbolGap, 0);
-    EXPECT_EQ(CompileFailure(LayerSheet("<endSymbol unitsPerLineWidth='0'/>")), 17u);
+    EXPECT_EQ(CompileFailure(LayerSheet("<endSymbol unitsPerLineWidth='0'/>")), KErrorOverflow);
     EXPECT_EQ(CompileFailure("<HalvorineStyleSheet><endSymbol/></HalvorineStyleSheet>") & 0xFF000000, KStyleSheetError);
     EXPECT_EQ(CompileFailure(LayerSheet("<icon><endSymbol/></icon>")) & 0xFF000000, KStyleSheetError);
     }
@@ -96,5 +96,5 @@ TEST(StylePaint, IconAttributesOfTheStyle)
     // An unknown icon is no error.
     EXPECT_FALSE(LayerStyle("<icon ref='nothing'/>").icon);
     // Outside a layer only the icon itself is defined.
-    EXPECT_EQ(CompileFailure("<HalvorineStyleSheet><icon ref='x' color='red'/></HalvorineStyleSheet>"), 0u);
+    EXPECT_EQ(CompileFailure("<HalvorineStyleSheet><icon ref='x' color='red'/></HalvorineStyleSheet>"), KErrorNone);
     }

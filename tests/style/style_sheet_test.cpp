@@ -160,9 +160,9 @@ TEST(StyleSheet, ConditionsChooseStyles)
 
 TEST(StyleSheet, ConditionsNestFifteenDeep)
     {
-    EXPECT_EQ(CompileFailure(LayerSheet(Nested(15))), 0u);
+    EXPECT_EQ(CompileFailure(LayerSheet(Nested(15))), KErrorNone);
     FileLocation location;
-    EXPECT_EQ(CompileFailure(LayerSheet(Nested(16)), {}, &location), 31u);
+    EXPECT_EQ(CompileFailure(LayerSheet(Nested(16)), {}, &location), KErrorConditionsTooDeeplyNested);
     EXPECT_EQ(location.lineNumber, 1);
     EXPECT_EQ(ResultString(31), "style sheet conditions too deeply nested");
     }
@@ -217,7 +217,7 @@ TEST(StyleSheet, IfSectionsAndTheCheckingPass)
 
     // A fault in a skipped section is found by the checking pass only.
     const std::string faulty = LayerSheet("<if exp='night'><Unknown/></if>");
-    EXPECT_EQ(CompileFailure(faulty), 0u);
+    EXPECT_EQ(CompileFailure(faulty), KErrorNone);
     TStyleOptions checking;
     checking.checkAll = true;
     EXPECT_EQ(CompileFailure(faulty, checking) & 0xFF000000, KStyleSheetError);
@@ -225,7 +225,7 @@ TEST(StyleSheet, IfSectionsAndTheCheckingPass)
     const std::shared_ptr<CMapStyle> checked = CompileSheet(LayerSheet("<if exp='night'><line width='2'/></if>"), checking);
     EXPECT_EQ(FirstStyle(*checked).line.width, 0);
     // An expression that cannot be read fails.
-    EXPECT_NE(CompileFailure(LayerSheet("<if exp='(1'/>")), 0u);
+    EXPECT_NE(CompileFailure(LayerSheet("<if exp='(1'/>")), KErrorNone);
     }
 
 TEST(StyleSheet, StringDefinitions)
@@ -257,10 +257,10 @@ TEST(StyleSheet, ErrorsCarryTheirPosition)
     EXPECT_EQ(CompileFailure(LayerSheet("\n\n   <line width='3q'/>"), {}, &location), XmlResult(0, 3, 3));
     EXPECT_EQ(location.lineNumber, 3);
     // Results outside the XML class keep their code, and the position still comes back.
-    EXPECT_EQ(CompileFailure(LayerSheet("\n<repeatedSymbol unitsPerLineWidth='0'/>"), {}, &location), 17u);
+    EXPECT_EQ(CompileFailure(LayerSheet("\n<repeatedSymbol unitsPerLineWidth='0'/>"), {}, &location), KErrorOverflow);
     EXPECT_EQ(location.lineNumber, 2);
     // A successful compilation clears it.
-    EXPECT_EQ(CompileFailure(LayerSheet(""), {}, &location), 0u);
+    EXPECT_EQ(CompileFailure(LayerSheet(""), {}, &location), KErrorNone);
     EXPECT_EQ(location.lineNumber, -1);
     }
 
@@ -284,12 +284,12 @@ TEST(StyleSheet, VariablesAreEntities)
     for (const char* name: { "1a", "a b", "a&b", "", "a>" })
         {
         options.variables = { { name, "1" } };
-        EXPECT_EQ(CompileFailure(LayerSheet(""), options), 15u) << name;
+        EXPECT_EQ(CompileFailure(LayerSheet(""), options), KErrorInvalidParameter) << name;
         }
     options.variables = { { "v", "a\x01" } };
-    EXPECT_EQ(CompileFailure(LayerSheet(""), options), 15u);
+    EXPECT_EQ(CompileFailure(LayerSheet(""), options), KErrorInvalidParameter);
     options.variables = { { "ns:v", "1" }, { "_x-y.z", "2" } };
-    EXPECT_EQ(CompileFailure(LayerSheet(""), options), 0u);
+    EXPECT_EQ(CompileFailure(LayerSheet(""), options), KErrorNone);
     }
 
 TEST(StyleSheet, EntitiesFromElsewhereAreRefused)

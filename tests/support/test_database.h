@@ -113,7 +113,7 @@ class TestDataBase: public HalvorineCore::CMapDataBase
                 const int style = tested ? m_param.condition->MatchedStyleIndex(*object, nullptr, nullptr) : 0;
                 if (style < 0)
                     continue;
-                Result error = 0;
+                Result error = KErrorNone;
                 std::unique_ptr<MapObject> copy = object->Copy(error);
                 UserData userData = copy->UserData();
                 userData.SetLow(uint32_t(style));
@@ -152,7 +152,7 @@ class TestDataBase: public HalvorineCore::CMapDataBase
                 std::any_of(aParam.layers.begin(), aParam.layers.end(), [&](const String& p) { return object->LayerName()->LayerMatch(p); });
             if (!inLayer || object->Label().Compare(aParam.text, aParam.matchMethod) != 0)
                 continue;
-            Result error = 0;
+            Result error = KErrorNone;
             if (!aCallback(object->Copy(error)))
                 return;
             }

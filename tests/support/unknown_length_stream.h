@@ -36,7 +36,7 @@ class UnknownLengthStream: public HalvorineCore::InputStream
     void StreamSeek(int64_t position) override { m_position = std::min<size_t>(size_t(position), m_size); }
     int64_t StreamPosition() override { return int64_t(m_position); }
     std::unique_ptr<HalvorineCore::InputStream> Copy() override { return std::make_unique<UnknownLengthStream>(m_data, m_size, m_chunk); }
-    int64_t StreamLength() override { throw HalvorineCore::Result(7); }
+    int64_t StreamLength() override { throw HalvorineCore::Result(HalvorineCore::KErrorUnimplemented); }
 
     private:
     const uint8_t* m_data;
@@ -45,19 +45,5 @@ class UnknownLengthStream: public HalvorineCore::InputStream
     size_t m_position = 0;
     std::unique_ptr<uint8_t[]> m_current;
     };
-
-/** The Result a call throws, or 0 when it returns. */
-template<class F> uint32_t FailureOf(F&& f)
-    {
-    try
-        {
-        f();
-        }
-    catch (const HalvorineCore::Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
 
 } // namespace HalvorineTest

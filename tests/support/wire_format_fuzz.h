@@ -10,6 +10,7 @@
 
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 namespace HalvorineTest {
@@ -42,9 +43,9 @@ template<class T, class Read> BothReadings<T> ReadOnBothStreams(const uint8_t* a
     {
     BothReadings<T> readings;
     HalvorineCore::MemoryInputStream memory(aData, int64_t(aSize));
-    const uint32_t memoryCode = FailureOf([&] { readings.memory.emplace(aRead(memory)); });
+    const uint32_t memoryCode = ResultOf([&] { readings.memory.emplace(aRead(memory)); });
     UnknownLengthStream chunked(aData, aSize, aChunk);
-    const uint32_t chunkCode = FailureOf([&] { readings.chunks.emplace(aRead(chunked)); });
+    const uint32_t chunkCode = ResultOf([&] { readings.chunks.emplace(aRead(chunked)); });
     Check(memoryCode == 0 || IsBodyFailure(memoryCode));
     Check(chunkCode == 0 || IsBodyFailure(chunkCode));
     Check(memoryCode == chunkCode || (memoryCode == 10 && chunkCode != 0));

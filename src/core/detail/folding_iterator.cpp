@@ -6,8 +6,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KUnimplemented = 7;
-
 // The first and last code points that Char::AccentStripped can change.
 constexpr int KFirstAccented = 0xC0;
 constexpr int KLastAccented = 0x17F;
@@ -28,7 +26,7 @@ Result FoldingIterator::Next(int& code)
     if (m_index < m_count)
         {
         code = m_buffer[m_index++];
-        return 0;
+        return KErrorNone;
         }
 
     int c;
@@ -69,12 +67,12 @@ Result FoldingIterator::Next(int& code)
         }
 
     code = c;
-    return 0;
+    return KErrorNone;
     }
 
 void FoldingIterator::Back()
     {
-    throw Result(KUnimplemented);
+    throw Result(KErrorUnimplemented);
     }
 
 } // namespace HalvorineCore

@@ -34,10 +34,10 @@ TPerspectiveTransform::TPerspectiveTransform(const CameraParam& aParam)
     // An empty view would lose its scaling (which ignores a factor of 0) and give display points
     // in the projection's own units.
     if (view.IsEmpty())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     t.Scale(1, 1, -1);
     if (t.Perspective(aParam.fieldOfView, 1, 1, 10 * std::max(view.max.x - view.min.x, view.max.y - view.min.y)))
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     t.ReflectY(0);
     t.Translate(1, 1, 1);
     t.Scale((view.max.x - view.min.x) / 2, (view.max.y - view.min.y) / 2, 0.5);

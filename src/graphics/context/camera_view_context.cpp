@@ -85,13 +85,13 @@ Result CPerspectiveGraphicsContext::Transform3D(Point3<double>& aPoint) const
     if (!(camera.z >= 1))
         return KNotProjected;
     m_transform.Transform(aPoint);
-    return 0;
+    return KErrorNone;
     }
 
 Result CPerspectiveGraphicsContext::Transform2D(Point2<double>& aPoint, int aFractionalBits) const
     {
     if (!m_transformEnabled)
-        return 0;
+        return KErrorNone;
     const double unit = aFractionalBits == 6 ? 64 : 1;
     Point3<double> p(aPoint.x / unit, aPoint.y / unit, 0);
     if (const Result result = Transform3D(p))
@@ -101,7 +101,7 @@ Result CPerspectiveGraphicsContext::Transform2D(Point2<double>& aPoint, int aFra
     if (!In32BitRange(x) || !In32BitRange(y))
         return KNotProjected;
     aPoint = Point2<double>(x, y);
-    return 0;
+    return KErrorNone;
     }
 
 void CPerspectiveGraphicsContext::InverseTransform2D(Point2<double>& aPoint, int aFractionalBits) const
@@ -160,12 +160,12 @@ Result CPerspectiveGraphicsContext::DrawShape(const MPath& aPath)
     result = uint32_t(transformed);
     if (!result)
         result = m_target.DrawShape(m_transformedShape);
-    return result == KNotProjected ? Result(0) : result;
+    return result == KNotProjected ? Result(KErrorNone) : result;
     }
 
 Result CPerspectiveGraphicsContext::DrawTexture(const Texture&, const Point2<double>&, const AffineTransform&)
     {
-    return 0;
+    return KErrorNone;
     }
 
 void CPerspectiveGraphicsContext::Clear()

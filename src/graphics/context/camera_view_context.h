@@ -28,7 +28,7 @@ the result drawn by the target context, with this context's clip, paint and pen.
 warped: they stay upright at their projected positions. Textures are not drawn.
 
 A point behind or too near the camera, or projected beyond the 32-bit range, cannot be drawn:
-Transform2D, Transform3D and DrawRect give 6 for it, and so do the bitmap operations for their
+Transform2D, Transform3D and DrawRect give KErrorNotFound for it, and so do the bitmap operations for their
 position. DrawShape instead cuts the shape to the part of the flat plane that can be seen and
 draws what is left, or nothing.
 

@@ -20,7 +20,7 @@ std::unique_ptr<Bitmap> NewPixels(int aWidth, int aHeight)
     {
     const int64_t width = std::max(aWidth, 1);
     if (4 * width > INT32_MAX)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     return std::make_unique<Bitmap>(K32BitColorBitmap, int32_t(width), std::max(aHeight, 1), int32_t(4 * width), nullptr);
     }
 
@@ -211,7 +211,7 @@ Result C32BitColorBitmapGraphicsContext::DrawShape(const MPath& aPath)
         T32BitRasterBase<TStandardBlender> raster(pixels, m_paintAlpha, m_red, m_green, m_blue, m_opaquePixel, m_paint.server.get());
         rasteriser.Render(aPath, raster);
         }
-    return 0;
+    return KErrorNone;
     }
 
 void C32BitColorBitmapGraphicsContext::Clear()
@@ -225,7 +225,7 @@ Result C32BitColorBitmapGraphicsContext::DrawRect(const Rect& aRect)
     Rect r = aRect;
     r.Intersection(m_clip);
     if (r.IsEmpty())
-        return 0;
+        return KErrorNone;
     Sync();
     const uint32_t paint = PaintPixel();
     for (int32_t y = r.min.y; y < r.max.y; y++)
@@ -240,7 +240,7 @@ Result C32BitColorBitmapGraphicsContext::DrawRect(const Rect& aRect)
             for (int32_t x = r.min.x; x < r.max.x; x++, p += 4)
                 BlendInto(p, paint);
         }
-    return 0;
+    return KErrorNone;
     }
 
 void C32BitColorBitmapGraphicsContext::SetGlow(HalvorineCore::Color aColor, double aWidth, const Point2<double>& aOffset)
@@ -276,7 +276,7 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmap(const BitmapView& aBitmap, c
         case K8BitPaletteBitmap:
             return Draw8BitPaletteBitmap(aBitmap, aTopLeft);
         default:
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         }
     }
 
@@ -306,14 +306,14 @@ Result C32BitColorBitmapGraphicsContext::Draw1BitMonoBitmap(const BitmapView& aB
         else
             BlendInto(aPixel, m_paintAlpha == 255 ? m_opaquePixel : PaintPixel());
         });
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::Draw8BitMonoBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
     {
     Detail::TBitmapPlacement place;
     if (!Detail::PlaceBitmap(aBitmap, aTopLeft, m_clip, place))
-        return 0;
+        return KErrorNone;
     Sync();
     const bool opaque = m_paintAlpha == 255 && !m_paint.server;
     if (opaque && m_glowColor.Value())
@@ -337,7 +337,7 @@ Result C32BitColorBitmapGraphicsContext::Draw8BitMonoBitmap(const BitmapView& aB
         else if (const uint32_t alpha = Premultiply(m_paintAlpha, coverage))
             BlendInto(aPixel, SourcePixel(alpha, m_red, m_green, m_blue));
         });
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::Draw8BitMonoGlow(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -361,7 +361,7 @@ Result C32BitColorBitmapGraphicsContext::Draw8BitMonoGlow(const BitmapView& aBit
         else
             BlendInto(aPixel, SourcePixel(u, m_glowPremultipliedRed, m_glowPremultipliedGreen, m_glowPremultipliedBlue));
         });
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::Draw24BitColorBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -375,7 +375,7 @@ Result C32BitColorBitmapGraphicsContext::Draw24BitColorBitmap(const BitmapView& 
         else
             BlendInto(aPixel, Scale(pixel, m_paintAlpha));
         });
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::Draw32BitColorBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -389,7 +389,7 @@ Result C32BitColorBitmapGraphicsContext::Draw32BitColorBitmap(const BitmapView& 
             return;
         BlendInto(aPixel, m_paintAlpha == 255 ? pixel : Scale(pixel, m_paintAlpha));
         });
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::Draw8BitPaletteBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -402,13 +402,13 @@ Result C32BitColorBitmapGraphicsContext::Draw8BitPaletteBitmap(const BitmapView&
         if (!index)
             return;
         if (index >= entries)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         // Palettes hold premultiplied colours, as every reader and the palette reduction make them.
         const HalvorineCore::Color entry = (*palette)[index];
         if (entry.Alpha())
             BlendInto(aPixel, Word(entry));
         });
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::DrawBitmapMonochrome(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -432,7 +432,7 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapMonochrome(const BitmapView& 
         else
             BlendInto(aPixel, SourcePixel(alpha, red, green, blue));
         });
-    return 0;
+    return KErrorNone;
     }
 
 } // namespace HalvorineCore

@@ -31,7 +31,7 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     /**
     Draws a bitmap of type 1, 8, 88, 96 or 136 (others throw 7) inside the clip. Coverage bitmaps
     (1, 8) are drawn in the paint, with the glow behind 8-bit ones; colour bitmaps are weighted by
-    the paint's alpha, except palette bitmaps, whose indexes beyond the palette throw 10.
+    the paint's alpha, except palette bitmaps, whose indexes beyond the palette throw KErrorCorrupt.
     */
     Result DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft) override;
     Result DrawShape(const MPath& aPath) override;
@@ -39,7 +39,7 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     Draws an 8-bit image through aTransform, its translation (in pixels) moved by aPosition: as
     coverage of the paint colour (DrawBitmapTexture) when there is neither a paint server nor a
     palette, otherwise as indexes into the palette or the server's ramp
-    (DrawBitmapTextureUsingRamp). An empty texture draws nothing; one without an image throws 7.
+    (DrawBitmapTextureUsingRamp). An empty texture draws nothing; one without an image throws KErrorUnimplemented.
     */
     Result DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform) override;
     void Clear() override;
@@ -78,13 +78,13 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     // The two kinds of texture, which DrawTexture chooses between. Each destination pixel samples
     // the image at the inverse image of its top-left corner; enlarged images are interpolated
     // bilinearly. Pixels already of the texture mask colour keep it (a transparent mask protects
-    // nothing). A transform that is not finite throws 15, a singular one 12.
+    // nothing). A transform that is not finite throws KErrorInvalidParameter, a singular one KErrorNoInverse.
     /** An 8-bit coverage image (type 8, else 7) in the paint colour. */
     Result DrawBitmapTexture(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
     /**
     An image of 8 bits a pixel (else 7), mono or palette, whose bytes index the image's palette or
     else the paint server's ramp (neither throws 7), taken as premultiplied and weighted by the
-    paint's alpha. Index 0 draws nothing; an index beyond the palette throws 10. Only ramps of a
+    paint's alpha. Index 0 draws nothing; an index beyond the palette throws KErrorCorrupt. Only ramps of a
     server are interpolated, between neighbouring entries.
     */
     Result DrawBitmapTextureUsingRamp(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);

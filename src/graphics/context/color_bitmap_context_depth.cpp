@@ -140,7 +140,7 @@ int C32BitColorBitmapGraphicsContext::TestBitmap(const BitmapView& aBitmap, cons
             isSet = [](const uint8_t* aRow, int32_t aColumn) { return Pixel32::Load(aRow + 4 * int64_t(aColumn)) != 0; };
             break;
         default:
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         }
     if (r.IsEmpty() || !aBitmap.Data())
         return KFree;
@@ -211,14 +211,14 @@ Result C32BitColorBitmapGraphicsContext::DrawRectZ(const Rect& aRect, unsigned a
         for (int32_t x = r.min.x; x < r.max.x; x++, p += 4)
             Reserve(p, uint8_t(aZ));
         }
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::DrawShapeZ(const MPath& aPath, unsigned aZ)
     {
     T32BitZRaster raster(*m_bitmap, m_clip, aZ & 0xFF);
     m_engine->Rasteriser().Render(aPath, raster);
-    return 0;
+    return KErrorNone;
     }
 
 } // namespace HalvorineCore

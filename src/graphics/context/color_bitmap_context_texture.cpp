@@ -87,7 +87,7 @@ template<bool KChecked> struct TTableSource
         {
         const uint64_t entry = table[aValue >> 32];
         if (KChecked && entry >> 32 == KCorrupt >> 32)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         return TSource { uint32_t(entry), uint32_t(entry >> 32) };
         }
     };
@@ -279,10 +279,10 @@ std::optional<TTextureMapping> Mapping(const BitmapView& aImage, const Point2<do
 Result C32BitColorBitmapGraphicsContext::DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform)
     {
     if (aTexture.IsEmpty())
-        return 0;
+        return KErrorNone;
     const BitmapView* image = aTexture.Bitmap();
     if (!image)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (!m_paint.server && !image->Palette())
         return DrawBitmapTexture(*image, aPosition, aTransform);
     return DrawBitmapTextureUsingRamp(*image, aPosition, aTransform);
@@ -291,10 +291,10 @@ Result C32BitColorBitmapGraphicsContext::DrawTexture(const Texture& aTexture, co
 Result C32BitColorBitmapGraphicsContext::DrawBitmapTexture(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform)
     {
     if (aImage.Type() != K8BitMonoBitmap)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     const std::optional<TTextureMapping> mapping = Mapping(aImage, aPosition, aTransform, m_clip);
     if (!mapping)
-        return 0;
+        return KErrorNone;
     Sync();
 
     // The source for each coverage: the paint colour at the coverage, or at the paint alpha
@@ -309,7 +309,7 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTexture(const BitmapView& aIm
             table[v] = KDraw | SourcePixel(alpha, m_red, m_green, m_blue);
         }
     MapPixels(*mapping, mapping->Enlarged(), aImage, *m_bitmap, m_maskPixel, TTableSource<false> { table.data() });
-    return 0;
+    return KErrorNone;
     }
 
 Result C32BitColorBitmapGraphicsContext::DrawBitmapTextureUsingRamp(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform)
@@ -317,12 +317,12 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTextureUsingRamp(const Bitmap
     const Palette* palette = aImage.Palette().get();
     const HalvorineCore::Color* ramp = palette ? palette->data() : m_paint.server ? m_paint.server->Ramp() : nullptr;
     if (!palette && !ramp)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (BitsPerPixel(aImage.Type()) != 8)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     const std::optional<TTextureMapping> mapping = Mapping(aImage, aPosition, aTransform, m_clip);
     if (!mapping)
-        return 0;
+        return KErrorNone;
     Sync();
 
     // Indexes between two entries of a server's ramp are worth interpolating; those of a palette
@@ -330,7 +330,7 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTextureUsingRamp(const Bitmap
     if (!palette && mapping->Enlarged())
         {
         MapPixels(*mapping, true, aImage, *m_bitmap, m_maskPixel, TRampSource { ramp, m_paintAlpha });
-        return 0;
+        return KErrorNone;
         }
     const size_t entries = palette ? palette->size() : 256;
     TValueTable table {};
@@ -345,7 +345,7 @@ Result C32BitColorBitmapGraphicsContext::DrawBitmapTextureUsingRamp(const Bitmap
         MapPixels(*mapping, false, aImage, *m_bitmap, m_maskPixel, TTableSource<true> { table.data() });
     else
         MapPixels(*mapping, false, aImage, *m_bitmap, m_maskPixel, TTableSource<false> { table.data() });
-    return 0;
+    return KErrorNone;
     }
 
 } // namespace HalvorineCore

@@ -150,7 +150,7 @@ GraphicsContext::GraphicsContext(std::shared_ptr<CEngine> aEngine, const Rect& a
     // Every drawing goes through the engine's rasteriser or scratch envelope: refused here, a
     // missing engine cannot crash the first drawing instead.
     if (!m_engine)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_pen.width = 1;
     m_pen.lineCap = 1;
     m_pen.lineJoin = 0;
@@ -163,7 +163,7 @@ GraphicsContext::~GraphicsContext() = default;
 
 Result GraphicsContext::DrawTexture(const Texture&, const Point2<double>&, const AffineTransform&)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 Result GraphicsContext::DrawRect(const Rect& aRect)
@@ -181,7 +181,7 @@ Result GraphicsContext::DrawStroke(const MPath& aPath, const AffineTransform* aT
     if (m_pen.dashArray)
         {
         DrawDashedStroke(aPath, aTransform);
-        return 0;
+        return KErrorNone;
         }
     const std::optional<AffineTransform> transform = TransformIn64ths(aTransform);
     CEnvelope& envelope = m_engine->ScratchEnvelope();
@@ -194,14 +194,14 @@ Result GraphicsContext::DrawStroke(const MPath& aPath, const AffineTransform* aT
 Result GraphicsContext::DrawDashedStroke(const MPath& aPath, const AffineTransform* aTransform)
     {
     if (!m_pen.dashArray || m_pen.dashArray->empty())
-        return 0;
+        return KErrorNone;
     const Rect clip = TransformIn64ths(aTransform) ? Rect::Largest() : WidenedClip(m_clip);
     CDashedStrokeTraverser traverser(*this, aTransform);
     const unsigned contours = aPath.Contours();
     for (unsigned i = 0; i < contours; i++)
         aPath.ContourByIndex(i).Traverse(traverser, &clip);
     traverser.Finish();
-    return 0;
+    return KErrorNone;
     }
 
 Result GraphicsContext::DrawShapeAndStroke(const MPath& aPath, const HalvorineCore::Paint& aStrokePaint, const AffineTransform* aTransform)
@@ -214,7 +214,7 @@ Result GraphicsContext::DrawShapeAndStroke(const MPath& aPath, const HalvorineCo
             return result;
         }
     if (!aStrokePaint.server && !aStrokePaint.color.Alpha())
-        return 0;
+        return KErrorNone;
 
     // The fill's paint comes back however the stroke ends.
     struct PaintRestorer

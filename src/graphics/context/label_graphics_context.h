@@ -33,7 +33,7 @@ class CLabelGraphicsContext: public GraphicsContext
     Tests the set pixels of a bitmap placed at aTopLeft (set bits of 1-bit bitmaps, non-zero bytes
     of 8-bit and palette bitmaps, non-zero words of 32-bit ones, every pixel of 24-bit ones)
     against drawn or reserved pixels. A bitmap leaving the bounds is KOutside unless aClip allows
-    cutting it to them. Other bitmap types throw 7.
+    cutting it to them. Other bitmap types throw KErrorUnimplemented.
     */
     virtual int TestBitmap(const BitmapView& aBitmap, const Point& aTopLeft, bool aClip) = 0;
     /**

@@ -179,13 +179,13 @@ Result C8BitMonoBitmapGraphicsContext::DrawShape(const MPath& aPath)
     Sync();
     T8BitRaster raster(PixelsOf(*m_bitmap, m_clip), TGreyPaint { m_grey, m_alpha, m_paint.server.get() });
     m_engine->Rasteriser().Render(aPath, raster);
-    return 0;
+    return KErrorNone;
     }
 
 void C8BitMonoBitmapGraphicsContext::DrawShape(HalvorineCore::Bitmap& aBitmap, const MPath& aPath, const HalvorineCore::Color& aColor)
     {
     if (aBitmap.Type() != K8BitMonoBitmap)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (!aBitmap.Data())
         return;
     const Rect clip(0, 0, aBitmap.Width(), aBitmap.Height());
@@ -216,7 +216,7 @@ Result C8BitMonoBitmapGraphicsContext::DrawRect(const Rect& aRect)
     Rect r = aRect;
     r.Intersection(m_clip);
     if (r.IsEmpty())
-        return 0;
+        return KErrorNone;
     const TGreyPaint paint { m_grey, m_alpha, m_paint.server.get() };
     for (int32_t y = r.min.y; y < r.max.y; y++)
         {
@@ -227,7 +227,7 @@ Result C8BitMonoBitmapGraphicsContext::DrawRect(const Rect& aRect)
             for (int32_t x = r.min.x; x < r.max.x; x++, p++)
                 paint.Cover(p, x, y, 255);
         }
-    return 0;
+    return KErrorNone;
     }
 
 Result C8BitMonoBitmapGraphicsContext::DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -239,7 +239,7 @@ Result C8BitMonoBitmapGraphicsContext::DrawBitmap(const BitmapView& aBitmap, con
         case K8BitMonoBitmap:
             return Draw8BitMonoBitmap(aBitmap, aTopLeft);
         default:
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         }
     }
 
@@ -254,7 +254,7 @@ Result C8BitMonoBitmapGraphicsContext::Draw1BitMonoBitmap(const BitmapView& aBit
             paint.Cover(aPixel, aX, aY, 255);
         return false;
         });
-    return 0;
+    return KErrorNone;
     }
 
 Result C8BitMonoBitmapGraphicsContext::Draw8BitMonoBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -268,7 +268,7 @@ Result C8BitMonoBitmapGraphicsContext::Draw8BitMonoBitmap(const BitmapView& aBit
             paint.Cover(aPixel, aX, aY, v);
         return false;
         });
-    return 0;
+    return KErrorNone;
     }
 
 bool C8BitMonoBitmapGraphicsContext::TestRect(const Rect& aRect, int aZ) const
@@ -316,7 +316,7 @@ int C8BitMonoBitmapGraphicsContext::TestBitmap(const BitmapView& aBitmap, const 
         case K32BitColorBitmap:
             return Test32BitColorBitmap(aBitmap, aTopLeft, aZ);
         default:
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         }
     }
 
@@ -359,7 +359,7 @@ void C8BitMonoBitmapGraphicsContext::DrawBitmapZ(const BitmapView& aBitmap, cons
             Draw8BitMonoBitmapZ(aBitmap, aTopLeft, aZ);
             return;
         default:
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         }
     }
 

@@ -27,11 +27,11 @@ class C8BitMonoBitmapGraphicsContext: public GraphicsContext
     C8BitMonoBitmapGraphicsContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight);
     ~C8BitMonoBitmapGraphicsContext() override;
 
-    /** Bitmaps of type 1 and 8 are drawn as coverage in the paint; other types throw 7. */
+    /** Bitmaps of type 1 and 8 are drawn as coverage in the paint; other types throw KErrorUnimplemented. */
     Result DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft) override;
     /** Fills through the engine's rasteriser; a paint server's colours count by luminance, weighted by their alpha. */
     Result DrawShape(const MPath& aPath) override;
-    /** Always throws 7: there is no texture drawing into grey bitmaps. */
+    /** Always throws KErrorUnimplemented: there is no texture drawing into grey bitmaps. */
     Result DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform) override;
     void Clear() override;
     /** Whole pixels, not anti-aliased. */
@@ -55,13 +55,13 @@ class C8BitMonoBitmapGraphicsContext: public GraphicsContext
     Whether a bitmap placed with its top-left pixel at aTopLeft would cover an occupied byte: 2 when
     it does not lie wholly inside this bitmap, else 1 when a set bit (type 1), non-zero byte
     (type 8) or non-zero pixel (type 96) inside the clip lies over a byte greater than aZ, else 0.
-    Other types throw 7.
+    Other types throw KErrorUnimplemented.
     */
     int TestBitmap(const BitmapView& aBitmap, const Point& aTopLeft, int aZ) const;
     int Test1BitMonoBitmap(const BitmapView& aBitmap, const Point& aTopLeft, int aZ) const;
     int Test8BitMonoBitmap(const BitmapView& aBitmap, const Point& aTopLeft, int aZ) const;
     int Test32BitColorBitmap(const BitmapView& aBitmap, const Point& aTopLeft, int aZ) const;
-    /** Writes the low byte of aZ under every set bit (type 1) or non-zero byte (type 8) inside the clip; other types throw 7. */
+    /** Writes the low byte of aZ under every set bit (type 1) or non-zero byte (type 8) inside the clip; other types throw KErrorUnimplemented. */
     void DrawBitmapZ(const BitmapView& aBitmap, const Point& aTopLeft, int aZ);
     void Draw1BitMonoBitmapZ(const BitmapView& aBitmap, const Point& aTopLeft, int aZ);
     void Draw8BitMonoBitmapZ(const BitmapView& aBitmap, const Point& aTopLeft, int aZ);

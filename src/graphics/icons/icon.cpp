@@ -124,7 +124,7 @@ CBitmapIcon::CBitmapIcon(std::shared_ptr<CEngine> aEngine, InputStream& aStream,
     m_dimensions(aDimensions)
     {
     if (aEnd <= aStart || !m_engine)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
 
     // The source is copied now: the stream (a style sheet being compiled) is gone by the time the
     // icon is first drawn.
@@ -150,7 +150,7 @@ CBitmapIcon::CBitmapIcon(std::shared_ptr<CEngine> aEngine, InputStream& aStream,
     aStream.Seek(aStart);
     const int64_t remaining = aStream.KnownRemaining();
     if (remaining >= 0 && remaining < count)
-        throw Result(3);
+        throw Result(KErrorEndOfData);
     static constexpr char KEndTag[] = "</svg>";
     static constexpr unsigned KEndTagLength = sizeof(KEndTag) - 1;
     // A stream that cannot tell its length only grows the copy as bytes arrive.
@@ -166,7 +166,7 @@ CBitmapIcon::CBitmapIcon(std::shared_ptr<CEngine> aEngine, InputStream& aStream,
         aStream.ReadBytes(m_source.data() + at, want, read);
         copied += read;
         if (read < want)
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         }
     m_source.insert(m_source.end(), KEndTag, KEndTag + KEndTagLength);
     }
@@ -184,7 +184,7 @@ void CBitmapIcon::CreateBitmapLocked(const AffineTransform& aTransform) const
     if (m_source.empty())
         {
         if (!m_bitmap)
-            throw Result(1);
+            throw Result(KErrorGeneral);
         return;
         }
     if (m_bitmap && aTransform == m_renderTransform)
@@ -194,7 +194,7 @@ void CBitmapIcon::CreateBitmapLocked(const AffineTransform& aTransform) const
     CSvgXmlHandler reader(m_engine, m_renderWidth, m_renderHeight);
     std::shared_ptr<HalvorineCore::Bitmap> bitmap = reader.Parse(stream, aTransform, nullptr);
     if (!bitmap)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     const Point hotSpot(IconDimension(m_dimensions.hotSpotX, bitmap->Width()), IconDimension(m_dimensions.hotSpotY, bitmap->Height()));
     const Point labelPosition(IconDimension(m_dimensions.labelX, bitmap->Width()), IconDimension(m_dimensions.labelY, bitmap->Height()));
 
@@ -285,7 +285,7 @@ Result CBitmapIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTra
     CLabelGraphicsContext* labelContext = aInfo.labelTest ? aInfo.labelContext : nullptr;
     if (aTest)
         {
-        Result result = 0;
+        Result result = KErrorNone;
         if (labelContext)
             result = uint32_t(labelContext->TestBitmap(bitmap, topLeft, false));
         else if (!aInfo.noBoundsTest)
@@ -299,11 +299,11 @@ Result CBitmapIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTra
             return result;
         }
     if (!aDraw)
-        return 0;
+        return KErrorNone;
 
     if (labelContext)
         {
-        Result result = 0;
+        Result result = KErrorNone;
         if (MLabelHandler* handler = labelContext->LabelHandler())
             {
             Detail::TLabelHandlerCanvas canvas(*labelContext, bitmap.Width(), bitmap.Height());
@@ -316,7 +316,7 @@ Result CBitmapIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTra
         }
 
     if (!gc)
-        throw Result(1);
+        throw Result(KErrorGeneral);
     // The position has been through the context's transform already.
     struct TTransformOff
         {

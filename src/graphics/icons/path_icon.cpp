@@ -54,7 +54,7 @@ CPathIcon::CPathIcon(const MString& aPath, double aSize, const HalvorineCore::Pa
     m_borderWidth(aBorderWidth * aSize)
     {
     if (!(m_borderWidth >= -32768 && m_borderWidth <= 32767))
-        throw Result(17);
+        throw Result(KErrorOverflow);
     if (m_borderWidth > 0)
         {
         m_drawBorder = m_border.server || m_border.color.Alpha() > 0;
@@ -123,7 +123,7 @@ CircularPen CPathIcon::BorderPen() const
 
 Result CPathIcon::DrawShapeAndBorder(GraphicsContext& aContext, const MPath& aPath) const
     {
-    Result result = 0;
+    Result result = KErrorNone;
     if (FillVisible())
         result = aContext.DrawShape(aPath);
     if (!result && m_drawBorder)
@@ -140,7 +140,7 @@ Result CPathIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTrans
     {
     GraphicsContext* gc = aInfo.graphicsContext;
     if (!gc)
-        throw Result(1);
+        throw Result(KErrorGeneral);
     CLabelGraphicsContext* labelContext = aInfo.labelTest ? aInfo.labelContext : nullptr;
     GraphicsContext& target = labelContext ? static_cast<GraphicsContext&>(*labelContext) : *gc;
     target.SetPaint(m_fill);
@@ -160,7 +160,7 @@ Result CPathIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTrans
 
     if (aTest && !aInfo.noBoundsTest && !InsideShrunk(path, aInfo.bounds, m_borderHalfWidth))
         return CLabelGraphicsContext::KOutside;
-    Result result = 0;
+    Result result = KErrorNone;
     if (aTest && labelContext)
         {
         result = uint32_t(labelContext->TestShapeZ(path, 1));

@@ -173,7 +173,7 @@ void CGState::HandleStyleAttrib(const Text& aName, const Text& aValue, Text& aFi
         {
         const double limit = aValue.ToDouble();
         if (!std::isfinite(limit))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         m_pen.miterLimit = std::max(limit, 1.0);
         }
     else if (aName == "stroke-dasharray")
@@ -188,7 +188,7 @@ void CGState::HandleStyleAttrib(const Text& aName, const Text& aValue, Text& aFi
 void CGState::ApplyViewBox(double aDx, double aDy, double aDw, double aDh, double aSx, double aSy, double aSw, double aSh)
     {
     if (aSw == 0 || aSh == 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_viewBoxWidth = aSw;
     m_viewBoxHeight = aSh;
     AffineTransform t(1, 0, 0, 1, -aSx, -aSy);
@@ -247,7 +247,7 @@ void CGState::CheckDashCount(const MPath& aPath) const
     for (unsigned i = 0; i < contours && elements <= KMaxDashes; i++)
         elements += (aPath.ContourByIndex(i).Length() / 64 / period + 1) * elementsPerPeriod;
     if (!(elements <= KMaxDashes))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     }
 
 void CGState::SetTextParam(const Sax::MAttributes& aAttributes)
@@ -299,7 +299,7 @@ void CGState::DrawText(const MString& aText)
     const AffineTransform& glyphs = request.instance.transform;
     const double em = request.instance.size * std::max(std::hypot(glyphs.a, glyphs.b), std::hypot(glyphs.c, glyphs.d));
     if (!(em <= KMaxGlyphEm))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     HalvorineCore::Font font(m_context->Engine(), request);
 
     m_context->SetPaint(m_fill);
@@ -380,7 +380,7 @@ void CGState::OpenOpacityGroup()
     const Bitmap& bitmap = *m_context->Bitmap();
     const uint64_t pixels = uint64_t(std::max(bitmap.Width(), 1)) * uint64_t(std::max(bitmap.Height(), 1));
     if (m_groupDepth >= KMaxGroupDepth || (m_groupPixelBudget && *m_groupPixelBudget < pixels))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     if (m_groupPixelBudget)
         *m_groupPixelBudget -= pixels;
     m_offscreen = std::make_unique<C32BitColorBitmapGraphicsContext>(m_context->Engine(), bitmap.Width(), bitmap.Height());

@@ -73,7 +73,7 @@ class CGState
     void SetForShape(const Sax::MAttributes& aAttributes, double aCentreX, double aCentreY, double aHalfWidth, double aHalfHeight);
     /** Applies one property; fill, stroke and their opacities are kept for Set to apply. */
     void HandleStyleAttrib(const Text& aName, const Text& aValue, Text& aFill, Text& aStroke, int& aFillOpacity, int& aStrokeOpacity);
-    /** Maps the source rectangle onto the destination before the present view-box transform; throws 10 for a source width or height of 0. */
+    /** Maps the source rectangle onto the destination before the present view-box transform; throws KErrorCorrupt for a source width or height of 0. */
     void ApplyViewBox(double aDx, double aDy, double aDw, double aDh, double aSx, double aSy, double aSw, double aSh);
     /** The view-box transform is followed by aTransform. */
     void TransformViewBox(const AffineTransform& aTransform);
@@ -115,7 +115,7 @@ class CGState
     bool HasOpacityGroup() const { return m_offscreen != nullptr; }
     /**
     Pixels that opacity groups of this state and its copies may still take, or null for no bound;
-    each group takes its bitmap's pixels, and one beyond throws 10.
+    each group takes its bitmap's pixels, and one beyond throws KErrorCorrupt.
     */
     void SetGroupPixelBudget(uint64_t* aBudget) { m_groupPixelBudget = aBudget; }
 

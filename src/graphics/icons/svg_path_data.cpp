@@ -72,7 +72,7 @@ class TPathDataReader
                 {
                 // Numbers repeat the last command, a move as lines; a comma may lead them.
                 if (!command || (command | 0x20) == 'z')
-                    throw Result(10);
+                    throw Result(KErrorCorrupt);
                 if (command == 'M')
                     command = 'L';
                 else if (command == 'm')
@@ -99,7 +99,7 @@ class TPathDataReader
         if (m_position < m_length && m_text[m_position] == ',')
             {
             if (!aCommaAllowed)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             m_position++;
             SkipSpaces();
             }
@@ -109,23 +109,23 @@ class TPathDataReader
         return Detail::ReadNumber(m_text, m_length, m_position);
         }
 
-    /** A point of user units scaled and rounded; beyond the 32-bit range throws 10. */
+    /** A point of user units scaled and rounded; beyond the 32-bit range throws KErrorCorrupt. */
     OutlinePoint Scaled(const Point2<double>& aPoint, PointType aType) const
         {
         const double x = aPoint.x * m_scale;
         const double y = aPoint.y * m_scale;
         if (!(std::fabs(x) <= 2147483647.0 && std::fabs(y) <= 2147483647.0))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         return OutlinePoint(Round(x), Round(y), aType);
         }
 
-    /** aPoint reflected about aCentre, in range or throwing 10. */
+    /** aPoint reflected about aCentre, in range or throwing KErrorCorrupt. */
     static OutlinePoint Reflected(const OutlinePoint& aPoint, const OutlinePoint& aCentre, PointType aType)
         {
         const int64_t x = 2 * int64_t(aCentre.x) - aPoint.x;
         const int64_t y = 2 * int64_t(aCentre.y) - aPoint.y;
         if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         return OutlinePoint(int32_t(x), int32_t(y), aType);
         }
 
@@ -305,7 +305,7 @@ void AppendPathToOutline(Outline& aOutline, const MString& aPathData, double aSc
     if (aScale == 0)
         return;
     if (!std::isfinite(aScale))
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     TPathDataReader(aPathData, aScale).Read(aOutline);
     }
 

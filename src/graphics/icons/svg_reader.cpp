@@ -30,12 +30,12 @@ bool FindAttribute(const Sax::MAttributes& aAttributes, const char* aName, Text&
     return false;
     }
 
-/** A user coordinate in 64ths, rounded; beyond the 32-bit range throws 10. */
+/** A user coordinate in 64ths, rounded; beyond the 32-bit range throws KErrorCorrupt. */
 int32_t In64ths(double aValue)
     {
     const double value = aValue * 64;
     if (!(std::fabs(value) <= 2147483647.0))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return Round(value);
     }
 
@@ -102,7 +102,7 @@ void CSvgState::StartGElement(const Sax::MAttributes& aAttributes)
 void CSvgState::EndGElement()
     {
     if (m_states.size() == 1)
-        throw Result(1);
+        throw Result(KErrorGeneral);
     m_states.pop_back();
     }
 
@@ -145,7 +145,7 @@ void CSvgState::StartRectElement(const Sax::MAttributes& aAttributes)
     if (width <= 0 || height <= 0)
         return;
     if (rx < 0 || ry < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     if (ry == 0)
         ry = rx;
     else if (rx == 0)
@@ -164,7 +164,7 @@ void CSvgState::StartCircleElement(const Sax::MAttributes& aAttributes)
     const double cy = Length(aAttributes, "cy", m_height);
     const double r = Length(aAttributes, "r", m_width);
     if (r < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     CGState state(GState());
     state.Set(aAttributes, cx, cy, r, r);
     Point64ths(cx - r, cy - r);
@@ -179,7 +179,7 @@ void CSvgState::StartEllipseElement(const Sax::MAttributes& aAttributes)
     const double rx = Length(aAttributes, "rx", m_width);
     const double ry = Length(aAttributes, "ry", m_height);
     if (rx < 0 || ry < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     if (rx == 0 || ry == 0 || !aAttributes.Count())
         return;
     CGState state(GState());
@@ -234,9 +234,9 @@ void CSvgState::StartPolylineOrPolygonElement(const Sax::MAttributes& aAttribute
         {
         const double x = Svg::Detail::WholeNumber(token);
         if (!next(token))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         if (token.Length() == 1 && token[0] == ',' && !next(token))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         const double y = Svg::Detail::WholeNumber(token);
         contour.AppendPointEvenIfSame(OutlinePoint(Point64ths(x, y)));
         if (contour.Points() == 1)
@@ -291,7 +291,7 @@ void CSvgState::StartPathElement(const Sax::MAttributes& aAttributes)
 void CSvgState::StartGradientElement(const Sax::MAttributes& aAttributes, bool aRadial)
     {
     if (m_inGradient)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_gradients.push_back(std::make_unique<CGradientParam>(aAttributes, aRadial ? CGradientParam::KRadialGradient
                                                                                 : CGradientParam::KLinearGradient));
     m_inGradient = true;
@@ -300,14 +300,14 @@ void CSvgState::StartGradientElement(const Sax::MAttributes& aAttributes, bool a
 void CSvgState::StartStopElement(const Sax::MAttributes& aAttributes)
     {
     if (!m_inGradient)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_gradients.back()->StartStopElement(aAttributes, GState().Param());
     }
 
 void CSvgState::StartRangeElement(const Sax::MAttributes& aAttributes)
     {
     if (!m_inGradient)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_gradients.back()->StartRangeElement(aAttributes);
     }
 
@@ -373,7 +373,7 @@ void CSvgInterpreter::StartSvgElement(const Sax::MAttributes& aAttributes, int a
             {
             viewBox = Svg::NumberArray(aValue);
             if (viewBox.size() != 4)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             hasViewBox = true;
             }
         param.reference = height;
@@ -383,7 +383,7 @@ void CSvgInterpreter::StartSvgElement(const Sax::MAttributes& aAttributes, int a
             documentHeight = Svg::Dimension(param, aValue);
         });
     if (documentWidth < 0 || documentHeight < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     width = documentWidth;
     height = documentHeight;
 
@@ -393,14 +393,14 @@ void CSvgInterpreter::StartSvgElement(const Sax::MAttributes& aAttributes, int a
     if (aWidth > 0 && aHeight <= 0)
         {
         if (width == 0)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         w = aWidth;
         h = aWidth / width * height;
         }
     else if (aWidth <= 0 && aHeight > 0)
         {
         if (height == 0)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         h = aHeight;
         w = aHeight / height * width;
         }
@@ -413,7 +413,7 @@ void CSvgInterpreter::StartSvgElement(const Sax::MAttributes& aAttributes, int a
     if (outermost && !m_context)
         {
         if (!(w <= KMaxSide && h <= KMaxSide) || int64_t(Round(w)) * Round(h) > KMaxPixels)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         m_ownContext = std::make_unique<C32BitColorBitmapGraphicsContext>(m_engine, Round(w), Round(h));
         m_context = m_ownContext.get();
         }
@@ -449,7 +449,7 @@ void CSvgInterpreter::StartSvgElement(const Sax::MAttributes& aAttributes, int a
 void CSvgInterpreter::StartElement(const MString&, const MString&, const MString& aName, const Sax::MAttributes& aAttributes)
     {
     if (++m_openElements > KMaxOpenElements)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     if (aName == "svg")
         {
         StartSvgElement(aAttributes, -1, -1, nullptr);
@@ -573,7 +573,7 @@ std::unique_ptr<Bitmap> CSvgXmlHandler::Parse(InputStream& aStream, const Affine
 void CSvgXmlHandler::Parse(Result& aResult, InputStream& aStream, const AffineTransform& aTransform, GraphicsContext& aContext)
     {
     const TEndOfParse end { *this };
-    aResult = 0;
+    aResult = KErrorNone;
     try
         {
         Run(aStream, aTransform, &aContext, nullptr);

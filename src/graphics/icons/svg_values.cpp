@@ -68,19 +68,19 @@ double ReadLength(const TDimensionParam& aParam, const uint16_t* aText, unsigned
     else if (unit.Length() == 1 && unit[0] == '%')
         {
         if (!aParam.percentAllowed)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         value = value * aParam.reference / 100;
         }
     else if (aParam.unitConverter)
         aParam.unitConverter->Convert(unit, value);
     else
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     if (!std::isfinite(value))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return value;
     }
 
-/** Reads a bound of the range part after a comma; a negative one throws 10. */
+/** Reads a bound of the range part after a comma; a negative one throws KErrorCorrupt. */
 bool ReadBound(const TDimensionParam& aParam, const uint16_t* aText, unsigned aLength, unsigned& aPosition, double& aBound)
     {
     unsigned position = aPosition;
@@ -90,7 +90,7 @@ bool ReadBound(const TDimensionParam& aParam, const uint16_t* aText, unsigned aL
     position++;
     aBound = ReadLength(aParam, aText, aLength, position);
     if (aBound < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     aPosition = position;
     return true;
     }
@@ -259,7 +259,7 @@ template<class F> void ForEachDeclaration(const MString& aStyle, F&& aApply)
 bool TRampFeetUnitConverter::Convert(const MString& aUnit, double& aValue) const
     {
     if (aUnit != "ft-height")
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     // The value is finite here; a rounding beyond the 32-bit range saturates.
     const int64_t feet = SaturatedRound(aValue);
     const int64_t index = feet > 18099 ? feet / 200 + 105 : feet / 100 + 15;
@@ -345,7 +345,7 @@ void AppendNumberListToArray(std::vector<double>& aArray, const MString& aText)
         if (code == ',')
             {
             if (!afterNumber)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             afterNumber = false;
             position++;
             continue;
@@ -393,7 +393,7 @@ void ParseStyleAttrib(std::vector<Text>& aOut, const MString& aStyle)
         if (!first)
             {
             if (!(token.Length() == 1 && token[0] == ';'))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             if (!next(token))
                 return;
             }
@@ -401,12 +401,12 @@ void ParseStyleAttrib(std::vector<Text>& aOut, const MString& aStyle)
         if (position >= length && !isSeparator(token) && !token.Trimmed().Length())
             return;
         if (isSeparator(token))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         const Text name = token.Trimmed();
         if (!next(token) || !(token.Length() == 1 && token[0] == ':'))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         if (!next(token) || isSeparator(token))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         aOut.push_back(name);
         aOut.push_back(token.Trimmed());
         }
@@ -477,25 +477,25 @@ void ParseTransform(AffineTransform& aTransform, const MString& aText, const Poi
         {
         Text token;
         if (is(name, '(') || is(name, ')') || is(name, ',') || !next(token) || !is(token, '('))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         double v[6];
         unsigned count = 0;
         bool afterNumber = false;
         for (;;)
             {
             if (!next(token))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             if (is(token, ')'))
                 break;
             if (is(token, ','))
                 {
                 if (!afterNumber)
-                    throw Result(10);
+                    throw Result(KErrorCorrupt);
                 afterNumber = false;
                 continue;
                 }
             if (count == 6)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             v[count++] = WholeNumber(token);
             afterNumber = true;
             }
@@ -522,7 +522,7 @@ void ParseTransform(AffineTransform& aTransform, const MString& aText, const Poi
         else if (Is(name, "skewY") && count == 1)
             item = AffineTransform(1, std::tan(v[0] * KPi / 180), 0, 1, 0, 0);
         else
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         result.Prefix(item);
         }
     aTransform = result;

@@ -1,6 +1,6 @@
 // Readers of the value syntaxes that SVG, style sheets and label styles share: lengths, opacities,
 // paints, number lists, style attributes, fonts, text-box styles, transform lists and path data.
-// Every reader throws Result 10 for malformed text, numbers that are not finite included.
+// Every reader throws Result KErrorCorrupt for malformed text, numbers that are not finite included.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ class MUnitConverter
     {
     public:
     virtual ~MUnitConverter() = default;
-    /** Replaces aValue, the number read, by its value in pixels; an unknown unit throws 10. */
+    /** Replaces aValue, the number read, by its value in pixels; an unknown unit throws KErrorCorrupt. */
     virtual bool Convert(const MString& aUnit, double& aValue) const = 0;
     };
 
@@ -96,7 +96,7 @@ Appends the numbers of a list such as "4 2", "4,2" or "1, 2 3" to aArray. Number
 spaces, tabs, carriage returns, line feeds and commas; a comma must follow a number, so a trailing
 comma is read but a leading one or two in a row are not. Each number is read as MString::ToDouble
 reads it and must make up its whole token ("1-2" is no list). Malformed text, or a number that is
-not finite, throws 10 after the numbers before the fault have been appended.
+not finite, throws KErrorCorrupt after the numbers before the fault have been appended.
 */
 void AppendNumberListToArray(std::vector<double>& aArray, const MString& aText);
 std::vector<double> NumberArray(const MString& aText);
@@ -133,7 +133,7 @@ void ParseTransform(AffineTransform& aTransform, const MString& aText, const Poi
 /**
 Appends the contours of path data to aOutline, every coordinate times aScale and rounded; nothing
 when aScale is 0. Contours of a single point are left out; z closes a contour by repeating its
-first point. Malformed data, and coordinates whose scaled values leave the 32-bit range, throw 10
+first point. Malformed data, and coordinates whose scaled values leave the 32-bit range, throw KErrorCorrupt
 and leave aOutline as it was.
 */
 void AppendPathToOutline(Outline& aOutline, const MString& aPathData, double aScale);

@@ -61,7 +61,7 @@ Result CTextIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTrans
 
     if (aTest)
         {
-        Result result = 0;
+        Result result = KErrorNone;
         if (aInfo.labelTest && aInfo.labelContext)
             result = uint32_t(aInfo.labelContext->TestRectZ(rect, false, 1));
         else if (!aInfo.noBoundsTest && !Detail::LiesInside(rect, aInfo.bounds))
@@ -70,9 +70,9 @@ Result CTextIcon::DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTrans
             return result;
         }
     if (!aDraw)
-        return 0;
+        return KErrorNone;
     if (!aInfo.graphicsContext)
-        throw Result(1);
+        throw Result(KErrorGeneral);
     return DrawAt(*aInfo.graphicsContext, origin, m_font.Description().color);
     }
 

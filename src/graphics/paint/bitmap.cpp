@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/outcome.h"
 #include "core/stream.h"
 #include "graphics/paint/detail/image_codecs.h"
 
@@ -50,7 +51,7 @@ int32_t ReadField(InputStream& stream)
     {
     const uint64_t value = stream.ReadUint();
     if (value > uint64_t(INT32_MAX))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return int32_t(value);
     }
 
@@ -68,7 +69,7 @@ void ReadPixelBytes(InputStream& stream, std::vector<uint8_t>& bytes, uint64_t c
         unsigned read = 0;
         stream.ReadBytes(bytes.data() + old, unsigned(piece), read);
         if (read != piece)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         count -= piece;
         }
     }
@@ -90,7 +91,7 @@ SerialisedBitmap ReadBitmap(InputStream& stream)
     SerialisedBitmap b;
     const uint64_t type = stream.ReadUint();
     if (!IsKnownType(type))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     b.width = ReadField(stream);
     b.height = ReadField(stream);
     b.rowBytes = ReadField(stream);
@@ -98,18 +99,18 @@ SerialisedBitmap ReadBitmap(InputStream& stream)
         {
         // Without a pixel format there can be no pixels: it reads as the empty bitmap.
         if (b.width || b.rowBytes)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         b.height = 0;
         }
     else
         b.type = BitmapType(type);
     if (b.rowBytes < MinimumRowBytes(b.type, b.width))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
 
     const uint64_t byteCount = uint64_t(b.rowBytes) * uint64_t(b.height);
     int64_t remaining = stream.KnownRemaining();
     if (remaining >= 0 && byteCount > uint64_t(remaining))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     ReadPixelBytes(stream, b.bytes, byteCount, remaining >= 0);
 
     const uint64_t paletteCount = stream.ReadUint();
@@ -117,7 +118,7 @@ SerialisedBitmap ReadBitmap(InputStream& stream)
         {
         remaining = stream.KnownRemaining();
         if (remaining >= 0 && paletteCount > uint64_t(remaining) / 4)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         b.palette = std::make_shared<Palette>();
         b.palette->reserve(size_t(remaining >= 0 ? paletteCount : std::min(paletteCount, KReadPiece)));
         for (uint64_t i = 0; i < paletteCount; i++)
@@ -137,7 +138,7 @@ Bitmap ReadImage(InputStream& stream, ImageCompleteness completeness)
         return ReadPngImage(stream);
     if (read >= 3 && std::equal(head, head + 3, KJpegSignature))
         return ReadJpegImage(stream, completeness);
-    throw Result(11);
+    throw Result(KErrorUnknownDataFormat);
     }
 
 /** The row of the pixel at y, wrapped into the view. */
@@ -220,7 +221,7 @@ unsigned PeekBytes(InputStream& aStream, uint8_t* aBuffer, unsigned aCount)
         }
     catch (const Result& r)
         {
-        if (r != Result(3))
+        if (r != Result(KErrorEndOfData))
             throw;
         }
     aStream.Seek(start);
@@ -270,7 +271,7 @@ Bitmap BitmapView::Copy(int aBorder) const
     const int64_t width = int64_t(std::max(m_width, 0)) + 2 * int64_t(aBorder);
     const int64_t height = int64_t(std::max(m_height, 0)) + 2 * int64_t(aBorder);
     if (width > INT32_MAX || height > INT32_MAX)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     Bitmap result(m_type, int32_t(width), int32_t(height), m_rowBytes, m_palette);
     const int bits = BitsPerPixel(m_type);
     if (bits < 8 || !m_data)
@@ -365,10 +366,10 @@ Bitmap BitmapView::Clip(Rect aRect) const
 
 Result BitmapView::Write(OutputStream& aStream) const
     {
-    try
+    return Outcome([&]() -> Result
         {
         if (m_width < 0 || m_height < 0 || m_rowBytes < 0 || (ByteCount() && !m_data))
-            return Result(15);
+            return Result(KErrorInvalidParameter);
         aStream.WriteUint(uint64_t(uint32_t(m_type)));
         aStream.WriteUint(uint64_t(m_width));
         aStream.WriteUint(uint64_t(m_height));
@@ -389,12 +390,8 @@ Result BitmapView::Write(OutputStream& aStream) const
             for (Color colour: *m_palette)
                 aStream.WriteUint32(colour.Value());
             }
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    return Result(0);
+        return KErrorNone;
+        });
     }
 
 Bitmap::Bitmap(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_t aRowBytes, std::shared_ptr<HalvorineCore::Palette> aPalette)
@@ -403,7 +400,7 @@ Bitmap::Bitmap(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_t aRowBy
     const int32_t height = std::max(aHeight, 0);
     const int64_t rowBytes = std::max<int64_t>(aRowBytes, MinimumRowBytes(aType, width));
     if (rowBytes > INT32_MAX)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_bytes.resize(size_t(uint64_t(rowBytes) * uint64_t(height)));
     m_data = m_bytes.empty() ? nullptr : m_bytes.data();
     m_palette = std::move(aPalette);
@@ -499,14 +496,14 @@ Bitmap Bitmap::Read(Result& aError, InputStream& aStream)
         bitmap.m_height = b.height;
         bitmap.m_rowBytes = b.rowBytes;
         bitmap.m_type = b.type;
-        aError = Result(0);
+        aError = Result(KErrorNone);
         return bitmap;
         }
     catch (...)
         {
         const Result code = CurrentExceptionResult();
         // The end of the data inside a bitmap is short data.
-        aError = code == Result(3) ? Result(10) : code;
+        aError = code == Result(KErrorEndOfData) ? Result(KErrorCorrupt) : code;
         }
     return Bitmap();
     }

@@ -168,7 +168,7 @@ class Bitmap: public BitmapView
     Bitmap() = default;
     /**
     A zeroed bitmap. Row bytes become the larger of aRowBytes and (width * bits + 7) / 8; a width
-    or height below 0 counts as 0. Row bytes beyond the 32-bit range throw 15.
+    or height below 0 counts as 0. Row bytes beyond the 32-bit range throw KErrorInvalidParameter.
     */
     Bitmap(BitmapType aType, int32_t aWidth, int32_t aHeight, int32_t aRowBytes, std::shared_ptr<HalvorineCore::Palette> aPalette);
     /** Copies the fields and the row bytes * height pixel bytes; the palette is shared. */

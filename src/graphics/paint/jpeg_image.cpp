@@ -20,9 +20,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr Result KJpegReadFailed = 37;
-constexpr Result KUnimplemented = 7;
-
 /**
 The standard error manager, its error exit replaced by a jump to the buffer after it, and its
 messages kept from the standard error stream. Warnings are counted, except that data running out
@@ -84,8 +81,8 @@ struct JpegStreamSource
             }
         catch (const Result& r)
             {
-            // A memory stream reports its end by failing with 3; a file stream by an empty chunk.
-            failed = r != Result(3);
+            // A memory stream reports its end by failing with KErrorEndOfData; a file stream by an empty chunk.
+            failed = r != Result(KErrorEndOfData);
             length = 0;
             }
         catch (...)
@@ -215,16 +212,16 @@ Bitmap ReadJpegImage(InputStream& aStream, ImageCompleteness aCompleteness)
     d.error.wholeImageRequired = aCompleteness == ImageCompleteness::KRequireWhole;
     const DecoderGuard guard(d);
     if (!Start(d, aStream))
-        throw KJpegReadFailed;
+        throw Result(KErrorJpegRead);
     const int components = d.info.output_components;
     if (components != 1 && components != 3)
-        throw KUnimplemented;
+        throw Result(KErrorUnimplemented);
     if (d.info.output_width > uint32_t(INT32_MAX) || d.info.output_height > uint32_t(INT32_MAX))
-        throw KJpegReadFailed;
+        throw Result(KErrorJpegRead);
     Bitmap bitmap(components == 1 ? K8BitMonoBitmap : K24BitColorBitmap, int32_t(d.info.output_width),
                   int32_t(d.info.output_height), 0, nullptr);
     if (!DecodeLines(d, bitmap.Data(), bitmap.RowBytes()))
-        throw KJpegReadFailed;
+        throw Result(KErrorJpegRead);
     return bitmap;
     }
 

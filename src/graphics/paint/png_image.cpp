@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/outcome.h"
 #include "core/stream.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/detail/image_codecs.h"
@@ -18,10 +19,6 @@
 namespace HalvorineCore {
 
 namespace {
-
-constexpr Result KPngReadFailed = 36;
-constexpr Result KPngWriteFailed = 55;
-constexpr Result KUnimplemented = 7;
 
 // Deflate spends at least two bits on a run of 258 bytes, so no compressed byte stands for more
 // than 1032 bytes of image data.
@@ -43,7 +40,7 @@ class PNGReader
         if (!m_png || !m_info)
             {
             png_destroy_read_struct(m_png ? &m_png : nullptr, nullptr, nullptr);
-            throw KPngReadFailed;
+            throw Result(KErrorPngRead);
             }
         }
     ~PNGReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
@@ -106,7 +103,7 @@ void CheckImageSize(InputStream& stream)
         return;
     const auto word = [&](unsigned at) { return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3]; };
     if (uint64_t(word(16)) * word(20) > uint64_t(KMaxImagePixels))
-        throw KPngReadFailed;
+        throw Result(KErrorPngRead);
     const int64_t remaining = stream.KnownRemaining();
     if (remaining < 0)
         return;
@@ -117,7 +114,7 @@ void CheckImageSize(InputStream& stream)
     // At most 2^24 pixels of 4 channels of 255 bits: no overflow.
     const uint64_t bits = uint64_t(word(16)) * word(20) * KChannels[colourType] * head[24];
     if (bits / 8 / KDeflateMaxRatio > uint64_t(remaining))
-        throw KPngReadFailed;
+        throw Result(KErrorPngRead);
     }
 
 /**
@@ -170,10 +167,10 @@ Bitmap ConvertImage(png_structp png, png_infop info)
     int depth = 0, colourType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
     if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX))
-        throw KPngReadFailed;
+        throw Result(KErrorPngRead);
     const bool lowBitGrey = colourType == PNG_COLOR_TYPE_GRAY && (depth == 1 || depth == 2 || depth == 4);
     if (depth != 8 && depth != 16 && !lowBitGrey)
-        throw KUnimplemented;
+        throw Result(KErrorUnimplemented);
     png_bytepp rows = png_get_rows(png, info);
 
     switch (colourType)
@@ -254,7 +251,7 @@ Bitmap ConvertImage(png_structp png, png_infop info)
             return b;
             }
         default:
-            throw KUnimplemented;
+            throw Result(KErrorUnimplemented);
         }
     }
 
@@ -364,12 +361,12 @@ Result WriteImage(PngImage& image, OutputStream& stream)
     {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    PngOutput output { &stream, Result(0) };
+    PngOutput output { &stream, Result(KErrorNone) };
     const bool written = info && WriteWholeImage(png, info, image, output);
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (written)
-        return Result(0);
-    return output.failure ? output.failure : KPngWriteFailed;
+        return Result(KErrorNone);
+    return output.failure ? output.failure : KErrorPngWrite;
     }
 
 } // namespace
@@ -381,15 +378,15 @@ Bitmap ReadPngImage(InputStream& aStream)
     LimitChunks(reader.Png());
     png_set_read_fn(reader.Png(), &aStream, ReadFromStream);
     if (!ReadWholeImage(reader.Png(), reader.Info()))
-        throw KPngReadFailed;
+        throw Result(KErrorPngRead);
     return ConvertImage(reader.Png(), reader.Info());
     }
 
 Result BitmapView::WritePng(OutputStream& aStream, bool aPalettize) const
     {
     if (m_type != K32BitColorBitmap && m_type != K8BitPaletteBitmap)
-        return KUnimplemented;
-    try
+        return KErrorUnimplemented;
+    return Outcome([&]() -> Result
         {
         if (aPalettize && m_type == K32BitColorBitmap)
             {
@@ -399,11 +396,7 @@ Result BitmapView::WritePng(OutputStream& aStream, bool aPalettize) const
             }
         PngImage image = PrepareImage(*this);
         return WriteImage(image, aStream);
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        });
     }
 
 } // namespace HalvorineCore

@@ -36,7 +36,7 @@ CEngine::~CEngine() = default;
 void CEngine::LoadMapDataAccessor(std::unique_ptr<CMapDataAccessor> accessor)
     {
     if (!accessor)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_mapDataAccessors.Add(std::move(accessor));
     }
 
@@ -60,13 +60,13 @@ std::unique_ptr<CMapDataBase> CEngine::NewDataBase(FilePolicy policy, const MStr
                 case 11:    // nor data of this format
                     continue;
                 case 6:
-                    throw Result(63);
+                    throw Result(KErrorMapNotFound);
                 default:
                     throw;
                 }
             }
         }
-    throw Result(11);
+    throw Result(KErrorUnknownDataFormat);
     }
 
 std::unique_ptr<CMapDataBase> CEngine::NewWritableMapDataBase(WritableMapType type, CWritableDataBaseParam& param)
@@ -74,7 +74,7 @@ std::unique_ptr<CMapDataBase> CEngine::NewWritableMapDataBase(WritableMapType ty
     for (const std::unique_ptr<CMapDataAccessor>& accessor: m_mapDataAccessors)
         if (accessor->WritableMapType() == int(type))
             return accessor->NewWritableDataBase(param);
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 void CEngine::ClearAbbreviations()

@@ -89,7 +89,7 @@ class CEngine
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
-    /** Appends an accessor: NewDataBase asks it after those added before it. A null one fails with 15. */
+    /** Appends an accessor: NewDataBase asks it after those added before it. A null one fails with KErrorInvalidParameter. */
     void LoadMapDataAccessor(std::unique_ptr<CMapDataAccessor> accessor);
 
     /**
@@ -125,7 +125,7 @@ class CEngine
     /** The glyph cache has this many buckets of two glyphs each. */
     static constexpr unsigned KGlyphCacheBuckets = 4001;
 
-    /** Appends a font-format reader: LoadTypefaceResource asks it after those added before it. A null one fails with 15. */
+    /** Appends a font-format reader: LoadTypefaceResource asks it after those added before it. A null one fails with KErrorInvalidParameter. */
     void LoadTypefaceAccessor(std::unique_ptr<CTypefaceAccessor> accessor);
     /** Loads a font file, read through the file-block cache; one of at most 64 KB is read into memory at once. */
     void LoadTypefaceResource(const String& fileName);
@@ -133,7 +133,7 @@ class CEngine
     void LoadTypefaceResource(const uint8_t* data, unsigned length, bool copy);
     /**
     Offers the data to the typeface accessors in order: the first that reads it gives the fonts
-    typefaces, their ids numbered on from the last font's. An accessor failing with 11 passes the
+    typefaces, their ids numbered on from the last font's. An accessor failing with KErrorUnknownDataFormat passes the
     data on; any other failure propagates. Throws 11 when no accessor reads it. A failure leaves
     the fonts as they were.
     */

@@ -21,7 +21,7 @@ constexpr unsigned KConfigBufferSize = 65536;
 
 /**
 Adds the abbreviations of a configuration to an engine as they are read. A structural error
-throws 10, which the XML reader turns into an XML code at the element's place.
+throws KErrorCorrupt, which the XML reader turns into an XML code at the element's place.
 */
 class CConfigHandler final: public Sax::TDefaultHandler
     {
@@ -34,13 +34,13 @@ class CConfigHandler final: public Sax::TDefaultHandler
         if (qualifiedName == "HalvorineConfig")
             {
             if (m_inRoot)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             m_inRoot = true;
             }
         else if (qualifiedName == "abbreviations")
             {
             if (!m_inRoot || m_inAbbreviations)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             m_inAbbreviations = true;
             Text value;
             if (Find(attributes, "clear", value) && value == "yes")
@@ -55,13 +55,13 @@ class CConfigHandler final: public Sax::TDefaultHandler
         if (qualifiedName == "HalvorineConfig")
             {
             if (!m_inRoot)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             m_inRoot = false;
             }
         else if (qualifiedName == "abbreviations")
             {
             if (!m_inAbbreviations)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             m_inAbbreviations = false;
             }
         }

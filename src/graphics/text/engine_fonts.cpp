@@ -46,7 +46,7 @@ bool IsGlyphFor(const std::shared_ptr<CGlyph>& glyph, const TGlyphKey& key) noex
 void CEngine::LoadTypefaceAccessor(std::unique_ptr<CTypefaceAccessor> accessor)
     {
     if (!accessor)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_typefaceAccessors.Add(std::move(accessor));
     }
 
@@ -71,7 +71,7 @@ void CEngine::LoadTypefaceResource(const TypefaceData& data)
             }
         catch (const Result& result)
             {
-            if (result == 11)   // not this accessor's format
+            if (result == KErrorUnknownDataFormat)   // not this accessor's format
                 continue;
             throw;
             }
@@ -83,7 +83,7 @@ void CEngine::LoadTypefaceResource(const TypefaceData& data)
         m_nextTypefaceId = next;
         return;
         }
-    throw Result(11);
+    throw Result(KErrorUnknownDataFormat);
     }
 
 void CEngine::CopyFonts(const CEngine& other)

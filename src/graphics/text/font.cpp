@@ -173,7 +173,7 @@ const std::shared_ptr<CTypeface>& Font::MainTypeface()
 CTypeface& Font::RequiredTypeface()
     {
     if (!m_engine || !MainTypeface())
-        throw KNoTypeface;
+        throw Result(KErrorNullFont);
     return *m_mainTypeface;
     }
 
@@ -225,7 +225,7 @@ std::shared_ptr<CGlyph> Font::Glyph(const TGlyphKey& aKey)
 bool Font::CanDrawText(const MString& aText)
     {
     if (!m_engine)
-        throw KNoTypeface;
+        throw Result(KErrorNullFont);
     const unsigned length = aText.Length();
     if (!length)
         return true;
@@ -249,11 +249,11 @@ Result Font::DrawText(GraphicsContext* aContext, const MString& aText, const Poi
                       TextMetrics& aMetrics)
     {
     if (!m_engine)
-        throw KNoTypeface;
+        throw Result(KErrorNullFont);
     aMetrics = TextMetrics();
     const unsigned length = aText.Length();
     if (!length)
-        return 0;
+        return KErrorNone;
     CTypeface& main = RequiredTypeface();
 
     TypefaceInstance instance = UsableInstance(m_description);
@@ -324,7 +324,7 @@ Result Font::DrawText(GraphicsContext* aContext, const MString& aText, const Poi
     else
         pen += translation;
 
-    Result outcome = 0;
+    Result outcome = KErrorNone;
     TGlyphKey key;
     key.typeface = m_mainTypeface;
     for (unsigned i = 0; i < length; i++)

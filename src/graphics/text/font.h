@@ -79,9 +79,8 @@ class Font
     static constexpr Result KSharpTurn = 3;          // the path turns more than the parameters allow
     static constexpr Result KPathTooShort = 4;       // the text runs past the end of the path
     static constexpr Result KNoGlyph = 5;            // a character no typeface has, that is not invisible
-    static constexpr Result KNoTypeface = 32;        // thrown: no engine, or no font loaded
 
-    /** A font without an engine: it measures as nothing, and drawing with it fails with 32. */
+    /** A font without an engine: it measures as nothing, and drawing with it fails with KErrorNullFont. */
     Font() = default;
     Font(std::shared_ptr<CEngine> aEngine, const FontSpec& aDescription);
 
@@ -121,7 +120,7 @@ class Font
     private:
     class TPathWalk;
 
-    /** The main typeface, or a throw of 32. */
+    /** The main typeface, or a throw of KErrorNullFont. */
     CTypeface& RequiredTypeface();
     /** A request for a typeface like the main one for one script. */
     FontSpec FallbackRequest(uint32_t aScript) const;

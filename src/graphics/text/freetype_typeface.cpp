@@ -36,11 +36,11 @@ Result FreeTypeResult(FT_Error error) noexcept
     switch (FT_ERROR_BASE(error))
         {
         case FT_Err_Unknown_File_Format:
-            return 11;
+            return KErrorUnknownDataFormat;
         case FT_Err_Out_Of_Memory:
-            return 2;
+            return KErrorNoMemory;
         default:
-            return 1;
+            return KErrorGeneral;
         }
     }
 
@@ -58,7 +58,7 @@ too means the data is no font it knows.
 void CheckOpened(FT_Error error)
     {
     if (FT_ERROR_BASE(error) == FT_Err_Invalid_Stream_Operation)
-        throw Result(11);
+        throw Result(KErrorUnknownDataFormat);
     Check(error);
     }
 
@@ -104,16 +104,16 @@ FT_Face OpenFace(FT_Library library, const TypefaceData& data, FT_Long index)
     if (!data.Stream())
         {
         if (!data.Length())
-            throw Result(11);
+            throw Result(KErrorUnknownDataFormat);
         CheckOpened(FT_New_Memory_Face(library, data.Data(), FT_Long(data.Length()), index, &face));
         return face;
         }
 
     const int64_t length = data.Stream()->StreamLength();
     if (length < 0)
-        throw Result(9);
+        throw Result(KErrorIo);
     if (length >= int64_t(1) << 32)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     auto stream = std::make_unique<TFaceStream>();
     stream->stream = data.NewReader();
     stream->record.size = static_cast<unsigned long>(length);
@@ -214,7 +214,7 @@ CFreeTypeResource::CFreeTypeResource(const TypefaceData& aData, const std::share
                 AddTypeface(std::make_unique<CFreeTypeFace>(aData, aLibrary, i, j, renderer));
         }
     if (Typefaces().empty())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     }
 
 // CFreeTypeFace
@@ -226,14 +226,14 @@ CFreeTypeFace::CFreeTypeFace(const TypefaceData& aData, const std::shared_ptr<TF
     m_renderer(aRenderer ? std::move(aRenderer) : std::make_shared<CGlyphRenderer>())
     {
     if (aFaceIndex < 0 || aFaceIndex > 0xFFFF || aNamedInstance < 0 || aNamedInstance > 0x7FFF)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     // A named instance is opened as such, so that FreeType gives the face the instance's style name.
     m_face = OpenFace(m_library->library, m_data, FT_Long(aNamedInstance) << 16 | aFaceIndex);
     try
         {
         // Faces of bitmaps alone have no outlines to draw.
         if (!FT_IS_SCALABLE(m_face) || !m_face->units_per_EM)
-            throw Result(11);
+            throw Result(KErrorUnknownDataFormat);
         m_unitsPerEm = m_face->units_per_EM;
         m_faceCount = int(m_face->num_faces);
         Check(FT_Select_Charmap(m_face, FT_ENCODING_UNICODE));
@@ -398,7 +398,7 @@ Result CFreeTypeOutlineGlyph::Draw(GraphicsContext* aContext, const TypefaceInst
         {
         if (aBounds)
             *aBounds = Rect();
-        return 0;
+        return KErrorNone;
         }
 
     // Whole pixels and 64ths, both rounded down: -0.25 is pixel -1 and 48 64ths.
@@ -434,7 +434,7 @@ Result CFreeTypeOutlineGlyph::Draw(GraphicsContext* aContext, const TypefaceInst
         *aBounds = placed;
     if (m_bitmap && aContext)
         return aContext->DrawBitmap(*m_bitmap, placed.min);
-    return 0;
+    return KErrorNone;
     }
 
 std::shared_ptr<Bitmap> CFreeTypeOutlineGlyph::ConvertGlyphToBitmap(const TypefaceInstance& aInstance, int aDx, int aDy, Rect& aBounds) const

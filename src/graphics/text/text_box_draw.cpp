@@ -34,7 +34,7 @@ Result CVerticalTextBox::Draw(GraphicsContext& aContext, const TextParam& aParam
             return result;
         y = baseline + line->Height() - line->ReferenceBaseline();
         }
-    return 0;
+    return KErrorNone;
     }
 
 Result CVerticalTextBox::DrawFrame(GraphicsContext& aContext, const TextParam& aParam, const Point& aAnchor, const Point& aOrigin,
@@ -46,7 +46,7 @@ Result CVerticalTextBox::DrawFrame(GraphicsContext& aContext, const TextParam& a
     // The line through the middle of the box from its left edge to its right, in pixels: across
     // the page, or along the tangent of the path at the box's centre, turned with it.
     if (!(m_width > 0))
-        return 0;
+        return KErrorNone;
     Point2<double> start;
     Point2<double> direction(1, 0);
     if (aParam.path)
@@ -55,7 +55,7 @@ Result CVerticalTextBox::DrawFrame(GraphicsContext& aContext, const TextParam& a
         const double along = aParam.pathStart + aOrigin.x + m_width / 2.0;
         const CFlatPath tangent = aParam.path->TangentPath(reverse ? aParam.path->Length() - along : along, m_width);
         if (tangent.Lines().size() != 1 || !(tangent.Length() > 0))
-            return 0;
+            return KErrorNone;
         const LineFP& line = tangent.Lines().front();
         direction = (line.end - line.start) * (1 / tangent.Length());
         start = line.start;
@@ -112,14 +112,14 @@ Result CTextLine::Draw(GraphicsContext& aContext, const TextParam& aParam, const
             return result;
         x += chunk->Width();
         }
-    return 0;
+    return KErrorNone;
     }
 
 Result CPlainTextBox::Draw(GraphicsContext& aContext, const TextParam& aParam, const Point& aAnchor, const Point& aOrigin,
                            bool aBackgroundOnly, Rect* aBounds)
     {
     if (aBackgroundOnly)
-        return 0;
+        return KErrorNone;
     Font font(aContext.Engine(), m_description);
     TextParam param = aParam;
     param.maxLength = INT32_MAX;

@@ -72,7 +72,7 @@ void TypefaceData::CopyIntoMemoryIfSmall()
         return;
     const int64_t length = m_stream->StreamLength();
     if (length < 0)
-        throw Result(9);
+        throw Result(KErrorIo);
     if (length > KMaxInMemoryLength)
         return;
     auto buffer = std::make_shared<std::vector<uint8_t>>(size_t(length));
@@ -80,7 +80,7 @@ void TypefaceData::CopyIntoMemoryIfSmall()
     m_stream->Seek(0);
     m_stream->ReadBytes(buffer->data(), unsigned(length), read);
     if (read < length)
-        throw Result(9);
+        throw Result(KErrorIo);
     m_buffer = std::move(buffer);
     m_data = m_buffer->data();
     m_length = unsigned(length);

@@ -45,7 +45,7 @@ class TypefaceData
     /**
     Reads data of at most KMaxInMemoryLength bytes from the stream into an owned buffer and lets
     the stream go; larger data stays behind the stream. A negative stream length, or fewer bytes
-    than the length, fails with 9.
+    than the length, fails with KErrorIo.
     */
     void CopyIntoMemoryIfSmall();
 
@@ -298,7 +298,7 @@ class CTypefaceAccessor
     CTypefaceAccessor(const CTypefaceAccessor&) = delete;
     CTypefaceAccessor& operator=(const CTypefaceAccessor&) = delete;
 
-    /** The typefaces of the data; throws 11 for data of a format this accessor does not read. */
+    /** The typefaces of the data; throws KErrorUnknownDataFormat for data of a format this accessor does not read. */
     virtual std::unique_ptr<CTypefaceResource> NewTypefaceResource(const TypefaceData& aData) = 0;
     virtual void ClearCachedData() = 0;
     };

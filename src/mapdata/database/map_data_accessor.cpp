@@ -20,12 +20,12 @@ std::unique_ptr<CMapDataBase> CMapDataAccessor::NewDataBase(FilePolicy aPolicy, 
 
 std::unique_ptr<CMapDataBase> CMapDataAccessor::NewOnlineDataBase(const String&, const std::string&)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 std::unique_ptr<CMapDataBase> CMapDataAccessor::NewWritableDataBase(const CWritableDataBaseParam&)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 std::unique_ptr<CMapDataBase> CMapDataAccessor::NewDataBase(const String& aName)

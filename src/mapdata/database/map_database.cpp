@@ -66,14 +66,14 @@ void MWritableMapDataBase::InsertMapObjects(const std::vector<std::unique_ptr<Ma
 
 void MWritableMapDataBase::Read(InputStream&, FileType)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 CMapDataBase::CMapDataBase(std::unique_ptr<InputStream> aStream):
     m_stream(std::move(aStream))
     {
     if (!m_stream)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_name = m_stream->StreamName();
     }
 
@@ -103,12 +103,12 @@ CMapDataBase::ArenaLoan::~ArenaLoan()
 
 std::unique_ptr<CMapDataBase> CMapDataBase::ThreadSafeCopy(bool)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 std::unique_ptr<MapObject> CMapDataBase::LoadObjectById(uint64_t)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 RouterType CMapDataBase::OnlineRouterType() const
@@ -118,12 +118,12 @@ RouterType CMapDataBase::OnlineRouterType() const
 
 std::unique_ptr<Route> CMapDataBase::OnlineRoute(const RouteParam&)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 Address CMapDataBase::ReverseGeocode(double, double, const char*)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 // Layers.

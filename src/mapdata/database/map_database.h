@@ -150,7 +150,7 @@ kind supplies a search cursor and a few hooks; the base builds loading by layer,
 condition, road loading, extents, coordinate conversion and distances on them.
 
 Map coordinates are 32-bit integers in 32nds of a projected metre when the point format is 8;
-scaled degrees are degrees times 2^21. Operations that a kind does not offer fail with 7. A
+scaled degrees are degrees times 2^21. Operations that a kind does not offer fail with KErrorUnimplemented. A
 database object serves one thread at a time: the lent arena and the kinds' cursors hold the
 state of one call; other threads use a ThreadSafeCopy().
 */
@@ -312,7 +312,7 @@ class CMapDataBase
     const Outline& ExtentPath();
     /** The extent in degrees: the stored one, else the bounds of the extent's corners converted. */
     RectFP ExtentInDegrees();
-    // The conversions fail with 24 when the database has no projection.
+    // The conversions fail with KErrorNoProjection when the database has no projection.
     Point2<double> MapCoordinatesToDegrees(const Point2<double>& aPoint) const;
     Point2<double> DegreesToMapCoordinates(const Point2<double>& aPoint) const;
     Point2<double> ScaledDegreesToMapCoordinates(const Point& aPoint) const;

@@ -23,7 +23,7 @@ int32_t Clamped(int64_t aValue)
 const Projection& Required(const std::shared_ptr<Projection>& aProjection)
     {
     if (!aProjection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
     return *aProjection;
     }
 
@@ -98,14 +98,14 @@ Point CMapDataBase::MapCoordinatesToScaledDegrees(const Point2<double>& aPoint) 
 Point2<double> CMapDataBase::MapMetersToMapCoordinates(const Point2<double>& aPoint) const
     {
     if (m_pointFormat != KPointFormat32ndsOfMetre)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     return aPoint * 32.0;
     }
 
 Point2<double> CMapDataBase::MapCoordinatesToMapMeters(const Point2<double>& aPoint) const
     {
     if (m_pointFormat != KPointFormat32ndsOfMetre)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     return aPoint * 0.03125;
     }
 
@@ -174,7 +174,7 @@ double CMapDataBase::DistanceInMetersToMapObject(const Point& aPoint, const MapO
             return SphericalDistance(degrees, MapCoordinatesToDegrees(nearest));
             }
         default:
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         }
     }
 

@@ -14,9 +14,9 @@ void CMapDataBase::Write(const MString& aFileName, FileType aType)
     {
     // What cannot be written is refused before anything is made.
     if (aType != FileType::KHvmsFile && aType != FileType::KKmlFile && aType != FileType::KSqliteFile)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (aType == FileType::KSqliteFile && m_pointFormat != KPointFormat32ndsOfMetre)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
 
     // The file is made beside the target and replaces it only when complete: a failure, such as
     // an object that the format cannot carry, leaves an existing file as it was. The SQLite

@@ -32,7 +32,7 @@ void DataVersion::Write(OutputStream& aStream) const
 MapMetaData::MapMetaData(InputStream& aStream)
     {
     if (aStream.ReadUint() != KFormatVersion)
-        throw Result(16);
+        throw Result(KErrorUnknownVersion);
     const DataVersion fileVersion(aStream);
     fileVersionMajor = fileVersion.majorVersion;
     fileVersionMinor = fileVersion.minorVersion;

@@ -92,7 +92,7 @@ CMapObjectEditor::CMapObjectEditor(std::shared_ptr<FrameworkMapDataSet> aDataSet
     m_dataSet(std::move(aDataSet))
     {
     if (!m_dataSet)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     SetWritableMap(0);
     }
 
@@ -101,7 +101,7 @@ CMapObjectEditor::~CMapObjectEditor() = default;
 void CMapObjectEditor::RequireCurrentObject() const
     {
     if (!m_currentObjectId)
-        throw Result(6);
+        throw Result(KErrorNotFound);
     }
 
 void CMapObjectEditor::Reset()
@@ -115,7 +115,7 @@ Contour& CMapObjectEditor::CurrentContourRef()
     {
     // A selected object's geometry may come without contours from a damaged map.
     if (m_currentContour >= m_geometry.Contours())
-        throw Result(6);
+        throw Result(KErrorNotFound);
     return m_geometry.ContourAt(m_currentContour);
     }
 
@@ -123,7 +123,7 @@ void CMapObjectEditor::SetWritableMap(uint32_t aHandle)
     {
     std::shared_ptr<CMapDataBase> dataBase = m_dataSet->MapDb(aHandle, false);
     if (!dataBase->GetWritableDataBaseInterface())
-        throw Result(56);
+        throw Result(KErrorMapDataReadOnly);
     m_mapHandle = aHandle;
     m_dataBase = std::move(dataBase);
     Reset();
@@ -166,7 +166,7 @@ void CMapObjectEditor::MoveCurrentPoint(const Point& aPoint)
     RequireCurrentObject();
     Contour& contour = CurrentContourRef();
     if (m_currentPoint >= contour.Points())
-        throw Result(6);
+        throw Result(KErrorNotFound);
     contour.SetPoint(m_currentPoint, OutlinePoint(aPoint));
     UpdateCurrentObject();
     }
@@ -176,7 +176,7 @@ void CMapObjectEditor::AddCurrentPoint()
     RequireCurrentObject();
     Contour& contour = CurrentContourRef();
     if (m_currentPoint >= contour.Points())
-        throw Result(6);
+        throw Result(KErrorNotFound);
     InsertPoint(contour, m_currentPoint + 1, contour.Point(m_currentPoint));
     m_currentPoint++;
     }
@@ -187,7 +187,7 @@ void CMapObjectEditor::DeleteCurrentPoint()
     Contour& contour = CurrentContourRef();
     const unsigned least = m_objectType == MapObjectType::KPolygon ? 3 : 2;
     if (contour.Points() <= least || m_currentPoint >= contour.Points())
-        throw Result(1);
+        throw Result(KErrorGeneral);
     RemovePoint(contour, m_currentPoint);
     // The first point has none before it: the one that took its place becomes current.
     if (m_currentPoint)
@@ -223,7 +223,7 @@ void CMapObjectEditor::SelectNearestPoint(const Rect& aRect)
             }
         }
     if (!best)
-        throw Result(6);
+        throw Result(KErrorNotFound);
 
     m_currentObjectId = best->Id();
     m_geometry = *best;
@@ -257,7 +257,7 @@ void CMapObjectEditor::SelectNearestPoint(const Rect& aRect)
 void CMapObjectEditor::InsertCurrentObject(const MString& aLayer, uint64_t& aId, bool aReplace)
     {
     if (aLayer.Length() == 0 || aLayer == iEditLayer)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     RequireCurrentObject();
     // Everything that can fail is done before the object leaves the edit layer.
     const Outline geometry = GreatCircleGeometry();
@@ -295,7 +295,7 @@ std::pair<double, double> CMapObjectEditor::CurrentObjectAreaAndLength() const
     RequireCurrentObject();
     const std::shared_ptr<Projection> projection = m_dataBase->Projection();
     if (!projection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
     double area = 0;
     double length = 0;
     m_geometry.GetSphericalAreaAndLength(*projection, &area, &length);
@@ -306,12 +306,12 @@ Outline CMapObjectEditor::GreatCircleGeometry() const
     {
     const std::shared_ptr<Projection> projection = m_dataBase->Projection();
     if (!projection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
     HalvorineCore::Geometry geometry = HalvorineCore::Geometry::FromMapUnits(m_geometry, m_objectType == MapObjectType::KPolygon,
                                                                              projection.get());
     if (const Result result = geometry.ConvertLinesToGreatCircles(KGreatCircleSpacing))
         throw result;
-    Result error = 0;
+    Result error = KErrorNone;
     Outline outline = geometry.ConvertToMapUnits(error, projection.get());
     if (error)
         throw error;

@@ -23,7 +23,7 @@ stored as great-circle arcs, and the points the user placed (the simple geometry
 it as path XML in the attribute "_simple_geometry", so that it can be selected and edited again.
 Every insertion and deletion goes through the data set. Coordinates are map coordinates.
 
-Operations that need an object under edit fail with 6 when there is none. A failing operation
+Operations that need an object under edit fail with KErrorNotFound when there is none. A failing operation
 leaves the editor's fields as far as it got.
 */
 class CMapObjectEditor

@@ -50,7 +50,7 @@ bool StepsFitPathReader(const MPath& aPath)
 void CheckClip(const ClipRegion& aClip)
     {
     if (!StepsFitPathReader(aClip.Outline()))
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     }
 
 /** Only the outline travels: a rectangular clip carries its rectangle as its outline. */
@@ -62,7 +62,7 @@ ClipRegion ReadClip(InputStream& aStream)
 void ReadVersion(InputStream& aStream, uint64_t aVersion)
     {
     if (aStream.ReadUint() != aVersion)
-        throw Result(16);
+        throw Result(KErrorUnknownVersion);
     }
 
 StringMatchMethod ReadMatchMethod(InputStream& aStream)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/outcome.h"
 #include "mapdata/dataset/map_data_set.h"
 
 namespace HalvorineCore {
@@ -84,16 +85,8 @@ void AsyncMapLoader::Run()
         const AsyncMapLoaderTask& task = *entry;
 
         lock.unlock();
-        Result result = 0;
-        try
-            {
-            result = m_dataSet.LoadMapData(task.policy, task.name, task.key, &task.tile);
-            }
-        catch (...)
-            {
-            // An empty name, which the data set throws for.
-            result = CurrentExceptionResult();
-            }
+        // The data set throws for an empty name.
+        const Result result = Outcome([&] { return m_dataSet.LoadMapData(task.policy, task.name, task.key, &task.tile); });
         if (task.callback)
             {
             // An exception leaving the thread would end the process.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/file.h"
+#include "core/outcome.h"
 #include "framework/framework_engine.h"
 #include "mapdata/database/writable_database_param.h"
 #include "geometry/projection.h"
@@ -31,7 +32,7 @@ FrameworkMapDataSet::FrameworkMapDataSet(std::shared_ptr<FrameworkEngine> aEngin
     m_array(std::make_shared<CMapDataBaseArray>())
     {
     if (!m_engine)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     std::unique_ptr<CMapDataBase> mainDb = m_engine->m_engine->NewDataBase(aPolicy, aMapFileName, aKey);
     if (mainDb)
         mainDb->SetName(aMapFileName.CreateUtf8String());
@@ -60,9 +61,9 @@ FrameworkMapDataSet::~FrameworkMapDataSet()
 void FrameworkMapDataSet::Construct(std::unique_ptr<CMapDataBase> aMainDb)
     {
     if (!m_engine)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (!aMainDb)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     CWritableDataBaseParam param;
     param.projection = aMainDb->Projection();
     aMainDb->SetHandle(KMainMapHandle);
@@ -121,7 +122,7 @@ std::shared_ptr<CMapDataBase> FrameworkMapDataSet::RequiredMapDb(uint32_t aHandl
     {
     std::shared_ptr<CMapDataBase> dataBase = FindMapDb(aHandle);
     if (!dataBase)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     return dataBase;
     }
 
@@ -139,7 +140,7 @@ std::shared_ptr<CMapDataBase> FrameworkMapDataSet::MapDb(uint32_t aHandle, bool 
         dataBase = FindMapDb(aHandle);
         }
     if (!dataBase && !aNullIfMissing)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     return dataBase;
     }
 
@@ -266,23 +267,19 @@ std::unique_ptr<MapObject> FrameworkMapDataSet::LoadMapObject(uint32_t aHandle, 
 Result FrameworkMapDataSet::LoadMapData(FilePolicy aPolicy, const String& aName, const std::string& aKey, const TileXYZ* aTile)
     {
     std::string utf8Name;
-    try
+    if (const Result result = Outcome([&]
         {
         utf8Name = aName.CreateUtf8String();
-        if (MapIsLoaded(utf8Name))
-            return 73;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return MapIsLoaded(utf8Name) ? KErrorMapAlreadyLoaded : KErrorNone;
+        }))
+        return result;
 
-    // An empty designation throws 15, which the caller gets.
+    // An empty designation throws KErrorInvalidParameter, which the caller gets.
     const FileParam designation(utf8Name.c_str());
-    try
+    return Outcome([&]() -> Result
         {
         if (designation.descriptor < 0 && !FileExists(designation.name.c_str()))
-            return 6;
+            return KErrorNotFound;
         std::lock_guard lock(m_mutex);
         // Another thread may have loaded the same name since the test above.
         const bool loaded = std::any_of(m_array->begin(), m_array->end(), [&utf8Name](const std::shared_ptr<CMapDataBase>& aDataBase)
@@ -290,9 +287,9 @@ Result FrameworkMapDataSet::LoadMapData(FilePolicy aPolicy, const String& aName,
             return aDataBase->Name() == utf8Name;
             });
         if (loaded)
-            return 73;
+            return KErrorMapAlreadyLoaded;
         if (!m_engine)
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         std::unique_ptr<CMapDataBase> dataBase = m_engine->m_engine->NewDataBase(aPolicy, aName, aKey);
         if (dataBase && aTile)
             dataBase->SetTile(*aTile);
@@ -302,20 +299,16 @@ Result FrameworkMapDataSet::LoadMapData(FilePolicy aPolicy, const String& aName,
         change.databasesChanged = true;
         change.extentChanged = MapExtent() != before;
         HandleMapChange(change);
-        return 0;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
+        return KErrorNone;
+        });
     }
 
 void FrameworkMapDataSet::LoadMapData(std::unique_ptr<CMapDataBase> aDataBase)
     {
     if (!aDataBase)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (m_mainDb && !aDataBase->IsCompatible(*m_mainDb))
-        throw Result(40);
+        throw Result(KErrorIncompatibleMaps);
     std::shared_ptr<CMapDataBase> dataBase = std::move(aDataBase);
     auto array = std::make_shared<CMapDataBaseArray>();
     array->reserve(m_array->size() + 1);
@@ -362,7 +355,7 @@ void FrameworkMapDataSet::CreateWritableMap(WritableMapType aType, const String&
     else if (m_engine)
         dataBase = m_engine->m_engine->NewWritableMapDataBase(aType, param);
     else
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     LoadMapData(std::move(dataBase));
     }
 
@@ -375,9 +368,9 @@ void FrameworkMapDataSet::UnloadMapByHandle(uint32_t aHandle)
         return aDataBase->Handle() == aHandle;
         });
     if (place == array->end())
-        throw Result(6);
+        throw Result(KErrorNotFound);
     if (place - array->begin() < 2)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     array->erase(place);
     Publish(std::move(array));
     MapChange change;
@@ -462,7 +455,7 @@ bool FrameworkMapDataSet::UpdateMapExtentAndGeneration()
 
 std::unique_ptr<FrameworkMapDataSet> FrameworkMapDataSet::Copy(Result& aResult, bool aThreadSafe, bool aCopyEngine, bool aCopyFonts) const
     {
-    aResult = 0;
+    aResult = KErrorNone;
     std::lock_guard lock(m_mutex);
     std::shared_ptr<FrameworkEngine> engine;
     if (aCopyEngine && m_engine)
@@ -471,7 +464,7 @@ std::unique_ptr<FrameworkMapDataSet> FrameworkMapDataSet::Copy(Result& aResult, 
         if (aResult)
             return nullptr;
         }
-    try
+    return Outcome(aResult, [&]() -> std::unique_ptr<FrameworkMapDataSet>
         {
         auto copy = std::make_unique<FrameworkMapDataSet>(std::move(engine));
         auto array = std::make_shared<CMapDataBaseArray>();
@@ -480,7 +473,7 @@ std::unique_ptr<FrameworkMapDataSet> FrameworkMapDataSet::Copy(Result& aResult, 
             {
             std::shared_ptr<CMapDataBase> dataBaseCopy = dataBase->ThreadSafeCopy(aThreadSafe);
             if (!dataBaseCopy)
-                throw Result(7);
+                throw Result(KErrorUnimplemented);
             array->push_back(std::move(dataBaseCopy));
             }
         if (array->size() >= 2)
@@ -494,12 +487,7 @@ std::unique_ptr<FrameworkMapDataSet> FrameworkMapDataSet::Copy(Result& aResult, 
         copy->SetExtent(MapExtent());
         copy->m_lastHandle = m_lastHandle;
         return copy;
-        }
-    catch (...)
-        {
-        aResult = CurrentExceptionResult();
-        return nullptr;
-        }
+        });
     }
 
 void FrameworkMapDataSet::Sync(const FrameworkMapDataSet& aSource)
@@ -548,7 +536,7 @@ void FrameworkMapDataSet::Sync(const FrameworkMapDataSet& aSource)
                 }
             std::shared_ptr<CMapDataBase> copy = source->ThreadSafeCopy(false);
             if (!copy)
-                throw Result(7);
+                throw Result(KErrorUnimplemented);
             array->push_back(std::move(copy));
             }
         }

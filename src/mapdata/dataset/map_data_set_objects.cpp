@@ -20,7 +20,7 @@ MapObjectType TypeOfPath(const MPath& aPath)
     {
     const unsigned contours = aPath.Contours();
     if (contours == 0)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     std::optional<MapObjectType> type;
     for (unsigned i = 0; i < contours; i++)
         {
@@ -28,19 +28,19 @@ MapObjectType TypeOfPath(const MPath& aPath)
         if (contour.Points() == 1)
             {
             if (contours != 1)
-                throw Result(15);
+                throw Result(KErrorInvalidParameter);
             type = MapObjectType::KPoint;
             }
         else if (!contour.Closed())
             {
             if (type == MapObjectType::KPolygon)
-                throw Result(15);
+                throw Result(KErrorInvalidParameter);
             type = MapObjectType::KLine;
             }
         else
             {
             if (contour.Points() < 3 || type == MapObjectType::KLine)
-                throw Result(15);
+                throw Result(KErrorInvalidParameter);
             type = MapObjectType::KPolygon;
             }
         }
@@ -53,7 +53,7 @@ MWritableMapDataBase& FrameworkMapDataSet::WritableInterface(CMapDataBase& aData
     {
     MWritableMapDataBase* writable = aDataBase.GetWritableDataBaseInterface();
     if (!writable)
-        throw Result(56);
+        throw Result(KErrorMapDataReadOnly);
     return *writable;
     }
 

@@ -12,9 +12,6 @@ namespace HalvorineCore {
 
 namespace {
 
-// Result 13: a position outside the range of coordinates.
-constexpr uint32_t KOutOfRange = 13;
-
 bool IsSpace(char aChar)
     {
     return aChar == ' ' || aChar == '\t' || aChar == '\n' || aChar == '\r' || aChar == '\f' || aChar == '\v';
@@ -38,7 +35,7 @@ double ReadDegrees(std::string_view aText, double aLimit, size_t* aUsed)
     if (read.ec == std::errc::invalid_argument)
         return 0;
     if (read.ec == std::errc::result_out_of_range || !std::isfinite(value) || std::fabs(value) > aLimit)
-        throw Result(KOutOfRange);
+        throw Result(KErrorProjectionOverflow);
     return value;
     }
 
@@ -49,7 +46,7 @@ Point ProjectDegrees(const Projection& aProjection, const Point2<double>& aDegre
     const double x = map.x < 0 ? map.x - 0.5 : map.x + 0.5;
     const double y = map.y < 0 ? map.y - 0.5 : map.y + 0.5;
     if (!(x > -2147483649.0 && x < 2147483648.0 && y > -2147483649.0 && y < 2147483648.0))
-        throw Result(KOutOfRange);
+        throw Result(KErrorProjectionOverflow);
     return Point(int32_t(x), int32_t(y));
     }
 

@@ -18,7 +18,7 @@ constexpr double KLargestLatitude = 90;
 Reads the decimal number at the start of the text, after white space and an optional plus sign,
 whatever the process locale says a number looks like; what follows it is not looked at. A text
 that does not start with a number reads as 0, and aUsed, when given, receives 0 then, else the
-characters read. A value that is not finite or lies beyond ±aLimit fails with 13.
+characters read. A value that is not finite or lies beyond ±aLimit fails with KErrorProjectionOverflow.
 */
 double ReadDegrees(std::string_view aText, double aLimit, size_t* aUsed = nullptr);
 

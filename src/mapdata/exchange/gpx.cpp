@@ -62,7 +62,7 @@ Point PointOf(const XmlNode& aNode, const Projection& aProjection)
     const rapidxml::xml_attribute<char>* lat = aNode.first_attribute("lat", 3);
     const rapidxml::xml_attribute<char>* lon = aNode.first_attribute("lon", 3);
     if (!lat || !lon)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     const double latitude = ReadDegrees(std::string_view(lat->value(), lat->value_size()), KLargestLatitude);
     const double longitude = ReadDegrees(std::string_view(lon->value(), lon->value_size()), KLargestLongitude);
     return ProjectDegrees(aProjection, Point2<double>(longitude, latitude));
@@ -123,9 +123,9 @@ void ReadGpx(CGpxData& aData, const Projection& aProjection, const std::string& 
     {
     aData.Clear();
     if (aText.empty())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     if (XmlNesting(aText) > KMaxNesting)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
 
     // The parser works in place on a copy that ends in a NUL.
     std::vector<char> buffer(aText.begin(), aText.end());
@@ -142,12 +142,12 @@ void ReadGpx(CGpxData& aData, const Projection& aProjection, const std::string& 
         const char* where = error.where<char>();
         if (where > buffer.data() && where <= buffer.data() + aText.size())
             aLocation.byteIndex = int32_t(where - buffer.data());
-        throw Result(10);
+        throw Result(KErrorCorrupt);
         }
 
     const XmlNode* gpx = document->first_node();
     if (!gpx || !NameIs(*gpx, "gpx"))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     for (const XmlNode* node = gpx->first_node("wpt", 3); node; node = node->next_sibling("wpt", 3))
         aData.waypoints.push_back(CWayPoint { PointOf(*node, aProjection), NameOf(*node) });
     for (const XmlNode* node = gpx->first_node("trk", 3); node; node = node->next_sibling("trk", 3))
@@ -173,9 +173,9 @@ void CMapDataBase::ReadGpx(InputStream& aStream, FileLocation& aLocation)
     {
     MWritableMapDataBase* writable = GetWritableDataBaseInterface();
     if (!writable)
-        throw Result(56);
+        throw Result(KErrorMapDataReadOnly);
     if (!m_projection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
     CGpxData data;
     HalvorineCore::ReadGpx(data, *m_projection, aStream, aLocation);
 

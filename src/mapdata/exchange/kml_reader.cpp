@@ -109,7 +109,7 @@ void CKmlHandler::StartElement(const MString&, const MString&, const MString& aQ
         case TElement::KKml:
         case TElement::KStyle:
             if (Inside(element))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             break;
         case TElement::KDocument:
         case TElement::KFolder:
@@ -117,7 +117,7 @@ void CKmlHandler::StartElement(const MString&, const MString&, const MString& aQ
             break;
         case TElement::KPlacemark:
             if (Inside(element))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             // The layer stays: a placemark without a styleUrl takes that of the one before it.
             m_type = -1;
             m_contours.Clear();
@@ -133,11 +133,11 @@ void CKmlHandler::StartElement(const MString&, const MString&, const MString& aQ
             break;
         case TElement::KExtendedData:
             if (!Inside(TElement::KPlacemark) || Inside(element))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             break;
         case TElement::KData:
             if (!Inside(TElement::KExtendedData) || Inside(element))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             // A Data without a value must not take the value of the one before it.
             m_dataName = String();
             m_dataValue = String();
@@ -157,17 +157,17 @@ void CKmlHandler::StartElement(const MString&, const MString&, const MString& aQ
         case TElement::KLineString:
         case TElement::KPolygon:
             if (!Inside(TElement::KPlacemark) || Inside(element))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             m_type = int32_t(element) - int32_t(TElement::KPoint);
             break;
         case TElement::KOuterBoundaryIs:
         case TElement::KInnerBoundaryIs:
             if (!Inside(TElement::KPolygon) || Inside(TElement::KOuterBoundaryIs) || Inside(TElement::KInnerBoundaryIs))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             break;
         case TElement::KLinearRing:
             if ((!Inside(TElement::KOuterBoundaryIs) && !Inside(TElement::KInnerBoundaryIs)) || Inside(element))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             break;
         case TElement::KCoordinates:
             if (!Inside(element) && (Inside(TElement::KPoint) || Inside(TElement::KLineString) || Inside(TElement::KPolygon)))
@@ -269,7 +269,7 @@ void CKmlHandler::EndCoordinates()
     {
     const std::shared_ptr<HalvorineCore::Projection> projection = m_dataBase.Projection();
     if (!projection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
     Contour& contour = m_contours.AppendContour();
     const uint16_t* units = m_text.Data();
     const unsigned length = m_text.Length();
@@ -316,7 +316,7 @@ void CKmlHandler::EndPlacemark()
     if (m_type < 0)
         {
         if (m_logger)
-            m_logger->Warn(7, "KML placemark \"%s\" has no point, line or polygon: skipped", m_label.CreateUtf8String().c_str());
+            m_logger->Warn(KErrorUnimplemented, "KML placemark \"%s\" has no point, line or polygon: skipped", m_label.CreateUtf8String().c_str());
         return;
         }
     String attributes(m_label);

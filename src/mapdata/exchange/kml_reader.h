@@ -28,10 +28,10 @@ tuples, read without the locale, and a ring is closed, made anticlockwise when o
 when inner, and does not repeat its first point at its end.
 
 Documents and Folders nest in each other at any depth. A misplaced element (a Placemark in a
-Placemark, ExtendedData outside one, a kml or Style in another, ...) fails with 10,
+Placemark, ExtendedData outside one, a kml or Style in another, ...) fails with KErrorCorrupt,
 which the XML reader turns into the XML code of error 0 at the place. A placemark whose geometry
-has no points fails with 15; positions that are not numbers in the range of degrees with 13.
-Placemarks inserted before a failure stay.
+has no points fails with KErrorInvalidParameter; positions that are not numbers in the range of
+degrees with KErrorProjectionOverflow. Placemarks inserted before a failure stay.
 
 A placemark without a Point, LineString or Polygon (one that only describes, or holds a model)
 is skipped and the read goes on, so that one such placemark does not lose the rest of the file;

@@ -138,7 +138,7 @@ void CType1MapDataContext::ReadNode(const TLayerContext& aNode)
                 continue;
             // Children come after their parent, so the walk moves forward through the file.
             if (offset <= uint64_t(aNode.offset))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             AddContextToQueue(child, !onY, int64_t(offset));
             }
         }

@@ -39,7 +39,7 @@ node is at least as high as it is wide (from version 5.1), or alternately y and 
 down (before). Coordinates are file units: whole metres in a whole-metre file.
 
 A child must lie after its parent in the file, so the walk moves forward and ends; a node or a
-count that does not fit its table fails with 10.
+count that does not fit its table fails with KErrorCorrupt.
 
 The cursor shares the database's reader and stream: a query on the same database object made
 while it walks (LoadObjectById from a callback, say) is allowed, and the walk takes up where it was.

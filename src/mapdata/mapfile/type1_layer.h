@@ -89,7 +89,7 @@ class CType1StringTable
     /**
     The string of index aIndex: false when there is none. aText views the table's memory or
     aLast's text, valid until aLast is used again. A string beyond the cached ones is read from
-    aStream, whose position is restored; a position outside the table fails with 10.
+    aStream, whose position is restored; a position outside the table fails with KErrorCorrupt.
     */
     bool Find(InputStream& aStream, uint32_t aIndex, TLastString& aLast, Text& aText) const;
 

@@ -55,11 +55,11 @@ CType1MapDataBase::CType1MapDataBase(std::unique_ptr<InputStream> aStream):
     if (remaining < 0 || remaining >= 4)
         stream.ReadBytes(magic, 4, read);
     if (read < 4 || std::memcmp(magic, KMagic, 4) != 0)
-        throw Result(11);
+        throw Result(KErrorUnknownDataFormat);
     const uint16_t major = stream.ReadUint16();
     const uint16_t minor = stream.ReadUint16();
     if (major < KMinMajorVersion || major > KMaxMajorVersion)
-        throw Result(16);
+        throw Result(KErrorUnknownVersion);
     m_metaData.fileVersionMajor = major;
     m_metaData.fileVersionMinor = minor;
     m_fileVersion = HalvorineCore::DataVersion(major, minor);
@@ -69,7 +69,7 @@ CType1MapDataBase::CType1MapDataBase(std::unique_ptr<InputStream> aStream):
         {
         width = stream.ReadUint8();
         if (width != 4 && width != 5)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         }
     const uint32_t flags = major >= 7 ? stream.ReadUint32() : 0;
     stream.SetFilePositionWidth(width);
@@ -133,7 +133,7 @@ void CType1MapDataBase::ReadDirectory()
         const uint64_t position = stream.ReadFilePosition();
         // A table beyond the end of the file would be read from bytes that are not there.
         if (position > uint64_t(length))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         m_directory[number] = TTableInfo { int64_t(position), 0 };
         }
     for (MapTableType table: KRouteTableTypeOrder)
@@ -250,7 +250,7 @@ Type1Reader& CType1MapDataBase::OpenReader(const LayerDataParam& aParam, std::sh
 Type1Reader& CType1MapDataBase::OpenReader(unsigned aLayerIndex, const ClipRegion* aClip)
     {
     if (aLayerIndex >= m_type1Layers.size())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     return m_reader->Open(nullptr, KDrawingPurpose, m_type1Layers[aLayerIndex], StackAllocator(), aClip ? *aClip : ClipRegion(Rect()), 0);
     }
 
@@ -269,10 +269,10 @@ std::unique_ptr<MapObject> CType1MapDataBase::LoadObjectById(uint64_t aId)
         m_stream->Seek(int64_t(aId));
         std::unique_ptr<MapObject> object = reader.ReadMapObject();
         if (!object)
-            throw Result(6);
+            throw Result(KErrorNotFound);
         return object;
         }
-    throw Result(6);
+    throw Result(KErrorNotFound);
     }
 
 } // namespace HalvorineCore

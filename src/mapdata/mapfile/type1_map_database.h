@@ -19,7 +19,7 @@ namespace HalvorineCore {
 class CType1TextIndex;
 class Type1Reader;
 
-/** Opens map files: a stream that does not start with "HVm1" fails with 11, so the engine asks the next accessor. */
+/** Opens map files: a stream that does not start with "HVm1" fails with KErrorUnknownDataFormat, so the engine asks the next accessor. */
 class CType1MapDataAccessor: public CMapDataAccessor
     {
     public:
@@ -42,7 +42,7 @@ then the directory: a 16-bit count and, for each table, its 16-bit number and it
 bytes). A table ends where the next one in file order begins, the last at the end of the file.
 
 Every count, offset and length read is checked, in 64 bits, against the room its table leaves:
-a file that claims more than it holds fails with 10 ("corrupt") before anything is allocated or
+a file that claims more than it holds fails with KErrorCorrupt ("corrupt") before anything is allocated or
 read for it, so map files from the network are safe to open.
 
 A database object serves one thread at a time (its stream and reader move with every read);
@@ -52,7 +52,7 @@ palettes.
 class CType1MapDataBase: public CMapDataBase
     {
     public:
-    /** Reads the container; fails with 11 for another format, 16 for an unknown major version, 10 for corrupt tables. */
+    /** Reads the container; fails with KErrorUnknownDataFormat for another format, KErrorUnknownVersion for an unknown major version, KErrorCorrupt for corrupt tables. */
     explicit CType1MapDataBase(std::unique_ptr<InputStream> aStream);
     /** A copy with its own stream and reader for another thread; aWithIndexes asks for the search indexes as well. */
     CType1MapDataBase(const CType1MapDataBase& aOther, bool aWithIndexes);

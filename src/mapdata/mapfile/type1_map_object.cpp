@@ -53,7 +53,7 @@ void CType1MapObjectBase::SetStringAttributes(Type1Reader& aReader, const MStrin
 void* CType1MapObject::Allocate(Type1Reader&, size_t aBytes, size_t)
     {
     if (m_pieces == std::size(m_memory))
-        throw Result(1);
+        throw Result(KErrorGeneral);
     // new[] of std::byte aligns for any fundamental type.
     m_memory[m_pieces].reset(new std::byte[std::max<size_t>(aBytes, 1)]);
     return m_memory[m_pieces++].get();
@@ -90,7 +90,7 @@ template<class TBase> void TType1MultiContourObject<TBase>::ReadData(Type1Reader
         {
         const uint32_t end = aReader.ReadCount();
         if (end < previous)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         ends.push_back(end);
         previous = end;
         }
@@ -128,29 +128,29 @@ void CType1Array::ReadData(Type1Reader& aReader)
     m_columns = int32_t(stream.ReadUint32());
     m_rows = int32_t(stream.ReadUint32());
     if (format > KDeflatedPaletteArray)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     std::shared_ptr<Palette> palette;
     if (format == KRawPaletteArray || format == KDeflatedPaletteArray)
         {
         if (dataSize < 4)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         aReader.CheckRoom(1, 4);
         const uint32_t index = stream.ReadUint32();
         const TPaletteList* palettes = aReader.Palettes();
         if (!palettes || index >= palettes->size())
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         palette = (*palettes)[index];
         dataSize -= 4;
         }
     if (m_bytesPerValue == 0 || m_columns < 0 || m_rows < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     uint64_t valueBytes;
     if (__builtin_mul_overflow(uint64_t(m_bytesPerValue), uint64_t(m_columns), &valueBytes) ||
         __builtin_mul_overflow(valueBytes, uint64_t(m_rows), &valueBytes))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     const bool deflated = format == KDeflatedDifferencesArray || format == KDeflatedPaletteArray;
     if (deflated ? valueBytes > dataSize * KMaxInflation + KZlibOverhead : valueBytes != dataSize)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     // Short data is an i/o error.
     aReader.CheckRoom(1, dataSize, 9);
 
@@ -185,7 +185,7 @@ void CType1Array::ReadData(Type1Reader& aReader)
         unsigned read = 0;
         stream.ReadBytes(target + done, piece, read);
         if (read != piece)
-            throw Result(9);
+            throw Result(KErrorIo);
         done += piece;
         }
     if (deflated)
@@ -193,9 +193,9 @@ void CType1Array::ReadData(Type1Reader& aReader)
         uLongf inflated = uLongf(valueBytes);
         const int status = uncompress(values, &inflated, deflatedBytes.data(), uLong(dataSize));
         if (status == Z_MEM_ERROR)
-            throw Result(2);
+            throw Result(KErrorNoMemory);
         if (status != Z_OK || inflated != valueBytes)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         if (format == KDeflatedDifferencesArray)
             {
             uint8_t sum = 0;

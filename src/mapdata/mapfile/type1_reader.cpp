@@ -55,7 +55,7 @@ inline int32_t Step(int32_t aFrom, int16_t aStep)
     {
     const int64_t to = int64_t(aFrom) + aStep;
     if (to < std::numeric_limits<int32_t>::min() || to > std::numeric_limits<int32_t>::max())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return int32_t(to);
     }
 
@@ -85,7 +85,7 @@ Type1Reader& Type1Reader::Open(std::shared_ptr<MapDataCondition> aCondition, Map
                                std::shared_ptr<MapObjectArena> aArena, ClipRegion aClip, TMapDataClipOperation aClipOperation)
     {
     if (!aLayer)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     m_condition = aCondition && !aCondition->Tests().empty() ? std::move(aCondition) : nullptr;
     m_purpose = aPurpose;
     m_layer = std::move(aLayer);
@@ -121,7 +121,7 @@ void Type1Reader::SkipRest()
     {
     const int64_t position = m_stream.Position();
     if (position > m_recordEnd)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_stream.Skip(m_recordEnd - position);
     }
 
@@ -159,7 +159,7 @@ bool Type1Reader::ReadBox(uint8_t aFlags)
 std::unique_ptr<MapObject> Type1Reader::ReadMapObject()
     {
     if (!m_open)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     const int64_t start = m_stream.Position();
     const uint32_t size = m_stream.ReadUint32();
     const uint8_t flags = m_stream.ReadUint8();
@@ -168,7 +168,7 @@ std::unique_ptr<MapObject> Type1Reader::ReadMapObject()
     const bool singlePoint = type == MapObjectType::KPoint && !several;
     const bool hasText = flags & KAttributesFlag;
     if (size < KRecordHeaderBytes + (singlePoint ? 8 : 16))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_recordEnd = start + int64_t(size);
 
     // Rejections before anything is built: by purpose, by box, by the condition's cheap tests.
@@ -313,7 +313,7 @@ void Type1Reader::ExpandStringReferences(String& aText)
         {
         Text found;
         if (!m_stringTable->Find(m_stream, unsigned(text[match + i]) - 1, m_lastString, found))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         expanded.Append(&nul, 1);
         expanded.Append(found);
         }

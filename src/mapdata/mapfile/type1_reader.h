@@ -55,7 +55,7 @@ class Type1Reader
     /**
     Reads the record at the stream's position: the object, or null when the record is rejected.
     In every case the stream is left at the start of the next record. A record that is smaller
-    than its fields, counts beyond what the record holds and contour ends that go down fail with 10.
+    than its fields, counts beyond what the record holds and contour ends that go down fail with KErrorCorrupt.
     */
     std::unique_ptr<MapObject> ReadMapObject();
     /** An empty object of the class for the record's type: in the arena when there is one. */

@@ -75,14 +75,14 @@ void CType1MapDataBase::ReadRouteTableCH()
         stream.Seek(table.position);
         const uint32_t offset = stream.ReadUint32();
         if (offset < 4)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         block = table.position + offset;
         }
     std::vector<TRouteBlock> blocks;
     while (block != length)
         {
         if (block >= table.end)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         stream.Seek(block);
         const int32_t headerLength = int32_t(stream.ReadUint32());
         blocks.push_back({ block, int64_t(stream.ReadFilePosition()) });
@@ -90,14 +90,14 @@ void CType1MapDataBase::ReadRouteTableCH()
             break;
         const uint64_t version = stream.ReadUint();
         if (version > KMaxBlockVersion)
-            throw Result(11);
+            throw Result(KErrorUnknownDataFormat);
         ReadRouteProfile();
         if (version < KChainedBlockVersion)
             break;
         // The next block's offset ends the header, after everything read so far.
         const int64_t nextField = block + headerLength - int64_t(width);
         if (nextField < stream.Position() || nextField + int64_t(width) > table.end)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         stream.Seek(nextField);
         const uint64_t next = stream.ReadFilePosition();
         if (next == 0)
@@ -137,7 +137,7 @@ void CType1MapDataBase::ReadRouteTableTECH()
         count = stream.ReadUint16();
         stream.ReadUint16();
         if (offset < 8)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         stream.Seek(afterVersion + offset);
         }
     if (number == MapTableType::KRouteTableTECHTiled)
@@ -145,7 +145,7 @@ void CType1MapDataBase::ReadRouteTableTECH()
         const int64_t field = stream.Position();
         const uint32_t offset = stream.ReadUint32();
         if (offset < 4)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         stream.Seek(field + offset);
         }
     std::vector<TRouteBlock> blocks;
@@ -153,7 +153,7 @@ void CType1MapDataBase::ReadRouteTableTECH()
     for (uint64_t i = 0; i < count && block != length; i++)
         {
         if (block >= table.end)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         stream.Seek(block);
         const int64_t layerOffset = int64_t(stream.ReadFilePosition());
         const uint64_t next = stream.ReadFilePosition();
@@ -183,7 +183,7 @@ void CType1MapDataBase::ReadRouteTableTurnExpandedCompact()
     if (table.position + offset == stream.StreamLength())
         return;
     if (table.position + offset > table.end)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     TDataSet dataSet;
     dataSet.tablePosition = table.position;
     dataSet.tableEnd = table.end;
@@ -207,7 +207,7 @@ void CType1MapDataBase::AddRouteLayers(const std::vector<TRouteBlock>& aBlocks, 
         const TRouteBlock& block = aBlocks[i];
         const int64_t end = i + 1 < aBlocks.size() ? aBlocks[i + 1].position : aTable.end;
         if (block.layerOffset > end - block.position)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         TDataSet dataSet;
         dataSet.tablePosition = block.position;
         dataSet.tableEnd = aTable.end;

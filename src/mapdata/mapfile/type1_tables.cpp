@@ -53,7 +53,7 @@ void SetLengths(std::vector<TDataSet>& aDataSets, const CMapDataBase::TTableInfo
         if (dataSet.offset == 0)
             continue;
         if (dataSet.offset > next)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         dataSet.length = next - dataSet.offset;
         next = dataSet.offset;
         }
@@ -77,11 +77,11 @@ void CType1MapDataBase::ReadGlobalInfo()
     {
     const TTableInfo table = Table(MapTableType::KGlobalTable);
     if (table.position == 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     InputStream& stream = *m_stream;
     stream.Seek(table.position);
     if (stream.ReadUint8() == 0)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     m_dataSetName = stream.ReadString();
     m_copyright = stream.ReadString();
     m_metaData.dataSetName = m_dataSetName.CreateUtf8String();
@@ -98,10 +98,10 @@ void CType1MapDataBase::ReadGlobalInfo()
     stream.Skip(4);
     const uint8_t pointFormat = stream.ReadUint8();
     if (pointFormat != KWholeMetres && pointFormat != KThirtySecondsOfMetre)
-        throw Result(16);
+        throw Result(KErrorUnknownVersion);
     stream.Skip(1);
     if (stream.ReadUint8() == 0 || stream.ReadUint8() == 0)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     m_metaData.pointFormat = pointFormat;
     m_metaData.extentInMapCoords = extent;
     m_fullMeters = pointFormat == KWholeMetres;
@@ -154,7 +154,7 @@ void CType1MapDataBase::ReadProjection()
         {
         case KUnimplementedProjection2:
         case KUnimplementedProjection3:
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         case KProjectionTypeCylindricalEquidistant:
             {
             TCylindricalEquidistantParam param;
@@ -200,7 +200,7 @@ void CType1MapDataBase::ReadProjection()
             SkipProjectionParam(stream);
             const String text = stream.ReadNullTerminatedString();
             if (!IsProj4Text(text))
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             projection = std::make_unique<HalvorineCore::Projection>(text);
             const char* known = KnownProj4TextName(text);
             name = known ? std::string(known) : ProjectionNameOfProj4Text(text);
@@ -246,7 +246,7 @@ void CType1MapDataBase::ReadLayers()
             {
             stream.SkipUtf8String();
             if (stream.ReadUint8() != 1)
-                throw Result(10);
+                throw Result(KErrorCorrupt);
             stream.Skip(4);
             }
         }

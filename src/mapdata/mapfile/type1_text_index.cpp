@@ -61,7 +61,7 @@ class TNodeKeyIter: public MIter<int>
             while (m_position == 0)
                 {
                 if (!m_info->parent)
-                    return Result(3);
+                    return Result(KErrorEndOfData);
                 m_info = m_info->parent;
                 m_position = m_info->node->textLength;
                 }
@@ -69,13 +69,13 @@ class TNodeKeyIter: public MIter<int>
             if (m_info->start + m_position < KCodeUnits)
                 {
                 m_position++;
-                return Result(3);
+                return Result(KErrorEndOfData);
                 }
             const uint16_t unit = m_info->node->text[m_position];
             if (unit == KPadding || m_method.Ignore(unit))
                 continue;
             aCode = m_foldAccents ? Char(unit).AccentStripped() : unit;
-            return Result(0);
+            return Result(KErrorNone);
             }
         }
 
@@ -103,9 +103,9 @@ class TKeyIter: public MIter<int>
     Result Next(int& aCode) override
         {
         if (m_position <= KCodeUnits)
-            return Result(3);
+            return Result(KErrorEndOfData);
         aCode = m_key[--m_position];
-        return Result(0);
+        return Result(KErrorNone);
         }
 
     void Back() override { m_position++; }
@@ -157,7 +157,7 @@ CType1TextIndex::CType1TextIndex(InputStream& aStream, int aLevels, TextIndexSea
         m_attributeNames.push_back(stream.ReadString());
     m_rootPosition = stream.Position();
     if (m_rootPosition >= m_end)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_budget = m_end - m_rootPosition;
     m_root = ReadNode(m_persistentArena, aLevels < 1 ? 3 : aLevels, true, 1);
     }
@@ -167,7 +167,7 @@ CType1TextIndex::~CType1TextIndex() = default;
 CType1TextIndex::IndexNode CType1TextIndex::ReadNode(Arena& aArena, int aLevels, bool aRoot, unsigned aDepth)
     {
     if (aDepth > KMaxDepth)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     InputStream& stream = *m_stream;
     const unsigned width = stream.FilePositionWidth() == 4 ? 4 : 5;
     const int64_t start = stream.Position();
@@ -201,13 +201,13 @@ CType1TextIndex::IndexNode CType1TextIndex::ReadNode(Arena& aArena, int aLevels,
     // has; children must follow their parent, so no path comes back to a node on it.
     const int64_t end = stream.Position();
     if (end > m_end)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     m_budget -= end - start;
     if (m_budget < 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     for (uint32_t i = 0; i < node.childCount; i++)
         if (node.children[i] < uint64_t(end) || node.children[i] >= uint64_t(m_end))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
 
     if (node.childCount && aLevels > 0)
         {

@@ -43,7 +43,7 @@ search. The index reads through a copy of the file's stream of its own.
 A file from elsewhere cannot make a search run away: every node lies inside the index's table
 and a child after the end of its parent, so no path loops back; paths are at most KMaxDepth
 nodes deep; and one descent reads no more node bytes than the table holds, so children shared
-by many parents cannot multiply the work. A violation fails with 10 ("corrupt").
+by many parents cannot multiply the work. A violation fails with KErrorCorrupt ("corrupt").
 
 Searching: the search text loses U+FDD0 and the units the match method ignores, is stripped of
 accents under FoldAccents, and lower-cased for an index of format KLowerCase. Exact finds keys

@@ -47,7 +47,7 @@ ClipRegion RegionOf(const Geometry& aGeometry, const Projection* aProjection)
     if (aGeometry.coordType == CoordType::KMap)
         return ClipRegion(Outline(aGeometry));
     if (!aProjection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
     Result error;
     const Outline outline = aGeometry.ConvertToMapUnits(error, aProjection);
     if (error)
@@ -114,10 +114,10 @@ void CMemoryMapDataBase::ReadHvmsLocked(InputStream& aStream)
     // Too short is as corrupt as wrong, on a stream that fails at its end as on one that does not.
     for (uint8_t expected: KHvmsMagic)
         if (aStream.AtEnd() || aStream.ReadUint8() != expected)
-            throw Result(10);
+            throw Result(KErrorCorrupt);
     const uint32_t version = aStream.ReadUintMax32();
     if (version < KOldestHvmsVersion || version > KHvmsVersion)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
 
     // Into an empty map the names and ids are taken over; into one holding objects they are not.
     const bool wasEmpty = m_data->objects.empty();
@@ -141,7 +141,7 @@ void CMemoryMapDataBase::ReadHvmsLocked(InputStream& aStream)
     RefreshLayers();
 
     if (!m_projection)
-        throw Result(24);
+        throw Result(KErrorNoProjection);
     if (version == 2)
         aStream.ReadUint();
 

@@ -12,7 +12,7 @@ void TMapGrid::Read(InputStream& aStream)
         {
         // The same failure whether the stream fails at its end or hands out an empty chunk.
         if (aStream.AtEnd())
-            throw Result(3);
+            throw Result(KErrorEndOfData);
         byte = aStream.ReadUint8();
         }
     value = bytes[0];

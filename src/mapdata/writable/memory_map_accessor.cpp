@@ -9,12 +9,12 @@ namespace HalvorineCore {
 std::unique_ptr<CMapDataBase> CMemoryMapDataAccessor::NewDataBase(FilePolicy, std::shared_ptr<FileBufferCache>, const String&,
                                                                   const std::string*)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 std::unique_ptr<CMapDataBase> CMemoryMapDataAccessor::NewDataBase(std::unique_ptr<InputStream>)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 std::unique_ptr<CMapDataBase> CMemoryMapDataAccessor::NewWritableDataBase(const CWritableDataBaseParam& aParam)

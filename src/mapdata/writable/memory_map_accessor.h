@@ -10,7 +10,7 @@ namespace HalvorineCore {
 
 /**
 Makes new, empty in-memory maps (writable type 0). In-memory maps are filled by their owner, not
-opened from files: every form of NewDataBase fails with 7, so the engine passes the name on.
+opened from files: every form of NewDataBase fails with KErrorUnimplemented, so the engine passes the name on.
 */
 class CMemoryMapDataAccessor: public CMapDataAccessor
     {

@@ -309,7 +309,7 @@ std::unique_ptr<MapObject> CMemoryMapDataBase::LoadObjectById(uint64_t aId)
     std::lock_guard lock(m_data->mutex);
     const auto found = m_data->objects.find(aId);
     if (found == m_data->objects.end())
-        throw Result(6);
+        throw Result(KErrorNotFound);
     return CopyOf(*found->second);
     }
 
@@ -367,9 +367,9 @@ void CMemoryMapDataBase::InsertMapObjectHelper(MapObjectType aType, const MStrin
                                                bool aPlain)
     {
     if (int32_t(aType) >= int32_t(MapObjectType::KArray))
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     if (int32_t(aType) < 0 || aGeometry.IsEmpty())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
 
     // Made before the lock is taken, so that other threads wait only for the storing.
     std::unique_ptr<MapObject> object = aGeometry.HasCurves()
@@ -444,7 +444,7 @@ void CMemoryMapDataBase::Read(InputStream& aStream, FileType aType)
             ReadKml(aStream);
             return;
         default:
-            throw Result(7);
+            throw Result(KErrorUnimplemented);
         }
     }
 

@@ -55,7 +55,7 @@ class CMemoryMapDataBase: public CMapDataBase, public MWritableMapDataBase
 
     // MWritableMapDataBase.
     /**
-    Arrays fail with 7 and an empty geometry with 15, changing nothing. An id already in use is
+    Arrays fail with KErrorUnimplemented and an empty geometry with KErrorInvalidParameter, changing nothing. An id already in use is
     replaced when aReplace is set, and otherwise left as it is, without an error.
     */
     void InsertMapObject(MapObjectType aType, const MString& aLayer, const MPath& aGeometry, const MString& aAttributes,

@@ -92,7 +92,7 @@ void CheckSqliteHeader(const char* aFileName)
     unsigned read = 0;
     stream.ReadBytes(header, KSqliteHeaderLength, read);
     if (read < KSqliteHeaderLength || std::memcmp(header, KSqliteMagic, sizeof KSqliteMagic - 1) != 0)
-        throw Result(11);
+        throw Result(KErrorUnknownDataFormat);
     }
 
 } // namespace
@@ -185,7 +185,7 @@ void CSqliteDataBase::Open(const std::string& aFileName, bool aCreate)
     if (code != SQLITE_OK)
         {
         if (!aCreate)
-            throw Result(1);
+            throw Result(KErrorGeneral);
         ThrowSqliteResult(code);
         }
     // A file from elsewhere may hold views and triggers: they must not call functions with side
@@ -223,7 +223,7 @@ void CSqliteDataBase::ConstructNew(const CWritableDataBaseParam& aParam)
 void CSqliteDataBase::ConstructExisting(const char* aFileName)
     {
     if (!aFileName)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     CheckSqliteHeader(aFileName);
     m_name = aFileName;
     Open(m_name, false);
@@ -233,13 +233,13 @@ void CSqliteDataBase::ConstructExisting(const char* aFileName)
     if (pointFormat == KPointFormatMetres)
         m_wholeMetres = true;
     else if (pointFormat != KPointFormat32nds)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     int xAxisRight = 0;
     int yAxisUp = 0;
     GetGlobal(KXAxisRightGlobal, xAxisRight);
     GetGlobal(KYAxisUpGlobal, yAxisUp);
     if (xAxisRight == 0 || yAxisUp == 0)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
 
     GetGlobal(KDataSetNameGlobal, m_dataSetName);
     GetGlobal(KCopyrightGlobal, m_copyright);
@@ -264,7 +264,7 @@ void CSqliteDataBase::ReadLayers()
     while (statement.Step())
         {
         if (sqlite3_column_int64(statement.Get(), 0) != int64_t(m_layers.size()))
-            throw Result(10);
+            throw Result(KErrorCorrupt);
         AppendLayer(StringFromUtf8(TextColumn(statement.Get(), 1)));
         }
     }
@@ -272,7 +272,7 @@ void CSqliteDataBase::ReadLayers()
 sqlite3* CSqliteDataBase::CheckedConnection() const
     {
     if (!m_connection)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     return m_connection;
     }
 
@@ -282,7 +282,7 @@ void CSqliteDataBase::CheckWritable() const
     // Objects come in 32nds of a metre: written into a file of whole metres they would be 32
     // times too large.
     if (m_wholeMetres)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     }
 
 // Globals.
@@ -319,7 +319,7 @@ void CSqliteDataBase::GetGlobal(const char* aName, int& aValue)
     TSqliteStatement statement(CheckedConnection(), "SELECT global_attrib_value FROM halvorine_global WHERE global_attrib_name = ?");
     statement.BindText(1, aName);
     if (!statement.Step())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     aValue = sqlite3_column_int(statement.Get(), 0);
     }
 
@@ -328,7 +328,7 @@ void CSqliteDataBase::GetGlobal(const char* aName, MString& aValue)
     TSqliteStatement statement(CheckedConnection(), "SELECT global_attrib_value FROM halvorine_global WHERE global_attrib_name = ?");
     statement.BindText(1, aName);
     if (!statement.Step())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     const std::string_view text = TextColumn(statement.Get(), 0);
     aValue.Set(text.data() ? text.data() : "", unsigned(text.size()));
     }
@@ -338,7 +338,7 @@ void CSqliteDataBase::GetExtent(Rect& aExtent)
     aExtent = Rect();
     TSqliteStatement statement(CheckedConnection(), "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM halvorine_bounds");
     if (!statement.Step())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     sqlite3_stmt* row = statement.Get();
     aExtent = Rect(sqlite3_column_int(row, 0), sqlite3_column_int(row, 1), sqlite3_column_int(row, 2), sqlite3_column_int(row, 3));
     }
@@ -352,7 +352,7 @@ std::unique_ptr<MapObject> CSqliteDataBase::CreateObject(sqlite3_stmt* aStatemen
     const int64_t type = sqlite3_column_int64(aStatement, 2);
     const uint32_t info = uint32_t(sqlite3_column_int64(aStatement, 3));
     if (layer < 0 || uint64_t(layer) >= m_layers.size() || type < 0 || type >= int64_t(MapObjectType::KArray))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
 
     // The label first, then the other attributes in the order the table gives them; a key is
     // stored once for an object.
@@ -373,7 +373,7 @@ std::unique_ptr<MapObject> CSqliteDataBase::CreateObject(sqlite3_stmt* aStatemen
     const void* blob = sqlite3_column_blob(aStatement, 4);
     const int blobLength = sqlite3_column_bytes(aStatement, 4);
     if (!blob || blobLength <= 0)
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     MemoryInputStream stream(static_cast<const uint8_t*>(blob), blobLength);
     Outline path;
     try
@@ -383,7 +383,7 @@ std::unique_ptr<MapObject> CSqliteDataBase::CreateObject(sqlite3_stmt* aStatemen
     catch (const Result& result)
         {
         // A path that runs past the end of its blob is a damaged one.
-        throw Result(result == Result(3) ? 10 : uint32_t(result));
+        throw Result(result == Result(KErrorEndOfData) ? Result(KErrorCorrupt) : result);
         }
 
     auto object = std::make_unique<CBasicMapObject>(m_layers[size_t(layer)], MapObjectType(type), m_projection, id, -1);
@@ -403,7 +403,7 @@ std::unique_ptr<MapObject> CSqliteDataBase::LoadObjectById(uint64_t aId)
     // Bound as the row id that stores it: ids of 2^63 and more exist only in files from elsewhere.
     statement.BindInt64(1, int64_t(aId));
     if (!statement.Step())
-        throw Result(6);
+        throw Result(KErrorNotFound);
     return CreateObject(statement.Get());
     }
 
@@ -463,10 +463,10 @@ void CSqliteDataBase::InsertMapObjectHelper(MapObjectType aType, const MString& 
                                             FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace)
     {
     if (aType >= MapObjectType::KArray || aType < MapObjectType::KPoint)
-        throw Result(7);
-    // 15, not the 1 of a general error, which SQLite's own code 1 would be confused with.
+        throw Result(KErrorUnimplemented);
+    // KErrorInvalidParameter, not KErrorGeneral, which SQLite's own code 1 would be confused with.
     if (aGeometry.IsEmpty())
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     // A row id is signed: SQLite's answer to a larger integer key.
     if (aId > uint64_t(INT64_MAX))
         ThrowSqliteResult(SQLITE_MISMATCH);
@@ -568,7 +568,7 @@ void CSqliteDataBase::DeleteMapObjectRange(uint64_t aFirst, uint64_t aLast, uint
     {
     aDeletedCount = 0;
     if (aCondition.Length())
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     sqlite3* connection = CheckedConnection();
     // No id above 2^63 - 1 can be stored; bound unclamped, 2^64 - 1 would be -1 and match nothing.
     if (aFirst > uint64_t(INT64_MAX) || aFirst > aLast)
@@ -610,7 +610,7 @@ bool CSqliteContext::OnSearch()
     {
     m_statement.reset();
     if (!m_connection)
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     const Rect& extent = m_dataBase.Extent();
     Rect rect = m_param.clip.Bounds();
     if (rect.IsEmpty())
@@ -668,13 +668,13 @@ std::unique_ptr<CMapDataBase> CSqliteAccessor::NewDataBase(FilePolicy, std::shar
                                                            const std::string* aKey)
     {
     if (aKey)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
     return NewDataBase(aName.CreateUtf8String().c_str());
     }
 
 std::unique_ptr<CMapDataBase> CSqliteAccessor::NewDataBase(std::unique_ptr<InputStream>)
     {
-    throw Result(7);
+    throw Result(KErrorUnimplemented);
     }
 
 std::unique_ptr<CMapDataBase> CSqliteAccessor::NewDataBase(const char* aName)

@@ -69,12 +69,12 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     public:
     /**
     With a parameter, creates a new file of its file name, replacing one that is there; otherwise
-    opens the existing file aFileName (UTF-8). A file that is not an SQLite database fails with 11,
+    opens the existing file aFileName (UTF-8). A file that is not an SQLite database fails with KErrorUnknownDataFormat,
     one whose globals are missing or whose layers are damaged with 10, one whose point format or
     axes are not understood with 7, and SQLite's failures with their results.
     */
     CSqliteDataBase(const char* aFileName, const CWritableDataBaseParam* aParam);
-    /** A database without a connection, on which every operation that needs one fails with 15. */
+    /** A database without a connection, on which every operation that needs one fails with KErrorInvalidParameter. */
     CSqliteDataBase();
     ~CSqliteDataBase() override;
 
@@ -88,14 +88,14 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     /**
     An id of 0 asks for a new one (the next row id), written back. With aReplace an object stored
     under a given id is replaced whole; without, its id fails on the table key. An array fails
-    with 7, an empty geometry with 15, an id of 2^63 or more with 0x30000014 (SQLite's datatype
+    with 7, an empty geometry with KErrorInvalidParameter, an id of 2^63 or more with 0x30000014 (SQLite's datatype
     mismatch), all before anything is written.
     */
     void InsertMapObject(MapObjectType aType, const MString& aLayer, const MPath& aGeometry, const MString& aAttributes,
                          FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace) override;
-    /** Ids beyond 2^63 - 1 count as 2^63 - 1; a condition fails with 7, since conditions are not supported. */
+    /** Ids beyond 2^63 - 1 count as 2^63 - 1; a condition fails with KErrorUnimplemented, since conditions are not supported. */
     void DeleteMapObjectRange(uint64_t aFirst, uint64_t aLast, uint64_t& aDeletedCount, const MString& aCondition) override;
-    /** Every object under a new id, all or none: an array fails the call with 7. */
+    /** Every object under a new id, all or none: an array fails the call with KErrorUnimplemented. */
     void InsertMapObjects(const std::vector<std::unique_ptr<MapObject>>& aObjects, bool aReplace) override;
 
     // Globals: written once, when a file is made; names are the program's own.
@@ -150,7 +150,7 @@ class CSqliteAccessor: public CMapDataAccessor
     ~CSqliteAccessor() override;
 
     using CMapDataAccessor::NewDataBase;
-    /** Opens the existing file; the policy and the cache are not used, and a key fails with 7. */
+    /** Opens the existing file; the policy and the cache are not used, and a key fails with KErrorUnimplemented. */
     std::unique_ptr<CMapDataBase> NewDataBase(FilePolicy aPolicy, std::shared_ptr<FileBufferCache> aCache, const String& aName,
                                               const std::string* aKey) override;
     /** 7: an SQLite map must be a named file. */

@@ -22,7 +22,7 @@ constexpr size_t KObjectsPerTransaction = 16384;
 void CMapDataBase::WriteHvsql(const MString& aFileName)
     {
     if (m_pointFormat != KPointFormat32ndsOfMetre)
-        throw Result(7);
+        throw Result(KErrorUnimplemented);
 
     // The new file is made beside the target and replaces it only when complete and closed.
     FileReplacement replacement(aFileName.CreateUtf8String());

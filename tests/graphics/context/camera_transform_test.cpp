@@ -219,7 +219,7 @@ TEST(TPerspectiveTransform, ImpossibleViewsAreRefused)
             }
         catch (Result r)
             {
-            EXPECT_EQ(r, Result(15)) << which;
+            EXPECT_EQ(r, Result(KErrorInvalidParameter)) << which;
             }
         }
     }

@@ -88,8 +88,8 @@ TEST_F(PerspectiveTest, PointsGoThroughTheCamera)
     Point2<double> sixtyFourths(120 * 64, 150 * 64);
     Point2<double> want = pixel;
     t.Transform(want);
-    EXPECT_EQ(gc.Transform2D(pixel, 0), Result(0));
-    EXPECT_EQ(gc.Transform2D(sixtyFourths, 6), Result(0));
+    EXPECT_EQ(gc.Transform2D(pixel, 0), Result(KErrorNone));
+    EXPECT_EQ(gc.Transform2D(sixtyFourths, 6), Result(KErrorNone));
     EXPECT_NEAR(pixel.x, want.x, 1e-9);
     EXPECT_NEAR(pixel.y, want.y, 1e-9);
     EXPECT_NEAR(sixtyFourths.x, want.x * 64, 1e-6);
@@ -98,17 +98,17 @@ TEST_F(PerspectiveTest, PointsGoThroughTheCamera)
     EXPECT_NEAR(sixtyFourths.x, 120 * 64, 1e-6);
     EXPECT_NEAR(sixtyFourths.y, 150 * 64, 1e-6);
     Point whole(120, 150);
-    EXPECT_EQ(gc.Transform(whole, 0), Result(0));
+    EXPECT_EQ(gc.Transform(whole, 0), Result(KErrorNone));
     EXPECT_EQ(whole, Point(Round(want.x), Round(want.y)));
 
     // Behind the camera: 6, and the point stays where it was.
     Point2<double> behind(100, 600);
-    EXPECT_EQ(gc.Transform2D(behind, 0), Result(6));
+    EXPECT_EQ(gc.Transform2D(behind, 0), Result(KErrorNotFound));
     EXPECT_EQ(behind, Point2<double>(100, 600));
     Point3<double> high(100, 200, 140);
-    EXPECT_EQ(gc.Transform3D(high), Result(0));
+    EXPECT_EQ(gc.Transform3D(high), Result(KErrorNone));
     Point3<double> above(100, 300, 160);
-    EXPECT_EQ(gc.Transform3D(above), Result(6));
+    EXPECT_EQ(gc.Transform3D(above), Result(KErrorNotFound));
 
     // In front of the camera but projected beyond the 32-bit range: the ground just past the near
     // plane, far to one side. Camera depth grows evenly as y falls (the azimuth is 0).
@@ -121,16 +121,16 @@ TEST_F(PerspectiveTest, PointsGoThroughTheCamera)
     const double y = 300 - (1.0001 - depth(300)) / (depth(299) - depth(300));
     Point2<double> side(100 + 2e6, y);
     Point3<double> side3(side.x, side.y, 0);
-    EXPECT_EQ(gc.Transform3D(side3), Result(0));
+    EXPECT_EQ(gc.Transform3D(side3), Result(KErrorNone));
     EXPECT_GT(std::fabs(side3.x) * 64, 2147483647.0);
     Point2<double> sideFractional(side.x * 64, side.y * 64);
-    EXPECT_EQ(gc.Transform2D(sideFractional, 6), Result(6));
+    EXPECT_EQ(gc.Transform2D(sideFractional, 6), Result(KErrorNotFound));
     EXPECT_EQ(sideFractional, Point2<double>(side.x * 64, side.y * 64));
 
     // Switched off, points pass as they are.
     EXPECT_TRUE(gc.EnableTransform(false));
     Point2<double> p(100, 600);
-    EXPECT_EQ(gc.Transform2D(p, 0), Result(0));
+    EXPECT_EQ(gc.Transform2D(p, 0), Result(KErrorNone));
     gc.InverseTransform2D(p, 6);
     EXPECT_EQ(p, Point2<double>(100, 600));
     EXPECT_FALSE(gc.EnableTransform(true));
@@ -174,7 +174,7 @@ TEST_F(PerspectiveTest, ShapesAreProjected)
     Outline square;
     square.AppendContour() = PixelContour({ { 60, 120 }, { 140, 120 }, { 140, 200 }, { 60, 200 } }, true);
     square.AppendContour().MakeCircle(100 * 64, 80 * 64, 15 * 64);
-    EXPECT_EQ(gc.DrawShape(square), Result(0));
+    EXPECT_EQ(gc.DrawShape(square), Result(KErrorNone));
     // The target draws in this context's paint and clip.
     EXPECT_EQ(target.Paint().color, Color(0xFFFFFFFF));
     EXPECT_EQ(target.Clip(), Rect(10, 10, 190, 140));
@@ -187,20 +187,20 @@ TEST_F(PerspectiveTest, ShapesAreProjected)
     // A rectangle is its four projected corners.
     target.Clear();
     reference.Clear();
-    EXPECT_EQ(gc.DrawRect(Rect(70, 130, 130, 190)), Result(0));
+    EXPECT_EQ(gc.DrawRect(Rect(70, 130, 130, 190)), Result(KErrorNone));
     Outline rect;
     rect.AppendContour() = PixelContour({ { 70, 130 }, { 130, 130 }, { 130, 190 }, { 70, 190 } }, true);
     reference.DrawShape(Projected(rect, t));
     EXPECT_EQ(Bytes(target), Bytes(reference));
     // One corner behind the camera: 6, and nothing drawn.
     target.Clear();
-    EXPECT_EQ(gc.DrawRect(Rect(70, 130, 130, 700)), Result(6));
+    EXPECT_EQ(gc.DrawRect(Rect(70, 130, 130, 700)), Result(KErrorNotFound));
     EXPECT_EQ(Covered(target), 0);
     // Without the transform the rectangle is drawn as it is.
     gc.EnableTransform(false);
-    EXPECT_EQ(gc.DrawRect(Rect(20, 30, 40, 50)), Result(0));
+    EXPECT_EQ(gc.DrawRect(Rect(20, 30, 40, 50)), Result(KErrorNone));
     EXPECT_EQ(Covered(target), 400);
-    EXPECT_EQ(gc.DrawShape(square), Result(0));
+    EXPECT_EQ(gc.DrawShape(square), Result(KErrorNone));
     reference.Clear();
     reference.DrawRect(Rect(20, 30, 40, 50));
     reference.DrawShape(square);
@@ -221,7 +221,7 @@ TEST_F(PerspectiveTest, ShapesRunningOutOfSightAreCutNotLost)
         gc.SetColor(Color(0xFFFFFFFF));
         Outline road;
         road.AppendContour() = PixelContour({ { c.roadX - 6, 1000 }, { c.roadX + 6, 1000 }, { c.roadX + 6, -1e6 }, { c.roadX - 6, -1e6 } }, true);
-        EXPECT_EQ(gc.DrawShape(road), Result(0)) << c.azimuth;
+        EXPECT_EQ(gc.DrawShape(road), Result(KErrorNone)) << c.azimuth;
         const int covered = Covered(target);
         EXPECT_GT(covered, 100) << c.azimuth;
         // What was drawn is the road cut to what can be seen.
@@ -236,7 +236,7 @@ TEST_F(PerspectiveTest, ShapesRunningOutOfSightAreCutNotLost)
     CPerspectiveGraphicsContext gc(target, TPerspectiveTransform(Camera()));
     Outline behind;
     behind.AppendContour() = PixelContour({ { 0, 600 }, { 200, 600 }, { 200, 700 } }, true);
-    EXPECT_EQ(gc.DrawShape(behind), Result(0));
+    EXPECT_EQ(gc.DrawShape(behind), Result(KErrorNone));
     EXPECT_EQ(Covered(target), 0);
     }
 
@@ -251,18 +251,18 @@ TEST_F(PerspectiveTest, BitmapsStayUprightAtTheirProjectedPlace)
     Point2<double> anchor(90, 180);
     t.Transform(anchor);
     const Point at(Round(anchor.x), Round(anchor.y));
-    EXPECT_EQ(gc.DrawBitmap(icon, Point(90, 180)), Result(0));
+    EXPECT_EQ(gc.DrawBitmap(icon, Point(90, 180)), Result(KErrorNone));
     reference.SetColor(Color(0xFFFFFFFF));
     reference.DrawBitmap(icon, at);
     EXPECT_EQ(Bytes(target), Bytes(reference));
     EXPECT_EQ(Covered(target), 6);
     target.Clear();
-    EXPECT_EQ(gc.DrawBitmapMonochrome(icon, Point(90, 180)), Result(0));
+    EXPECT_EQ(gc.DrawBitmapMonochrome(icon, Point(90, 180)), Result(KErrorNone));
     EXPECT_EQ(Bytes(target), Bytes(reference));
     // An anchor behind the camera: 6, nothing drawn.
     target.Clear();
-    EXPECT_EQ(gc.DrawBitmap(icon, Point(90, 700)), Result(6));
-    EXPECT_EQ(gc.DrawBitmapMonochrome(icon, Point(90, 700)), Result(6));
+    EXPECT_EQ(gc.DrawBitmap(icon, Point(90, 700)), Result(KErrorNotFound));
+    EXPECT_EQ(gc.DrawBitmapMonochrome(icon, Point(90, 700)), Result(KErrorNotFound));
     EXPECT_EQ(Covered(target), 0);
     }
 
@@ -277,7 +277,7 @@ TEST_F(PerspectiveTest, TexturesAreNotDrawnAndClearingClearsTheTarget)
         Rect Bounds() const override { return Rect(0, 0, 4, 4); }
         bool IsEmpty() const override { return false; }
         };
-    EXPECT_EQ(gc.DrawTexture(NoTexture(), Point2<double>(1, 2), AffineTransform()), Result(0));
+    EXPECT_EQ(gc.DrawTexture(NoTexture(), Point2<double>(1, 2), AffineTransform()), Result(KErrorNone));
     EXPECT_EQ(Covered(target), 100);
     gc.Clear();
     EXPECT_EQ(Covered(target), 0);

@@ -14,12 +14,13 @@
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "support/contours.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
 using HalvorineTest::ImageTexture;
 using HalvorineTest::Canvas;
-using HalvorineTest::FailureOf;
+using HalvorineTest::ResultOf;
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(LabelDepth, EmptyBitmapCollidesWithNothingButDepthZero)
         ASSERT_EQ(p, 0u);
 
     const Bitmap grey16(K16BitMonoBitmap, 2, 2, 0, nullptr);
-    EXPECT_EQ(FailureOf([&] { canvas.gc.TestBitmap(grey16, Point(1, 1), false); }), 7u);
+    EXPECT_EQ(ResultOf([&] { canvas.gc.TestBitmap(grey16, Point(1, 1), false); }), KErrorUnimplemented);
     }
 
 TEST(LabelDepth, ReservationsBlockTheSameDepthOrHigher)

@@ -193,7 +193,7 @@ TEST(C32BitColorBitmapGraphicsContext, FillsBlendEveryPaintByTheRules)
             CoverageRaster coverage(44, 44, canvas.gc.Clip());
             canvas.engine->Rasteriser().Render(shapes, coverage);
             canvas.gc.SetPaint(paint);
-            EXPECT_EQ(canvas.gc.DrawShape(shapes), Result(0));
+            EXPECT_EQ(canvas.gc.DrawShape(shapes), Result(KErrorNone));
             int covered = 0;
             for (int y = 0; y < 44; y++)
                 for (int x = 0; x < 44; x++)
@@ -375,7 +375,7 @@ TEST(C32BitColorBitmapGraphicsContext, PaletteBitmaps)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(r, Result(10));
+        EXPECT_EQ(r, Result(KErrorCorrupt));
         }
     }
 
@@ -392,7 +392,7 @@ TEST(C32BitColorBitmapGraphicsContext, OtherBitmapTypesAreNotDrawn)
             }
         catch (const Result& r)
             {
-            EXPECT_EQ(r, Result(7)) << type;
+            EXPECT_EQ(r, Result(KErrorUnimplemented)) << type;
             }
         }
     }

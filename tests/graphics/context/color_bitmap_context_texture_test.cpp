@@ -14,11 +14,12 @@
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/paint_server.h"
 #include "graphics/text/engine.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
 using HalvorineTest::Canvas;
-using HalvorineTest::FailureOf;
+using HalvorineTest::ResultOf;
 using HalvorineTest::ImageTexture;
 using HalvorineTest::RefOver;
 using HalvorineTest::RefScale;
@@ -56,7 +57,7 @@ TEST(Texture, AnOpaqueImageUntransformedIsABlockOfPaint)
     canvas.gc.SetColor(Color(0xFF3366CC));
     const ImageTexture solid = Image({ { 255, 255, 255, 255 }, { 255, 255, 255, 255 }, { 255, 255, 255, 255 }, { 255, 255, 255, 255 } });
     // The mask colour of a new context is transparent, and protects nothing.
-    EXPECT_EQ(canvas.gc.DrawTexture(solid, Point2<double>(10, 20), KIdentity), Result(0));
+    EXPECT_EQ(canvas.gc.DrawTexture(solid, Point2<double>(10, 20), KIdentity), Result(KErrorNone));
     for (int y = 0; y < 30; y++)
         for (int x = 0; x < 20; x++)
             ASSERT_EQ(canvas.At(x, y), x >= 10 && x < 14 && y >= 20 && y < 24 ? 0xFF3366CCu : 0u) << x << "," << y;
@@ -265,7 +266,7 @@ TEST(Texture, FailuresAndNothingToDraw)
         canvas.gc.SetColor(c.server ? Color(0xFF000000) : Color(0xFF0000FF));
         if (c.server)
             canvas.gc.SetPaintServer(c.server);
-        EXPECT_EQ(FailureOf([&] { canvas.gc.DrawTexture(c.texture, c.position, c.transform); }), c.code) << c.what;
+        EXPECT_EQ(ResultOf([&] { canvas.gc.DrawTexture(c.texture, c.position, c.transform); }), c.code) << c.what;
         if (c.code != 10)
             {
             for (const uint32_t p: canvas.All())
@@ -275,7 +276,7 @@ TEST(Texture, FailuresAndNothingToDraw)
     // Index 0 needs no palette entry: only 2 reaches beyond.
     shortPalette.image.Data()[2] = 1;
     canvas.gc.Clear();
-    EXPECT_EQ(FailureOf([&] { canvas.gc.DrawTexture(shortPalette, Point2<double>(0, 0), KIdentity); }), 0u);
+    EXPECT_EQ(ResultOf([&] { canvas.gc.DrawTexture(shortPalette, Point2<double>(0, 0), KIdentity); }), KErrorNone);
     EXPECT_EQ(canvas.At(0, 0), 0u);
     EXPECT_EQ(canvas.At(1, 0), 0xFF0000FFu);
     }

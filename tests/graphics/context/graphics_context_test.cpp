@@ -87,7 +87,7 @@ class RecordingContext: public NullGraphicsContext
     std::vector<std::string> strokes;
     bool recordStrokes = false;
     bool transforms = false;
-    Result fillResult = 0;
+    Result fillResult = KErrorNone;
     };
 
 Contour Line(std::initializer_list<Point2<double>> pixels, bool closed = false)
@@ -151,7 +151,7 @@ TEST(GraphicsContext, AContextWithoutAnEngineIsRefused)
             {
             failure = r;
             }
-        EXPECT_EQ(failure, 15u) << what;
+        EXPECT_EQ(failure, KErrorInvalidParameter) << what;
         }
 
     // An SVG drawn into a context of its own makes no picture without an engine.
@@ -169,10 +169,10 @@ TEST(GraphicsContext, BaseHooksLeavePointsAlone)
     Point2<double> p(12.5, -3);
     gc.InverseTransform2D(p, 6);
     EXPECT_EQ(p, Point2<double>(12.5, -3));
-    EXPECT_EQ(gc.Transform2D(p, 6), Result(0));
+    EXPECT_EQ(gc.Transform2D(p, 6), Result(KErrorNone));
     EXPECT_EQ(p, Point2<double>(12.5, -3));
     Point q(7, -9);
-    EXPECT_EQ(gc.Transform(q, 0), Result(0));
+    EXPECT_EQ(gc.Transform(q, 0), Result(KErrorNone));
     EXPECT_EQ(q, Point(7, -9));
     }
 
@@ -189,7 +189,7 @@ TEST(GraphicsContext, TransformRoundsHalvesAwayFromZero)
         };
     Halving gc;
     Point p(5, -5);
-    EXPECT_EQ(gc.Transform(p, 6), Result(3));
+    EXPECT_EQ(gc.Transform(p, 6), Result(KErrorEndOfData));
     EXPECT_EQ(p, Point(3, -3));
     }
 
@@ -281,7 +281,7 @@ TEST(GraphicsContext, ClipsOfContextsThatTransformAreNotCutToTheBounds)
 TEST(GraphicsContext, RectanglesAndTexturesOfTheBase)
     {
     RecordingContext gc(nullptr);
-    EXPECT_EQ(gc.DrawRect(Rect(1, 2, 3, 5)), Result(0));
+    EXPECT_EQ(gc.DrawRect(Rect(1, 2, 3, 5)), Result(KErrorNone));
     EXPECT_EQ(gc.fills, std::vector<std::string> { "[64,128 192,128 192,320 64,320]" });
     class NoImage: public Texture
         {
@@ -297,7 +297,7 @@ TEST(GraphicsContext, RectanglesAndTexturesOfTheBase)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(r, Result(7));
+        EXPECT_EQ(r, Result(KErrorUnimplemented));
         }
     }
 
@@ -347,7 +347,7 @@ TEST(GraphicsContext, DashesFollowThePatternAndRestartOnEachContour)
     Outline path;
     path.AppendContour() = Line({ { 0, 10 }, { 40, 10 } });
     path.AppendContour() = Line({ { 0, 20 }, { 20, 20 } });
-    EXPECT_EQ(gc.DrawStroke(path, nullptr, false), Result(0));
+    EXPECT_EQ(gc.DrawStroke(path, nullptr, false), Result(KErrorNone));
     EXPECT_EQ(gc.strokes, (std::vector<std::string> { "0.000,10.00-10.00,10.00#2", "15.00,10.00-25.00,10.00#2", "30.00,10.00-40.00,10.00#2",
                                                         "0.000,20.00-10.00,20.00#2", "15.00,20.00-20.00,20.00#2" }));
     // The pen has its dashes back.
@@ -376,7 +376,7 @@ TEST(GraphicsContext, DegenerateDashPatterns)
     // No elements: nothing at all.
     gc.strokes.clear();
     gc.SetPen(DashedPen({}));
-    EXPECT_EQ(gc.DrawStroke(line, nullptr, false), Result(0));
+    EXPECT_EQ(gc.DrawStroke(line, nullptr, false), Result(KErrorNone));
     EXPECT_TRUE(gc.strokes.empty());
     EXPECT_TRUE(gc.fills.empty());
 
@@ -418,7 +418,7 @@ TEST(GraphicsContext, DashArraysAreReadFromNumberLists)
                 }
             catch (const Result& r)
                 {
-                EXPECT_EQ(r, Result(10));
+                EXPECT_EQ(r, Result(KErrorCorrupt));
                 }
             continue;
             }
@@ -436,7 +436,7 @@ TEST(GraphicsContext, ShapeAndStrokeEachOnlyWhenTheirPaintShows)
     const HalvorineCore::Paint clear { Color(0x00FFFFFF), nullptr };
 
     gc.SetColor(Color(0xFF00FF00));
-    EXPECT_EQ(gc.DrawShapeAndStroke(square, red, nullptr), Result(0));
+    EXPECT_EQ(gc.DrawShapeAndStroke(square, red, nullptr), Result(KErrorNone));
     ASSERT_EQ(gc.paints.size(), 2u);
     EXPECT_EQ(gc.paints[0].color, Color(0xFF00FF00));
     EXPECT_EQ(gc.paints[1].color, Color(0xFF0000FF));
@@ -463,6 +463,6 @@ TEST(GraphicsContext, ShapeAndStrokeEachOnlyWhenTheirPaintShows)
     // A failed fill is not stroked.
     gc.fills.clear();
     gc.fillResult = 5;
-    EXPECT_EQ(gc.DrawShapeAndStroke(square, red, nullptr), Result(5));
+    EXPECT_EQ(gc.DrawShapeAndStroke(square, red, nullptr), Result(KErrorTextTruncated));
     EXPECT_EQ(gc.fills.size(), 1u);
     }

@@ -231,7 +231,7 @@ TEST_F(MonoTest, FillsFollowTheGreyRulesForEveryPaint)
         CoverageRaster coverage(44, 44, gc.Clip());
         engine->Rasteriser().Render(shapes, coverage);
         gc.SetPaint(paint);
-        EXPECT_EQ(gc.DrawShape(shapes), Result(0));
+        EXPECT_EQ(gc.DrawShape(shapes), Result(KErrorNone));
         for (int y = 0; y < 44; y++)
             for (int x = 0; x < 44; x++)
                 {
@@ -292,7 +292,7 @@ TEST_F(MonoTest, RectanglesAndCoverageBitmaps)
         }
     catch (Result r)
         {
-        EXPECT_EQ(r, Result(7));
+        EXPECT_EQ(r, Result(KErrorUnimplemented));
         }
     }
 
@@ -314,7 +314,7 @@ TEST_F(MonoTest, ClearTexturesAndForeignBitmaps)
         }
     catch (Result r)
         {
-        EXPECT_EQ(r, Result(15));
+        EXPECT_EQ(r, Result(KErrorInvalidParameter));
         }
     }
 

@@ -13,6 +13,7 @@
 #include "graphics/context/pixel_canvas.h"
 #include "graphics/icons/icon_test_support.h"
 #include "graphics/icons/svg_test_support.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -127,7 +128,7 @@ TEST(BitmapIcon, HotSpotAndLabelFromDimensionTexts)
         icon->GetLabelPos(label);
         EXPECT_EQ(label, c.want) << c.x << " " << c.y;
         }
-    EXPECT_EQ(FailureOf([] { SvgIcon(KHalves, Dimensions("5furlong", ""))->Bitmap(); }), 10u);
+    EXPECT_EQ(ResultOf([] { SvgIcon(KHalves, Dimensions("5furlong", ""))->Bitmap(); }), KErrorCorrupt);
     }
 
 TEST(BitmapIcon, SourceIsCopiedAndTheStreamLeftWhereItWas)
@@ -158,7 +159,7 @@ TEST(BitmapIcon, Failures)
     auto engine = std::make_shared<CEngine>();
     const auto make = [&](InputStream& stream, std::shared_ptr<CEngine> e, unsigned start, unsigned end)
         {
-        return FailureOf([&] { CBitmapIcon(e, stream, start, end, 0, 0, Dimensions("", "")); });
+        return ResultOf([&] { CBitmapIcon(e, stream, start, end, 0, 0, Dimensions("", "")); });
         };
     MemoryInputStream stream = svg.Stream();
     EXPECT_EQ(make(stream, engine, svg.end, svg.end), 15u);
@@ -172,13 +173,13 @@ TEST(BitmapIcon, Failures)
     EXPECT_EQ(chunked.Position(), 0);
 
     // Source that draws nothing, or cannot be read, fails when it is rendered.
-    EXPECT_EQ(FailureOf([] { SvgIcon("<svg width='10' height='10'><g></svg>", Dimensions("", ""))->Bitmap(); }), 10u);
-    EXPECT_EQ(FailureOf([] { SvgIcon("<svg width='10' height='10'><path d='M 0 0 L x'/></svg>", Dimensions("", ""))->Bitmap(); }), 10u);
+    EXPECT_EQ(ResultOf([] { SvgIcon("<svg width='10' height='10'><g></svg>", Dimensions("", ""))->Bitmap(); }), KErrorCorrupt);
+    EXPECT_EQ(ResultOf([] { SvgIcon("<svg width='10' height='10'><path d='M 0 0 L x'/></svg>", Dimensions("", ""))->Bitmap(); }), KErrorCorrupt);
     // A given bitmap that is not there.
     const CBitmapIcon none(nullptr, Point(), Point());
-    EXPECT_EQ(FailureOf([&] { none.CreateBitmap(AffineTransform()); }), 1u);
+    EXPECT_EQ(ResultOf([&] { none.CreateBitmap(AffineTransform()); }), KErrorGeneral);
     Canvas canvas(4, 4);
-    EXPECT_EQ(FailureOf([&] { none.Draw(canvas.gc, Point(), Color()); }), 1u);
+    EXPECT_EQ(ResultOf([&] { none.Draw(canvas.gc, Point(), Color()); }), KErrorGeneral);
     }
 
 TEST(BitmapIcon, UprightAgainAfterATurnedRendering)
@@ -229,7 +230,7 @@ TEST(PathIcon, Failures)
     const Paint red { Color(KRed), nullptr };
     const auto make = [&](const char* path, double width)
         {
-        return FailureOf([&] { CPathIcon(String(path), 1, red, red, width, false); });
+        return ResultOf([&] { CPathIcon(String(path), 1, red, red, width, false); });
         };
     EXPECT_EQ(make("M 0 0 L 10 0 L 10 10 z", 40000), 17u);
     EXPECT_EQ(make("M 0 0 L 10 0 L 10 10 z", -40000), 17u);
@@ -312,7 +313,7 @@ TEST(TextIcon, SetTextMeasuresAgainAndEmptyTextRestores)
     icon.GetBounds(again);
     EXPECT_EQ(again, a);
 
-    EXPECT_EQ(FailureOf([] { CTextIcon(String("A"), Font()); }), 32u);
+    EXPECT_EQ(ResultOf([] { CTextIcon(String("A"), Font()); }), KErrorNullFont);
     }
 
 TEST(IconTest, AgainstLabels)

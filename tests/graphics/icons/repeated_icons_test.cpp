@@ -14,6 +14,7 @@
 #include "graphics/context/pixel_canvas.h"
 #include "graphics/icons/icon_test_support.h"
 #include "graphics/icons/svg_test_support.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -370,7 +371,7 @@ TEST(RepeatedPathIcon, ArrowsAlongALine)
     EXPECT_EQ(canvas.gc.Pen().lineCap, 1);
     EXPECT_EQ(canvas.gc.Pen().miterLimit, 2);
 
-    EXPECT_EQ(FailureOf([&] { icon.DrawRepeated(TRepeatedIconInfo(), AffineTransform(), Point2<double>(), Point2<double>(), true, true); }), 1u);
+    EXPECT_EQ(ResultOf([&] { icon.DrawRepeated(TRepeatedIconInfo(), AffineTransform(), Point2<double>(), Point2<double>(), true, true); }), KErrorGeneral);
     // Partly outside.
     TRepeatedIconInfo info = Info(canvas.gc);
     EXPECT_EQ(icon.DrawRepeated(info, At(20, 1), Point2<double>(), Point2<double>(), true, true), 2u);

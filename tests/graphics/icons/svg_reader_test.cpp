@@ -161,7 +161,7 @@ TEST(SvgReader, DocumentsWithoutSvg)
     const SvgOutcome none = ReadSvg("<html><body><p>no picture</p></body></html>");
     EXPECT_FALSE(none.bitmap);
     EXPECT_EQ(none.location.lineNumber, -1);
-    EXPECT_EQ(DrawSvg("<html/>"), Result(0));
+    EXPECT_EQ(DrawSvg("<html/>"), Result(KErrorNone));
     // Only the first svg element is read to the end; what follows is ignored.
     const SvgOutcome two = ReadSvg("<doc><svg width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\"/></svg><other/></doc>");
     ASSERT_TRUE(two.bitmap);
@@ -220,7 +220,7 @@ TEST(SvgReader, HostileDocumentsAreBounded)
             }
         return Document("width=\"4\" height=\"4\"", open + close);
         };
-    EXPECT_EQ(DrawSvg(nested(256)), Result(0));
+    EXPECT_EQ(DrawSvg(nested(256)), Result(KErrorNone));
     EXPECT_TRUE(IsCorrupt(DrawSvg(nested(257))));
 
     // Output sizes: 16384 pixels a side and 2^24 pixels.

@@ -165,7 +165,7 @@ TEST(SvgText, TransformsTurnAndScaleGlyphsAndPlaceThem)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, Font::KNoTypeface);
+        EXPECT_EQ(result, KErrorNullFont);
         }
 
     // A space collapsed by scale(0) draws nothing and refuses nothing.

@@ -33,7 +33,7 @@ double ReadDimension(const Svg::TDimensionParam& param, const char* text, unsign
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(uint32_t(r), 10u) << text;
+        EXPECT_EQ(uint32_t(r), KErrorCorrupt) << text;
         return KError;
         }
     }
@@ -84,7 +84,7 @@ std::string ReadPath(const char* data, double scale = 1)
         }
     catch (const Result& r)
         {
-        EXPECT_EQ(uint32_t(r), 10u) << data;
+        EXPECT_EQ(uint32_t(r), KErrorCorrupt) << data;
         EXPECT_EQ(outline.Contours(), 0u) << data;
         return "error";
         }
@@ -212,7 +212,7 @@ TEST(SvgValues, NumberLists)
             }
         catch (const Result& r)
             {
-            EXPECT_EQ(uint32_t(r), 10u);
+            EXPECT_EQ(uint32_t(r), KErrorCorrupt);
             error = true;
             }
         EXPECT_EQ(error, c.error) << c.text;
@@ -245,7 +245,7 @@ TEST(SvgValues, StyleAttributes)
             }
         catch (const Result& r)
             {
-            EXPECT_EQ(uint32_t(r), 10u);
+            EXPECT_EQ(uint32_t(r), KErrorCorrupt);
             error = true;
             }
         EXPECT_EQ(error, c.error) << c.text;

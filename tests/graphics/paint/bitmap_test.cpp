@@ -25,7 +25,7 @@ namespace {
 std::vector<uint8_t> Serialised(const BitmapView& view)
     {
     MemoryOutputStream out;
-    EXPECT_EQ(view.Write(out), Result(0));
+    EXPECT_EQ(view.Write(out), Result(KErrorNone));
     return out.Data();
     }
 
@@ -202,10 +202,10 @@ TEST(BitmapTest, ReadGivesBackWhatWasWritten)
         const std::vector<uint8_t> bytes = Serialised(bitmap);
         Result error(99);
         ExpectSameBitmap(ReadFromMemory(bytes, error), bitmap);
-        EXPECT_EQ(error, Result(0));
+        EXPECT_EQ(error, Result(KErrorNone));
         error = Result(99);
         ExpectSameBitmap(ReadInChunks(bytes, error), bitmap);
-        EXPECT_EQ(error, Result(0));
+        EXPECT_EQ(error, Result(KErrorNone));
         }
 
     // Reading stops right after the palette.
@@ -228,10 +228,10 @@ TEST(BitmapTest, ShortDataReadsAsTheEmptyBitmapWithTen)
         const std::vector<uint8_t> cut(whole.begin(), whole.begin() + n);
         Result error;
         ExpectEmpty(ReadFromMemory(cut, error));
-        EXPECT_EQ(error, Result(10)) << n;
-        error = Result(0);
+        EXPECT_EQ(error, Result(KErrorCorrupt)) << n;
+        error = Result(KErrorNone);
         ExpectEmpty(ReadInChunks(cut, error));
-        EXPECT_EQ(error, Result(10)) << n;
+        EXPECT_EQ(error, Result(KErrorCorrupt)) << n;
         }
     }
 
@@ -256,11 +256,11 @@ TEST(BitmapTest, CorruptOrHostileHeadersFailWithTenBeforeAllocating)
         {
         Result error;
         ExpectEmpty(ReadFromMemory(c.bytes, error));
-        EXPECT_EQ(error, Result(10)) << c.what;
+        EXPECT_EQ(error, Result(KErrorCorrupt)) << c.what;
         // Where the length is unknown the counts are believed only as far as the data goes.
-        error = Result(0);
+        error = Result(KErrorNone);
         ExpectEmpty(ReadInChunks(c.bytes, error));
-        EXPECT_EQ(error, Result(10)) << c.what;
+        EXPECT_EQ(error, Result(KErrorCorrupt)) << c.what;
         }
     }
 
@@ -271,7 +271,7 @@ TEST(BitmapTest, EarlierSerialisationsOfNoBitmapReadAsTheEmptyBitmap)
         {
         Result error(99);
         ExpectEmpty(ReadFromMemory(bytes, error));
-        EXPECT_EQ(error, Result(0));
+        EXPECT_EQ(error, Result(KErrorNone));
         }
     }
 

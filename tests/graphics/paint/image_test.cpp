@@ -147,7 +147,7 @@ void ExpectPngCheckPasses(const std::vector<uint8_t>& png)
     EXPECT_EQ(status, 0) << report;
     }
 
-std::vector<uint8_t> WrittenPng(const BitmapView& view, bool palettize, Result want = Result(0))
+std::vector<uint8_t> WrittenPng(const BitmapView& view, bool palettize, Result want = Result(KErrorNone))
     {
     MemoryOutputStream out;
     EXPECT_EQ(view.WritePng(out, palettize), want);
@@ -253,11 +253,11 @@ TEST(ImageTest, TellsTheFormatsApartBySignature)
     MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
     uint32_t code = 0;
     Decode(in, code);
-    EXPECT_EQ(code, 11u);
+    EXPECT_EQ(code, KErrorUnknownDataFormat);
     EXPECT_EQ(in.Position(), 0);
     in.Seek(3);
     const Bitmap b = Decode(in, code);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, KErrorNone);
     EXPECT_EQ(b.Width(), 17);
     }
 
@@ -269,7 +269,7 @@ TEST(ImageTest, AJpegCutShortIsNotReadPastItsEndAgain)
     CountingStream in(bytes.data(), int64_t(bytes.size()));
     uint32_t code = 0;
     Decode(in, code);
-    EXPECT_EQ(code, 37u);
+    EXPECT_EQ(code, KErrorJpegRead);
     EXPECT_LE(in.Reads(), 3u);
     }
 
@@ -302,7 +302,7 @@ TEST(ImageTest, AJpegFrameOfTooManyPixelsIsRefusedBeforeDecoding)
                     code = r;
                     }
                 });
-            EXPECT_EQ(code, 37u) << width;
+            EXPECT_EQ(code, KErrorJpegRead) << width;
             EXPECT_LT(largest, size_t(1) << 20) << width;
             }
         }
@@ -343,13 +343,13 @@ TEST(ImageTest, AJpegCutShortIsRefusedWhenTheWholeImageIsRequired)
         };
     uint32_t code = 0;
     EXPECT_EQ(decode("rgb.jpg", ImageCompleteness::KRequireWhole, code), FileBytes(KImages + "rgb_jpg.pixels"));
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, KErrorNone);
     EXPECT_EQ(decode("rgb_progressive.jpg", ImageCompleteness::KRequireWhole, code), FileBytes(KImages + "rgb_progressive_jpg.pixels"));
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, KErrorNone);
     EXPECT_EQ(decode("truncated.jpg", ImageCompleteness::KAcceptPartial, code), FileBytes(KImages + "truncated_jpg.pixels"));
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, KErrorNone);
     decode("truncated.jpg", ImageCompleteness::KRequireWhole, code);
-    EXPECT_EQ(code, 37u);
+    EXPECT_EQ(code, KErrorJpegRead);
 
     // A progressive image cut after its first scan: complete in size, coarse in detail.
     std::vector<uint8_t> progressive = FileBytes(KImages + "rgb_progressive.jpg");
@@ -369,7 +369,7 @@ TEST(ImageTest, AJpegCutShortIsRefusedWhenTheWholeImageIsRequired)
             {
             cutCode = r;
             }
-        EXPECT_EQ(cutCode, completeness == ImageCompleteness::KRequireWhole ? 37u : 0u);
+        EXPECT_EQ(cutCode, completeness == ImageCompleteness::KRequireWhole ? uint32_t(KErrorJpegRead) : uint32_t(KErrorNone));
         }
     }
 
@@ -390,7 +390,7 @@ TEST(ImageTest, RefusesAPngTooBigForItsDataBeforeAllocatingIt)
         png[29 + i] = uint8_t(crc >> (24 - 8 * i));
     uint32_t code = 0;
     DecodeBytes(png, code);
-    EXPECT_EQ(code, 36u);
+    EXPECT_EQ(code, KErrorPngRead);
 
     // Of any stream, an image of more pixels than any reader makes is refused before its rows are
     // made: 2^20 by 17.
@@ -403,7 +403,7 @@ TEST(ImageTest, RefusesAPngTooBigForItsDataBeforeAllocatingIt)
     png.resize(png.size() + 100, 0);
     UnknownLengthStream chunks(png, 7);
     EXPECT_LT(LargestAllocationOf([&] { Decode(chunks, code); }), size_t(1) << 20);
-    EXPECT_EQ(code, 36u);
+    EXPECT_EQ(code, KErrorPngRead);
     }
 
 TEST(ImageTest, ChunksCannotMakeTheReaderAllocateMoreThanTheImageNeeds)
@@ -418,10 +418,10 @@ TEST(ImageTest, ChunksCannotMakeTheReaderAllocateMoreThanTheImageNeeds)
         ASSERT_EQ(png.size(), 50u);
         uint32_t code = 0;
         EXPECT_LT(LargestAllocationOf([&] { DecodeBytes(png, code); }), size_t(1) << 20) << kind;
-        EXPECT_EQ(code, 36u) << kind;
+        EXPECT_EQ(code, KErrorPngRead) << kind;
         UnknownLengthStream chunks(png, 7);
         EXPECT_LT(LargestAllocationOf([&] { Decode(chunks, code); }), size_t(1) << 20) << kind;
-        EXPECT_EQ(code, 36u) << kind;
+        EXPECT_EQ(code, KErrorPngRead) << kind;
         }
 
     // A compressed comment that inflates to 7 MB, in 7 kB: the comment is dropped, the pixel read.
@@ -442,7 +442,7 @@ TEST(ImageTest, ChunksCannotMakeTheReaderAllocateMoreThanTheImageNeeds)
     uint32_t code = 0;
     Bitmap b;
     EXPECT_LT(LargestAllocationOf([&] { b = DecodeBytes(png, code); }), size_t(1) << 20);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, KErrorNone);
     EXPECT_EQ(Pixels(b), (std::vector<uint8_t> { 255, 30, 20, 10 }));
     }
 
@@ -460,7 +460,7 @@ TEST(ImageTest, WritesColourAsStraightRgba)
     // Read back, the samples are premultiplied again.
     uint32_t code = 0;
     const Bitmap back = DecodeBytes(png, code);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, KErrorNone);
     EXPECT_EQ(Pixels(back), (std::vector<uint8_t> { 128, 25, 50, 100, 255, 1, 2, 3, 0, 0, 0, 0 }));
     }
 
@@ -480,13 +480,13 @@ TEST(ImageTest, WritesAPaletteWithItsTransparency)
     // A palette bitmap is written with its own palette, asked or not; our reader gives it back.
     uint32_t code = 0;
     const Bitmap indexed = DecodeBytes(png, code);
-    ASSERT_EQ(code, 0u);
+    ASSERT_EQ(code, KErrorNone);
     EXPECT_EQ(indexed.Type(), K8BitPaletteBitmap);
     EXPECT_EQ(*indexed.Palette(), (Palette { 0, 0xFF0000FF, 0x80004000, 0xFFFF0000 }));
     for (bool palettize: { false, true })
         {
         const Bitmap again = DecodeBytes(WrittenPng(indexed, palettize), code);
-        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(code, KErrorNone);
         EXPECT_EQ(Pixels(again), Pixels(indexed));
         EXPECT_EQ(*again.Palette(), *indexed.Palette());
         }
@@ -498,15 +498,15 @@ TEST(ImageTest, WritingFailsWithTheRightCodes)
     for (BitmapType type: { K8BitMonoBitmap, K1BitMonoBitmap, K24BitColorBitmap })
         {
         const Bitmap b(type, 2, 2, 0, nullptr);
-        EXPECT_TRUE(WrittenPng(b, false, Result(7)).empty()) << type;
-        EXPECT_TRUE(WrittenPng(b, true, Result(7)).empty()) << type;
+        EXPECT_TRUE(WrittenPng(b, false, Result(KErrorUnimplemented)).empty()) << type;
+        EXPECT_TRUE(WrittenPng(b, true, Result(KErrorUnimplemented)).empty()) << type;
         }
     // libpng refuses a palette bitmap without a palette, a palette of more than 256 entries and
     // an image without pixels.
-    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, nullptr), false, Result(55));
-    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, std::make_shared<Palette>()), false, Result(55));
-    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, std::make_shared<Palette>(Palette(257, Color(0xFF000000)))), false, Result(55));
-    WrittenPng(Bitmap(K32BitColorBitmap, 0, 5, 0, nullptr), false, Result(55));
+    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, nullptr), false, Result(KErrorPngWrite));
+    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, std::make_shared<Palette>()), false, Result(KErrorPngWrite));
+    WrittenPng(Bitmap(K8BitPaletteBitmap, 2, 2, 0, std::make_shared<Palette>(Palette(257, Color(0xFF000000)))), false, Result(KErrorPngWrite));
+    WrittenPng(Bitmap(K32BitColorBitmap, 0, 5, 0, nullptr), false, Result(KErrorPngWrite));
     // A failing stream gives its own code.
     ThrowingOutputStream failing;
     EXPECT_EQ(Bitmap(K32BitColorBitmap, 2, 2, 0, nullptr).WritePng(failing, false), Result(SystemResult(28)));

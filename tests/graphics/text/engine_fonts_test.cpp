@@ -18,6 +18,7 @@
 #include "graphics/text/font_support.h"
 #include "graphics/text/typeface.h"
 #include "support/allocation_watch.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -80,13 +81,13 @@ class FakeAccessor final: public CTypefaceAccessor
         if (m_log)
             m_log->push_back(m_name + ":" + text);
         if (text.empty())
-            throw Result(11);
+            throw Result(KErrorUnknownDataFormat);
         if (text[0] == 'n')
             return nullptr;
         if (text[0] >= '0' && text[0] <= '9')
             throw Result(uint32_t(std::stoul(text)));
         if (text[0] != 'f')
-            throw Result(11);
+            throw Result(KErrorUnknownDataFormat);
         auto resource = std::make_unique<CTypefaceResource>(data);
         size_t start = 1;
         while (start <= text.size())
@@ -183,8 +184,8 @@ TEST(EngineFonts, AccessorsAreAskedInTurn)
     std::vector<std::string> log;
     CEngine engine;
     // No reader at all: not a known format.
-    EXPECT_EQ(FailureOf([&] { LoadBytes(engine, "fA"); }), 11u);
-    EXPECT_EQ(FailureOf([&] { engine.LoadTypefaceAccessor(nullptr); }), 15u);
+    EXPECT_EQ(ResultOf([&] { LoadBytes(engine, "fA"); }), KErrorUnknownDataFormat);
+    EXPECT_EQ(ResultOf([&] { engine.LoadTypefaceAccessor(nullptr); }), KErrorInvalidParameter);
     engine.LoadTypefaceAccessor(std::make_unique<FakeAccessor>(&log, "first"));
     engine.LoadTypefaceAccessor(std::make_unique<FakeAccessor>(&log, "second"));
 
@@ -200,7 +201,7 @@ TEST(EngineFonts, AccessorsAreAskedInTurn)
     for (const Case& c: cases)
         {
         log.clear();
-        EXPECT_EQ(FailureOf([&] { LoadBytes(engine, c.bytes); }), c.want) << c.bytes;
+        EXPECT_EQ(ResultOf([&] { LoadBytes(engine, c.bytes); }), c.want) << c.bytes;
         EXPECT_EQ(log, c.asked) << c.bytes;
         }
     // Only what loaded is there, with ids numbered on from font to font.

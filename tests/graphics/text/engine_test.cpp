@@ -22,6 +22,7 @@
 #include "support/abbreviations.h"
 #include "support/allocation_watch.h"
 #include "support/contours.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 
@@ -126,7 +127,7 @@ struct ScriptedEngine
 uint32_t Configure(CEngine& engine, std::string_view xml)
     {
     MemoryInputStream stream(reinterpret_cast<const uint8_t*>(xml.data()), int64_t(xml.size()));
-    return FailureOf([&] { engine.Configure(stream); });
+    return ResultOf([&] { engine.Configure(stream); });
     }
 
 /** Counts the pixels a fill covers and sums their coverage. */
@@ -247,7 +248,7 @@ TEST(CEngine, DestroysItsAccessorsLastAddedFirst)
     ScriptedEngine scripted({ KDataBase, KDataBase, KDataBase });
     scripted.engine.reset();
     EXPECT_EQ(scripted.log, (Log { "~c", "~b", "~a" }));
-    EXPECT_EQ(FailureOf([] { CEngine().LoadMapDataAccessor(nullptr); }), 15u);
+    EXPECT_EQ(ResultOf([] { CEngine().LoadMapDataAccessor(nullptr); }), KErrorInvalidParameter);
     }
 
 TEST(CEngine, NewDataBaseAsksTheAccessorsInTurn)
@@ -285,7 +286,7 @@ TEST(CEngine, NewDataBaseAsksTheAccessorsInTurn)
         SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.answers.size()) + " accessors");
         ScriptedEngine scripted(c.answers);
         std::unique_ptr<CMapDataBase> db;
-        EXPECT_EQ(FailureOf([&] { db = scripted.engine->NewDataBase(FilePolicy::KCached, String(c.name), ""); }), c.wantFailure);
+        EXPECT_EQ(ResultOf([&] { db = scripted.engine->NewDataBase(FilePolicy::KCached, String(c.name), ""); }), c.wantFailure);
         EXPECT_EQ(db ? db->Name() : "", c.wantFrom);
         EXPECT_EQ(scripted.log, c.wantLog);
         for (size_t i = 0; i < c.wantLog.size(); i++)
@@ -328,10 +329,10 @@ TEST(CEngine, NewWritableMapDataBaseTakesTheFirstAccessorOfTheType)
     EXPECT_EQ(scripted.log, (Log { "b:writable", "c:writable" }));
 
     ScriptedEngine none({ KDataBase }, { -1 });
-    EXPECT_EQ(FailureOf([&] { none.engine->NewWritableMapDataBase(WritableMapType::KSqlite, param); }), 7u);
+    EXPECT_EQ(ResultOf([&] { none.engine->NewWritableMapDataBase(WritableMapType::KSqlite, param); }), KErrorUnimplemented);
     EXPECT_TRUE(none.log.empty());
     ScriptedEngine failing({ SqliteResult(14), KDataBase }, { 1, 1 });
-    EXPECT_EQ(FailureOf([&] { failing.engine->NewWritableMapDataBase(WritableMapType::KSqlite, param); }), SqliteResult(14));
+    EXPECT_EQ(ResultOf([&] { failing.engine->NewWritableMapDataBase(WritableMapType::KSqlite, param); }), SqliteResult(14));
     EXPECT_EQ(failing.log, (Log { "a:writable" }));
     }
 
@@ -451,7 +452,7 @@ TEST(CEngine, ConfigureReadsAFile)
     const auto engine = std::make_unique<CEngine>();
     engine->Configure(String(name));
     EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KAnywhere).first, u"av");
-    EXPECT_EQ(FailureOf([&] { engine->Configure(String((directory / "missing.xml").string())); }), 6u);
+    EXPECT_EQ(ResultOf([&] { engine->Configure(String((directory / "missing.xml").string())); }), KErrorNotFound);
     std::filesystem::remove_all(directory);
     }
 

@@ -18,6 +18,7 @@
 #include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font_support.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -125,13 +126,13 @@ TEST(Font, CanDrawTextOfItsTypefacesAndPassesOverInvisibleCharacters)
 
     // Without an engine or a font there is nothing to draw with.
     Font none;
-    EXPECT_EQ(FailureOf([&] { none.CanDrawText(Text(u"a")); }), 32u);
-    EXPECT_EQ(FailureOf([&] { none.CanDrawText(Text(u"")); }), 32u);
+    EXPECT_EQ(ResultOf([&] { none.CanDrawText(Text(u"a")); }), KErrorNullFont);
+    EXPECT_EQ(ResultOf([&] { none.CanDrawText(Text(u"")); }), KErrorNullFont);
     Font empty(std::make_shared<CEngine>(), FontSpec());
-    EXPECT_EQ(FailureOf([&] { empty.CanDrawText(Text(u"a")); }), 32u);
+    EXPECT_EQ(ResultOf([&] { empty.CanDrawText(Text(u"a")); }), KErrorNullFont);
     TextMetrics metrics;
-    EXPECT_EQ(FailureOf([&] { none.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics); }), 32u);
-    EXPECT_EQ(FailureOf([&] { empty.DrawText(nullptr, Text(u"a"), Point2<double>(), TextParam(), metrics); }), 32u);
+    EXPECT_EQ(ResultOf([&] { none.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics); }), KErrorNullFont);
+    EXPECT_EQ(ResultOf([&] { empty.DrawText(nullptr, Text(u"a"), Point2<double>(), TextParam(), metrics); }), KErrorNullFont);
     EXPECT_EQ(empty.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics), 0u);
     EXPECT_EQ(none.Size(), 0);
     EXPECT_EQ(none.Metrics().capHeight, 0);

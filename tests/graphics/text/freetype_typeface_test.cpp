@@ -14,6 +14,7 @@
 #include "graphics/text/default_font.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font_support.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -152,15 +153,15 @@ TEST(FreeTypeFace, DataFreeTypeCannotReadIsRefused)
     {
     auto engine = NewFontEngine();
     const std::string text = "this is not a font, only some text that is long enough to look like one";
-    EXPECT_EQ(FailureOf([&] { engine->LoadTypefaceResource(reinterpret_cast<const uint8_t*>(text.data()), unsigned(text.size()), true); }), 11u);
-    EXPECT_EQ(FailureOf([&] { engine->LoadTypefaceResource(nullptr, 0, false); }), 11u);
+    EXPECT_EQ(ResultOf([&] { engine->LoadTypefaceResource(reinterpret_cast<const uint8_t*>(text.data()), unsigned(text.size()), true); }), KErrorUnknownDataFormat);
+    EXPECT_EQ(ResultOf([&] { engine->LoadTypefaceResource(nullptr, 0, false); }), KErrorUnknownDataFormat);
     // A cut-off font: whatever FreeType finds, the font is refused and nothing is loaded.
     const std::vector<uint8_t> veraMono = ReadFileBytes(KVeraMono);
-    EXPECT_NE(FailureOf([&] { engine->LoadTypefaceResource(veraMono.data(), 2000, true); }), 0u);
+    EXPECT_NE(ResultOf([&] { engine->LoadTypefaceResource(veraMono.data(), 2000, true); }), KErrorNone);
     // A face of bitmaps alone (FreeType gives it no units per em) has no outlines to draw.
     const FixtureFonts& fixtures = FixtureFonts::Get();
     ASSERT_TRUE(fixtures.Ok());
-    EXPECT_EQ(FailureOf([&] { engine->LoadTypefaceResource(String(fixtures.Path("bitmap.ttf"))); }), 11u);
+    EXPECT_EQ(ResultOf([&] { engine->LoadTypefaceResource(String(fixtures.Path("bitmap.ttf"))); }), KErrorUnknownDataFormat);
     EXPECT_EQ(engine->TypefaceResources().Size(), 0u);
     }
 

@@ -466,7 +466,7 @@ TEST(TextBox, FailuresOfLayoutAndDrawing)
         }
     catch (const Result& result)
         {
-        EXPECT_EQ(result, 32u);
+        EXPECT_EQ(result, KErrorNullFont);
         }
     EXPECT_EQ(TheTextBoxPool.FreeBlocks(), before);
 

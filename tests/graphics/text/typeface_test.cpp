@@ -10,6 +10,7 @@
 
 #include "core/block_cache.h"
 #include "core/stream.h"
+#include "support/result_of.h"
 #include "support/run_tool.h"
 #include "graphics/text/font_support.h"
 
@@ -47,7 +48,7 @@ TEST(TypefaceData, SmallFilesGoIntoMemoryLargerOnesStayBehindTheirStream)
     reader->Seek(65536);
     EXPECT_EQ(reader->ReadUint8(), 'f');
 
-    EXPECT_NE(FailureOf([] { TypefaceData(std::make_shared<FileBufferCache>(), String("/no/such/font.ttf")); }), 0u);
+    EXPECT_NE(ResultOf([] { TypefaceData(std::make_shared<FileBufferCache>(), String("/no/such/font.ttf")); }), KErrorNone);
     }
 
 TEST(TypefaceData, BuffersAreCopiedOrLent)

@@ -20,6 +20,7 @@
 #include "mapdata/database/map_data_accessor.h"
 #include "mapdata/map_object.h"
 #include "search/address.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 #include "support/test_files.h"
 #include "support/unknown_length_stream.h"
@@ -275,8 +276,8 @@ TEST(CMapDataBase, TheArenaIsLentForOneLoadAndTakenBackOnEveryWayOut)
 
     // A failing cursor: the failure passes on after the arena is taken back.
     db->failSearch = 9;
-    EXPECT_EQ(FailureOf([&] { db->LoadObjects(Collect(objects), { Query("*") }, nullptr, arena); }), 9u);
-    EXPECT_EQ(FailureOf([&] { db->LoadRoads(Collect(objects), Rect::Largest(), arena); }), 9u);
+    EXPECT_EQ(ResultOf([&] { db->LoadObjects(Collect(objects), { Query("*") }, nullptr, arena); }), KErrorIo);
+    EXPECT_EQ(ResultOf([&] { db->LoadRoads(Collect(objects), Rect::Largest(), arena); }), KErrorIo);
     EXPECT_EQ(db->arenaEvents, (std::vector<bool> { true, false, true, false, true, false, true, false }));
     EXPECT_EQ(db->StackAllocator(), nullptr);
 
@@ -418,8 +419,8 @@ TEST(CMapDataBase, BorderExtentAndConversions)
     EXPECT_EQ(db.MapMetersToMapCoordinates(Point2<double>(1.5, -2)), Point2<double>(48, -64));
     EXPECT_EQ(db.MapCoordinatesToMapMeters(Point2<double>(48, -64)), Point2<double>(1.5, -2));
     db.SetPointFormat(7);
-    EXPECT_EQ(FailureOf([&] { db.MapMetersToMapCoordinates(Point2<double>(1.5, -2)); }), 7u);
-    EXPECT_EQ(FailureOf([&] { db.MapCoordinatesToMapMeters(Point2<double>(1.5, -2)); }), 7u);
+    EXPECT_EQ(ResultOf([&] { db.MapMetersToMapCoordinates(Point2<double>(1.5, -2)); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([&] { db.MapCoordinatesToMapMeters(Point2<double>(1.5, -2)); }), KErrorUnimplemented);
 
     const Point2<double> london(-0.1276, 51.5072);
     const Point2<double> map = db.DegreesToMapCoordinates(london);
@@ -432,8 +433,8 @@ TEST(CMapDataBase, BorderExtentAndConversions)
     EXPECT_NEAR(db.ScaledDegreesToMapCoordinates(scaled).x, map.x, 2);
 
     db.SetProjection(nullptr);
-    EXPECT_EQ(FailureOf([&] { db.MapCoordinatesToDegrees(map); }), 24u);
-    EXPECT_EQ(FailureOf([&] { db.ExtentInDegrees(); }), 24u);
+    EXPECT_EQ(ResultOf([&] { db.MapCoordinatesToDegrees(map); }), KErrorNoProjection);
+    EXPECT_EQ(ResultOf([&] { db.ExtentInDegrees(); }), KErrorNoProjection);
     }
 
 TEST(CMapDataBase, ExtentPathPrefersTheMapExtentObjectAndFollowsTheExtent)
@@ -501,7 +502,7 @@ TEST(CMapDataBase, DistancesInMetres)
     empty.SetType(MapObjectType::KLine);
     EXPECT_EQ(db.DistanceInMetersToMapObject(a, empty), 0);
     empty.SetType(MapObjectType(4));
-    EXPECT_EQ(FailureOf([&] { db.DistanceInMetersToMapObject(a, empty); }), 10u);
+    EXPECT_EQ(ResultOf([&] { db.DistanceInMetersToMapObject(a, empty); }), KErrorCorrupt);
     }
 
 TEST(CMapDataBase, CompatibilityNeedsTheSamePointFormatAndProjectionText)
@@ -569,9 +570,9 @@ TEST(CMapDataBase, StateAndItsCopy)
 TEST(CMapDataBase, OperationsAKindDoesNotOfferFailWith7)
     {
     TestDataBase db;
-    EXPECT_EQ(FailureOf([&] { db.ThreadSafeCopy(true); }), 7u);
-    EXPECT_EQ(FailureOf([&] { db.LoadObjectById(1); }), 7u);
-    EXPECT_EQ(FailureOf([&] { db.ReverseGeocode(0, 0, "en"); }), 7u);
+    EXPECT_EQ(ResultOf([&] { db.ThreadSafeCopy(true); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([&] { db.LoadObjectById(1); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([&] { db.ReverseGeocode(0, 0, "en"); }), KErrorUnimplemented);
     EXPECT_EQ(int(db.OnlineRouterType()), 0);
     EXPECT_EQ(db.GetWritableDataBaseInterface(), nullptr);
     EXPECT_EQ(db.MetaData(), nullptr);
@@ -600,7 +601,7 @@ TEST(MWritableMapDataBase, BulkInsertionGivesEveryObjectANewId)
     EXPECT_EQ(objects[0]->Id(), 17u);
 
     MemoryInputStream in(nullptr, 0);
-    EXPECT_EQ(FailureOf([&] { writable.Read(in, FileType::KHvmsFile); }), 7u);
+    EXPECT_EQ(ResultOf([&] { writable.Read(in, FileType::KHvmsFile); }), KErrorUnimplemented);
     }
 
 TEST(CMapDataAccessor, OpensAFileAndNamesTheDataBaseAfterIt)
@@ -613,8 +614,8 @@ TEST(CMapDataAccessor, OpensAFileAndNamesTheDataBaseAfterIt)
     EXPECT_EQ(db->Name(), name);
     ASSERT_NE(db->Stream(), nullptr);
     EXPECT_EQ(db->Stream()->StreamLength(), 3);
-    EXPECT_EQ(FailureOf([&] { accessor.NewDataBase(String(directory + "/missing.bin")); }) != 0, true);
-    EXPECT_EQ(FailureOf([&] { accessor.NewOnlineDataBase(String("http://x"), ""); }), 7u);
+    EXPECT_EQ(ResultOf([&] { accessor.NewDataBase(String(directory + "/missing.bin")); }) != 0, true);
+    EXPECT_EQ(ResultOf([&] { accessor.NewOnlineDataBase(String("http://x"), ""); }), KErrorUnimplemented);
     EXPECT_EQ(accessor.WritableMapType(), -1);
     std::filesystem::remove_all(directory);
     }
@@ -631,7 +632,7 @@ TEST(CMapDataBase, TheStreamNamesTheDataBase)
     const std::unique_ptr<CMapDataBase> db = accessor.NewDataBase(std::make_unique<NamedStream>());
     EXPECT_EQ(db->Name(), "map.hvm");
     EXPECT_NE(db->Stream(), nullptr);
-    EXPECT_EQ(FailureOf([&] { accessor.NewDataBase(std::unique_ptr<InputStream>()); }), 15u);
+    EXPECT_EQ(ResultOf([&] { accessor.NewDataBase(std::unique_ptr<InputStream>()); }), KErrorInvalidParameter);
     }
 
 TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
@@ -642,10 +643,10 @@ TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
     auto db = RoadsAndWater();
 
     // GPX is never written; nothing is made.
-    EXPECT_EQ(FailureOf([&] { db->Write(String(target), FileType::KGpxFile); }), 7u);
-    EXPECT_EQ(FailureOf([&] { db->Write(String(target), FileType(0)); }), 7u);
+    EXPECT_EQ(ResultOf([&] { db->Write(String(target), FileType::KGpxFile); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([&] { db->Write(String(target), FileType(0)); }), KErrorUnimplemented);
     db->SetPointFormat(7);
-    EXPECT_EQ(FailureOf([&] { db->Write(String(target), FileType::KSqliteFile); }), 7u);
+    EXPECT_EQ(ResultOf([&] { db->Write(String(target), FileType::KSqliteFile); }), KErrorUnimplemented);
     db->SetPointFormat(8);
 
     // Every kind whose writer fails leaves the old file as it was, and nothing beside it (the
@@ -653,7 +654,7 @@ TEST(CMapDataBase, WriteRefusesWhatItCannotWriteAndNeverLeavesAPart)
     db->failSearch = 9;
     for (FileType type: { FileType::KKmlFile, FileType::KSqliteFile })
         {
-        EXPECT_NE(FailureOf([&] { db->Write(String(target), type); }), 0u) << int(type);
+        EXPECT_NE(ResultOf([&] { db->Write(String(target), type); }), KErrorNone) << int(type);
         EXPECT_EQ(FileContents(target), "the old contents");
         }
     size_t entries = 0;

@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "support/allocation_watch.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -27,7 +28,7 @@ Bytes Written(const MapMetaData& aData)
 uint32_t ReadFailure(const Bytes& aBytes)
     {
     MemoryInputStream in(aBytes.data(), int64_t(aBytes.size()));
-    return FailureOf([&] { MapMetaData data(in); });
+    return ResultOf([&] { MapMetaData data(in); });
     }
 
 MapMetaData Sample()
@@ -158,7 +159,7 @@ TEST(MapMetaData, ReaderRefusesWhatItCannotTake)
     const size_t largest = LargestAllocationOf([&]
         {
         UnknownLengthStream chunks(hostile);
-        EXPECT_EQ(FailureOf([&] { MapMetaData data(chunks); }), 3u);
+        EXPECT_EQ(ResultOf([&] { MapMetaData data(chunks); }), KErrorEndOfData);
         });
     EXPECT_LT(largest, size_t(1) << 20);
     }

@@ -19,6 +19,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/dataset/data_set_test_support.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -50,7 +51,7 @@ class RefusingMemoryMap final: public CMemoryMapDataBase
                          FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace) override
         {
         if (aLayer != CMapObjectEditor::iEditLayer)
-            throw Result(5);
+            throw Result(KErrorTextTruncated);
         CMemoryMapDataBase::InsertMapObject(aType, aLayer, aGeometry, aAttributes, aFeatureInfo, aId, aReplace);
         }
     };
@@ -136,7 +137,7 @@ TEST_F(MapObjectEditorTest, EdgesAreStoredAsGreatCircles)
 TEST_F(MapObjectEditorTest, PointsAreAddedAndDeleted)
     {
     editor.NewLineObject(Point(0, 0));
-    EXPECT_EQ(Thrown([this] { editor.DeleteCurrentPoint(); }), 1u);
+    EXPECT_EQ(ResultOf([this] { editor.DeleteCurrentPoint(); }), KErrorGeneral);
     editor.AddCurrentPoint();
     EXPECT_EQ(editor.CurrentPoint(), 2u);
     // The copy lies on its original: the map is not rewritten until the next move.
@@ -153,7 +154,7 @@ TEST_F(MapObjectEditorTest, PointsAreAddedAndDeleted)
     EXPECT_EQ(editor.ObjectType(), MapObjectType::KPolygon);
     EXPECT_EQ(editor.CurrentPoint(), 2u);
     EXPECT_EQ(Stored(editor.CurrentObjectId())->Type(), MapObjectType::KPolygon);
-    EXPECT_EQ(Thrown([this] { editor.DeleteCurrentPoint(); }), 1u);
+    EXPECT_EQ(ResultOf([this] { editor.DeleteCurrentPoint(); }), KErrorGeneral);
     editor.AddCurrentPoint();
     editor.MoveCurrentPoint(Point(50, 50));
     editor.DeleteCurrentPoint();
@@ -196,15 +197,15 @@ TEST_F(MapObjectEditorTest, OperationsOnNoObjectFailWith6)
         { "nothing to select", [this] { editor.SelectNearestPoint(Rect(0, 0, 100, 100)); } },
         };
     for (const auto& c: cases)
-        EXPECT_EQ(Thrown(c.call), 6u) << c.name;
+        EXPECT_EQ(ResultOf(c.call), KErrorNotFound) << c.name;
     // After deleting the object there is none again.
     editor.NewLineObject(Point(0, 0));
     const uint64_t id = editor.CurrentObjectId();
     editor.DeleteCurrentObject();
     EXPECT_EQ(editor.CurrentObjectId(), 0u);
-    EXPECT_EQ(Thrown([&] { Stored(id); }), 6u);
+    EXPECT_EQ(ResultOf([&] { Stored(id); }), KErrorNotFound);
     for (const auto& c: cases)
-        EXPECT_EQ(Thrown(c.call), 6u) << c.name;
+        EXPECT_EQ(ResultOf(c.call), KErrorNotFound) << c.name;
     }
 
 TEST_F(MapObjectEditorTest, InsertingMovesTheObjectIntoARealLayer)
@@ -216,7 +217,7 @@ TEST_F(MapObjectEditorTest, InsertingMovesTheObjectIntoARealLayer)
     for (const char* layer: { "", "edit" })
         {
         uint64_t id = 0;
-        EXPECT_EQ(Thrown([&] { editor.InsertCurrentObject(String(layer), id, false); }), 15u) << layer;
+        EXPECT_EQ(ResultOf([&] { editor.InsertCurrentObject(String(layer), id, false); }), KErrorInvalidParameter) << layer;
         EXPECT_EQ(editor.CurrentObjectId(), editId);
         }
 
@@ -258,12 +259,12 @@ TEST_F(MapObjectEditorWithoutProjectionTest, AnInsertThatCannotMakeItsGeometryLo
     // The first insert stores the points as placed; great circles need a projection.
     editor.NewLineObject(Point(10, 20));
     const uint64_t editId = editor.CurrentObjectId();
-    EXPECT_EQ(Thrown([this] { editor.MoveCurrentPoint(Point(30, 40)); }), 24u);
+    EXPECT_EQ(ResultOf([this] { editor.MoveCurrentPoint(Point(30, 40)); }), KErrorNoProjection);
     uint64_t id = 0;
-    EXPECT_EQ(Thrown([&] { editor.InsertCurrentObject(String("road"), id, false); }), 24u);
+    EXPECT_EQ(ResultOf([&] { editor.InsertCurrentObject(String("road"), id, false); }), KErrorNoProjection);
     EXPECT_EQ(editor.CurrentObjectId(), editId);
     EXPECT_EQ(*Stored(editId)->LayerName(), "edit");
-    EXPECT_EQ(Thrown([this] { editor.CurrentObjectAreaAndLength(); }), 24u);
+    EXPECT_EQ(ResultOf([this] { editor.CurrentObjectAreaAndLength(); }), KErrorNoProjection);
     }
 
 TEST_F(MapObjectEditorTest, AFailedInsertLeavesTheEditedObject)
@@ -279,7 +280,7 @@ TEST_F(MapObjectEditorTest, AFailedInsertLeavesTheEditedObject)
     editor.MoveCurrentPoint(Point(1000, 0));
     const uint64_t editId = editor.CurrentObjectId();
     uint64_t id = 0;
-    EXPECT_EQ(Thrown([&] { editor.InsertCurrentObject(String("road"), id, false); }), 5u);
+    EXPECT_EQ(ResultOf([&] { editor.InsertCurrentObject(String("road"), id, false); }), KErrorTextTruncated);
     EXPECT_EQ(editor.CurrentObjectId(), editId);
     EXPECT_EQ(IdsInLayer("edit"), (std::vector<uint64_t> { editId }));
     // Editing goes on.
@@ -292,8 +293,8 @@ TEST_F(MapObjectEditorTest, ChoosingTheMap)
     {
     editor.NewLineObject(Point(0, 0));
     const uint64_t id = editor.CurrentObjectId();
-    EXPECT_EQ(Thrown([this] { editor.SetWritableMap(70000); }), 15u);
-    EXPECT_EQ(Thrown([this] { editor.SetWritableMap(0x10000); }), 56u);
+    EXPECT_EQ(ResultOf([this] { editor.SetWritableMap(70000); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([this] { editor.SetWritableMap(0x10000); }), KErrorMapDataReadOnly);
     EXPECT_EQ(editor.CurrentObjectId(), id);
     EXPECT_EQ(editor.MapHandle(), 0u);
     dataSet->CreateWritableMap(WritableMapType::KMemory, String());
@@ -341,7 +342,7 @@ TEST_F(MapObjectEditorTest, SelectingAPointOfAnEditedObject)
     const Point east = At(0.5, 0);
     const uint64_t line = Make(editor, *dataSet, MapObjectType::KLine, { west, east });
     ASSERT_GT(PointsOf(*Stored(line)).size(), 2u);
-    EXPECT_EQ(Thrown([&] { editor.SelectNearestPoint(Rect(west.x + 100, west.y + 1000, west.x + 200, west.y + 2000)); }), 6u);
+    EXPECT_EQ(ResultOf([&] { editor.SelectNearestPoint(Rect(west.x + 100, west.y + 1000, west.x + 200, west.y + 2000)); }), KErrorNotFound);
 
     editor.SelectNearestPoint(Rect(east.x - 50, east.y - 50, east.x + 50, east.y + 50));
     EXPECT_EQ(editor.CurrentObjectId(), line);

@@ -12,6 +12,7 @@
 #include "geometry/path.h"
 #include "mapdata/map_data_condition.h"
 #include "support/allocation_watch.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -40,7 +41,7 @@ LayerDataParam ReadBack(const Bytes& aBytes)
 template<class T> uint32_t ReadFailure(const Bytes& aBytes)
     {
     MemoryInputStream in(aBytes.data(), int64_t(aBytes.size()));
-    return FailureOf([&]
+    return ResultOf([&]
         {
         if constexpr (std::is_same_v<T, LayerDataParam>)
             LayerDataParam param(in);
@@ -194,7 +195,7 @@ TEST(LayerDataParam, ClipsAtTheEndsOfTheCoordinateRangeRoundTripOrAreRefused)
         LayerDataParam param;
         param.clip = clip;
         MemoryOutputStream out;
-        EXPECT_EQ(FailureOf([&] { param.Write(out); }), 15u);
+        EXPECT_EQ(ResultOf([&] { param.Write(out); }), KErrorInvalidParameter);
         EXPECT_TRUE(out.Data().empty());
         }
     }
@@ -237,7 +238,7 @@ TEST(MultiLayerDataParam, StreamFormIsVersionCountAndQueries)
     // One clip the reader could not take: nothing is written.
     params.emplace_back().clip = ClipRegion(Rect::Largest());
     MemoryOutputStream out;
-    EXPECT_EQ(FailureOf([&] { params.Write(out); }), 15u);
+    EXPECT_EQ(ResultOf([&] { params.Write(out); }), KErrorInvalidParameter);
     EXPECT_TRUE(out.Data().empty());
     }
 
@@ -266,7 +267,7 @@ TEST(MultiLayerDataParam, HostileCountsAllocateOnlyWhatTheDataBears)
         {
         UnknownLengthStream in(hostile);
         MultiLayerDataParam params;
-        EXPECT_EQ(FailureOf([&] { params.Read(in); }), 3u);
+        EXPECT_EQ(ResultOf([&] { params.Read(in); }), KErrorEndOfData);
         EXPECT_EQ(params.size(), 1u);
         });
     EXPECT_LT(largest, size_t(1) << 20);
@@ -326,7 +327,7 @@ TEST(FindTextParam, ReaderRefusesOtherVersionsAndCountsTheDataCannotHold)
     const size_t largest = LargestAllocationOf([&]
         {
         UnknownLengthStream in(hostile);
-        EXPECT_EQ(FailureOf([&] { FindTextParam().Read(in); }), 3u);
+        EXPECT_EQ(ResultOf([&] { FindTextParam().Read(in); }), KErrorEndOfData);
         });
     EXPECT_LT(largest, size_t(1) << 20);
     }
@@ -361,6 +362,6 @@ TEST(FindStreetsParam, StreamFormAndMatchMethod)
 
     param.clip = ClipRegion(Rect::Largest());
     MemoryOutputStream out;
-    EXPECT_EQ(FailureOf([&] { param.Write(out); }), 15u);
+    EXPECT_EQ(ResultOf([&] { param.Write(out); }), KErrorInvalidParameter);
     EXPECT_TRUE(out.Data().empty());
     }

@@ -31,20 +31,6 @@
 
 namespace HalvorineTest {
 
-/** The code a call throws as a Result, or 0 when it returns. */
-inline uint32_t Thrown(const std::function<void()>& aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const HalvorineCore::Result& result)
-        {
-        return result;
-        }
-    return 0;
-    }
-
 /**
 A database that stands for a map file: the test database, with a copy for other threads that
 carries the base state (handle, name, extent, layers, flags) and no objects.

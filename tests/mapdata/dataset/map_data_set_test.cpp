@@ -22,6 +22,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "data_set_test_support.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -81,8 +82,8 @@ TEST_F(DataSetTest, StartsWithTheMainAndTheInMemoryMap)
     EXPECT_NE(dataSet->MainDb()->ProviderParam(), nullptr);
     EXPECT_TRUE(framework.Changes().empty());
 
-    EXPECT_EQ(Thrown([] { FrameworkMapDataSet(nullptr, MainMap()); }), 7u);
-    EXPECT_EQ(Thrown([this] { FrameworkMapDataSet(FileTestEngine(record), nullptr); }), 15u);
+    EXPECT_EQ(ResultOf([] { FrameworkMapDataSet(nullptr, MainMap()); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([this] { FrameworkMapDataSet(FileTestEngine(record), nullptr); }), KErrorInvalidParameter);
     }
 
 TEST_F(DataSetTest, OpensTheMainMapByName)
@@ -91,8 +92,8 @@ TEST_F(DataSetTest, OpensTheMainMapByName)
     FrameworkMapDataSet opened(FileTestEngine(record), FilePolicy::KSimpleFile, String(name), std::string());
     EXPECT_EQ(opened.MainDb()->Name(), name);
     EXPECT_EQ(opened.MapExtent(), RectFP(5, 6, 70, 80));
-    EXPECT_EQ(Thrown([&] { FrameworkMapDataSet(FileTestEngine(record), FilePolicy::KSimpleFile, String(Path("none.txt")), std::string()); }),
-              63u);
+    EXPECT_EQ(ResultOf([&] { FrameworkMapDataSet(FileTestEngine(record), FilePolicy::KSimpleFile, String(Path("none.txt")), std::string()); }),
+              KErrorMapNotFound);
     }
 
 TEST_F(DataSetTest, HandlesAreGivenOutOnceEach)
@@ -142,7 +143,7 @@ TEST_F(DataSetTest, LoadingFailures)
         EXPECT_EQ(dataSet->MapCount(), 2u) << c.name;
         EXPECT_EQ(dataSet->Generation(), 1u) << c.name;
         }
-    EXPECT_EQ(Thrown([this] { dataSet->LoadMapData(FilePolicy::KSimpleFile, String(), std::string(), nullptr); }), 15u);
+    EXPECT_EQ(ResultOf([this] { dataSet->LoadMapData(FilePolicy::KSimpleFile, String(), std::string(), nullptr); }), KErrorInvalidParameter);
     EXPECT_TRUE(framework.Changes().empty());
     // The next handle is not used up by a failure.
     EXPECT_EQ(Load("a.txt"), 0u);
@@ -182,7 +183,7 @@ TEST_F(DataSetTest, UnloadingByHandle)
     const std::shared_ptr<CMapDataBaseArray> held = dataSet->MapDataBaseArray(nullptr);
     framework.ClearChanges();
     for (const auto& [handle, result]: std::vector<std::pair<uint32_t, uint32_t>> { { 0x10000, 15 }, { 0x10001, 15 }, { 0, 6 }, { 70000, 6 } })
-        EXPECT_EQ(Thrown([&] { dataSet->UnloadMapByHandle(handle); }), result) << handle;
+        EXPECT_EQ(ResultOf([&] { dataSet->UnloadMapByHandle(handle); }), result) << handle;
     EXPECT_EQ(dataSet->Generation(), 2u);
 
     dataSet->UnloadMapByHandle(65538);
@@ -195,7 +196,7 @@ TEST_F(DataSetTest, UnloadingByHandle)
     // A reader that took the array before keeps it whole.
     ASSERT_EQ(held->size(), 3u);
     EXPECT_EQ((*held)[2]->Handle(), 65538u);
-    EXPECT_EQ(Thrown([this] { dataSet->UnloadMapByHandle(65538); }), 6u);
+    EXPECT_EQ(ResultOf([this] { dataSet->UnloadMapByHandle(65538); }), KErrorNotFound);
     }
 
 TEST_F(DataSetTest, UnloadingAllButTheFirstTwo)
@@ -233,13 +234,13 @@ TEST_F(DataSetTest, EnablingAndDisabling)
     EXPECT_TRUE(dataSet->EnableMap(0, false));
     EXPECT_FALSE(dataSet->MapIsEnabled(0x10001));
 
-    EXPECT_EQ(Thrown([this] { dataSet->MapIsEnabled(70000); }), 15u);
-    EXPECT_EQ(Thrown([this] { dataSet->EnableMap(70000, true); }), 15u);
+    EXPECT_EQ(ResultOf([this] { dataSet->MapIsEnabled(70000); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([this] { dataSet->EnableMap(70000, true); }), KErrorInvalidParameter);
     EXPECT_TRUE(dataSet->MapIsEmpty(70000));
     EXPECT_TRUE(dataSet->MapIsEmpty(0));
     EXPECT_FALSE(dataSet->MapIsEmpty(0x10000));
     EXPECT_EQ(dataSet->MapDb(70000, true), nullptr);
-    EXPECT_EQ(Thrown([this] { dataSet->MapDb(70000, false); }), 15u);
+    EXPECT_EQ(ResultOf([this] { dataSet->MapDb(70000, false); }), KErrorInvalidParameter);
     }
 
 TEST_F(DataSetTest, LayerNamesAreSortedByCodeUnitWithoutDuplicates)
@@ -294,14 +295,14 @@ TEST_F(DataSetTest, TheObjectTypeFollowsFromThePath)
         {
         uint64_t id = 0;
         const uint32_t generation = dataSet->Generation();
-        const uint32_t thrown = Thrown([&] { dataSet->InsertMapObject(0, String("shape"), c.path, String(c.name), FeatureInfo(), id, false); });
+        const uint32_t thrown = ResultOf([&] { dataSet->InsertMapObject(0, String("shape"), c.path, String(c.name), FeatureInfo(), id, false); });
         if (c.type < 0)
             {
-            EXPECT_EQ(thrown, 15u) << c.name;
+            EXPECT_EQ(thrown, KErrorInvalidParameter) << c.name;
             EXPECT_EQ(dataSet->Generation(), generation) << c.name;
             continue;
             }
-        ASSERT_EQ(thrown, 0u) << c.name;
+        ASSERT_EQ(thrown, KErrorNone) << c.name;
         const std::unique_ptr<MapObject> object = dataSet->LoadMapObject(0, id);
         ASSERT_NE(object, nullptr) << c.name;
         EXPECT_EQ(int(object->Type()), c.type) << c.name;
@@ -313,12 +314,12 @@ TEST_F(DataSetTest, ChangesGoToWritableMapsOnly)
     uint64_t id = 0;
     uint64_t count = 99;
     const Outline line = PathOf({ { { { 0, 0 }, { 10, 0 } }, false } });
-    EXPECT_EQ(Thrown([&] { dataSet->InsertMapObject(0x10000, String("road"), line, String(), FeatureInfo(), id, false); }), 56u);
-    EXPECT_EQ(Thrown([&] { dataSet->InsertPointMapObject(70000, String("pin"), Point(1, 1), String(), FeatureInfo(), id, false); }), 15u);
-    EXPECT_EQ(Thrown([&] { dataSet->DeleteAllMapObjects(0x10000, count); }), 56u);
+    EXPECT_EQ(ResultOf([&] { dataSet->InsertMapObject(0x10000, String("road"), line, String(), FeatureInfo(), id, false); }), KErrorMapDataReadOnly);
+    EXPECT_EQ(ResultOf([&] { dataSet->InsertPointMapObject(70000, String("pin"), Point(1, 1), String(), FeatureInfo(), id, false); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { dataSet->DeleteAllMapObjects(0x10000, count); }), KErrorMapDataReadOnly);
     EXPECT_EQ(count, 0u);
     count = 99;
-    EXPECT_EQ(Thrown([&] { dataSet->DeleteMapObjectRange(70000, 1, 2, count, String()); }), 15u);
+    EXPECT_EQ(ResultOf([&] { dataSet->DeleteMapObjectRange(70000, 1, 2, count, String()); }), KErrorInvalidParameter);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(dataSet->Generation(), 1u);
     EXPECT_TRUE(framework.Changes().empty());
@@ -389,7 +390,7 @@ TEST_F(DataSetTest, CreatingWritableMaps)
     EXPECT_EQ(dataSet->Generation(), 2u);
     EXPECT_TRUE(framework.Changes().empty());
     // No accessor of the engine makes SQLite maps.
-    EXPECT_EQ(Thrown([this] { dataSet->CreateWritableMap(WritableMapType::KSqlite, String(Path("a.sqlite"))); }), 7u);
+    EXPECT_EQ(ResultOf([this] { dataSet->CreateWritableMap(WritableMapType::KSqlite, String(Path("a.sqlite"))); }), KErrorUnimplemented);
     EXPECT_EQ(dataSet->MapCount(), 3u);
     }
 
@@ -420,9 +421,9 @@ TEST_F(DataSetTest, SavingAndReadingMaps)
     dataSet->ReadMap(0, bytes);
     EXPECT_FALSE(dataSet->MapIsEmpty(0));
 
-    EXPECT_EQ(Thrown([&] { dataSet->ReadMap(0x10000, bytes); }), 56u);
-    EXPECT_EQ(Thrown([&] { dataSet->ReadMap(70000, bytes); }), 15u);
-    EXPECT_EQ(Thrown([&] { dataSet->SaveMap(70000, String(file), FileType::KHvmsFile); }), 15u);
+    EXPECT_EQ(ResultOf([&] { dataSet->ReadMap(0x10000, bytes); }), KErrorMapDataReadOnly);
+    EXPECT_EQ(ResultOf([&] { dataSet->ReadMap(70000, bytes); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { dataSet->SaveMap(70000, String(file), FileType::KHvmsFile); }), KErrorInvalidParameter);
     }
 
 TEST_F(DataSetTest, ReadingGpxChangesNeitherTheGenerationNorTheExtent)
@@ -443,9 +444,9 @@ TEST_F(DataSetTest, ReadingGpxChangesNeitherTheGenerationNorTheExtent)
     EXPECT_EQ(dataSet->MapExtent(), RectFP(0, 0, 1000, 1000));
     EXPECT_TRUE(framework.Changes().empty());
 
-    EXPECT_EQ(Thrown([&] { dataSet->ReadGpx(70000, String(file)); }), 15u);
-    EXPECT_EQ(Thrown([&] { dataSet->ReadGpx(0x10000, String(file)); }), 56u);
-    EXPECT_NE(Thrown([&] { dataSet->ReadGpx(0, String(Path("none.gpx"))); }), 0u);
+    EXPECT_EQ(ResultOf([&] { dataSet->ReadGpx(70000, String(file)); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { dataSet->ReadGpx(0x10000, String(file)); }), KErrorMapDataReadOnly);
+    EXPECT_NE(ResultOf([&] { dataSet->ReadGpx(0, String(Path("none.gpx"))); }), KErrorNone);
     }
 
 TEST_F(DataSetTest, CopiesHoldCopiesOfEveryDatabase)
@@ -454,7 +455,7 @@ TEST_F(DataSetTest, CopiesHoldCopiesOfEveryDatabase)
     dataSet->EnableMap(65538, false);
     Result result = 99;
     const std::unique_ptr<FrameworkMapDataSet> copy = dataSet->Copy(result, true, true, false);
-    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(result, KErrorNone);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Generation(), dataSet->Generation());
     EXPECT_EQ(copy->MapExtent(), dataSet->MapExtent());
@@ -485,22 +486,22 @@ TEST_F(DataSetTest, ACopyFailsWithADatabaseThatCannotCopyItself)
         std::lock_guard lock(dataSet->Mutex());
         dataSet->LoadMapData(std::make_unique<TestDataBase>());
         }
-    Result result = 0;
+    Result result = KErrorNone;
     EXPECT_EQ(dataSet->Copy(result, false, false, false), nullptr);
-    EXPECT_EQ(result, 7u);
+    EXPECT_EQ(result, KErrorUnimplemented);
     }
 
 TEST_F(DataSetTest, AddingAnOpenDatabase)
     {
         {
         std::lock_guard lock(dataSet->Mutex());
-        EXPECT_EQ(Thrown([this] { dataSet->LoadMapData(nullptr); }), 15u);
+        EXPECT_EQ(ResultOf([this] { dataSet->LoadMapData(nullptr); }), KErrorInvalidParameter);
         auto plate = std::make_unique<FileDataBase>();
         plate->SetProjection(std::make_shared<Projection>(String(KPlateCarreeProj4Text)));
-        EXPECT_EQ(Thrown([&] { dataSet->LoadMapData(std::move(plate)); }), 40u);
+        EXPECT_EQ(ResultOf([&] { dataSet->LoadMapData(std::move(plate)); }), KErrorIncompatibleMaps);
         auto fullMetres = std::make_unique<FileDataBase>();
         fullMetres->SetPointFormat(2);
-        EXPECT_EQ(Thrown([&] { dataSet->LoadMapData(std::move(fullMetres)); }), 40u);
+        EXPECT_EQ(ResultOf([&] { dataSet->LoadMapData(std::move(fullMetres)); }), KErrorIncompatibleMaps);
         dataSet->LoadMapData(std::make_unique<FileDataBase>());
         }
     EXPECT_EQ(dataSet->GetState().lastHandle, 65538u);
@@ -513,7 +514,7 @@ TEST_F(DataSetTest, SyncBringsACopyUpToDate)
     {
     ASSERT_EQ(Load("a.txt"), 0u);
     ASSERT_EQ(Load("b.txt"), 0u);
-    Result result = 0;
+    Result result = KErrorNone;
     const std::unique_ptr<FrameworkMapDataSet> copy = dataSet->Copy(result, false, false, false);
     ASSERT_NE(copy, nullptr);
     const std::shared_ptr<CMapDataBase> copyMain = copy->MapDb(0x10000, false);

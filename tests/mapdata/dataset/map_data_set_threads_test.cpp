@@ -52,7 +52,7 @@ class DataSetThreads: public ::testing::Test
     /** Draws everything enabled in a copy of the data set, catching up with it first, until told to stop. */
     static void Draw(FrameworkMapDataSet& aSource, const std::atomic<bool>& aStop, std::atomic<uint64_t>& aDrawn)
         {
-        Result result = 0;
+        Result result = KErrorNone;
         const std::unique_ptr<FrameworkMapDataSet> copy = aSource.Copy(result, false, false, false);
         ASSERT_NE(copy, nullptr) << result;
         MultiLayerDataParam query(2);
@@ -158,7 +158,7 @@ TEST_F(DataSetThreads, ChangesReadersAndDrawersTogether)
         for (const std::string& name: background)
             DataSet().LoadMapDataAsync(FilePolicy::KSimpleFile, [&](Result aResult, const String&, const std::string&)
                 {
-                EXPECT_EQ(aResult, 0u);
+                EXPECT_EQ(aResult, KErrorNone);
                 callbacks++;
                 }, String(name), std::string(), nullptr);
         });
@@ -176,7 +176,7 @@ TEST_F(DataSetThreads, ChangesReadersAndDrawersTogether)
             catch (const Result& result)
                 {
                 // Unloaded since its handle was read.
-                EXPECT_EQ(result, 15u);
+                EXPECT_EQ(result, KErrorInvalidParameter);
                 }
             }
         });
@@ -205,7 +205,7 @@ TEST_F(DataSetThreads, ChangesReadersAndDrawersTogether)
     EXPECT_GT(drawn.load(), 0u);
     EXPECT_EQ(DataSet().MapDb(0, false)->ChangeCount(), 300u);
     // A copy that catches up holds the same maps under the same handles, and the same extent.
-    Result result = 0;
+    Result result = KErrorNone;
     const std::unique_ptr<FrameworkMapDataSet> copy = framework.DataSet().Copy(result, false, false, false);
     DataSet().UnloadMapByHandle(DataSet().LastMapHandle());
     copy->Sync(DataSet());

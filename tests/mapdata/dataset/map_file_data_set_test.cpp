@@ -127,7 +127,7 @@ TEST_F(DataSetOnMapFiles, CopiesReadTheFilesOnTheirOwn)
     {
     const std::vector<uint64_t> ids = WriteMap(directory + "/east.hvm", { 50000, 0, 400000, 20000 });
     ASSERT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), 0u);
-    Result result = 0;
+    Result result = KErrorNone;
     std::unique_ptr<FrameworkMapDataSet> copy = DataSet().Copy(result, true, true, false);
     ASSERT_NE(copy, nullptr) << result;
     // The original goes; the copy's databases read on.
@@ -179,7 +179,7 @@ TEST_F(DataSetOnMapFilesThreads, TilesLoadWhileTheViewMovesAndWorkersDraw)
     for (int i = 0; i < 2; i++)
         workers.emplace_back([&]
             {
-            Result result = 0;
+            Result result = KErrorNone;
             const std::unique_ptr<FrameworkMapDataSet> copy = DataSet().Copy(result, false, false, false);
             ASSERT_NE(copy, nullptr);
             while (!stop.load())

@@ -16,6 +16,7 @@
 #include "mapdata/exchange/coordinates.h"
 #include "mapdata/exchange/exchange_test_support.h"
 #include "mapdata/map_object.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 
@@ -28,7 +29,7 @@ namespace {
 uint32_t Read(const std::string& aText, CGpxData& aData, FileLocation* aLocation = nullptr)
     {
     FileLocation location;
-    const uint32_t failure = FailureOf([&] { ReadGpx(aData, *WebMercator(), aText, location); });
+    const uint32_t failure = ResultOf([&] { ReadGpx(aData, *WebMercator(), aText, location); });
     if (aLocation)
         *aLocation = location;
     return failure;
@@ -184,14 +185,14 @@ TEST(CMapDataBaseReadGpx, AFailureInsertsNothing)
     const std::string text = Gpx("<wpt lat='1' lon='2'/><wpt lat='1'/>");
     UnknownLengthStream stream(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 7);
     FileLocation location;
-    EXPECT_EQ(FailureOf([&] { db->ReadGpx(stream, location); }), 10u);
+    EXPECT_EQ(ResultOf([&] { db->ReadGpx(stream, location); }), KErrorCorrupt);
     EXPECT_EQ(db->MapObjectCount(), 0u);
 
     TestDataBase readOnly;
     MemoryInputStream good(reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size()));
-    EXPECT_EQ(FailureOf([&] { readOnly.ReadGpx(good, location); }), 56u);
+    EXPECT_EQ(ResultOf([&] { readOnly.ReadGpx(good, location); }), KErrorMapDataReadOnly);
     CMemoryMapDataBase withoutProjection;
-    EXPECT_EQ(FailureOf([&] { withoutProjection.ReadGpx(good, location); }), 24u);
+    EXPECT_EQ(ResultOf([&] { withoutProjection.ReadGpx(good, location); }), KErrorNoProjection);
     }
 
 // gpx-parse's test route: one track of 7,745 points recorded by a running watch.

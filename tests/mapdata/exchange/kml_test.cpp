@@ -24,6 +24,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_test_support.h"
+#include "support/result_of.h"
 #include "support/run_tool.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
@@ -47,7 +48,7 @@ uint32_t ReadKml(CMemoryMapDataBase& aDataBase, const std::string& aText)
     {
     // In small chunks, as a file may come.
     UnknownLengthStream stream(reinterpret_cast<const uint8_t*>(aText.data()), aText.size(), 61);
-    return FailureOf([&] { aDataBase.Read(stream, FileType::KKmlFile); });
+    return ResultOf([&] { aDataBase.Read(stream, FileType::KKmlFile); });
     }
 
 std::unique_ptr<CMemoryMapDataBase> MapOfKml(const std::string& aText, uint32_t* aFailure = nullptr)
@@ -57,7 +58,7 @@ std::unique_ptr<CMemoryMapDataBase> MapOfKml(const std::string& aText, uint32_t*
     if (aFailure)
         *aFailure = failure;
     else
-        EXPECT_EQ(failure, 0u) << std::hex << failure;
+        EXPECT_EQ(failure, KErrorNone) << std::hex << failure;
     return db;
     }
 
@@ -313,7 +314,7 @@ TEST(ReadKml, DocumentsItRefuses)
     uint32_t failure = 0;
     const auto db = MapOfKml(Kml("<Placemark><Point><coordinates>1,1</coordinates></Point></Placemark>"
                                  "<Placemark><Point><coordinates/></Point></Placemark>"), &failure);
-    EXPECT_EQ(failure, 15u);
+    EXPECT_EQ(failure, KErrorInvalidParameter);
     EXPECT_EQ(db->MapObjectCount(), 1u);
     }
 
@@ -393,7 +394,7 @@ TEST(ReadKml, FilesOfOthersRoundTrip)
         const bool sample = file.find("leaflet-kml/assets/example1.kml") != std::string::npos;
         uint32_t failure = 0;
         const auto db = MapOfKml(text, &failure);
-        EXPECT_EQ(failure, 0u) << file << std::hex << " " << failure;
+        EXPECT_EQ(failure, KErrorNone) << file << std::hex << " " << failure;
         size_t placemarks = 0;
         for (size_t at = text.find("<Placemark"); at != std::string::npos; at = text.find("<Placemark", at + 1))
             placemarks++;

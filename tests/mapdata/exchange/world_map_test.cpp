@@ -22,6 +22,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
 #include "mapdata/writable/sqlite_test_support.h"
+#include "support/result_of.h"
 #include "support/run_tool.h"
 #include "support/unknown_length_stream.h"
 
@@ -70,10 +71,10 @@ class WorldMapTest: public ::testing::Test
         // In small chunks, so that names and coordinates are split between them.
         const std::string kml = FileContents(m_folder / "world.kml");
         UnknownLengthStream stream(reinterpret_cast<const uint8_t*>(kml.data()), kml.size(), 509);
-        const uint32_t failure = FailureOf([&] { m_memory->Read(stream, FileType::KKmlFile); });
-        ASSERT_EQ(failure, 0u) << std::hex << failure << " " << ResultString(failure);
+        const uint32_t failure = ResultOf([&] { m_memory->Read(stream, FileType::KKmlFile); });
+        ASSERT_EQ(failure, KErrorNone) << std::hex << failure << " " << ResultString(failure);
 
-        ASSERT_EQ(FailureOf([&] { m_memory->Write(String(m_folder / "world.sqlite"), FileType::KSqliteFile); }), 0u);
+        ASSERT_EQ(ResultOf([&] { m_memory->Write(String(m_folder / "world.sqlite"), FileType::KSqliteFile); }), KErrorNone);
         m_sqlite = std::make_unique<CSqliteDataBase>((m_folder / "world.sqlite").c_str(), nullptr);
         }
 

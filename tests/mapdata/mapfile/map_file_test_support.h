@@ -16,6 +16,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "support/map_file_writer.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 namespace HalvorineTest {
@@ -108,7 +109,7 @@ inline std::unique_ptr<HalvorineCore::CType1MapDataBase> OpenMapFile(MapFile&& a
 /** The code with which opening the bytes fails, 0 when it does not. */
 inline uint32_t OpenFailure(const Bytes& aBytes)
     {
-    return FailureOf([&] { OpenMapFile(aBytes); });
+    return ResultOf([&] { OpenMapFile(aBytes); });
     }
 
 inline HalvorineCore::LayerDataParam LayerQuery(const char* aLayer, const HalvorineCore::Rect& aClip = HalvorineCore::Rect(), int32_t aScale = 0,

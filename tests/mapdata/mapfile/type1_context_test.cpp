@@ -6,6 +6,7 @@
 
 #include "mapdata/mapfile/type1_reader.h"
 #include "map_file_test_support.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -217,7 +218,7 @@ TEST(MapFileTree, DamagedTrees)
         Bytes bytes = file.bytes;
         PutBigEndianAt(bytes, p.at, p.value, p.width);
         auto db = OpenMapFile(bytes);
-        EXPECT_EQ(FailureOf([&] { Search(*db, "layer"); }), p.want) << p.name;
+        EXPECT_EQ(ResultOf([&] { Search(*db, "layer"); }), p.want) << p.name;
         }
     // Two children naming one node: it is read once.
     Bytes bytes = file.bytes;

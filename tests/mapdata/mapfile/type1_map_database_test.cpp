@@ -16,6 +16,7 @@
 #include "map_file_test_support.h"
 #include "routing/route_profile.h"
 #include "support/encrypted_file.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -244,10 +245,10 @@ TEST(MapFileContainer, EveryPrefixOfAFileOpensOrFails)
         {
         const Bytes bytes(file.bytes.begin(), file.bytes.begin() + std::ptrdiff_t(size));
         std::unique_ptr<CType1MapDataBase> db;
-        if (FailureOf([&] { db = OpenMapFile(bytes); }) != 0)
+        if (ResultOf([&] { db = OpenMapFile(bytes); }) != 0)
             continue;
-        FailureOf([&] { AllLabels(*db); });
-        FailureOf([&] { db->LoadObjectById(file.layout.Id(MapFileObjectRef::InLayer(0, 19))); });
+        ResultOf([&] { AllLabels(*db); });
+        ResultOf([&] { db->LoadObjectById(file.layout.Id(MapFileObjectRef::InLayer(0, 19))); });
         }
     }
 
@@ -344,8 +345,8 @@ TEST(MapFileContainer, AccessorOpensFilesThroughTheEngine)
         EXPECT_EQ(AllLabels(*db->ThreadSafeCopy(false)).size(), 22u);
         }
     // Not a map file: the accessor passes it on, and no other accessor takes it; a missing file.
-    EXPECT_EQ(FailureOf([&] { engine.NewDataBase(FilePolicy::KCached, String(other.Path().c_str()), ""); }), 11u);
-    EXPECT_EQ(FailureOf([&] { engine.NewDataBase(FilePolicy::KCached, String((plain.Path() + ".missing").c_str()), ""); }), 63u);
+    EXPECT_EQ(ResultOf([&] { engine.NewDataBase(FilePolicy::KCached, String(other.Path().c_str()), ""); }), KErrorUnknownDataFormat);
+    EXPECT_EQ(ResultOf([&] { engine.NewDataBase(FilePolicy::KCached, String((plain.Path() + ".missing").c_str()), ""); }), KErrorMapNotFound);
     }
 
 TEST(MapFileContainer, EncryptedFilesReadAsPlainOnes)
@@ -366,6 +367,6 @@ TEST(MapFileContainer, EncryptedFilesReadAsPlainOnes)
         EXPECT_EQ(db->LoadObjectById(id)->StringAttributes().CreateUtf8String(), std::string("Road 13\0beta", 12));
         EXPECT_EQ(db->MetaData()->dataSetName, "Sample");
         // The wrong key gives bytes that are not a map file.
-        EXPECT_NE(FailureOf([&] { engine.NewDataBase(FilePolicy::KCached, String(encrypted.Path().c_str()), "another key 1234"); }), 0u);
+        EXPECT_NE(ResultOf([&] { engine.NewDataBase(FilePolicy::KCached, String(encrypted.Path().c_str()), "another key 1234"); }), KErrorNone);
         }
     }

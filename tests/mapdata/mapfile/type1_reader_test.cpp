@@ -14,6 +14,7 @@
 #include "mapdata/mapfile/type1_map_object.h"
 #include "map_file_test_support.h"
 #include "support/allocation_watch.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -65,7 +66,7 @@ Objects Read(const Bytes& aFile, MapObjectPurpose aPurpose = KDrawingPurpose)
 
 uint32_t ReadFailure(const Bytes& aFile)
     {
-    return FailureOf([&] { Read(aFile); });
+    return ResultOf([&] { Read(aFile); });
     }
 
 /** A condition of tests at one level: the first that matches gives its style index. */
@@ -225,7 +226,7 @@ TEST(MapFileRecords, Arrays)
     EXPECT_FALSE(array->BitmapTransform());
     EXPECT_EQ(array->BytesPerValue(), 4u);
     EXPECT_EQ(Bytes(array->Values(), array->Values() + 8), Hex("01020304 05060708"));
-    EXPECT_EQ(FailureOf([&] { Result error = 0; array->Copy(error); if (error) throw error; }), 7u);
+    EXPECT_EQ(ResultOf([&] { Result error = KErrorNone; array->Copy(error); if (error) throw error; }), KErrorUnimplemented);
     }
 
 TEST(MapFileRecords, ArrayFailures)
@@ -251,9 +252,9 @@ TEST(MapFileRecords, ArrayFailures)
     // Fewer value bytes in the file than the record holds: an i/o error.
     Bytes file = FileWithRecords({ truncatedRecord });
     file.resize(file.size() - 50);
-    EXPECT_EQ(ReadFailure(file), 9u);
+    EXPECT_EQ(ReadFailure(file), KErrorIo);
     // A palette index beyond the palettes.
-    EXPECT_EQ(ReadFailure(FileWithRecords({ ArrayRecord(2, Hex("00"), 1, 1, 1, 1) }, 8, { KPalette })), 10u);
+    EXPECT_EQ(ReadFailure(FileWithRecords({ ArrayRecord(2, Hex("00"), 1, 1, 1, 1) }, 8, { KPalette })), KErrorCorrupt);
     }
 
 TEST(MapFileRecords, RecordFailures)
@@ -460,7 +461,7 @@ TEST(MapFileRecords, ObjectsInAnArena)
         contour.SetPoint(0, OutlinePoint(7, 7));
         EXPECT_EQ(PointsOf(*objects[3], 1).front(), (MapFilePoint { 7, 7 }));
         // Heap copies of arena objects may outlive the arena.
-        Result error = 0;
+        Result error = KErrorNone;
         std::unique_ptr<MapObject> copy = objects[3]->Copy(error);
         objects.clear();
         allocator.reset();
@@ -488,9 +489,9 @@ TEST(MapFileRecords, LoadObjectById)
         EXPECT_EQ(PointsOf(*object, 0), map.layers[layer].full.objects[index].contours[0]);
         }
     EXPECT_FALSE(db->Reader().IsOpen());
-    EXPECT_EQ(FailureOf([&] { db->LoadObjectById(file.layout.Id(MapFileObjectRef::InLayer(1, 1))); }), 6u);
+    EXPECT_EQ(ResultOf([&] { db->LoadObjectById(file.layout.Id(MapFileObjectRef::InLayer(1, 1))); }), KErrorNotFound);
     for (uint64_t outside: { uint64_t(0), uint64_t(file.layout.TablePosition(0)), uint64_t(file.bytes.size()), UINT64_MAX })
-        EXPECT_EQ(FailureOf([&] { db->LoadObjectById(outside); }), 6u) << outside;
+        EXPECT_EQ(ResultOf([&] { db->LoadObjectById(outside); }), KErrorNotFound) << outside;
     }
 
 TEST(MapFileRecords, HandMadeFiles)

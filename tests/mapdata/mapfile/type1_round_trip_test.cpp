@@ -13,6 +13,7 @@
 #include "mapdata/mapfile/type1_map_object.h"
 #include "map_file_test_support.h"
 #include "support/encrypted_file.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -435,7 +436,7 @@ void CheckEverything(CMapDataBase& aDataBase, const MapFileDescription& aMap, co
                     expectation.Check(*object, set.set->objects[i], name);
                     }
                 else
-                    EXPECT_EQ(FailureOf([&] { aDataBase.LoadObjectById(id); }), 6u);
+                    EXPECT_EQ(ResultOf([&] { aDataBase.LoadObjectById(id); }), KErrorNotFound);
                 }
         }
     }

@@ -10,6 +10,7 @@
 #include "mapdata/mapfile/projection_names.h"
 #include "mapdata/mapfile/type1_map_object.h"
 #include "support/allocation_watch.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -358,7 +359,7 @@ TEST(MapFileStringTable, CachedAndReadStrings)
     ASSERT_TRUE(table.Find(empty, 65535, last, text));
     EXPECT_EQ(text.CreateUtf8String(), "s65535");
     EXPECT_FALSE(table.Find(empty, 70000, last, text));
-    EXPECT_NE(FailureOf([&] { table.Find(empty, 65537, last, text); }), 0u);
+    EXPECT_NE(ResultOf([&] { table.Find(empty, 65537, last, text); }), KErrorNone);
     }
 
 TEST(MapFileStringTable, Failures)
@@ -377,7 +378,7 @@ TEST(MapFileStringTable, Failures)
     auto db = OpenMapFile(file);
     CType1StringTable::TLastString last;
     Text text;
-    EXPECT_EQ(FailureOf([&] { db->StringTable()->Find(*db->Stream(), 65536, last, text); }), 10u);
+    EXPECT_EQ(ResultOf([&] { db->StringTable()->Find(*db->Stream(), 65536, last, text); }), KErrorCorrupt);
     }
 
 TEST(MapFilePaletteTable, Palettes)
@@ -411,7 +412,7 @@ TEST(MapFilePaletteTable, CountsBeyondTheTable)
             PutBigEndianAt(file.bytes, file.layout.TablePosition(7) + field, count + (field ? 1 : 0), 4);
             uint32_t failure = 0;
             const size_t largest = LargestAllocationOf([&] { failure = OpenFailure(file.bytes); });
-            EXPECT_EQ(failure, 10u) << field << " " << count;
+            EXPECT_EQ(failure, KErrorCorrupt) << field << " " << count;
             EXPECT_LT(largest, 100000u);
             }
     // A negative count means no palettes.

@@ -16,6 +16,7 @@
 #include "core/stream.h"
 #include "map_file_test_support.h"
 #include "text_index_test_support.h"
+#include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -296,7 +297,7 @@ namespace {
 /** The code with which reading an index from the bytes, or then searching it, fails; 0 when neither does. */
 uint32_t IndexFailure(const std::vector<uint8_t>& aBytes, const char* aText, uint16_t aMethod, std::vector<uint64_t>* aIds = nullptr)
     {
-    return FailureOf([&]
+    return ResultOf([&]
         {
         MemoryInputStream stream(aBytes.data(), int64_t(aBytes.size()));
         CType1TextIndex index(stream, 0, TextIndexSearchTermFormat::KLowerCase);

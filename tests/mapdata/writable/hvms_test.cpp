@@ -31,6 +31,7 @@
 #include "mapdata/writable/map_grid.h"
 #include "search/find.h"
 #include "support/contours.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 #include "support/test_files.h"
 #include "support/unknown_length_stream.h"
@@ -428,16 +429,16 @@ TEST(HvmsReading, Failures)
         {
         SCOPED_TRACE(c.name);
         TestMap map;
-        EXPECT_EQ(FailureOf([&] { map.ReadBytes(c.bytes); }), c.memory);
+        EXPECT_EQ(ResultOf([&] { map.ReadBytes(c.bytes); }), c.memory);
         TestMap other;
         UnknownLengthStream in(c.bytes, 2);
-        EXPECT_EQ(FailureOf([&] { other.Read(in, FileType::KHvmsFile); }), c.chunked);
+        EXPECT_EQ(ResultOf([&] { other.Read(in, FileType::KHvmsFile); }), c.chunked);
         }
     TestMap map;
     Bytes none;
     MemoryInputStream in(none.data(), 0);
-    EXPECT_EQ(FailureOf([&] { map.Read(in, FileType::KGpxFile); }), 7u);
-    EXPECT_EQ(FailureOf([&] { map.Read(in, FileType::KSqliteFile); }), 7u);
+    EXPECT_EQ(ResultOf([&] { map.Read(in, FileType::KGpxFile); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([&] { map.Read(in, FileType::KSqliteFile); }), KErrorUnimplemented);
     }
 
 TEST(HvmsReading, ObjectsBeforeAFailureStayAndTheHeaderStaysWithoutAProjection)
@@ -449,12 +450,12 @@ TEST(HvmsReading, ObjectsBeforeAFailureStayAndTheHeaderStaysWithoutAProjection)
     Bytes cut = bytes.data;
     cut.resize(cut.size() - 2);
     TestMap map;
-    EXPECT_EQ(FailureOf([&] { map.ReadBytes(cut); }), 3u);
+    EXPECT_EQ(ResultOf([&] { map.ReadBytes(cut); }), KErrorEndOfData);
     EXPECT_EQ(map.MapObjectCount(), 1u);
     EXPECT_EQ(map.LoadObjectById(1)->Label(), "A");
 
     TestMap unprojected(nullptr);
-    EXPECT_EQ(FailureOf([&] { unprojected.ReadBytes(bytes.data); }), 24u);
+    EXPECT_EQ(ResultOf([&] { unprojected.ReadBytes(bytes.data); }), KErrorNoProjection);
     EXPECT_EQ(unprojected.DataSetName(), "Name");
     EXPECT_EQ(unprojected.Copyright(), "Copyright");
     EXPECT_EQ(unprojected.LayerNames(), (std::vector<std::string> { "pins" }));
@@ -549,7 +550,7 @@ TEST(HvmsRoundTrip, ReadingTwiceKeepsTheFirstNamesAndReplacesEachDuplicate)
     // Each object replaced by its duplicate, under an id of its own: 77 was taken over the first
     // time, and is never chosen.
     EXPECT_EQ(first.front()->Id(), 77u);
-    EXPECT_EQ(FailureOf([&] { read.LoadObjectById(77); }), 6u);
+    EXPECT_EQ(ResultOf([&] { read.LoadObjectById(77); }), KErrorNotFound);
     const Objects second = read.All();
     ASSERT_EQ(second.size(), first.size());
     std::multiset<std::string> firstAttributes, secondAttributes;
@@ -623,7 +624,7 @@ TEST(HvmsWriting, WhatTheFormCannotHoldIsRefusedBeforeAByteIsWritten)
     {
     ArrayDataBase arrays;
     MemoryOutputStream out;
-    EXPECT_EQ(FailureOf([&] { arrays.WriteHvms(out, FindParam()); }), 7u);
+    EXPECT_EQ(ResultOf([&] { arrays.WriteHvms(out, FindParam()); }), KErrorUnimplemented);
     EXPECT_TRUE(out.Data().empty());
 
     TestDataBase unprojected({ "road" });
@@ -632,7 +633,7 @@ TEST(HvmsWriting, WhatTheFormCannotHoldIsRefusedBeforeAByteIsWritten)
     road->AppendContour().AppendPoint(OutlinePoint(1, 1));
     road->ContourAt(0).AppendPoint(OutlinePoint(2, 2));
     unprojected.Add(std::move(road));
-    EXPECT_EQ(FailureOf([&] { unprojected.WriteHvms(out, FindParam()); }), 24u);
+    EXPECT_EQ(ResultOf([&] { unprojected.WriteHvms(out, FindParam()); }), KErrorNoProjection);
     EXPECT_TRUE(out.Data().empty());
     }
 
@@ -643,7 +644,7 @@ TEST(HvmsWriting, SavingFailuresLeaveTheOldFile)
     std::ofstream(target, std::ios::binary) << "the old contents";
 
     ArrayDataBase arrays;
-    EXPECT_EQ(FailureOf([&] { arrays.Write(String(target), FileType::KHvmsFile); }), 7u);
+    EXPECT_EQ(ResultOf([&] { arrays.Write(String(target), FileType::KHvmsFile); }), KErrorUnimplemented);
     EXPECT_EQ(FileContents(target), "the old contents");
     EXPECT_EQ(Entries(directory), 1u);
 
@@ -659,7 +660,7 @@ TEST(HvmsWriting, SavingFailuresLeaveTheOldFile)
         rlimit limit = old;
         limit.rlim_cur = 4096;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const uint32_t failure = FailureOf([&] { map.Write(String(target), FileType::KHvmsFile); });
+        const uint32_t failure = ResultOf([&] { map.Write(String(target), FileType::KHvmsFile); });
         setrlimit(RLIMIT_FSIZE, &old);
         signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(failure, 0x40000000u + EFBIG);
@@ -710,7 +711,7 @@ TEST(MapGridRecord, TwoBytesBothWays)
 
     const Bytes one = { 5 };
     MemoryInputStream shortMemory(one.data(), 1);
-    EXPECT_EQ(FailureOf([&] { OLD::TMapGrid().Read(shortMemory); }), 3u);
+    EXPECT_EQ(ResultOf([&] { OLD::TMapGrid().Read(shortMemory); }), KErrorEndOfData);
     UnknownLengthStream shortChunks(one);
-    EXPECT_EQ(FailureOf([&] { OLD::TMapGrid().Read(shortChunks); }), 3u);
+    EXPECT_EQ(ResultOf([&] { OLD::TMapGrid().Read(shortChunks); }), KErrorEndOfData);
     }

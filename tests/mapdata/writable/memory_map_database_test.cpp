@@ -24,6 +24,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_accessor.h"
 #include "support/contours.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 
@@ -168,14 +169,14 @@ TEST(MemoryMapInsertion, ArraysAndEmptyGeometriesAreRefusedWithNothingChanged)
     {
     TestMap map;
     uint64_t id = 0;
-    EXPECT_EQ(FailureOf([&] { map.InsertMapObject(MapObjectType::KArray, String("heights"), PathOf({ Point(1, 1) }), String(),
-                                                  FeatureInfo(), id, false); }), 7u);
-    EXPECT_EQ(FailureOf([&] { map.InsertMapObject(MapObjectType::KLine, String("roads"), Outline(), String(), FeatureInfo(), id,
-                                                  false); }), 15u);
+    EXPECT_EQ(ResultOf([&] { map.InsertMapObject(MapObjectType::KArray, String("heights"), PathOf({ Point(1, 1) }), String(),
+                                                  FeatureInfo(), id, false); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([&] { map.InsertMapObject(MapObjectType::KLine, String("roads"), Outline(), String(), FeatureInfo(), id,
+                                                  false); }), KErrorInvalidParameter);
     Outline emptyContours;
     emptyContours.AppendContour();
-    EXPECT_EQ(FailureOf([&] { map.InsertMapObject(MapObjectType::KLine, String("roads"), emptyContours, String(), FeatureInfo(), id,
-                                                  false); }), 15u);
+    EXPECT_EQ(ResultOf([&] { map.InsertMapObject(MapObjectType::KLine, String("roads"), emptyContours, String(), FeatureInfo(), id,
+                                                  false); }), KErrorInvalidParameter);
     EXPECT_EQ(id, 0u);
     EXPECT_TRUE(map.IsEmpty());
     EXPECT_EQ(map.Layers(), 0u);
@@ -245,7 +246,7 @@ TEST(MemoryMapInsertion, ObjectsKeepTheirGeometryAttributesAndFeature)
     EXPECT_FALSE(object->ContourByIndex(0).Closed());
     EXPECT_TRUE(object->ContourByIndex(1).Closed());
     EXPECT_EQ(object->Projection(), WebMercator());
-    EXPECT_EQ(FailureOf([&] { map.LoadObjectById(id + 1); }), 6u);
+    EXPECT_EQ(ResultOf([&] { map.LoadObjectById(id + 1); }), KErrorNotFound);
     }
 
 TEST(MemoryMapInsertion, DuplicatesWithinTwoMetresAreReplacedByTheNewest)
@@ -319,7 +320,7 @@ TEST(MemoryMapDeletion, RangesAndConditions)
     EXPECT_EQ(map.Delete(0, 1), 1u);
     EXPECT_EQ(map.MapObjectCount(), 3u);
     // A condition that cannot be read fails before anything is deleted.
-    EXPECT_NE(FailureOf([&] { map.Delete(0, KMaxId, "(("); }), 0u);
+    EXPECT_NE(ResultOf([&] { map.Delete(0, KMaxId, "(("); }), KErrorNone);
     EXPECT_EQ(map.MapObjectCount(), 3u);
     }
 
@@ -513,10 +514,10 @@ TEST(MemoryMapAccessor, MakesInMemoryMapsAndOpensNoFiles)
     EXPECT_EQ(made->DataSetName(), "Pins");
     EXPECT_EQ(made->Copyright(), "(c) us");
     EXPECT_NE(made->GetWritableDataBaseInterface(), nullptr);
-    EXPECT_EQ(FailureOf([&] { accessor.NewDataBase(String("/no/such/file.hvm")); }), 7u);
+    EXPECT_EQ(ResultOf([&] { accessor.NewDataBase(String("/no/such/file.hvm")); }), KErrorUnimplemented);
 
     const auto engine = std::make_unique<CEngine>();
-    EXPECT_EQ(FailureOf([&] { engine->NewWritableMapDataBase(WritableMapType::KMemory, param); }), 7u);
+    EXPECT_EQ(ResultOf([&] { engine->NewWritableMapDataBase(WritableMapType::KMemory, param); }), KErrorUnimplemented);
     engine->LoadMapDataAccessor(std::make_unique<CMemoryMapDataAccessor>());
     EXPECT_NE(dynamic_cast<CMemoryMapDataBase*>(engine->NewWritableMapDataBase(WritableMapType::KMemory, param).get()), nullptr);
     }

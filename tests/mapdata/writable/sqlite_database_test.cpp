@@ -29,6 +29,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_statement.h"
 #include "mapdata/writable/sqlite_test_support.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 
@@ -171,7 +172,7 @@ TEST(CSqliteDataBase, ObjectsComeBackAsTheyWereStored)
         EXPECT_EQ(object->Id(), ids[i]);
         EXPECT_EQ(object->UserData().Value(), -1);
         }
-    EXPECT_EQ(FailureOf([&] { db->LoadObjectById(99); }), 6u);
+    EXPECT_EQ(ResultOf([&] { db->LoadObjectById(99); }), KErrorNotFound);
     EXPECT_EQ(AllObjects(*db).size(), 4u);
     }
 
@@ -249,7 +250,7 @@ TEST(CSqliteDataBase, FailedWritesRollBackAndThrow)
         };
     for (const Case& c: cases)
         {
-        EXPECT_EQ(FailureOf([&] { Insert(*db, *c.object, c.id); }), c.want) << c.what;
+        EXPECT_EQ(ResultOf([&] { Insert(*db, *c.object, c.id); }), c.want) << c.what;
         // Nothing of the call is left: no row, no layer, no box.
         EXPECT_EQ(db->Layers(), 1u) << c.what;
         EXPECT_EQ(db->Extent(), extent) << c.what;
@@ -259,7 +260,7 @@ TEST(CSqliteDataBase, FailedWritesRollBackAndThrow)
     Objects batch;
     batch.push_back(NewObject(MapObjectType::KPoint, "new", 77, { { 1, 2 } }, "good"));
     batch.push_back(std::move(array));
-    EXPECT_EQ(FailureOf([&] { db->InsertMapObjects(batch, false); }), 7u);
+    EXPECT_EQ(ResultOf([&] { db->InsertMapObjects(batch, false); }), KErrorUnimplemented);
     EXPECT_EQ(db->Layers(), 1u);
     db.reset();
     EXPECT_EQ(Count(file, "halvorine_object") + Count(file, "halvorine_attrib") + Count(file, "halvorine_bounds") +
@@ -284,7 +285,7 @@ TEST(CSqliteDataBase, ReplacingAnObjectReplacesItsAttributesAndBox)
     auto after = NewObject(MapObjectType::KPoint, "poi", 0, { { 5000, 5000 } }, "after");
     after->SetStringAttribute(String("kind"), String("bar"));
     // Without replace the id's key refuses it.
-    EXPECT_EQ(FailureOf([&] { Insert(*db, *after, 40); }), SqliteResult(SQLITE_CONSTRAINT_PRIMARYKEY));
+    EXPECT_EQ(ResultOf([&] { Insert(*db, *after, 40); }), SqliteResult(SQLITE_CONSTRAINT_PRIMARYKEY));
     EXPECT_EQ(Insert(*db, *after, 40, true), 40u);
     ExpectSameObject(*db->LoadObjectById(40), *after);
     Objects found;
@@ -317,7 +318,7 @@ TEST(CSqliteDataBase, DeletingRangesOfIds)
         db->DeleteMapObjectRange(c.first, c.last, count, String());
         EXPECT_EQ(count, c.want) << c.first << " " << c.last;
         }
-    EXPECT_EQ(FailureOf([&] { db->DeleteMapObjectRange(0, KLargestId, count, String("p")); }), 7u);
+    EXPECT_EQ(ResultOf([&] { db->DeleteMapObjectRange(0, KLargestId, count, String("p")); }), KErrorUnimplemented);
     EXPECT_EQ(count, 0u);
     db.reset();
     EXPECT_EQ(Count(file, "halvorine_object") + Count(file, "halvorine_attrib") + Count(file, "halvorine_bounds"), "0\n0\n0\n");
@@ -339,9 +340,9 @@ TEST(CSqliteDataBase, FilesThatAreNotMapsAreRefused)
         {
         const std::string file = folder / c.what;
         WriteFile(file, c.contents);
-        EXPECT_EQ(FailureOf([&] { OpenMap(file); }), c.want) << c.what;
+        EXPECT_EQ(ResultOf([&] { OpenMap(file); }), c.want) << c.what;
         }
-    EXPECT_EQ(FailureOf([&] { OpenMap(folder / "missing"); }), 6u);
+    EXPECT_EQ(ResultOf([&] { OpenMap(folder / "missing"); }), KErrorNotFound);
 
     // Files changed by another program.
     const Case changes[] =
@@ -363,7 +364,7 @@ TEST(CSqliteDataBase, FilesThatAreNotMapsAreRefused)
         WriteFile(file, FileContents(good));
         int status = -1;
         EXPECT_EQ(SqliteShell(file, c.contents, &status), "") << c.what;
-        EXPECT_EQ(FailureOf([&] { OpenMap(file); }), c.want) << c.what;
+        EXPECT_EQ(ResultOf([&] { OpenMap(file); }), c.want) << c.what;
         }
     }
 
@@ -391,10 +392,10 @@ TEST(CSqliteDataBase, DamagedRowsFailAsCorrupt)
         WriteFile(file, FileContents(good));
         SqliteShell(file, c.sql);
         auto db = OpenMap(file);
-        EXPECT_EQ(FailureOf([&] { db->LoadObjectById(1); }), 10u) << c.what;
+        EXPECT_EQ(ResultOf([&] { db->LoadObjectById(1); }), KErrorCorrupt) << c.what;
         if (c.searched)
             {
-            EXPECT_EQ(FailureOf([&] { AllObjects(*db); }), 10u) << c.what;
+            EXPECT_EQ(ResultOf([&] { AllObjects(*db); }), KErrorCorrupt) << c.what;
             }
         }
     }
@@ -415,11 +416,11 @@ TEST(CSqliteDataBase, ADamagedFileFailsRatherThanLookingSmaller)
     for (size_t i = contents.size() / 2; i < contents.size(); i++)
         contents[i] = char(i * 7919);
     WriteFile(file, contents);
-    const uint32_t failure = FailureOf([&]
+    const uint32_t failure = ResultOf([&]
         {
         auto db = OpenMap(file);
         if (AllObjects(*db).size() != 3000)
-            throw Result(0);
+            throw Result(KErrorNone);
         });
     EXPECT_TRUE(failure == 10 || (failure & 0xFFFF0000) == KSqliteResultBase) << std::hex << failure;
     }
@@ -445,8 +446,8 @@ TEST(CSqliteDataBase, WholeMetreFilesAreReadTimes32AndNotWritten)
     EXPECT_TRUE(found.empty());
     db->FindInLayer(String("road"), ClipRegion(Rect(32900, 31900, 33100, 32100)), found, nullptr);
     EXPECT_EQ(found.size(), 1u);
-    EXPECT_EQ(FailureOf([&] { Insert(*db, *NewObject(MapObjectType::KPoint, "road", 0, { { 1, 1 } })); }), 7u);
-    EXPECT_EQ(FailureOf([&] { db->Write(String(folder / "copy.hvsql"), FileType::KSqliteFile); }), 0u);
+    EXPECT_EQ(ResultOf([&] { Insert(*db, *NewObject(MapObjectType::KPoint, "road", 0, { { 1, 1 } })); }), KErrorUnimplemented);
+    EXPECT_EQ(ResultOf([&] { db->Write(String(folder / "copy.hvsql"), FileType::KSqliteFile); }), KErrorNone);
     }
 
 TEST(CSqliteDataBase, NamesThatLookLikeUrisAreFiles)
@@ -475,7 +476,7 @@ TEST(CSqliteDataBase, WritingAnyDatabaseAsAnSqliteMap)
 
     // A failing search leaves the old file as it was, and nothing beside it.
     source.failSearch = 9;
-    EXPECT_EQ(FailureOf([&] { source.WriteHvsql(String(target)); }), 9u);
+    EXPECT_EQ(ResultOf([&] { source.WriteHvsql(String(target)); }), KErrorIo);
     EXPECT_EQ(FileContents(target), "the old contents");
     source.failSearch = 0;
 
@@ -492,7 +493,7 @@ TEST(CSqliteDataBase, WritingAnyDatabaseAsAnSqliteMap)
     EXPECT_EQ(copy->Projection()->DestText(), String(KWebMercatorProj4Text));
 
     source.SetPointFormat(2);
-    EXPECT_EQ(FailureOf([&] { source.WriteHvsql(String(target)); }), 7u);
+    EXPECT_EQ(ResultOf([&] { source.WriteHvsql(String(target)); }), KErrorUnimplemented);
     }
 
 TEST(CSqliteDataBase, ThreadSafeCopiesAndTheEngine)
@@ -520,11 +521,11 @@ TEST(CSqliteDataBase, ThreadSafeCopiesAndTheEngine)
     const std::unique_ptr<CMapDataBase> opened = engine.NewDataBase(FilePolicy(0), String(file), "");
     EXPECT_EQ(opened->Layers(), 1u);
     WriteFile(folder / "other.map", std::string(64, 'x'));
-    EXPECT_EQ(FailureOf([&] { engine.NewDataBase(FilePolicy(0), String(folder / "other.map"), ""); }), 11u);
-    EXPECT_EQ(FailureOf([&] { engine.NewDataBase(FilePolicy(0), String(folder / "none.map"), ""); }), 63u);
-    EXPECT_EQ(FailureOf([&] { engine.NewDataBase(FilePolicy(0), String(file), "secret key"); }), 11u);
+    EXPECT_EQ(ResultOf([&] { engine.NewDataBase(FilePolicy(0), String(folder / "other.map"), ""); }), KErrorUnknownDataFormat);
+    EXPECT_EQ(ResultOf([&] { engine.NewDataBase(FilePolicy(0), String(folder / "none.map"), ""); }), KErrorMapNotFound);
+    EXPECT_EQ(ResultOf([&] { engine.NewDataBase(FilePolicy(0), String(file), "secret key"); }), KErrorUnknownDataFormat);
     CSqliteAccessor accessor;
-    EXPECT_EQ(FailureOf([&] { accessor.NewDataBase(std::make_unique<MemoryInputStream>(nullptr, 0)); }), 7u);
+    EXPECT_EQ(ResultOf([&] { accessor.NewDataBase(std::make_unique<MemoryInputStream>(nullptr, 0)); }), KErrorUnimplemented);
     EXPECT_EQ(accessor.WritableMapType(), 1);
     }
 
@@ -632,7 +633,7 @@ TEST(CSqliteDataBase, AFullDiskLosesNothing)
     uint32_t failure = 0;
         {
         const FileSizeLimit limit(before.size() + 8192);
-        failure = FailureOf([&] { db->InsertMapObjects(many, false); });
+        failure = ResultOf([&] { db->InsertMapObjects(many, false); });
         }
     EXPECT_EQ(failure & 0xFFFF0000, KSqliteResultBase) << std::hex << failure;
     EXPECT_EQ(db->Layers(), 1u);
@@ -647,7 +648,7 @@ TEST(CSqliteDataBase, AFullDiskLosesNothing)
     WriteFile(target, "the old contents");
         {
         const FileSizeLimit limit(16384);
-        failure = FailureOf([&] { db->Write(String(target), FileType::KSqliteFile); });
+        failure = ResultOf([&] { db->Write(String(target), FileType::KSqliteFile); });
         }
     EXPECT_EQ(failure & 0xFFFF0000, KSqliteResultBase) << std::hex << failure;
     EXPECT_EQ(FileContents(target), "the old contents");
@@ -664,10 +665,10 @@ TEST(CSqliteDataBase, AReadOnlyFileIsReadAndRefusesWrites)
         GTEST_SKIP() << "the file system cannot make a file immutable";
     auto db = OpenMap(file);
     EXPECT_EQ(AllObjects(*db).size(), 1u);
-    EXPECT_EQ(FailureOf([&] { Insert(*db, *NewObject(MapObjectType::KPoint, "new", 0, { { 2, 2 } })); }), SqliteResult(SQLITE_READONLY));
+    EXPECT_EQ(ResultOf([&] { Insert(*db, *NewObject(MapObjectType::KPoint, "new", 0, { { 2, 2 } })); }), SqliteResult(SQLITE_READONLY));
     EXPECT_EQ(db->Layers(), 1u);
     uint64_t count = 0;
-    EXPECT_EQ(FailureOf([&] { db->DeleteMapObjectRange(0, KLargestId, count, String()); }), SqliteResult(SQLITE_READONLY));
+    EXPECT_EQ(ResultOf([&] { db->DeleteMapObjectRange(0, KLargestId, count, String()); }), SqliteResult(SQLITE_READONLY));
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(AllObjects(*db).size(), 1u);
     }
@@ -689,27 +690,27 @@ TEST(CSqliteDataBaseThreads, ACopyReadsWhileTheOriginalWrites)
     size_t seen = 0;
     std::thread reader([&]
         {
-        readFailure = FailureOf([&]
+        readFailure = ResultOf([&]
             {
             while (writing)
                 {
                 const size_t found = AllObjects(*copy).size();
                 // Each write is whole: a reader sees every object of a call or none.
                 if (found < seen)
-                    throw Result(1);
+                    throw Result(KErrorGeneral);
                 seen = found;
                 }
             });
         });
-    const uint32_t writeFailure = FailureOf([&]
+    const uint32_t writeFailure = ResultOf([&]
         {
         for (int i = 1; i <= KWrites; i++)
             Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { i, i } }));
         });
     writing = false;
     reader.join();
-    EXPECT_EQ(writeFailure, 0u);
-    EXPECT_EQ(readFailure, 0u);
+    EXPECT_EQ(writeFailure, KErrorNone);
+    EXPECT_EQ(readFailure, KErrorNone);
     EXPECT_EQ(AllObjects(*copy).size(), size_t(KWrites + 2));
     }
 

@@ -89,7 +89,7 @@ TTextureMapping::TTextureMapping(int32_t aWidth, int32_t aHeight, const AffineTr
     m_inverse(aTransform)
     {
     if (!IsFinite(aTransform))
-        throw Result(15);
+        throw Result(KErrorInvalidParameter);
     const Point2<double> corners[4] = { { 0, 0 }, { double(aWidth), 0 }, { double(aWidth), double(aHeight) }, { 0, double(aHeight) } };
     double minX = INFINITY;
     double minY = INFINITY;
@@ -113,7 +113,7 @@ TTextureMapping::TTextureMapping(int32_t aWidth, int32_t aHeight, const AffineTr
 
     m_inverse.Invert();
     if (!IsFinite(m_inverse))
-        throw Result(12);
+        throw Result(KErrorNoInverse);
     m_enlarged = std::hypot(aTransform.a, aTransform.b) * std::hypot(aTransform.c, aTransform.d) > 1;
     m_stepU = ToFixed(m_inverse.a);
     m_stepV = ToFixed(m_inverse.b);

@@ -32,24 +32,24 @@ inline void SkipSpaces(const uint16_t* aText, unsigned aLength, unsigned& aPosit
         aPosition++;
     }
 
-/** The number at aPosition, which moves past it; no number, or one that is not finite, throws 10. */
+/** The number at aPosition, which moves past it; no number, or one that is not finite, throws KErrorCorrupt. */
 inline double ReadNumber(const uint16_t* aText, unsigned aLength, unsigned& aPosition)
     {
     const uint16_t* end = nullptr;
     const double value = Strtod(aText + aPosition, aLength - aPosition, &end);
     if (end == aText + aPosition || !std::isfinite(value))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     aPosition = unsigned(end - aText);
     return value;
     }
 
-/** A whole text as one number; anything else throws 10. */
+/** A whole text as one number; anything else throws KErrorCorrupt. */
 inline double WholeNumber(const MString& aText)
     {
     unsigned position = 0;
     const double value = ReadNumber(aText.Data(), aText.Length(), position);
     if (position != aText.Length())
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return value;
     }
 

@@ -14,11 +14,12 @@ Reads up to count bytes and seeks back to where the stream stood; returns how ma
 at the end of the data however the stream reports it.
 */
 unsigned PeekBytes(InputStream& aStream, uint8_t* aBuffer, unsigned aCount);
-/** Decodes a PNG image from the stream's position; throws 36 for unreadable data, 7 for an unsupported kind. */
+/** Decodes a PNG image from the stream's position; throws KErrorPngRead for unreadable data, KErrorUnimplemented for an unsupported kind. */
 Bitmap ReadPngImage(InputStream& aStream);
 /**
-Decodes a JPEG image from the stream's position; throws 37 for unreadable data (and, when the whole
-image is required, for data that ends early), 7 for an unsupported kind.
+Decodes a JPEG image from the stream's position; throws KErrorJpegRead for unreadable data (and,
+when the whole image is required, for data that ends early), KErrorUnimplemented for an
+unsupported kind.
 */
 Bitmap ReadJpegImage(InputStream& aStream, ImageCompleteness aCompleteness);
 

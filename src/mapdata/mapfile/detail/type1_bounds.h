@@ -23,14 +23,14 @@ inline bool Fits(const InputStream& aStream, int64_t aEnd, uint64_t aCount, uint
 inline void CheckRoom(const InputStream& aStream, int64_t aEnd, uint64_t aCount, uint64_t aItemBytes)
     {
     if (!Fits(aStream, aEnd, aCount, aItemBytes))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     }
 
 /** Throws 10 unless aOffset, counted from aPosition, lies inside [aPosition, aEnd). */
 inline int64_t PositionInside(int64_t aPosition, uint64_t aOffset, int64_t aEnd)
     {
     if (aEnd <= aPosition || aOffset >= uint64_t(aEnd - aPosition))
-        throw Result(10);
+        throw Result(KErrorCorrupt);
     return aPosition + int64_t(aOffset);
     }
 
