@@ -96,7 +96,7 @@ class OpsFramework: public HalvorineCore::Framework
 /** Whether MapBitmap drew; the test fails when it cannot. */
 inline bool Redrawn(HalvorineCore::Framework& aFramework)
     {
-    HalvorineCore::Result result = KErrorNone;
+    HalvorineCore::Result result = HalvorineCore::KErrorNone;
     bool redrawn = false;
     EXPECT_NE(aFramework.MapBitmap(result, &redrawn), nullptr);
     EXPECT_EQ(result, HalvorineCore::KErrorNone);
