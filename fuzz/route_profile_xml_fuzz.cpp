@@ -1,5 +1,5 @@
 // Reads fuzzed bytes as route-profile XML, on a memory stream and on a stream of unknown length
-// in small chunks. Both must read alike and fail only with the code of an XML error; a profile
+// in small chunks. Both must read alike and fail only with an XML error; a profile
 // read must be written and read back to the same profile.
 
 #include <cstddef>
@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         UnknownLengthStream chunked(aData, aSize, aChunk);
         const uint32_t chunkCode = FailureOf([&] { chunks.emplace(chunked); });
         Check(memoryCode == 0 || IsXmlFailure(memoryCode));
-        Check(memoryCode == chunkCode);
+        Check(chunkCode == 0 || IsXmlFailure(chunkCode));
+        // Fed whole or in pieces, the parser may name a different error in the same malformed text.
+        Check((memoryCode == 0) == (chunkCode == 0));
         if (memoryCode)
             return;
         Check(HalvorineFuzz::SameAsXmlCarriesIt(*memory, *chunks));

@@ -310,6 +310,19 @@ TEST(RouteProfileXml, ReadFromXmlKeepsTheProfileOnFailure)
             }
         EXPECT_EQ(p, cycle) << xml;
         }
+    // Text after the root fails however the document arrives, though the parser may name the
+    // error differently when fed in pieces.
+    const std::string junk = "<HalvorineRouteProfile name='c10' bonus='0'/> speappl='0o type speProfile>\n";
+    for (unsigned chunk: { 0u, 3u, 100u })
+        {
+        RouteProfile p = cycle;
+        MemoryInputStream memory(reinterpret_cast<const uint8_t*>(junk.data()), int64_t(junk.size()));
+        UnknownLengthStream chunked(reinterpret_cast<const uint8_t*>(junk.data()), junk.size(), chunk);
+        const Result result = chunk ? p.ReadFromXml(chunked) : p.ReadFromXml(memory);
+        EXPECT_GE(result, KFirstXmlResult) << chunk;
+        EXPECT_LE(result, KLastXmlResult) << chunk;
+        EXPECT_EQ(p, cycle) << chunk;
+        }
     RouteProfile p = cycle;
     const std::string walk = Xml(RouteProfile(RouteProfileType::KWalk));
     MemoryInputStream in(reinterpret_cast<const uint8_t*>(walk.data()), int64_t(walk.size()));
