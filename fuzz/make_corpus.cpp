@@ -35,6 +35,8 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
 #include "mapdata/writable/sqlite_statement.h"
+#include "routing/route_param.h"
+#include "routing/route_profile.h"
 #include "search/find.h"
 #include "support/map_file_writer.h"
 
@@ -710,7 +712,7 @@ Seeds MapFileSeeds()
     for (unsigned b = 0; b < 3; b++)
         {
         MapFileRouteBlock& block = hierarchy.blocks.emplace_back();
-        block.profile = { uint8_t('p'), uint8_t('0' + b) };
+        block.profile = StoredRouteProfile("p" + std::to_string(b));
         block.version = b < 2 ? 2 : 1;
         block.layer.objects = { MapFileObject::Line({ { int32_t(b) * 100, 0 }, { int32_t(b) * 100 + 50, 50 } }) };
         }
@@ -741,7 +743,7 @@ Seeds MapFileSeeds()
     for (unsigned b = 0; b < 2; b++)
         {
         MapFileRouteBlock& block = expanded.blocks.emplace_back();
-        block.profile = { uint8_t('t'), uint8_t('0' + b) };
+        block.profile = StoredRouteProfile("t" + std::to_string(b));
         block.layer.objects = { MapFileObject::Point(int32_t(b), 5) };
         }
     seeds.push_back({ "writer_version_7_1_wide_positions", Join({ 0x01 }, WriteMapFile(wide).bytes) });
@@ -752,7 +754,7 @@ Seeds MapFileSeeds()
     proj4.routeTables.clear();
     MapFileRouteTable& tiled = proj4.routeTables.emplace_back(16);
     tiled.leading = { 0, 0 };
-    tiled.blocks.emplace_back().profile = { 'x' };
+    tiled.blocks.emplace_back().profile = StoredRouteProfile("x");
     tiled.blocks.back().layer.objects = { MapFileObject::Point(1, 1) };
     seeds.push_back({ "writer_proj4_text_tiled_routes", Join({ 0 }, WriteMapFile(proj4).bytes) });
     return seeds;
@@ -850,6 +852,69 @@ Seeds TextureSeeds()
         };
     }
 
+/** Every built-in profile, and one with a vehicle, overrides and gradients on custom road types. */
+std::vector<RouteProfile> SeedProfiles()
+    {
+    std::vector<RouteProfile> profiles;
+    for (int type = 0; type <= 4; type++)
+        profiles.emplace_back(RouteProfileType(type));
+    RouteProfile& truck = profiles.emplace_back(RouteProfileType::KCar);
+    truck.name = "truck 'heavy' & wide";
+    truck.vehicleType.weight = 18;
+    truck.vehicleType.height = 3.9;
+    truck.vehicleType.hazMat = true;
+    truck.vehicleType.accessFlags |= VehicleType::KOther | VehicleType::KEmergencyVehicle;
+    truck.restrictionOverride[12] = VehicleType::KObeysOneWay | VehicleType::KMotorVehicle;
+    truck.CopyWeights(0, 40);
+    truck.gradientBonus[5] = -2.5;
+    truck.tollPenalty = 0.75;
+    truck.shortest = true;
+    return profiles;
+    }
+
+Seeds RouteProfileXmlSeeds()
+    {
+    // A steering byte (chunk size), then the document.
+    Seeds seeds;
+    for (const RouteProfile& profile: SeedProfiles())
+        seeds.push_back({ "writer_" + profile.name.substr(0, profile.name.find(' ')),
+                          Join({ 2 }, Written([&](OutputStream& out) { profile.WriteAsXml(out); })) });
+    seeds.push_back({ "hand_made_all_elements", Join({ 5 }, Utf8("<?xml version='1.0'?>\n<HalvorineRouteProfile obey_one_way='yes' "
+        "shortest_by_time='true'><vehicle type='all'/><vehicle length='12' hazmat='no'/><road type='custom3' speed='7.5e0' "
+        "obey_one_way='no'><override type='emergency'/><override type='other'/></road><gradients_apply_to type='all'/>"
+        "<gradient type='DOWN2' bonus='-1'/><unknown><road/></unknown></HalvorineRouteProfile>")) });
+    return seeds;
+    }
+
+Seeds RouteParamSeeds()
+    {
+    // A steering byte (chunk size), then the request.
+    Seeds seeds;
+    const std::vector<RouteProfile> profiles = SeedProfiles();
+    for (size_t i = 0; i < profiles.size(); i += 5)
+        {
+        RouteParam param;
+        param.profile = profiles[i];
+        param.profileIndex = unsigned(i);
+        RoutePointInternal start;
+        start.point = Point(-123456, 654321);
+        RoutePointInternal via = start;
+        via.point = Point(1000, 2000);
+        via.headingInDegrees = 90;
+        via.headingVector = Point(1024, 0);
+        RoutePointInternal end = via;
+        end.locationMatchParam = { 10, 0, 250 };
+        param.routePoints = { start, via, end };
+        param.iterations = 50;
+        param.bestRoute = i > 0;
+        param.endFixed = i == 0;
+        seeds.push_back({ "writer_" + std::to_string(i), Join({ uint8_t(1 + i) }, Written([&](OutputStream& out) { param.Write(out); })) });
+        }
+    RouteParam empty;
+    seeds.push_back({ "writer_no_points", Join({ 0 }, Written([&](OutputStream& out) { empty.Write(out); })) });
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -870,6 +935,8 @@ const Target KTargets[] =
     { "map_object_fuzz", MapObjectSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },
+    { "route_param_fuzz", RouteParamSeeds },
+    { "route_profile_xml_fuzz", RouteProfileXmlSeeds },
     { "sax_fuzz", SaxSeeds },
     { "sqlite_map_fuzz", SqliteMapSeeds },
     { "search_fuzz", SearchSeeds },

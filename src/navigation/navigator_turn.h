@@ -35,6 +35,12 @@ class NavigatorTurn: public Turn
     {
     public:
     NavigatorTurn() = default;
+    /**
+    The turn at the start of aCurrent, with its junction texts, onto aCurrent's road from the road
+    of aPrevious (none: no names and the unknown route type). Distance and time are aPrevious's,
+    then aDistance and aTime where they are not negative. The instruction text is empty.
+    */
+    NavigatorTurn(int aIndex, const RouteSegment* aPrevious, const RouteSegment& aCurrent, double aDistance, double aTime);
 
     /** Makes the turn equal to a new one. */
     void Clear() { *this = NavigatorTurn(); }

@@ -38,6 +38,13 @@ inline Bytes Hex(const std::string& aText)
     return bytes;
     }
 
+/** A route profile as route tables store it, route-profile XML; tests tell profiles apart by name. */
+inline Bytes StoredRouteProfile(const std::string& aName)
+    {
+    const std::string xml = "<HalvorineRouteProfile name='" + aName + "'/>";
+    return Bytes(xml.begin(), xml.end());
+    }
+
 inline Bytes Join(Bytes aFirst, const Bytes& aSecond)
     {
     aFirst.insert(aFirst.end(), aSecond.begin(), aSecond.end());

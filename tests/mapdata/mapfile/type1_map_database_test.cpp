@@ -70,7 +70,7 @@ MapFileDescription SampleMap()
     water.full.objects.push_back(MapFileObject::Polygon({ { { 0, 0 }, { 4000, 0 }, { 4000, 4000 } } }));
     MapFileRouteTable& route = map.routeTables.emplace_back(11);
     MapFileRouteBlock& block = route.blocks.emplace_back();
-    block.profile = { 'c', 'a', 'r' };
+    block.profile = StoredRouteProfile("car");
     block.layer.objects.push_back(MapFileObject::Line({ { 0, 0 }, { 100, 100 } }));
     return map;
     }

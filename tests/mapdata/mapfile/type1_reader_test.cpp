@@ -335,6 +335,7 @@ TEST(MapFileRecords, OldFeatureCodesAreConverted)
         MapFileRouteTable& route = map.routeTables.emplace_back(11);
         route.blocks.emplace_back().layer.objects.push_back(MapFileObject::Line({ { 0, 0 }, { 5, 5 } }));
         route.blocks[0].layer.objects[0].featureInfo = 0x23;
+        route.blocks[0].profile = StoredRouteProfile("car");
         const MapFile file = WriteMapFile(map);
         auto db = OpenMapFile(file);
         const Objects objects = Search(*db, "road/major");

@@ -87,7 +87,7 @@ class RandomMap
                 for (unsigned b = 0, n = 1 + Below(3); b < n; b++)
                     {
                     MapFileRouteBlock& block = table.blocks.emplace_back();
-                    block.profile = { uint8_t('p'), uint8_t('0' + b) };
+                    block.profile = StoredRouteProfile("p" + std::to_string(b));
                     block.version = b + 1 < n ? 2 + Below(2) : Below(4);
                     block.data.resize(Below(20), 0x55);
                     block.layer = DataSet(Below(6));
@@ -101,7 +101,7 @@ class RandomMap
                 for (unsigned b = 0, n = 1 + Below(3); b < n; b++)
                     {
                     MapFileRouteBlock& block = table.blocks.emplace_back();
-                    block.profile = { uint8_t('t'), uint8_t('0' + b) };
+                    block.profile = StoredRouteProfile("t" + std::to_string(b));
                     block.layer = DataSet(Below(6));
                     }
                 break;

@@ -13,7 +13,7 @@ namespace {
 MapFileRouteBlock Block(const std::string& aProfile, std::vector<MapFileObject> aObjects = { }, unsigned aVersion = 2)
     {
     MapFileRouteBlock block;
-    block.profile.assign(aProfile.begin(), aProfile.end());
+    block.profile = StoredRouteProfile(aProfile);
     block.version = aVersion;
     block.data = { 1, 2, 3 };
     block.layer.objects = std::move(aObjects);
@@ -38,7 +38,7 @@ std::vector<std::string> Profiles(const CMapDataBase& aDataBase)
     {
     std::vector<std::string> profiles;
     for (const RouteProfile& profile: aDataBase.RouteProfiles())
-        profiles.emplace_back(profile.SerializedForm().begin(), profile.SerializedForm().end());
+        profiles.push_back(profile.name);
     return profiles;
     }
 
@@ -148,9 +148,9 @@ TEST(MapFileRouteTables, HeaderOffsetOfVersionThree)
     file = WriteMapFile(MapWithRoutes({ table }));
     EXPECT_EQ(Profiles(*OpenMapFile(file)), std::vector<std::string> { "x" });
     // The same bytes read with X = 8 take the four zero bytes for the block's layer offset, and
-    // its own layer offset for the next block's: the profile is then empty.
+    // its own layer offset for the next block's: the profile is then empty, no route profile.
     PutBigEndianAt(file.bytes, file.layout.TablePosition(15) + 1, 8, 4);
-    EXPECT_EQ(Profiles(*OpenMapFile(file)), std::vector<std::string> { "" });
+    EXPECT_EQ(OpenFailure(file.bytes), KErrorEndOfData);
     }
 
 TEST(MapFileRouteTables, CompactTable)
@@ -191,8 +191,8 @@ TEST(MapFileRouteTables, DamagedTables)
     const MapFile file = WriteMapFile(MapWithRoutes({ table }));
     const uint64_t block = file.layout.routeTables[0].blocks[0];
     const uint64_t second = file.layout.routeTables[0].blocks[1];
-    // Block header: length, layer offset, version, profile ("car"), next offset at its end.
-    const size_t headerLength = 4 + 4 + 1 + 4 + 4;
+    // Block header: length, layer offset, version, profile, next offset at its end.
+    const size_t headerLength = 4 + 4 + 1 + 1 + StoredRouteProfile("car").size() + 4;
     struct Patch { const char* name; size_t at; uint64_t value; unsigned width; uint32_t want; };
     const Patch patches[] =
         {
