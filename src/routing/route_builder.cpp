@@ -1,8 +1,10 @@
 #include "routing/route_builder.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
+#include "core/result.h"
 #include "routing/junction.h"
 #include "routing/route.h"
 
@@ -214,7 +216,11 @@ void RouteBuilder::AppendSegment(const RouteSegment& aSegment)
 
 void RouteBuilder::Append(const Route& aRoute)
     {
-    const int32_t section = m_route.m_segments.empty() ? 0 : m_route.m_segments.back()->section + 1;
+    const int32_t last = m_route.m_segments.empty() ? -1 : m_route.m_segments.back()->section;
+    // A leg after the last number there is cannot be told apart from the one before it.
+    if (last == std::numeric_limits<int32_t>::max())
+        throw Result(KErrorOverflow);
+    const int32_t section = last + 1;
     for (const std::shared_ptr<RouteSegment>& segment: aRoute.m_segments)
         {
         auto copy = std::make_shared<RouteSegment>(*segment);

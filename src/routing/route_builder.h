@@ -41,7 +41,10 @@ class RouteBuilder
                        FeatureInfo aFeatureInfo, double aDistance, double aTime, int aSection);
     /** Adds a copy of a finished segment, its section and turn as they are; one of fewer than two points is ignored. */
     void AppendSegment(const RouteSegment& aSegment);
-    /** Adds the segments of another route as one new leg, with its path, totals and end extension. */
+    /**
+    Adds the segments of another route as one new leg, numbered one above the last, with its path,
+    totals and end extension. Throws 17 when the last leg's number is the largest there is.
+    */
     void Append(const Route& aRoute);
     /** Makes the whole route one leg, as for a route made from a recorded track. */
     void SetAllSectionsToZero();

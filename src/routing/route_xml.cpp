@@ -1,6 +1,7 @@
 // Routes as route XML, written and read, and as GPX routes, written.
 
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,17 @@ Result WriteProfile(OutputStream& aStream, const RouteProfile& aProfile)
         }
     }
 
+/**
+The decimal number at the start of an attribute value, as ReadDegrees reads it: correctly rounded,
+so that every number the writers write reads back as the same double, and without the locale. No
+number reads as 0; one that is not finite (written as such, or beyond the range of doubles) fails
+with 13.
+*/
+double ReadNumber(const MString& aText, double aLimit = std::numeric_limits<double>::max())
+    {
+    return ReadDegrees(aText.CreateUtf8String(), aLimit);
+    }
+
 } // namespace
 
 void Turn::WriteAsXml(OutputStream& aStream) const
@@ -129,18 +141,29 @@ void Turn::WriteAsXml(OutputStream& aStream) const
     WriteText(aStream, text);
     }
 
-void RouteSegment::WriteAsXml(OutputStream& aStream, const HalvorineCore::Projection& aProjection) const
+namespace {
+
+/** The segment element; the projection may be null only when the segment has no points. */
+void WriteSegment(OutputStream& aStream, const RouteSegment& aSegment, const Projection* aProjection)
     {
     WriteText(aStream, "<segment name='");
-    WriteAttributeText(aStream, name);
+    WriteAttributeText(aStream, aSegment.name);
     WriteText(aStream, "' ref='");
-    WriteAttributeText(aStream, ref);
-    WriteText(aStream, "' featureinfo='" + Number(int64_t(featureInfo.Word())) + "' distance='" + Number(distance) + "' time='" +
-                       Number(time) + "' turntime='" + Number(turnTime) + "' section='" + Number(int64_t(section)) + "'>\n");
-    turn.WriteAsXml(aStream);
-    for (const Point& point: path.PointVector())
-        WritePoint(aStream, "point", aProjection, point);
+    WriteAttributeText(aStream, aSegment.ref);
+    WriteText(aStream, "' featureinfo='" + Number(int64_t(aSegment.featureInfo.Word())) + "' distance='" + Number(aSegment.distance) +
+                       "' time='" + Number(aSegment.time) + "' turntime='" + Number(aSegment.turnTime) + "' section='" +
+                       Number(int64_t(aSegment.section)) + "'>\n");
+    aSegment.turn.WriteAsXml(aStream);
+    for (const Point& point: aSegment.path.PointVector())
+        WritePoint(aStream, "point", *aProjection, point);
     WriteText(aStream, "</segment>\n");
+    }
+
+} // namespace
+
+void RouteSegment::WriteAsXml(OutputStream& aStream, const HalvorineCore::Projection& aProjection) const
+    {
+    WriteSegment(aStream, *this, &aProjection);
     }
 
 Result Route::WriteAsXml(OutputStream& aStream) const
@@ -153,8 +176,9 @@ Result Route::WriteAsXml(OutputStream& aStream) const
         WriteText(aStream, "<HalvorineRoute distance='" + Number(m_distance) + "' time='" + Number(m_time) + "'>\n");
         if (const Result result = WriteProfile(aStream, m_profile))
             return result;
+        // Without a projection there are no points to convert, and so nothing to convert them with.
         for (const std::shared_ptr<RouteSegment>& segment: m_segments)
-            segment->WriteAsXml(aStream, *m_projection);
+            WriteSegment(aStream, *segment, m_projection.get());
         WriteText(aStream, "</HalvorineRoute>\n");
         return KErrorNone;
         }
@@ -263,9 +287,9 @@ class RouteHandler: public Sax::TDefaultHandler
         ForEachAttribute(aAttributes, [this](const Text& aName, const Text& aValue)
             {
             if (aName == "distance")
-                m_route.m_distance = aValue.ToDouble();
+                m_route.m_distance = ReadNumber(aValue);
             else if (aName == "time")
-                m_route.m_time = aValue.ToDouble();
+                m_route.m_time = ReadNumber(aValue);
             });
         }
 
@@ -295,12 +319,12 @@ class RouteHandler: public Sax::TDefaultHandler
             else if (aName == "featureinfo")
                 segment->featureInfo = FeatureInfo::FromWord(aValue.ToUint32());
             else if (aName == "distance")
-                segment->distance = aValue.ToDouble();
+                segment->distance = ReadNumber(aValue);
             // Stored as written: the time already includes the turn's.
             else if (aName == "time")
-                segment->time = aValue.ToDouble();
+                segment->time = ReadNumber(aValue);
             else if (aName == "turntime")
-                segment->turnTime = aValue.ToDouble();
+                segment->turnTime = ReadNumber(aValue);
             else if (aName == "section")
                 segment->section = aValue.ToInt32();
             });
@@ -329,7 +353,7 @@ class RouteHandler: public Sax::TDefaultHandler
                         turn.roundaboutState = state;
                 }
             else if (aName == "angle")
-                turn.turnAngle = aValue.ToDouble();
+                turn.turnAngle = ReadNumber(aValue);
             else if (aName == "exit")
                 turn.exitNumber = aValue.ToInt32();
             });
@@ -347,12 +371,12 @@ class RouteHandler: public Sax::TDefaultHandler
             {
             if (aName == "lat")
                 {
-                degrees.y = aValue.ToDouble();
+                degrees.y = ReadNumber(aValue, KLargestLatitude);
                 haveLatitude = true;
                 }
             else if (aName == "lon")
                 {
-                degrees.x = aValue.ToDouble();
+                degrees.x = ReadNumber(aValue, KLargestLongitude);
                 haveLongitude = true;
                 }
             });

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "routing/junction.h"
 #include "routing/route.h"
 #include "routing/road_map.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::FailureOf;
 using HalvorineTest::RoadMap;
 
 namespace {
@@ -311,4 +314,11 @@ TEST(RouteBuilder, FinishedSegmentsAndWholeLegs)
 
     builder.SetAllSectionsToZero();
     EXPECT_EQ(route.RoutePoints().size(), 2u);
+
+    // No leg can follow the last number a leg can have.
+    Route numbered(RouteProfile(RouteProfileType::KCar), nullptr);
+    RouteBuilder(numbered).AppendSegment(RouteSegment(Road(KResidential), String(), String(), String(), 40, 4, 0, map.OnCurveRoad("AB"),
+                                                      std::numeric_limits<int32_t>::max(), Turn(), String()));
+    EXPECT_EQ(FailureOf([&] { RouteBuilder(numbered).Append(leg); }), KErrorOverflow);
+    EXPECT_EQ(numbered.Segments().size(), 1u);
     }

@@ -193,6 +193,17 @@ TEST(RouteXml, ARouteReadsBackAsItWasWritten)
     // Writing what was read gives the same text: nothing drifts on a second round.
     EXPECT_EQ(XmlOf(read), xml);
 
+    // Numbers read back to the last bit, also those a reader that is not correctly rounded gets
+    // wrong in the last place (about one in ten).
+    Route exact(RouteProfile(RouteProfileType::KCar), WebMercator());
+    RouteBuilder(exact).AppendSegment(RouteSegment(FeatureInfo(FeatureType(10)), String(), String(), String(), 14387.870248552823,
+                                                   96558.34782905827, 0, Path({ { 1, 1 }, { 1.1, 1 } }), 0,
+                                                   MakeTurn(1, false, 0, 9531.543265205653, 0), String()));
+    ExpectSameRoute(ReadRoute(XmlOf(exact)), exact);
+    // A number that is not finite has no place in a route.
+    for (const char* number: { "inf", "-1e999", "nan" })
+        EXPECT_EQ(ReadFailure(std::string("<HalvorineRoute distance='") + number + "'/>"), KErrorProjectionOverflow) << number;
+
     // What route XML does not hold reads back empty or at its default.
     const Route empty(RouteProfile(RouteProfileType::KCar), WebMercator());
     const Route readEmpty = ReadRoute(XmlOf(empty));
@@ -350,10 +361,12 @@ TEST(RouteXml, ARouteWithoutAProjectionLeavesNoPointUnsettled)
     EXPECT_NE(unprojected.GeometryInDegrees(error), nullptr);
     EXPECT_EQ(error, KErrorNoProjection);
 
-    // A route without points needs no projection.
+    // A route without points needs no projection, even when it has segments.
     const Route empty(RouteProfile(RouteProfileType::KCar), nullptr);
     EXPECT_EQ(ReadRoute(XmlOf(empty), nullptr).Segments().size(), 0u);
     EXPECT_NE(GpxOf(empty).find("<rte>\n</rte>"), std::string::npos);
+    const Route pointless = ReadRoute("<HalvorineRoute><segment name='a'/><segment name='b'/></HalvorineRoute>", nullptr);
+    EXPECT_EQ(ReadRoute(XmlOf(pointless), nullptr).Segments().size(), 2u);
     }
 
 TEST(RouteXml, APositionBeyondTheMapIsRefused)
