@@ -35,6 +35,8 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
 #include "mapdata/writable/sqlite_statement.h"
+#include "routing/route.h"
+#include "routing/route_builder.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
 #include "search/find.h"
@@ -421,6 +423,49 @@ Seeds GpxSeeds()
     int index = 0;
     for (const char* document: documents)
         seeds.push_back({ "document_" + std::to_string(index++), Utf8(document) });
+    return seeds;
+    }
+
+Seeds RouteXmlSeeds()
+    {
+    // A route of two legs written by the engine: turns of every kind, a roundabout, names to escape.
+    const std::shared_ptr<Projection> projection = std::make_shared<Projection>(String(KWebMercatorProj4Text));
+    Route route(RouteProfile(RouteProfileType::KCycle), projection);
+    RouteBuilder builder(route);
+    const char* const names[] = { "Strand", "Fleet St & Ludgate's \"Hill\"", "<ring>", "" };
+    for (int i = 0; i < 4; i++)
+        {
+        Turn turn;
+        turn.turnType = i * 2;
+        turn.isContinue = i == 1;
+        turn.roundaboutState = i == 2 ? 1 : 0;
+        turn.turnAngle = i * 45.5 - 60;
+        turn.exitNumber = i == 2 ? 2 : 0;
+        OnCurveContour path;
+        for (int j = 0; j <= i + 1; j++)
+            path.AppendPoint(OutlinePoint(Rounded(projection->Project(Point2<double>(-0.12 + i * 0.01 + j * 0.001, 51.5 + j * 0.0005)))));
+        builder.AppendSegment(RouteSegment(FeatureInfo::FromWord(0x283u + uint32_t(i) * 0x2000u), String(names[i]), String(i ? "A4" : ""),
+                                           String(), 100.25 * i, 10.0 / 3 * i, i, path, i / 2, turn, String()));
+        }
+    MemoryOutputStream written;
+    if (route.WriteAsXml(written) != KErrorNone)
+        throw std::runtime_error("cannot write a route");
+
+    // Documents written by hand: the places elements may and may not stand, what is passed over.
+    const char* const documents[] =
+        {
+        "<?xml version='1.0' encoding='UTF-8'?>\n<HalvorineRoute distance='1e3' time='-0'>"
+            "<HalvorineRouteProfile name='horse'><road type='path' speed='7'><override type='bicycle'/></road></HalvorineRouteProfile>"
+            "<note><segment featureinfo='4294967295' section='-2147483648'><turn type='left' continue='yes' roundabout='exit' exit='3'>"
+            "<point lat='0' lon='0'/></turn><point lat='-85.05' lon='180'/></segment></note></HalvorineRoute>",
+        "<!DOCTYPE HalvorineRoute [<!ENTITY n 'North &amp; South'>]><HalvorineRoute><segment name='&n;' ref='&#10;'/></HalvorineRoute>",
+        "<HalvorineRoute><segment><point lat='1'/></segment></HalvorineRoute>",
+        "<HalvorineRoute><turn/><point lat='1' lon='1'/><HalvorineRoute/></HalvorineRoute>",
+        };
+    Seeds seeds { { "written", Join({ 0 }, written.Data()) }, { "written_unprojected", Join({ 1 }, written.Data()) } };
+    int index = 0;
+    for (const char* document: documents)
+        seeds.push_back({ "document_" + std::to_string(index++), Join({ 0 }, Utf8(document)) });
     return seeds;
     }
 
@@ -937,6 +982,7 @@ const Target KTargets[] =
     { "projection_fuzz", ProjectionSeeds },
     { "route_param_fuzz", RouteParamSeeds },
     { "route_profile_xml_fuzz", RouteProfileXmlSeeds },
+    { "route_xml_fuzz", RouteXmlSeeds },
     { "sax_fuzz", SaxSeeds },
     { "sqlite_map_fuzz", SqliteMapSeeds },
     { "search_fuzz", SearchSeeds },

@@ -3,8 +3,9 @@
 # and the real data written by others that tests and benchmarks read (iso-codes, MIME and
 # fontconfig XML) and the independent tools tests compare against (PROJ's cs2cs,
 # GeographicLib's GeodSolve and Planimeter, Shapely, fribidi, Pillow, pngcheck, sqlite3, gpsbabel,
-# rsvg-convert, xmllint), real fonts and icons, GPX and KML files and tile arithmetic from npm
-# packages, and Natural Earth's countries and populated places with pyshp to read them.
+# rsvg-convert, xmllint, gpxpy), a locale whose decimal separator is a comma, real fonts and
+# icons, GPX and KML files and tile arithmetic from npm packages, and Natural Earth's countries
+# and populated places with pyshp to read them.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -16,7 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
   proj-bin geographiclib-tools python3-shapely libfribidi-bin python3-pil pngcheck
-  sqlite3 gpsbabel librsvg2-bin adwaita-icon-theme python3-fonttools python3-pyshp libxml2-utils
+  sqlite3 gpsbabel librsvg2-bin adwaita-icon-theme python3-fonttools python3-pyshp libxml2-utils python3-gpxpy locales
   fonts-dejavu-core ttf-bitstream-vera fonts-inter-variable fonts-wqy-microhei
 )
 
@@ -36,14 +37,19 @@ if ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
 
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
 if [ ${#missing[@]} -ne 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-  fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Writers of decimal numbers are tested under a locale that writes them with a comma.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 # Real GPX and KML files written by others (gpx-parse's, leaflet-kml's and tokml's), which the

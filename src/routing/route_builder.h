@@ -1,0 +1,56 @@
+// The one way routers add what they found to a route: road stretches with the junctions between
+// them, finished segments, or whole legs.
+#pragma once
+
+#include "core/string.h"
+#include "geometry/path.h"
+#include "mapdata/feature_info.h"
+
+namespace HalvorineCore {
+
+class Route;
+class RouteSegment;
+
+namespace Router {
+class TJunctionInfo;
+}
+
+/**
+Appends to a route. It keeps nothing of its own: each decision reads the route's last segments,
+so a builder may be made afresh for each leg. Legs are told apart by their section numbers; the
+first stretch of a leg never continues the last segment of the one before.
+*/
+class RouteBuilder
+    {
+    public:
+    explicit RouteBuilder(Route& aRoute): m_route(aRoute) { }
+
+    /**
+    Adds one road stretch of a calculated path, in travel order. aJunction is the analysis of the
+    junction at its start, aJunctionName and aJunctionRef the junction's name and reference; aPath
+    is the stretch in map coordinates; aName, aRef and aDestination those of the road;
+    aFeatureInfo the road's for the direction of travel; aDistance (metres) and aTime (seconds,
+    without the turn) the stretch's; aSection the leg's number. From these the stretch's turn is
+    made: its type from the geometry, whether it is a mere continuation that needs no instruction,
+    its roundabout state and exit number. A continuation with no other way to go on the same road
+    lengthens the last segment instead of starting one. A stretch of fewer than two points is
+    ignored.
+    */
+    void AppendSegment(const Router::TJunctionInfo& aJunction, const String& aJunctionName, const String& aJunctionRef,
+                       const Contour& aPath, const String& aName, const String& aRef, const String& aDestination,
+                       FeatureInfo aFeatureInfo, double aDistance, double aTime, int aSection);
+    /** Adds a copy of a finished segment, its section and turn as they are; one of fewer than two points is ignored. */
+    void AppendSegment(const RouteSegment& aSegment);
+    /**
+    Adds the segments of another route as one new leg, numbered one above the last, with its path,
+    totals and end extension. Throws 17 when the last leg's number is the largest there is.
+    */
+    void Append(const Route& aRoute);
+    /** Makes the whole route one leg, as for a route made from a recorded track. */
+    void SetAllSectionsToZero();
+
+    private:
+    Route& m_route;
+    };
+
+} // namespace HalvorineCore
