@@ -8,10 +8,11 @@
 #include "routing/junction.h"
 #include "routing/route.h"
 #include "routing/road_map.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
-using HalvorineTest::FailureOf;
+using HalvorineTest::ResultOf;
 using HalvorineTest::RoadMap;
 
 namespace {
@@ -319,6 +320,6 @@ TEST(RouteBuilder, FinishedSegmentsAndWholeLegs)
     Route numbered(RouteProfile(RouteProfileType::KCar), nullptr);
     RouteBuilder(numbered).AppendSegment(RouteSegment(Road(KResidential), String(), String(), String(), 40, 4, 0, map.OnCurveRoad("AB"),
                                                       std::numeric_limits<int32_t>::max(), Turn(), String()));
-    EXPECT_EQ(FailureOf([&] { RouteBuilder(numbered).Append(leg); }), KErrorOverflow);
+    EXPECT_EQ(ResultOf([&] { RouteBuilder(numbered).Append(leg); }), KErrorOverflow);
     EXPECT_EQ(numbered.Segments().size(), 1u);
     }

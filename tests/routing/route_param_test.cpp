@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "support/allocation_watch.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -178,7 +179,7 @@ TEST(RouteParam, OtherVersionsAreRefusedFirst)
         MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
         RouteParam param;
         param.profileIndex = 9;
-        EXPECT_EQ(FailureOf([&] { param.Read(in); }), KErrorUnknownVersion) << version;
+        EXPECT_EQ(ResultOf([&] { param.Read(in); }), KErrorUnknownVersion) << version;
         EXPECT_EQ(param.profileIndex, 9u);
         EXPECT_EQ(in.Position(), version < 128 ? 1 : 6) << version;
         }
@@ -198,11 +199,11 @@ TEST(RouteParam, DamagedRequests)
         RouteParam param;
         AllocationWatch watch;
         MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
-        EXPECT_EQ(FailureOf([&] { param.Read(in); }), KErrorCorrupt) << count;
+        EXPECT_EQ(ResultOf([&] { param.Read(in); }), KErrorCorrupt) << count;
         EXPECT_LT(watch.Largest(), size_t(1) << 16) << count;
         // Where the length is unknown the list grows with the points read, until the data ends.
         UnknownLengthStream chunked(bytes, 4);
-        EXPECT_EQ(FailureOf([&] { param.Read(chunked); }), KErrorEndOfData) << count;
+        EXPECT_EQ(ResultOf([&] { param.Read(chunked); }), KErrorEndOfData) << count;
         EXPECT_LT(watch.Largest(), size_t(1) << 16) << count;
         }
 
@@ -217,14 +218,14 @@ TEST(RouteParam, DamagedRequests)
         {
         MemoryInputStream in(c.body.data(), int64_t(c.body.size()));
         RouteParam param;
-        EXPECT_EQ(FailureOf([&] { param.Read(in); }), c.want) << c.name;
+        EXPECT_EQ(ResultOf([&] { param.Read(in); }), c.want) << c.name;
         }
     Bytes wide = Header();
     wide.insert(wide.end(), { 1, 0x80, 0x80, 0x80, 0x80, 0x20 });
     wide.insert(wide.end(), 20, 0);
     MemoryInputStream in(wide.data(), int64_t(wide.size()));
     RouteParam param;
-    EXPECT_EQ(FailureOf([&] { param.Read(in); }), KErrorCorrupt) << "a point beyond 32 bits";
+    EXPECT_EQ(ResultOf([&] { param.Read(in); }), KErrorCorrupt) << "a point beyond 32 bits";
     }
 
 TEST(RouteParam, AProfileThatDoesNotReadFailsTheRequest)
@@ -239,7 +240,7 @@ TEST(RouteParam, AProfileThatDoesNotReadFailsTheRequest)
     MemoryInputStream in(out.Data().data(), int64_t(out.Data().size()));
     RouteParam param;
     param.profile = RouteProfile(RouteProfileType::KSki);
-    const uint32_t code = FailureOf([&] { param.Read(in); });
+    const uint32_t code = ResultOf([&] { param.Read(in); });
     EXPECT_GE(code, KFirstXmlResult);
     EXPECT_LE(code, KLastXmlResult);
     }

@@ -13,6 +13,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "routing/route_profile.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -35,7 +36,7 @@ RouteProfile Read(const std::string& aXml)
 
 uint32_t ReadFailure(const std::string& aXml)
     {
-    return FailureOf([&] { Read(aXml); });
+    return ResultOf([&] { Read(aXml); });
     }
 
 std::string Root(const std::string& aAttributes, const std::string& aContent)

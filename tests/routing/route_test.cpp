@@ -6,10 +6,11 @@
 
 #include "geometry/geometry.h"
 #include "geometry/projection.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
-using HalvorineTest::FailureOf;
+using HalvorineTest::ResultOf;
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST(Route, PrivateRoadsTollsAndRoutePoints)
     EXPECT_EQ(allPrivate.CopyWithoutRestrictedSegments()->Distance(), 0);
 
     route.AppendSegment(LegSegment({ }, 0, 0, 1));
-    EXPECT_EQ(FailureOf([&] { route.RoutePoints(); }), KErrorCorrupt);
+    EXPECT_EQ(ResultOf([&] { route.RoutePoints(); }), KErrorCorrupt);
     }
 
 TEST(Route, GeometryInDegrees)
@@ -253,7 +254,7 @@ TEST(RouteSegment, MergingForInstructions)
         EXPECT_EQ(merged.distance, e.distance) << e.next;
         EXPECT_EQ(merged.instructions.Length(), e.distance > 10 ? 0u : 9u) << e.next;
         }
-    EXPECT_EQ(FailureOf([&] { RouteSegment::MergeRouteSegments(route, index); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { RouteSegment::MergeRouteSegments(route, index); }), KErrorInvalidParameter);
 
     // Merging names that differ leaves no name; the path runs on without repeating the junction.
     RouteSegment first = *route.Segments()[0];

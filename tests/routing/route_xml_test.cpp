@@ -14,12 +14,13 @@
 #include "mapdata/exchange/gpx.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"
+#include "support/result_of.h"
 #include "support/run_tool.h"
 #include "support/test_database.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
-using HalvorineTest::FailureOf;
+using HalvorineTest::ResultOf;
 using HalvorineTest::RunCommand;
 using HalvorineTest::TemporaryFile;
 using HalvorineTest::WebMercator;
@@ -92,7 +93,7 @@ Route ReadRoute(const std::string& aText, std::shared_ptr<Projection> aProjectio
 
 uint32_t ReadFailure(const std::string& aText, std::shared_ptr<Projection> aProjection = WebMercator())
     {
-    return FailureOf([&] { ReadRoute(aText, std::move(aProjection)); });
+    return ResultOf([&] { ReadRoute(aText, std::move(aProjection)); });
     }
 
 /** The code of content that the reader refused, at the place where the parser was. */
@@ -233,7 +234,7 @@ TEST(RouteXml, NumbersDoNotFollowTheProcessLocale)
     // scripts/install-deps.sh makes this locale, whose decimal separator is a comma.
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
     const std::string inGerman = XmlOf(LondonRoute());
-    const uint32_t failure = FailureOf([&] { ExpectSameRoute(ReadRoute(xml), LondonRoute()); });
+    const uint32_t failure = ResultOf([&] { ExpectSameRoute(ReadRoute(xml), LondonRoute()); });
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(inGerman, xml);
     EXPECT_EQ(failure, 0u);
