@@ -728,6 +728,35 @@ void OutputStream::WriteXmlText(const MString& text)
     WriteAll(*this, run, size_t(end - run));
     }
 
+void OutputStream::WriteUtf8(std::string_view utf8)
+    {
+    WriteAll(*this, utf8.data(), utf8.size());
+    }
+
+void OutputStream::WriteXmlAttributeText(std::string_view utf8)
+    {
+    std::string escaped;
+    escaped.reserve(utf8.size());
+    for (const char c: utf8)
+        switch (c)
+            {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '\'': escaped += "&apos;"; break;
+            case '\t': escaped += "&#9;"; break;
+            case '\n': escaped += "&#10;"; break;
+            case '\r': escaped += "&#13;"; break;
+            default:
+                if (uint8_t(c) < 0x20)
+                    escaped += "\xEF\xBF\xBD";
+                else
+                    escaped += c;
+            }
+    WriteUtf8(escaped);
+    }
+
 // Memory streams.
 
 MemoryInputStream::MemoryInputStream(const uint8_t* data, int64_t length):

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/string.h"
@@ -215,6 +216,14 @@ class OutputStream
     void WriteHvm1String(const char* text);
     /** The text as UTF-8 with & < > " ' escaped. */
     void WriteXmlText(const MString& text);
+    /** UTF-8 bytes as they are, with no length and no terminator. */
+    void WriteUtf8(std::string_view utf8);
+    /**
+    UTF-8 text as an XML attribute value: & < > " ' escaped; tab, line feed and carriage return as
+    character references, which a parser keeps (written as they are it would read them as
+    spaces); other control characters, which XML cannot hold at all, as U+FFFD.
+    */
+    void WriteXmlAttributeText(std::string_view utf8);
     };
 
 /** Reads memory it does not own, delivered as one chunk; reading past the end fails with KErrorEndOfData. */

@@ -112,6 +112,8 @@ class RouteProfile
     private:
     /** What route-profile XML starts from: a car's vehicle classes, no road type filled. */
     RouteProfile();
+    /** Reads the profile a route carries as route-profile XML reads a profile. */
+    friend class RouteHandler;
     };
 
 } // namespace HalvorineCore

@@ -43,35 +43,6 @@ constexpr std::pair<const char*, uint32_t> KReadClasses[] =
     { "other", VehicleType::KOther },
     };
 
-void Put(OutputStream& aStream, std::string_view aText)
-    {
-    aStream.Write(reinterpret_cast<const uint8_t*>(aText.data()), unsigned(aText.size()));
-    }
-
-/**
-A text as an attribute value: the XML special characters as entities, and tabs and line breaks as
-character references, which a reader would otherwise turn into spaces.
-*/
-std::string AttributeText(std::string_view aText)
-    {
-    std::string escaped;
-    escaped.reserve(aText.size());
-    for (const char c: aText)
-        switch (c)
-            {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&apos;"; break;
-            case '\t': escaped += "&#9;"; break;
-            case '\n': escaped += "&#10;"; break;
-            case '\r': escaped += "&#13;"; break;
-            default: escaped += c; break;
-            }
-    return escaped;
-    }
-
 const char* Boolean(bool aValue)
     {
     return aValue ? "true" : "false";
@@ -150,12 +121,12 @@ void WriteVehicleTypeAsXml(OutputStream& aStream, const VehicleType& aVehicle, c
     {
     for (const auto& [bit, name]: KWrittenClasses)
         if (aVehicle.accessFlags & bit)
-            Put(aStream, fmt::format("<{} type='{}'/>\n", aElementName, name));
+            aStream.WriteUtf8(fmt::format("<{} type='{}'/>\n", aElementName, name));
     if (!aVehicle.HasDimensionsOrHazMat())
         return;
-    Put(aStream, fmt::format("<{} type='other'/>\n", aElementName));
+    aStream.WriteUtf8(fmt::format("<{} type='other'/>\n", aElementName));
     auto positive = [](double aValue) { return std::max(0.0, aValue); };
-    Put(aStream, fmt::format("<vehicle weight='{}' axleload='{}' doubleaxleload='{}' tripleaxleload='{}' height='{}' "
+    aStream.WriteUtf8(fmt::format("<vehicle weight='{}' axleload='{}' doubleaxleload='{}' tripleaxleload='{}' height='{}' "
                              "width='{}' length='{}' hazmat='{}'/>",
                              positive(aVehicle.weight), positive(aVehicle.axleLoad), positive(aVehicle.doubleAxleLoad),
                              positive(aVehicle.tripleAxleLoad), positive(aVehicle.height), positive(aVehicle.width),
@@ -166,12 +137,12 @@ void WriteRoadTypeFlagsAsXml(OutputStream& aStream, uint64_t aFlags, const char*
     {
     if (aFlags == KAllRoadTypes)
         {
-        Put(aStream, fmt::format("<{} type='all'/>\n", aElementName));
+        aStream.WriteUtf8(fmt::format("<{} type='all'/>\n", aElementName));
         return;
         }
     for (unsigned i = 0; i < RouteProfile::KRoadTypeCount; i++)
         if ((aFlags >> i) & 1)
-            Put(aStream, fmt::format("<{} type='{}'/>\n", aElementName, RouteTypeName(i)));
+            aStream.WriteUtf8(fmt::format("<{} type='{}'/>\n", aElementName, RouteTypeName(i)));
     }
 
 void ReadVehicleAccessFlagsFromXml(uint32_t& aFlags, const MString& aValue)
@@ -198,9 +169,11 @@ Result RouteProfile::WriteAsXml(OutputStream& aStream) const noexcept
     {
     try
         {
-        Put(aStream, fmt::format("<{} name='{}' turn_time='{}' u_turn_time='{}' cross_traffic_turn_time='{}' "
+        aStream.WriteUtf8(fmt::format("<{} name='", KRootName));
+        aStream.WriteXmlAttributeText(name);
+        aStream.WriteUtf8(fmt::format("' turn_time='{}' u_turn_time='{}' cross_traffic_turn_time='{}' "
                                  "traffic_light_time='{}' shortest='{}' shortest_by_time='{}' obey_one_way='{}' toll_penalty='{}'>\n",
-                                 KRootName, AttributeText(name), turnTime, uTurnTime, crossTrafficTurnTime, trafficLightTime,
+                                 turnTime, uTurnTime, crossTrafficTurnTime, trafficLightTime,
                                  Boolean(shortest), Boolean(shortestByTime),
                                  Boolean(vehicleType.accessFlags & VehicleType::KObeysOneWay), tollPenalty));
         Router::WriteVehicleTypeAsXml(aStream, vehicleType, "vehicle");
@@ -212,16 +185,16 @@ Result RouteProfile::WriteAsXml(OutputStream& aStream) const noexcept
             const std::string type = RouteTypeName(i);
             if (override)
                 {
-                Put(aStream, fmt::format("<road type='{}' speed='{}' bonus='{}' obey_one_way='{}'>\n", type, roadSpeed, roadBonus,
+                aStream.WriteUtf8(fmt::format("<road type='{}' speed='{}' bonus='{}' obey_one_way='{}'>\n", type, roadSpeed, roadBonus,
                                          Boolean(!(override & VehicleType::KObeysOneWay))));
                 VehicleType classes;
                 classes.accessFlags = override;
                 Router::WriteVehicleTypeAsXml(aStream, classes, "override");
-                Put(aStream, "</road>\n");
+                aStream.WriteUtf8("</road>\n");
                 }
             // A NaN is not 0, and is written.
             else if (!(roadSpeed == 0) || !(roadBonus == 0))
-                Put(aStream, fmt::format("<road type='{}' speed='{}' bonus='{}'/>\n", type, roadSpeed, roadBonus));
+                aStream.WriteUtf8(fmt::format("<road type='{}' speed='{}' bonus='{}'/>\n", type, roadSpeed, roadBonus));
             }
         if (gradientFlags)
             Router::WriteRoadTypeFlagsAsXml(aStream, gradientFlags, "gradients_apply_to");
@@ -230,9 +203,9 @@ Result RouteProfile::WriteAsXml(OutputStream& aStream) const noexcept
             const double gradeSpeed = At(gradientSpeed, j);
             const double gradeBonus = At(gradientBonus, j);
             if (!(gradeSpeed == 0) || !(gradeBonus == 0))
-                Put(aStream, fmt::format("<gradient type='{}' speed='{}' bonus='{}'/>\n", GradientName(int(j)), gradeSpeed, gradeBonus));
+                aStream.WriteUtf8(fmt::format("<gradient type='{}' speed='{}' bonus='{}'/>\n", GradientName(int(j)), gradeSpeed, gradeBonus));
             }
-        Put(aStream, fmt::format("</{}>\n", KRootName));
+        aStream.WriteUtf8(fmt::format("</{}>\n", KRootName));
         return KErrorNone;
         }
     catch (...)

@@ -12,6 +12,8 @@
 #include "geometry/projection.h"
 #include "mapdata/exchange/coordinates.h"
 #include "routing/route.h"
+#include "routing/route_profile.h"
+#include "routing/route_profile_xml.h"
 
 namespace HalvorineCore {
 
@@ -23,11 +25,6 @@ constexpr unsigned KMaxNesting = 256;
 
 constexpr const char* KTurnTypeNames[] = { "ahead", "bear-right", "right", "sharp-right", "around", "sharp-left", "left", "bear-left" };
 constexpr const char* KRoundaboutStateNames[] = { "enter", "continue", "exit" };
-
-void WriteText(OutputStream& aStream, std::string_view aText)
-    {
-    aStream.Write(reinterpret_cast<const uint8_t*>(aText.data()), unsigned(aText.size()));
-    }
 
 /** The shortest text that reads back as the same double, whatever the process locale. */
 std::string Number(double aValue)
@@ -49,63 +46,22 @@ std::string Degrees(double aValue)
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, aValue, std::chars_format::general, 10).ptr);
     }
 
-/**
-Text for a quoted attribute value. Beyond the five special characters, tabs and line ends are
-written as character references, which a parser keeps (written as they are it would read them
-as spaces), and the other control characters, which XML cannot hold at all and which would make
-the whole document unreadable, become U+FFFD.
-*/
 void WriteAttributeText(OutputStream& aStream, const MString& aText)
     {
-    const std::string utf8 = aText.CreateUtf8String();
-    std::string escaped;
-    escaped.reserve(utf8.size());
-    for (const char c: utf8)
-        switch (c)
-            {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&apos;"; break;
-            case '\t': escaped += "&#9;"; break;
-            case '\n': escaped += "&#10;"; break;
-            case '\r': escaped += "&#13;"; break;
-            default:
-                if (uint8_t(c) < 0x20)
-                    escaped += "\xEF\xBF\xBD";
-                else
-                    escaped += c;
-            }
-    WriteText(aStream, escaped);
+    aStream.WriteXmlAttributeText(aText.CreateUtf8String());
     }
 
 /** "<aElement lat='...' lon='...'/>" for a point in map coordinates. */
 void WritePoint(OutputStream& aStream, const char* aElement, const Projection& aProjection, const Point& aPoint)
     {
     const Point2<double> degrees = aProjection.Inverse(Point2<double>(aPoint.x, aPoint.y));
-    WriteText(aStream, std::string("<") + aElement + " lat='" + Degrees(degrees.y) + "' lon='" + Degrees(degrees.x) + "'/>\n");
+    aStream.WriteUtf8(std::string("<") + aElement + " lat='" + Degrees(degrees.y) + "' lon='" + Degrees(degrees.x) + "'/>\n");
     }
 
 /**
 The route's profile as its own XML element. Only the name travels with the route: a profile read
 back is the car profile under that name.
 */
-Result WriteProfile(OutputStream& aStream, const RouteProfile& aProfile)
-    {
-    try
-        {
-        WriteText(aStream, "<HalvorineRouteProfile name='");
-        WriteAttributeText(aStream, String(aProfile.name.c_str(), unsigned(aProfile.name.size())));
-        WriteText(aStream, "'>\n</HalvorineRouteProfile>\n");
-        return KErrorNone;
-        }
-    catch (...)
-        {
-        return CurrentExceptionResult();
-        }
-    }
-
 /**
 The decimal number at the start of an attribute value, as ReadDegrees reads it: correctly rounded,
 so that every number the writers write reads back as the same double, and without the locale. No
@@ -138,7 +94,7 @@ void Turn::WriteAsXml(OutputStream& aStream) const
     if (exitNumber)
         text += " exit='" + Number(int64_t(exitNumber)) + "'";
     text += "/>\n";
-    WriteText(aStream, text);
+    aStream.WriteUtf8(text);
     }
 
 namespace {
@@ -146,17 +102,17 @@ namespace {
 /** The segment element; the projection may be null only when the segment has no points. */
 void WriteSegment(OutputStream& aStream, const RouteSegment& aSegment, const Projection* aProjection)
     {
-    WriteText(aStream, "<segment name='");
+    aStream.WriteUtf8("<segment name='");
     WriteAttributeText(aStream, aSegment.name);
-    WriteText(aStream, "' ref='");
+    aStream.WriteUtf8("' ref='");
     WriteAttributeText(aStream, aSegment.ref);
-    WriteText(aStream, "' featureinfo='" + Number(int64_t(aSegment.featureInfo.Word())) + "' distance='" + Number(aSegment.distance) +
+    aStream.WriteUtf8("' featureinfo='" + Number(int64_t(aSegment.featureInfo.Word())) + "' distance='" + Number(aSegment.distance) +
                        "' time='" + Number(aSegment.time) + "' turntime='" + Number(aSegment.turnTime) + "' section='" +
                        Number(int64_t(aSegment.section)) + "'>\n");
     aSegment.turn.WriteAsXml(aStream);
     for (const Point& point: aSegment.path.PointVector())
         WritePoint(aStream, "point", *aProjection, point);
-    WriteText(aStream, "</segment>\n");
+    aStream.WriteUtf8("</segment>\n");
     }
 
 } // namespace
@@ -173,13 +129,13 @@ Result Route::WriteAsXml(OutputStream& aStream) const
         // Checked before anything is written, so that no half document is left.
         if (!m_projection && HasPoints())
             return KErrorNoProjection;
-        WriteText(aStream, "<HalvorineRoute distance='" + Number(m_distance) + "' time='" + Number(m_time) + "'>\n");
-        if (const Result result = WriteProfile(aStream, m_profile))
+        aStream.WriteUtf8("<HalvorineRoute distance='" + Number(m_distance) + "' time='" + Number(m_time) + "'>\n");
+        if (const Result result = m_profile.WriteAsXml(aStream))
             return result;
         // Without a projection there are no points to convert, and so nothing to convert them with.
         for (const std::shared_ptr<RouteSegment>& segment: m_segments)
             WriteSegment(aStream, *segment, m_projection.get());
-        WriteText(aStream, "</HalvorineRoute>\n");
+        aStream.WriteUtf8("</HalvorineRoute>\n");
         return KErrorNone;
         }
     catch (...)
@@ -194,13 +150,13 @@ Result Route::WriteAsGpx(OutputStream& aStream) const
         {
         if (!m_projection && m_path.Points())
             return KErrorNoProjection;
-        WriteText(aStream, "<gpx creator='Halvorine' version='1.1' xmlns='http://www.topografix.com/GPX/1/1'"
+        aStream.WriteUtf8("<gpx creator='Halvorine' version='1.1' xmlns='http://www.topografix.com/GPX/1/1'"
                            " xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
                            " xsi:schemaLocation='http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd'>\n"
                            "<rte>\n");
         for (const Point& point: m_path.PointVector())
             WritePoint(aStream, "rtept", *m_projection, point);
-        WriteText(aStream, "</rte>\n</gpx>\n");
+        aStream.WriteUtf8("</rte>\n</gpx>\n");
         return KErrorNone;
         }
     catch (...)
@@ -219,21 +175,27 @@ class RouteHandler: public Sax::TDefaultHandler
     public:
     explicit RouteHandler(Route& aRoute): m_route(aRoute) { }
 
-    void StartElement(const MString&, const MString&, const MString& aName, const Sax::MAttributes& aAttributes) override
+    void StartElement(const MString& aUri, const MString& aLocalName, const MString& aName, const Sax::MAttributes& aAttributes) override
         {
         if (++m_depth > KMaxNesting)
             throw Result(KErrorCorrupt);
-        if (m_inProfile)
+        if (m_profileHandler)
             {
-            // A profile's own elements are its business; only a second root inside it is wrong.
+            // The profile's own elements are read by the profile's reader; a second root inside it is wrong.
             if (aName == "HalvorineRouteProfile")
                 throw Result(KErrorCorrupt);
+            m_profileHandler->StartElement(aUri, aLocalName, aName, aAttributes);
             return;
             }
         if (aName == "HalvorineRoute")
             StartRoute(aAttributes);
         else if (aName == "HalvorineRouteProfile")
-            StartProfile(aAttributes);
+            {
+            Require(m_inRoute && !m_inSegment && !m_inPoint);
+            m_profile.reset(new RouteProfile());
+            m_profileHandler = std::make_unique<CRouteProfileHandler>(*m_profile);
+            m_profileHandler->StartElement(aUri, aLocalName, aName, aAttributes);
+            }
         else if (aName == "segment")
             StartSegment(aAttributes);
         else if (aName == "turn")
@@ -242,13 +204,18 @@ class RouteHandler: public Sax::TDefaultHandler
             StartPoint(aAttributes);
         }
 
-    void EndElement(const MString&, const MString&, const MString& aName) override
+    void EndElement(const MString& aUri, const MString& aLocalName, const MString& aName) override
         {
         m_depth--;
-        if (m_inProfile)
+        if (m_profileHandler)
             {
+            m_profileHandler->EndElement(aUri, aLocalName, aName);
             if (aName == "HalvorineRouteProfile")
-                m_inProfile = false;
+                {
+                m_route.m_profile = std::move(*m_profile);
+                m_profileHandler.reset();
+                m_profile.reset();
+                }
             return;
             }
         if (aName == "HalvorineRoute")
@@ -290,17 +257,6 @@ class RouteHandler: public Sax::TDefaultHandler
                 m_route.m_distance = ReadNumber(aValue);
             else if (aName == "time")
                 m_route.m_time = ReadNumber(aValue);
-            });
-        }
-
-    void StartProfile(const Sax::MAttributes& aAttributes)
-        {
-        Require(m_inRoute && !m_inProfile && !m_inSegment && !m_inPoint);
-        m_inProfile = true;
-        ForEachAttribute(aAttributes, [this](const Text& aName, const Text& aValue)
-            {
-            if (aName == "name")
-                m_route.m_profile.name = aValue.CreateUtf8String();
             });
         }
 
@@ -393,7 +349,9 @@ class RouteHandler: public Sax::TDefaultHandler
     Route& m_route;
     unsigned m_depth = 0;
     bool m_inRoute = false;
-    bool m_inProfile = false;
+    /** While a profile is read: what it becomes, and its reader. */
+    std::unique_ptr<RouteProfile> m_profile;
+    std::unique_ptr<CRouteProfileHandler> m_profileHandler;
     bool m_inSegment = false;
     bool m_inTurn = false;
     bool m_inPoint = false;

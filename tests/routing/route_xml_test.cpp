@@ -78,6 +78,13 @@ std::string XmlOf(const Route& aRoute)
     return std::string(out.Data().begin(), out.Data().end());
     }
 
+std::string ProfileXmlOf(const RouteProfile& aProfile)
+    {
+    MemoryOutputStream out;
+    EXPECT_EQ(aProfile.WriteAsXml(out), KErrorNone);
+    return std::string(out.Data().begin(), out.Data().end());
+    }
+
 std::string GpxOf(const Route& aRoute)
     {
     MemoryOutputStream out;
@@ -106,7 +113,7 @@ void ExpectSameRoute(const Route& aRead, const Route& aWritten)
     {
     EXPECT_EQ(aRead.Distance(), aWritten.Distance());
     EXPECT_EQ(aRead.Time(), aWritten.Time());
-    EXPECT_EQ(aRead.Profile().name, aWritten.Profile().name);
+    EXPECT_EQ(aRead.Profile(), aWritten.Profile());
     ASSERT_EQ(aRead.Segments().size(), aWritten.Segments().size());
     for (size_t i = 0; i < aRead.Segments().size(); i++)
         {
@@ -154,9 +161,7 @@ TEST(RouteXml, IsWrittenInItsDocumentedForm)
                                                    Path({ { 2.35, 48.85 }, { 2.3501, 48.8501 } }), 3,
                                                    MakeTurn(3, false, 1, 90.5, 2), String()));
     EXPECT_EQ(XmlOf(route),
-              "<HalvorineRoute distance='12.5' time='12'>\n"
-              "<HalvorineRouteProfile name='walk'>\n"
-              "</HalvorineRouteProfile>\n"
+              "<HalvorineRoute distance='12.5' time='12'>\n" + ProfileXmlOf(route.Profile()) +
               "<segment name='Rue d&apos;Or &amp; Co' ref='D1' featureinfo='643' distance='12.5' time='12' turntime='2' section='3'>\n"
               "<turn type='right' roundabout='enter' angle='90.5' exit='2'/>\n"
               // Ten significant digits of the map point's position, which is rounded to 1/32 m.
@@ -282,6 +287,7 @@ TEST(RouteXml, WhatTheReaderTakesAndLeaves)
     EXPECT_EQ(route.Distance(), 9);
     EXPECT_EQ(route.Time(), 8);
     EXPECT_EQ(route.Profile().name, "horse");
+    EXPECT_EQ(route.Profile().speed[18], 7);    // path
     ASSERT_EQ(route.Segments().size(), 2u);
     const RouteSegment& first = *route.Segments()[0];
     EXPECT_EQ(first.featureInfo.Word(), 0xFFFFFFFFu);
