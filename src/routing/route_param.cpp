@@ -20,6 +20,27 @@ constexpr unsigned KMinPointBytes = 4 + 8 + 1;
 
 } // namespace
 
+RouteCoordSet::RouteCoordSet(const CoordSet& aPoints, CoordType aCoordType, const LocationMatchParam& aMatch):
+    coordType(aCoordType)
+    {
+    points.reserve(aPoints.count);
+    for (unsigned i = 0; i < aPoints.count; i++)
+        points.push_back(RoutePoint { Point2<double>(aPoints.X(i), aPoints.Y(i)), 0, false, aMatch });
+    }
+
+RouteCoordSet::RouteCoordSet(const std::vector<Point2<double>>& aPoints, CoordType aCoordType, const LocationMatchParam& aMatch):
+    RouteCoordSet(aPoints.data(), unsigned(aPoints.size()), aCoordType, aMatch)
+    {
+    }
+
+RouteCoordSet::RouteCoordSet(const Point2<double>* aPoints, unsigned aCount, CoordType aCoordType, const LocationMatchParam& aMatch):
+    coordType(aCoordType)
+    {
+    points.reserve(aCount);
+    for (unsigned i = 0; i < aCount; i++)
+        points.push_back(RoutePoint { aPoints[i], 0, false, aMatch });
+    }
+
 void RoutePointInternal::Write(OutputStream& aStream) const
     {
     point.Write(aStream);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/point.h"
+#include "geometry/projection.h"
 #include "navigation/location_match_param.h"
 #include "routing/route_profile.h"
 
@@ -12,6 +13,32 @@ namespace HalvorineCore {
 
 class InputStream;
 class OutputStream;
+
+/** A route point as a caller gives it, in the coordinate type of its set. */
+class RoutePoint
+    {
+    public:
+    Point2<double> point;
+    /** Compass degrees, when headingKnown. */
+    double heading = 0;
+    bool headingKnown = false;
+    LocationMatchParam locationMatchParam;
+    };
+
+/**
+The points a route is asked to visit, all in one coordinate type: what route requests are made
+from. Each point starts without a heading and with its own copy of the matching parameters.
+*/
+class RouteCoordSet
+    {
+    public:
+    RouteCoordSet(const CoordSet& aPoints, CoordType aCoordType, const LocationMatchParam& aMatch);
+    RouteCoordSet(const std::vector<Point2<double>>& aPoints, CoordType aCoordType, const LocationMatchParam& aMatch);
+    RouteCoordSet(const Point2<double>* aPoints, unsigned aCount, CoordType aCoordType, const LocationMatchParam& aMatch);
+
+    CoordType coordType;
+    std::vector<RoutePoint> points;
+    };
 
 /**
 One route point in map coordinates. Routers take a point to have a heading when headingVector is

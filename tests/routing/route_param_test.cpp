@@ -56,7 +56,7 @@ void ExpectSame(const RouteParam& a, const RouteParam& b)
               (std::vector<bool> { b.bestRoute, b.startFixed, b.endFixed, b.useNearestNode, b.carryHeading }));
     }
 
-RoutePointInternal RoutePoint(int32_t aX, int32_t aY, double aHeading = 0, LocationMatchParam aMatch = { })
+RoutePointInternal InternalPoint(int32_t aX, int32_t aY, double aHeading = 0, LocationMatchParam aMatch = { })
     {
     RoutePointInternal p;
     p.point = HalvorineCore::Point(aX, aY);
@@ -97,12 +97,12 @@ TEST(RouteParam, ReadsBackWhatItWrites)
     {
     std::vector<RouteParam> params(5);
     params[1].profileIndex = 1;
-    params[1].routePoints = { RoutePoint(0, 0) };
+    params[1].routePoints = { InternalPoint(0, 0) };
     params[2].profile = RouteProfile(RouteProfileType::KHike);
     params[2].profile.vehicleType.height = 2.5;
     params[2].profile.vehicleType.accessFlags |= VehicleType::KOther;
-    params[2].routePoints = { RoutePoint(-5, 7, 1.5, { 8, 0, 0 }), RoutePoint(INT32_MIN, INT32_MAX, 359.9, { 0, 0, 1e4 }),
-                              RoutePoint(123456, -654321, 0, { 0.5, 22.5, 100 }) };
+    params[2].routePoints = { InternalPoint(-5, 7, 1.5, { 8, 0, 0 }), InternalPoint(INT32_MIN, INT32_MAX, 359.9, { 0, 0, 1e4 }),
+                              InternalPoint(123456, -654321, 0, { 0.5, 22.5, 100 }) };
     params[2].iterations = 0xFFFFFFFF;
     params[3].bestRoute = true;
     params[3].startFixed = false;
@@ -110,7 +110,7 @@ TEST(RouteParam, ReadsBackWhatItWrites)
     params[3].carryHeading = false;
     params[3].profileIndex = 0xFFFFFFFF;
     params[4].endFixed = false;
-    params[4].routePoints.assign(300, RoutePoint(1, 2, 3, { 4, 5, 6 }));
+    params[4].routePoints.assign(300, InternalPoint(1, 2, 3, { 4, 5, 6 }));
     for (size_t i = 0; i < params.size(); i++)
         {
         SCOPED_TRACE(i);
@@ -132,7 +132,7 @@ TEST(RouteParam, ReadsBackWhatItWrites)
 TEST(RouteParam, Encoding)
     {
     RouteParam param;
-    param.routePoints = { RoutePoint(1, -1, 0), RoutePoint(2, 3, 0, { 0, 0, 50 }) };
+    param.routePoints = { InternalPoint(1, -1, 0), InternalPoint(2, 3, 0, { 0, 0, 50 }) };
     param.iterations = 300;
     param.bestRoute = true;
     param.useNearestNode = true;
@@ -243,4 +243,41 @@ TEST(RouteParam, AProfileThatDoesNotReadFailsTheRequest)
     const uint32_t code = ResultOf([&] { param.Read(in); });
     EXPECT_GE(code, KFirstXmlResult);
     EXPECT_LE(code, KLastXmlResult);
+    }
+
+TEST(RouteCoordSet, EveryFormGivesThePointsWithoutHeadingsAndWithTheMatchingParameters)
+    {
+    // Points with a third value between them: the coordinate set steps over it.
+    struct XYZ { double x, y, z; };
+    const XYZ strided[] = { { 2.35, 48.85, 9 }, { -0.12, 51.5, 9 }, { 13.4, 52.52, 9 } };
+    const std::vector<Point2<double>> points = { { 2.35, 48.85 }, { -0.12, 51.5 }, { 13.4, 52.52 } };
+    CoordSet coordSet;
+    coordSet.x = &strided[0].x;
+    coordSet.y = &strided[0].y;
+    coordSet.stride = sizeof(XYZ);
+    coordSet.count = 3;
+    LocationMatchParam match;
+    match.locationAccuracyInMeters = 20;
+    match.maxRoadDistanceInMeters = 500;
+
+    const RouteCoordSet sets[] =
+        {
+        RouteCoordSet(coordSet, CoordType::KDegrees, match),
+        RouteCoordSet(points, CoordType::KDegrees, match),
+        RouteCoordSet(points.data(), unsigned(points.size()), CoordType::KDegrees, match),
+        };
+    for (const RouteCoordSet& set: sets)
+        {
+        EXPECT_EQ(set.coordType, CoordType::KDegrees);
+        ASSERT_EQ(set.points.size(), points.size());
+        for (size_t i = 0; i < points.size(); i++)
+            {
+            EXPECT_EQ(set.points[i].point, points[i]) << i;
+            EXPECT_EQ(set.points[i].heading, 0);
+            EXPECT_FALSE(set.points[i].headingKnown);
+            EXPECT_EQ(set.points[i].locationMatchParam.locationAccuracyInMeters, 20);
+            EXPECT_EQ(set.points[i].locationMatchParam.maxRoadDistanceInMeters, 500);
+            }
+        }
+    EXPECT_TRUE(RouteCoordSet(nullptr, 0, CoordType::KMap, match).points.empty());
     }
