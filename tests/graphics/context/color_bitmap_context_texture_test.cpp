@@ -244,20 +244,20 @@ TEST(Texture, FailuresAndNothingToDraw)
 
     struct Case { const char* what; const Texture& texture; AffineTransform transform; Point2<double> position; std::shared_ptr<PaintServer> server; uint32_t code; };
     const Case cases[] = {
-        { "empty", empty, KIdentity, { 0, 0 }, nullptr, 0 },
-        { "without an image", imageless, KIdentity, { 0, 0 }, nullptr, 7 },
-        { "1-bit coverage", bits, KIdentity, { 0, 0 }, nullptr, 7 },
-        { "16-bit coverage", grey16, KIdentity, { 0, 0 }, nullptr, 7 },
-        { "32-bit with a palette", colour, KIdentity, { 0, 0 }, nullptr, 7 },
-        { "pattern without a ramp", coverage, KIdentity, { 0, 0 }, pattern, 7 },
-        { "hachure without a ramp", coverage, KIdentity, { 0, 0 }, hachure, 7 },
-        { "singular", coverage, AffineTransform(1, 2, 2, 4, 0, 0), { 1, 1 }, nullptr, 12 },
-        { "singular and clipped away", coverage, AffineTransform(0, 0, 0, 0, 0, 0), { -5, 1 }, nullptr, 0 },
-        { "not finite", coverage, AffineTransform(nan, 0, 0, 1, 0, 0), { 0, 0 }, nullptr, 15 },
-        { "not finite position", coverage, KIdentity, { 0, INFINITY }, nullptr, 15 },
-        { "index beyond the palette", shortPalette, KIdentity, { 0, 0 }, nullptr, 10 },
-        { "index beyond the palette, enlarged", shortPalette, AffineTransform(2, 0, 0, 2, 0, 0), { 0, 0 }, nullptr, 10 },
-        { "far away", coverage, AffineTransform(1e300, 0, 0, 1e-300, 0, 0), { 1e300, -1e300 }, nullptr, 0 },
+        { "empty", empty, KIdentity, { 0, 0 }, nullptr, KErrorNone },
+        { "without an image", imageless, KIdentity, { 0, 0 }, nullptr, KErrorUnimplemented },
+        { "1-bit coverage", bits, KIdentity, { 0, 0 }, nullptr, KErrorUnimplemented },
+        { "16-bit coverage", grey16, KIdentity, { 0, 0 }, nullptr, KErrorUnimplemented },
+        { "32-bit with a palette", colour, KIdentity, { 0, 0 }, nullptr, KErrorUnimplemented },
+        { "pattern without a ramp", coverage, KIdentity, { 0, 0 }, pattern, KErrorUnimplemented },
+        { "hachure without a ramp", coverage, KIdentity, { 0, 0 }, hachure, KErrorUnimplemented },
+        { "singular", coverage, AffineTransform(1, 2, 2, 4, 0, 0), { 1, 1 }, nullptr, KErrorNoInverse },
+        { "singular and clipped away", coverage, AffineTransform(0, 0, 0, 0, 0, 0), { -5, 1 }, nullptr, KErrorNone },
+        { "not finite", coverage, AffineTransform(nan, 0, 0, 1, 0, 0), { 0, 0 }, nullptr, KErrorInvalidParameter },
+        { "not finite position", coverage, KIdentity, { 0, INFINITY }, nullptr, KErrorInvalidParameter },
+        { "index beyond the palette", shortPalette, KIdentity, { 0, 0 }, nullptr, KErrorCorrupt },
+        { "index beyond the palette, enlarged", shortPalette, AffineTransform(2, 0, 0, 2, 0, 0), { 0, 0 }, nullptr, KErrorCorrupt },
+        { "far away", coverage, AffineTransform(1e300, 0, 0, 1e-300, 0, 0), { 1e300, -1e300 }, nullptr, KErrorNone },
         };
     for (const Case& c: cases)
         {
@@ -267,7 +267,7 @@ TEST(Texture, FailuresAndNothingToDraw)
         if (c.server)
             canvas.gc.SetPaintServer(c.server);
         EXPECT_EQ(ResultOf([&] { canvas.gc.DrawTexture(c.texture, c.position, c.transform); }), c.code) << c.what;
-        if (c.code != 10)
+        if (c.code != KErrorCorrupt)
             {
             for (const uint32_t p: canvas.All())
                 ASSERT_EQ(p, 0u) << c.what;
