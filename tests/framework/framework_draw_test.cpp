@@ -10,21 +10,12 @@
 #include "core/file.h"
 #include "framework/framework_map_support.h"
 #include "graphics/paint/bitmap.h"
+#include "support/pixels.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
-
-const char KLandAndRoad[] = R"(<HalvorineStyleSheet background="#0000ff" border="#0000ff">
-  <layer name="land"><shape fill="#00ff00"/></layer>
-  <layer name="road"><line width="9" fill="#ff0000"/></layer>
-</HalvorineStyleSheet>)";
-
-Color PixelAt(const BitmapView& aBitmap, int aX, int aY)
-    {
-    return Read32BitPixel(aBitmap.Data() + aY * aBitmap.RowBytes() + 4 * aX);
-    }
 
 /** Whether every pixel has the colour. */
 bool Uniform(const BitmapView& aBitmap, Color aColor)

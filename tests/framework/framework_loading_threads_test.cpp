@@ -74,11 +74,7 @@ TEST_F(FrameworkThreadsMovingView, MapsLoadInTheBackgroundWhileTheViewMovesAndDr
 
     std::atomic<int> loaded = 0;
     std::atomic<int> failed = 0;
-    for (const std::string& file: files)
-        ASSERT_EQ(framework->LoadMapAsync([&](Result aResult, const String&, const std::string&)
-            {
-            (aResult ? failed : loaded)++;
-            }, String(file.c_str()), "", FilePolicy {}), 0u);
+    ASSERT_TRUE(LoadMapsAsync(*framework, files, loaded, failed));
 
     // The framework's own thread goes on moving and drawing until every map is in.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);

@@ -59,6 +59,33 @@ inline std::string WriteTestMap(const std::string& aFolder, const std::string& a
     return name;
     }
 
+/** A style sheet for the test map: its land in green, its road in red, on blue. */
+constexpr char KLandAndRoad[] = R"(<HalvorineStyleSheet background="#0000ff" border="#0000ff">
+  <layer name="land"><shape fill="#00ff00"/></layer>
+  <layer name="road"><line width="9" fill="#ff0000"/></layer>
+</HalvorineStyleSheet>)";
+
+/**
+Starts loading each of the maps in the background, counting into the counters the loads that end
+well and those that fail. Returns whether every load started.
+*/
+inline bool LoadMapsAsync(HalvorineCore::Framework& aFramework, const std::vector<std::string>& aFiles, std::atomic<int>& aLoaded,
+                          std::atomic<int>& aFailed)
+    {
+    using namespace HalvorineCore;
+    for (const std::string& file: aFiles)
+        {
+        const Result started = aFramework.LoadMapAsync([&aLoaded, &aFailed](Result aResult, const String&, const std::string&)
+            {
+            (aResult ? aFailed : aLoaded)++;
+            }, String(file.c_str()), "", FilePolicy {});
+        EXPECT_EQ(started, 0u) << file;
+        if (started)
+            return false;
+        }
+    return true;
+    }
+
 /** A route of one segment: one that a navigator takes as a route. */
 inline std::shared_ptr<HalvorineCore::Route> RouteWithASegment()
     {

@@ -16,6 +16,7 @@
 #include "graphics/paint/bitmap.h"
 #include "graphics/context/label_handler.h"
 #include "render/tile_server.h"
+#include "support/pixels.h"
 #include "support/run_tool.h"
 #include "support/world_map.h"
 
@@ -24,35 +25,8 @@ using namespace HalvorineTest;
 
 namespace {
 
-// The test map's land square of 2000 km about (0, 0) in green, its road in red, on blue.
-const char KLandAndRoad[] = R"(<HalvorineStyleSheet background="#0000ff" border="#0000ff">
-  <layer name="land"><shape fill="#00ff00"/></layer>
-  <layer name="road"><line width="9" fill="#ff0000"/></layer>
-</HalvorineStyleSheet>)";
 const Color KBlue(0xFFFF0000);
 const Color KGreen(0xFF00FF00);
-
-Color PixelAt(const BitmapView& aBitmap, int aX, int aY)
-    {
-    return Read32BitPixel(aBitmap.Data() + int64_t(aY) * aBitmap.RowBytes() + 4 * aX);
-    }
-
-/** The largest difference of any channel of any pixel of two pictures of one size. */
-int LargestDifference(const BitmapView& aA, const BitmapView& aB)
-    {
-    EXPECT_EQ(aA.Width(), aB.Width());
-    EXPECT_EQ(aA.Height(), aB.Height());
-    int largest = 0;
-    for (int y = 0; y < std::min(aA.Height(), aB.Height()); y++)
-        for (int x = 0; x < std::min(aA.Width(), aB.Width()); x++)
-            {
-            const Color a = PixelAt(aA, x, y);
-            const Color b = PixelAt(aB, x, y);
-            largest = std::max({ largest, std::abs(a.Red() - b.Red()), std::abs(a.Green() - b.Green()), std::abs(a.Blue() - b.Blue()),
-                                 std::abs(a.Alpha() - b.Alpha()) });
-            }
-    return largest;
-    }
 
 /** The tile server a framework holds; null when it has none. */
 class TileServerOf: public Framework
@@ -229,11 +203,9 @@ class FrameworkWorldTiles: public ::testing::Test
     static void SetUpTestSuite()
         {
         const std::string data = std::string(HALVORINE_TEST_DATA);
-        char folder[] = "/tmp/framework_world_tiles_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        TheFolder = new std::string(folder);
-        const std::string sqlite = *TheFolder + "/world.sqlite";
-        NewWorldMap()->Write(String(sqlite.c_str()), FileType::KSqliteFile);
+        TheFolder = new WorldMapFolder("framework_world_tiles");
+        ASSERT_FALSE(TheFolder->Map().empty());
+        const std::string& sqlite = TheFolder->Map();
         Result result = KErrorNone;
         const std::string sheet = data + "/../../examples/world.xml";
         TheFramework = Framework::New(result, String(sqlite.c_str()), String(sheet.c_str()), String(), 256, 256, nullptr).release();
@@ -243,18 +215,16 @@ class FrameworkWorldTiles: public ::testing::Test
         {
         delete TheFramework;
         TheFramework = nullptr;
-        if (TheFolder)
-            std::filesystem::remove_all(*TheFolder);
         delete TheFolder;
         TheFolder = nullptr;
         }
     void SetUp() override { ASSERT_NE(TheFramework, nullptr); }
 
-    static std::string* TheFolder;
+    static WorldMapFolder* TheFolder;
     static Framework* TheFramework;
     };
 
-std::string* FrameworkWorldTiles::TheFolder = nullptr;
+WorldMapFolder* FrameworkWorldTiles::TheFolder = nullptr;
 Framework* FrameworkWorldTiles::TheFramework = nullptr;
 
 // The colours of examples/world.xml.

@@ -12,6 +12,7 @@
 #include "framework/framework_map_support.h"
 #include "graphics/paint/bitmap.h"
 #include "mapdata/writable/memory_map_database.h"
+#include "support/pixels.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -39,11 +40,6 @@ std::string WriteSquareMap(const std::string& aFolder, int aIndex, double aLongi
     return name;
     }
 
-Color PixelAt(const BitmapView& aBitmap, int aX, int aY)
-    {
-    return Read32BitPixel(aBitmap.Data() + int64_t(aY) * aBitmap.RowBytes() + 4 * aX);
-    }
-
 } // namespace
 
 TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
@@ -60,11 +56,7 @@ TEST(FrameworkTilesThreads, TilesDrawnWhileMapsLoadShowEveryMapOnceIn)
         files.push_back(WriteSquareMap(folder, i, 40 + 10 * (i % KSquares), 40));
     std::atomic<int> loaded = 0;
     std::atomic<int> failed = 0;
-    for (const std::string& file: files)
-        ASSERT_EQ(framework->LoadMapAsync([&](Result aResult, const String&, const std::string&)
-            {
-            (aResult ? failed : loaded)++;
-            }, String(file.c_str()), "", FilePolicy {}), 0u);
+    ASSERT_TRUE(LoadMapsAsync(*framework, files, loaded, failed));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int tiles = 0;

@@ -41,16 +41,14 @@ class FrameworkWorldMap: public ::testing::Test
     static void SetUpTestSuite()
         {
         ASSERT_TRUE(std::filesystem::is_directory(KNaturalEarth)) << KNaturalEarth << " is missing: run scripts/install-deps.sh";
-        char folder[] = "/tmp/framework_world_map_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        TheFolder = new std::string(folder);
-        const std::string sqlite = *TheFolder + "/world.sqlite";
-        NewWorldMap()->Write(String(sqlite.c_str()), FileType::KSqliteFile);
+        TheFolder = new WorldMapFolder("framework_world_map");
+        ASSERT_FALSE(TheFolder->Map().empty());
+        const std::string& sqlite = TheFolder->Map();
 
         std::ifstream sheetFile(KStyleSheet);
         const std::string sheet((std::istreambuf_iterator<char>(sheetFile)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(sheet.empty()) << KStyleSheet;
-        const std::string withoutLabels = *TheFolder + "/world_without_labels.xml";
+        const std::string withoutLabels = TheFolder->Folder() + "/world_without_labels.xml";
         std::ofstream(withoutLabels) << std::regex_replace(sheet, std::regex("<(label|macro ref)[^>]*/>"), "");
 
         Framework::Param frameworkParam;
@@ -70,8 +68,6 @@ class FrameworkWorldMap: public ::testing::Test
         {
         delete TheFramework;
         TheFramework = nullptr;
-        if (TheFolder)
-            std::filesystem::remove_all(*TheFolder);
         delete TheFolder;
         TheFolder = nullptr;
         }
@@ -110,12 +106,12 @@ class FrameworkWorldMap: public ::testing::Test
         return std::max({ std::abs(aA.Red() - aB.Red()), std::abs(aA.Green() - aB.Green()), std::abs(aA.Blue() - aB.Blue()) });
         }
 
-    static std::string* TheFolder;
+    static WorldMapFolder* TheFolder;
     static Framework* TheFramework;
     static const BitmapView* TheBitmap;
     };
 
-std::string* FrameworkWorldMap::TheFolder = nullptr;
+WorldMapFolder* FrameworkWorldMap::TheFolder = nullptr;
 Framework* FrameworkWorldMap::TheFramework = nullptr;
 const BitmapView* FrameworkWorldMap::TheBitmap = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "geometry/traverse.h"
 #include "support/contours.h"
+#include "support/reference_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,6 @@ namespace {
 
 using PointD = Point2<double>;
 using PolygonD = std::vector<PointD>;
-
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-constexpr PointType KCubic = PointType::KCubicControl;
 
 std::string Describe(const std::vector<OutlinePoint>& points)
     {
@@ -125,50 +122,6 @@ class UniformFlattener
     int m_steps;
     PolygonD m_points;
     };
-
-double ShoelaceArea(const PolygonD& polygon)
-    {
-    double twice = 0;
-    for (size_t i = 0; i < polygon.size(); i++)
-        twice += Cross(polygon[i], polygon[(i + 1) % polygon.size()]);
-    return twice / 2;
-    }
-
-/** Textbook Sutherland-Hodgman: keeps the side of one edge where inside(p) holds. */
-template<class Inside, class Cut> PolygonD ClipToHalfPlane(const PolygonD& in, Inside inside, Cut cut)
-    {
-    PolygonD out;
-    for (size_t i = 0; i < in.size(); i++)
-        {
-        const PointD& a = in[(i + in.size() - 1) % in.size()];
-        const PointD& b = in[i];
-        if (inside(b))
-            {
-            if (!inside(a))
-                out.push_back(cut(a, b));
-            out.push_back(b);
-            }
-        else if (inside(a))
-            out.push_back(cut(a, b));
-        }
-    return out;
-    }
-
-PolygonD ReferenceClip(PolygonD polygon, const Rect& r)
-    {
-    const double edges[4] = { double(r.min.x), double(r.max.x), double(r.min.y), double(r.max.y) };
-    for (int edge = 0; edge < 4; edge++)
-        {
-        const bool xAxis = edge < 2;
-        const double bound = edges[edge];
-        const bool keepAbove = edge % 2 == 0;
-        auto coord = [xAxis](const PointD& p) { return xAxis ? p.x : p.y; };
-        auto inside = [&](const PointD& p) { return keepAbove ? coord(p) >= bound : coord(p) <= bound; };
-        auto cut = [&](const PointD& a, const PointD& b) { return a + (b - a) * ((bound - coord(a)) / (coord(b) - coord(a))); };
-        polygon = ClipToHalfPlane(polygon, inside, cut);
-        }
-    return polygon;
-    }
 
 double ControlPolygonLength(const std::vector<OutlinePoint>& points)
     {

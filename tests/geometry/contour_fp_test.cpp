@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_clip.h"
+
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -19,47 +22,6 @@ std::string Describe(const ContourFP& contour)
     for (const PointD& p: contour)
         s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
     return s;
-    }
-
-double ShoelaceArea(const std::vector<PointD>& polygon)
-    {
-    double twice = 0;
-    for (size_t i = 0; i < polygon.size(); i++)
-        {
-        const PointD& a = polygon[i];
-        const PointD& b = polygon[(i + 1) % polygon.size()];
-        twice += a.x * b.y - a.y * b.x;
-        }
-    return twice / 2;
-    }
-
-/** Textbook Sutherland-Hodgman against the four edges in turn. */
-std::vector<PointD> ReferenceClip(std::vector<PointD> polygon, const RectFP& r)
-    {
-    for (int edge = 0; edge < 4; edge++)
-        {
-        const bool xAxis = edge < 2;
-        const double bound = edge == 0 ? r.min.x : edge == 1 ? r.max.x : edge == 2 ? r.min.y : r.max.y;
-        auto coord = [xAxis](const PointD& p) { return xAxis ? p.x : p.y; };
-        auto inside = [&](const PointD& p) { return edge % 2 == 0 ? coord(p) >= bound : coord(p) <= bound; };
-        auto cut = [&](const PointD& a, const PointD& b) { return a + (b - a) * ((bound - coord(a)) / (coord(b) - coord(a))); };
-        std::vector<PointD> out;
-        for (size_t i = 0; i < polygon.size(); i++)
-            {
-            const PointD& a = polygon[(i + polygon.size() - 1) % polygon.size()];
-            const PointD& b = polygon[i];
-            if (inside(b))
-                {
-                if (!inside(a))
-                    out.push_back(cut(a, b));
-                out.push_back(b);
-                }
-            else if (inside(a))
-                out.push_back(cut(a, b));
-            }
-        polygon = out;
-        }
-    return polygon;
     }
 
 /** Crossing-number test, counting edges that cross the ray to the right of p. */

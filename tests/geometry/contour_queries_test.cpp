@@ -11,21 +11,12 @@
 #include <vector>
 
 #include "geometry/path.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
-
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-
-Contour MakeContour(std::initializer_list<OutlinePoint> points, bool closed = false)
-    {
-    Contour contour(closed);
-    for (const OutlinePoint& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
 
 Contour MakeContour(const std::vector<Point>& points, bool closed)
     {
@@ -43,7 +34,7 @@ OnCurveContour MakeOnCurve(const std::vector<Point>& points, bool closed)
     return contour;
     }
 
-std::vector<Point> PointsOf(const MContour& contour)
+std::vector<Point> IntegerPointsOf(const MContour& contour)
     {
     std::vector<Point> points;
     for (unsigned i = 0; i < contour.Points(); i++)
@@ -557,7 +548,7 @@ TEST(ContourQueries, TruncatedContour)
         for (bool closed: { false, true })
             {
             Contour result = MakeContour(c.points, closed).TruncatedContour(c.start, c.end);
-            EXPECT_EQ(PointsOf(result), c.want) << c.name;
+            EXPECT_EQ(IntegerPointsOf(result), c.want) << c.name;
             EXPECT_FALSE(result.Closed()) << c.name;
             for (unsigned i = 0; i < result.Points(); i++)
                 EXPECT_EQ(result.Point(i).type, KOn) << c.name;
@@ -570,7 +561,7 @@ TEST(ContourQueries, TruncatedContour)
     EXPECT_EQ(cut.PointVector(), (std::vector<OutlinePoint> { { 10, 0, KQuad }, { 10, 0, KQuad } }));
     // Far beyond the 32-bit range the cut point saturates rather than overflowing.
     cut = MakeContour({ { 0, 0 }, { 10, 0 } }).TruncatedContour(-1e12, 0);
-    EXPECT_EQ(PointsOf(cut), (std::vector<Point> { { INT32_MIN, 0 }, { 10, 0 } }));
+    EXPECT_EQ(IntegerPointsOf(cut), (std::vector<Point> { { INT32_MIN, 0 }, { 10, 0 } }));
     EXPECT_EQ(MakeContour({ { 0, 0 }, { 10, 0 } }).TruncatedContour(NAN, NAN).Points(), 2u);
     }
 
@@ -594,7 +585,7 @@ TEST(ContourQueries, SubContourBetweenFractionalPoints)
         for (bool closed: { false, true })
             {
             Contour result = MakeOnCurve(path, closed).SubContourBetweenFractionalPoints(c.start, c.end);
-            EXPECT_EQ(PointsOf(result), c.want) << c.name;
+            EXPECT_EQ(IntegerPointsOf(result), c.want) << c.name;
             EXPECT_FALSE(result.Closed()) << c.name;
             }
     // Covering the whole contour: a copy with the closed flag and the types.
@@ -611,7 +602,7 @@ TEST(ContourQueries, SubContourBetweenFractionalPoints)
     EXPECT_EQ(copy.Points(), 0u);
     EXPECT_TRUE(copy.Closed());
     // A single point is given twice.
-    EXPECT_EQ(PointsOf(MakeContour({ { 4, 4 } }, false).SubContourBetweenFractionalPoints(0.5, 0.5)),
+    EXPECT_EQ(IntegerPointsOf(MakeContour({ { 4, 4 } }, false).SubContourBetweenFractionalPoints(0.5, 0.5)),
               (std::vector<Point> { { 4, 4 }, { 4, 4 } }));
     }
 
@@ -620,10 +611,10 @@ TEST(ContourQueries, SubContourBetweenNearestPoints)
     const OnCurveContour path = MakeOnCurve({ { 0, 0 }, { 10, 0 }, { 10, 10 } }, false);
     const Point2<double> a(5, 3);
     const Point2<double> b(13, 6);
-    EXPECT_EQ(PointsOf(path.SubContourBetweenNearestPoints(&a, &b)), (std::vector<Point> { { 5, 0 }, { 10, 0 }, { 10, 6 } }));
-    EXPECT_EQ(PointsOf(path.SubContourBetweenNearestPoints(&b, &a)), (std::vector<Point> { { 10, 6 }, { 5, 0 } }));
-    EXPECT_EQ(PointsOf(path.SubContourBetweenNearestPoints(&a, nullptr)), (std::vector<Point> { { 5, 0 }, { 10, 0 }, { 10, 10 } }));
-    EXPECT_EQ(PointsOf(path.SubContourBetweenNearestPoints(nullptr, &b)), (std::vector<Point> { { 0, 0 }, { 10, 0 }, { 10, 6 } }));
+    EXPECT_EQ(IntegerPointsOf(path.SubContourBetweenNearestPoints(&a, &b)), (std::vector<Point> { { 5, 0 }, { 10, 0 }, { 10, 6 } }));
+    EXPECT_EQ(IntegerPointsOf(path.SubContourBetweenNearestPoints(&b, &a)), (std::vector<Point> { { 10, 6 }, { 5, 0 } }));
+    EXPECT_EQ(IntegerPointsOf(path.SubContourBetweenNearestPoints(&a, nullptr)), (std::vector<Point> { { 5, 0 }, { 10, 0 }, { 10, 10 } }));
+    EXPECT_EQ(IntegerPointsOf(path.SubContourBetweenNearestPoints(nullptr, &b)), (std::vector<Point> { { 0, 0 }, { 10, 0 }, { 10, 6 } }));
     Contour ring = MakeContour(KSquare, true);
     Contour copy = ring.SubContourBetweenNearestPoints(nullptr, nullptr);
     EXPECT_EQ(copy.PointVector(), ring.PointVector());
@@ -631,7 +622,7 @@ TEST(ContourQueries, SubContourBetweenNearestPoints)
     // A point inside a closed contour is at position 0.
     const Point2<double> inside(5, 5);
     const Point2<double> right(12, 5);
-    EXPECT_EQ(PointsOf(ring.SubContourBetweenNearestPoints(&inside, &right)), (std::vector<Point> { { 0, 0 }, { 10, 0 }, { 10, 5 } }));
+    EXPECT_EQ(IntegerPointsOf(ring.SubContourBetweenNearestPoints(&inside, &right)), (std::vector<Point> { { 0, 0 }, { 10, 0 }, { 10, 5 } }));
     EXPECT_EQ(Contour().SubContourBetweenNearestPoints(&a, &b).Points(), 0u);
     }
 

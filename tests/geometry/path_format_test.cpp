@@ -23,10 +23,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-constexpr PointType KCubic = PointType::KCubicControl;
-
 using Bytes = std::vector<uint8_t>;
 
 Bytes Binary(const MPath& path)

@@ -9,34 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "support/contours.h"
+#include "support/random_polygons.h"
+
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
-
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-constexpr PointType KCubic = PointType::KCubicControl;
-
-Contour MakeContour(std::initializer_list<OutlinePoint> points, bool closed = false)
-    {
-    Contour contour(closed);
-    for (const OutlinePoint& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
-
-OnCurveContour MakeOnCurve(std::initializer_list<Point> points, bool closed = false)
-    {
-    OnCurveContour contour(closed);
-    for (const Point& p: points)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
-    }
-
-void AddContour(Outline& outline, std::initializer_list<OutlinePoint> points, bool closed = false)
-    {
-    outline.AppendContour() = MakeContour(points, closed);
-    }
 
 // A path whose contours are plain views of caller arrays, to reach the Point-storage branches
 // through a multi-contour path.
@@ -52,24 +31,6 @@ class ViewPath: public MPath
     };
 
 const OnCurveContour KSquare = MakeOnCurve({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } }, true);
-
-// A random simple polygon: star-shaped about (cx, cy), vertices at increasing angles.
-std::vector<Point> RandomStarPolygon(std::mt19937& random, unsigned n, int32_t cx, int32_t cy, int32_t radius)
-    {
-    std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
-    std::uniform_int_distribution<int32_t> r(1, radius);
-    std::vector<double> angles(n);
-    for (double& a: angles)
-        a = angle(random);
-    std::sort(angles.begin(), angles.end());
-    std::vector<Point> points;
-    for (double a: angles)
-        {
-        double length = r(random);
-        points.emplace_back(cx + int32_t(std::lround(length * std::cos(a))), cy + int32_t(std::lround(length * std::sin(a))));
-        }
-    return points;
-    }
 
 } // namespace
 
@@ -477,7 +438,7 @@ TEST(PathMeasures, AreaAndLengthOfRandomPolygonsMatchIndependentSums)
     std::uniform_int_distribution<unsigned> corners(3, 40);
     for (int round = 0; round < 300; round++)
         {
-        std::vector<Point> points = RandomStarPolygon(random, corners(random), centre(random), centre(random), 1000000);
+        std::vector<Point> points = RandomStarPolygon(random, corners(random), centre(random), centre(random), 1000000, 1);
         // The shoelace formula, exact in 64-bit integers relative to the first point.
         int64_t twice = 0;
         double length = 0;

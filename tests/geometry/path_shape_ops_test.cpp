@@ -29,10 +29,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-constexpr PointType KCubic = PointType::KCubicControl;
-
 void Add(Outline& outline, const Contour& contour)
     {
     outline.AppendContour() = contour;

@@ -14,10 +14,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-constexpr PointType KCubic = PointType::KCubicControl;
-
 using Segments = std::vector<std::pair<Point, Point>>;
 
 Segments SegmentsOf(const ContourView& view)

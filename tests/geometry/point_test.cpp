@@ -12,9 +12,11 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "support/coord_sets.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 using HalvorineTest::ResultOf;
 
 namespace {
@@ -524,16 +526,6 @@ bool WindingOracle(const std::vector<P>& polygon, P p)
     return winding % 2 != 0;
     }
 
-CoordSet Interleaved(const std::vector<P>& points)
-    {
-    CoordSet set;
-    set.x = points.empty() ? nullptr : &points[0].x;
-    set.y = points.empty() ? nullptr : &points[0].y;
-    set.stride = sizeof(P);
-    set.count = unsigned(points.size());
-    return set;
-    }
-
 } // namespace
 
 TEST(CoordSet, PolygonContainsMatchesTheWindingOracleOnRandomPolygons)
@@ -548,7 +540,7 @@ TEST(CoordSet, PolygonContainsMatchesTheWindingOracleOnRandomPolygons)
         std::vector<P> polygon(size_t(size(rng)));
         for (P& v: polygon)
             v = P(coord(rng), coord(rng));
-        const CoordSet set = Interleaved(polygon);
+        const CoordSet set = CoordSetOf(polygon);
         // The same points as separate x and y arrays, stride 8.
         std::vector<double> xs, ys;
         for (const P& v: polygon)
@@ -589,41 +581,41 @@ TEST(CoordSet, PolygonContainsOnSharedVerticesAndTooFewPoints)
     {
     // A horizontal ray through a vertex counts the two edges that meet there once.
     const std::vector<P> diamond = { P(0, -2), P(2, 0), P(0, 2), P(-2, 0) };
-    const CoordSet set = Interleaved(diamond);
+    const CoordSet set = CoordSetOf(diamond);
     EXPECT_TRUE(set.PolygonContains(0, 0));
     EXPECT_TRUE(set.PolygonContains(-1.5, 0));
     EXPECT_FALSE(set.PolygonContains(-3, 0));
     EXPECT_FALSE(set.PolygonContains(0, -2.5));
     EXPECT_FALSE(set.PolygonContains(3, 0));
     const std::vector<P> two = { P(0, 0), P(10, 10) };
-    EXPECT_FALSE(Interleaved(two).PolygonContains(5, 5));
+    EXPECT_FALSE(CoordSetOf(two).PolygonContains(5, 5));
     }
 
 TEST(CoordSet, DistanceFromPoint)
     {
     double nx, ny;
-    EXPECT_EQ(Interleaved({}).DistanceFromPoint(true, 1, 2, nx, ny), DBL_MAX);
+    EXPECT_EQ(CoordSetOf({}).DistanceFromPoint(true, 1, 2, nx, ny), DBL_MAX);
     EXPECT_EQ(nx, DBL_MAX);
     EXPECT_EQ(ny, DBL_MAX);
 
-    EXPECT_DOUBLE_EQ(Interleaved({ P(1, 1) }).DistanceFromPoint(false, 4, 5, nx, ny), 5);
+    EXPECT_DOUBLE_EQ(CoordSetOf({ P(1, 1) }).DistanceFromPoint(false, 4, 5, nx, ny), 5);
     EXPECT_EQ(P(nx, ny), P(1, 1));
 
     const std::vector<P> square = { P(0, 0), P(10, 0), P(10, 10), P(0, 10) };
-    EXPECT_EQ(Interleaved(square).DistanceFromPoint(true, 3, 4, nx, ny), 0);
+    EXPECT_EQ(CoordSetOf(square).DistanceFromPoint(true, 3, 4, nx, ny), 0);
     EXPECT_EQ(P(nx, ny), P(3, 4));
     // Open, the same square is a line of three segments; the closing one does not count.
-    EXPECT_DOUBLE_EQ(Interleaved(square).DistanceFromPoint(false, -1, 4, nx, ny), std::sqrt(17.0));
+    EXPECT_DOUBLE_EQ(CoordSetOf(square).DistanceFromPoint(false, -1, 4, nx, ny), std::sqrt(17.0));
     EXPECT_EQ(P(nx, ny), P(0, 0));
-    EXPECT_DOUBLE_EQ(Interleaved(square).DistanceFromPoint(true, -1, 4, nx, ny), 1);
+    EXPECT_DOUBLE_EQ(CoordSetOf(square).DistanceFromPoint(true, -1, 4, nx, ny), 1);
     EXPECT_EQ(P(nx, ny), P(0, 4));
 
     const std::vector<P> line = { P(0, 0), P(10, 0), P(10, 10) };
-    EXPECT_DOUBLE_EQ(Interleaved(line).DistanceFromPoint(false, 13, 6, nx, ny), 3);
+    EXPECT_DOUBLE_EQ(CoordSetOf(line).DistanceFromPoint(false, 13, 6, nx, ny), 3);
     EXPECT_EQ(P(nx, ny), P(10, 6));
-    EXPECT_DOUBLE_EQ(Interleaved(line).DistanceFromPoint(false, 4, -2, nx, ny), 2);
+    EXPECT_DOUBLE_EQ(CoordSetOf(line).DistanceFromPoint(false, 4, -2, nx, ny), 2);
     EXPECT_EQ(P(nx, ny), P(4, 0));
     // Equally near two segments: the earlier one wins.
-    EXPECT_DOUBLE_EQ(Interleaved(line).DistanceFromPoint(false, 12, -2, nx, ny), std::sqrt(8.0));
+    EXPECT_DOUBLE_EQ(CoordSetOf(line).DistanceFromPoint(false, 12, -2, nx, ny), std::sqrt(8.0));
     EXPECT_EQ(P(nx, ny), P(10, 0));
     }

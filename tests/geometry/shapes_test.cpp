@@ -17,8 +17,6 @@ using namespace HalvorineTest;
 namespace {
 
 constexpr double KPi = std::numbers::pi;
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KCubic = PointType::KCubicControl;
 
 std::vector<PointType> TypesOf(const MContour& contour)
     {

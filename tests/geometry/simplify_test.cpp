@@ -12,15 +12,12 @@
 #include "geometry/contour_queries.h"
 #include "geometry/path.h"
 #include "support/contours.h"
+#include "support/random_polygons.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
-
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-constexpr PointType KCubic = PointType::KCubicControl;
 
 std::vector<Point> Simplified(std::vector<Point> points, bool closed, double areaLimit)
     {
@@ -41,24 +38,6 @@ template<class T> bool IsSubsequence(const std::vector<T>& a, const std::vector<
         j++;
         }
     return true;
-    }
-
-/** A random simple polygon: star-shaped about (cx, cy), vertices at increasing angles. */
-std::vector<Point> RandomStarPolygon(std::mt19937& random, unsigned n, int32_t cx, int32_t cy, int32_t radius)
-    {
-    std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
-    std::uniform_int_distribution<int32_t> r(radius / 4, radius);
-    std::vector<double> angles(n);
-    for (double& a: angles)
-        a = angle(random);
-    std::sort(angles.begin(), angles.end());
-    std::vector<Point> points;
-    for (double a: angles)
-        {
-        const double length = r(random);
-        points.emplace_back(cx + Round(length * std::cos(a)), cy + Round(length * std::sin(a)));
-        }
-    return points;
     }
 
 Contour ClosedOf(const std::vector<Point>& points)
@@ -259,7 +238,7 @@ TEST(ConcaveHull, RandomPolygons)
     int changed = 0;
     for (int i = 0; i < 300; i++)
         {
-        const std::vector<Point> polygon = RandomStarPolygon(random, 4 + i % 40, 0, 0, 1000);
+        const std::vector<Point> polygon = RandomStarPolygon(random, 4 + i % 40, 0, 0, 1000, 250);
         const Contour contour = ClosedOf(polygon);
         const Contour hull = contour.ConcaveHull(edge(random), PolygonOrientation::KUnoriented);
         const unsigned n = hull.Points();

@@ -1,4 +1,5 @@
 #include "geometry/spherical.h"
+#include "support/coord_sets.h"
 #include "support/run_tool.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,6 @@ std::string RunCheckedTool(const std::string& command, const std::string& input)
     std::string output = RunTool(command, input, &status);
     EXPECT_EQ(status, 0) << command;
     return output;
-    }
-
-CoordSet SetOf(const std::vector<P>& points)
-    {
-    CoordSet set;
-    set.x = points.empty() ? nullptr : &points[0].x;
-    set.y = points.empty() ? nullptr : &points[0].y;
-    set.stride = sizeof(P);
-    set.count = unsigned(points.size());
-    return set;
     }
 
 PointSource SourceOf(const std::vector<P>& points)
@@ -133,14 +124,14 @@ TEST(Spherical, AreasAndLengthsAgreeWithPlanimeter)
         ASSERT_EQ(polygons[i].size(), 3u);
         ASSERT_EQ(polylines[i].size(), 2u);
         double area = -1, perimeter = -1, lineArea = -1, length = -1;
-        GetSphericalAreaAndLength(SetOf(shapes[i]), false, &area, &perimeter);
+        GetSphericalAreaAndLength(CoordSetOf(shapes[i]), false, &area, &perimeter);
         GetSphericalAreaAndLength(SourceOf(shapes[i]), true, &lineArea, &length);
         EXPECT_NEAR(perimeter, polygons[i][1], 1e-6) << i;
         EXPECT_NEAR(area, polygons[i][2], 0.01) << i;
         EXPECT_NEAR(length, polylines[i][1], 1e-6) << i;
         EXPECT_EQ(lineArea, 0) << i;
         EXPECT_EQ(SphericalPolygonArea(SourceOf(shapes[i])), area) << i;
-        EXPECT_EQ(SphericalPolylineLength(SetOf(shapes[i])), length) << i;
+        EXPECT_EQ(SphericalPolylineLength(CoordSetOf(shapes[i])), length) << i;
         }
     }
 
@@ -149,7 +140,7 @@ TEST(Spherical, AreaAndLengthEdgeCases)
     for (const std::vector<P>& points: { std::vector<P>(), std::vector<P>{ P(3, 4) } })
         {
         double area = -1, length = -1;
-        GetSphericalAreaAndLength(SetOf(points), false, &area, &length);
+        GetSphericalAreaAndLength(CoordSetOf(points), false, &area, &length);
         EXPECT_EQ(area, 0);
         EXPECT_EQ(length, 0);
         area = length = -1;
@@ -159,15 +150,15 @@ TEST(Spherical, AreaAndLengthEdgeCases)
         }
     // Null outputs are allowed.
     const std::vector<P> square = { P(0, 0), P(1, 0), P(1, 1), P(0, 1) };
-    GetSphericalAreaAndLength(SetOf(square), false, nullptr, nullptr);
+    GetSphericalAreaAndLength(CoordSetOf(square), false, nullptr, nullptr);
     // Anticlockwise positive, clockwise the same magnitude negative.
     const std::vector<P> reversed(square.rbegin(), square.rend());
-    EXPECT_GT(SphericalPolygonArea(SetOf(square)), 1.2e10);
-    EXPECT_EQ(SphericalPolygonArea(SetOf(reversed)), -SphericalPolygonArea(SetOf(square)));
+    EXPECT_GT(SphericalPolygonArea(CoordSetOf(square)), 1.2e10);
+    EXPECT_EQ(SphericalPolygonArea(CoordSetOf(reversed)), -SphericalPolygonArea(CoordSetOf(square)));
     // One degree along a meridian: about 111 km of line, and no area.
     const std::vector<P> meridian = { P(0, 0), P(0, 1) };
-    EXPECT_NEAR(SphericalPolylineLength(SetOf(meridian)), 110574.4, 0.1);
-    EXPECT_EQ(SphericalPolygonArea(SetOf(meridian)), 0);
+    EXPECT_NEAR(SphericalPolylineLength(CoordSetOf(meridian)), 110574.4, 0.1);
+    EXPECT_EQ(SphericalPolygonArea(CoordSetOf(meridian)), 0);
     // A coordinate set with a stride wider than a point: every third double pair.
     const std::vector<double> strided = { 0, 0, 99, 1, 0, 99, 1, 1, 99, 0, 1, 99 };
     CoordSet set;
@@ -175,7 +166,7 @@ TEST(Spherical, AreaAndLengthEdgeCases)
     set.y = &strided[1];
     set.stride = 3 * sizeof(double);
     set.count = 4;
-    EXPECT_EQ(SphericalPolygonArea(set), SphericalPolygonArea(SetOf(square)));
+    EXPECT_EQ(SphericalPolygonArea(set), SphericalPolygonArea(CoordSetOf(square)));
     }
 
 TEST(Spherical, AzimuthsAndDistances)

@@ -12,21 +12,12 @@
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_match.h"
 #include "mapdata/geocode_item.h"
+#include "map_object_test_support.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
-
-// Attribute texts are written with '|' for the U+0000 that introduces each item.
-String Attributes(const char* aText)
-    {
-    String text(aText);
-    uint16_t* units = text.WritableText();
-    for (unsigned i = 0; i < text.Length(); i++)
-        if (units[i] == '|')
-            units[i] = 0;
-    return text;
-    }
 
 std::unique_ptr<CBasicMapObject> MakeObject(const char* aAttributes, const char* aLayer = "layer",
                                             MapObjectType aType = MapObjectType::KPoint,

@@ -20,8 +20,10 @@
 #include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
+#include "support/projections.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
@@ -30,12 +32,6 @@ using Points = std::vector<OutlinePoint>;
 constexpr double KPi = std::numbers::pi;
 constexpr double KMapPerDegree = 6378137 * KPi / 180 * 32;    // Web Mercator along the equator
 constexpr int64_t KUserData = 0x123456789A;
-
-std::shared_ptr<Projection> WebMercator()
-    {
-    static const std::shared_ptr<Projection> projection = std::make_shared<Projection>(String(KWebMercatorProj4Text));
-    return projection;
-    }
 
 /** An object on layer "roads" with id 42, user data, a feature code and a label; polygons are closed. */
 std::unique_ptr<CBasicMapObject> MakeObject(MapObjectType aType, const std::vector<Points>& aContours,

@@ -22,6 +22,8 @@
 #include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 #include "support/allocation_watch.h"
+#include "support/contours.h"
+#include "support/projections.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -30,12 +32,6 @@ using namespace std::string_view_literals;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::shared_ptr<Projection> WebMercator()
-    {
-    static const std::shared_ptr<Projection> projection = std::make_shared<Projection>(String(KWebMercatorProj4Text));
-    return projection;
-    }
 
 /** A database with a projection and a layer list that only UpdateLayers() fills. */
 class TestDataBase: public CMapDataBase
@@ -117,10 +113,6 @@ void Append(Contour& aContour, std::initializer_list<OutlinePoint> aPoints)
     for (const OutlinePoint& p: aPoints)
         aContour.AppendPointEvenIfSame(p);
     }
-
-constexpr PointType KOn = PointType::KOnCurve;
-constexpr PointType KQuad = PointType::KQuadraticControl;
-constexpr PointType KCubic = PointType::KCubicControl;
 
 /**
 Objects of every kind that the saved-map channel carries, with coordinates within about 100 km of

@@ -14,38 +14,17 @@
 #include "geometry/projection.h"
 #include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
+#include "map_object_test_support.h"
+#include "support/contours.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
-
-// Attribute texts are written with '|' for the U+0000 that introduces each item.
-String Attributes(const char* aText)
-    {
-    String text(aText);
-    uint16_t* units = text.WritableText();
-    for (unsigned i = 0; i < text.Length(); i++)
-        if (units[i] == '|')
-            units[i] = 0;
-    return text;
-    }
 
 std::string Utf8(const MString& aText)
     {
     return aText.CreateUtf8String();
-    }
-
-std::shared_ptr<Projection> WebMercator()
-    {
-    return std::make_shared<Projection>(String(KWebMercatorProj4Text));
-    }
-
-Contour MakeContour(std::initializer_list<OutlinePoint> aPoints, bool aClosed = false)
-    {
-    Contour contour(aClosed);
-    for (const OutlinePoint& p: aPoints)
-        contour.AppendPointEvenIfSame(p);
-    return contour;
     }
 
 /** A contour of n on-curve points along the x axis. */

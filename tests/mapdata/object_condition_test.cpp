@@ -18,30 +18,16 @@
 #include "mapdata/expression.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
+#include "map_object_test_support.h"
 
 using namespace HalvorineCore;
+using namespace HalvorineTest;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Kind = MapObjectTest::Kind;
 using Variable = MapObjectTest::FastVariable;
-
-// Attribute texts are written with '|' for the U+0000 that introduces each item.
-String Attributes(const char* aText)
-    {
-    String text(aText);
-    uint16_t* units = text.WritableText();
-    for (unsigned i = 0; i < text.Length(); i++)
-        if (units[i] == '|')
-            units[i] = 0;
-    return text;
-    }
-
-std::shared_ptr<Projection> WebMercator()
-    {
-    return std::make_shared<Projection>(String(KWebMercatorProj4Text));
-    }
 
 MapObjectTest Compile(const char* aText, int32_t aStyleIndex = 0, int32_t aLevel = 0)
     {

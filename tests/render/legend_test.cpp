@@ -21,6 +21,7 @@
 #include "render/render_test_support.h"
 #include "render/scale_bar.h"
 #include "routing/route.h"
+#include "support/pixels.h"
 #include "support/test_database.h"
 
 using namespace HalvorineCore;
@@ -66,11 +67,6 @@ class ExplainedFramework final: public Framework
     CMap& Map() { return *m_map; }
     std::shared_ptr<CMap>& SharedMap() { return m_map; }
     };
-
-Color PixelAt(const BitmapView& aBitmap, int aX, int aY)
-    {
-    return Read32BitPixel(aBitmap.Data() + aY * aBitmap.RowBytes() + 4 * aX);
-    }
 
 /** Whether any pixel of the rectangle is nearly the colour (each channel within 40, opaque). */
 bool HasColour(const BitmapView& aBitmap, Rect aRect, Color aColor)

@@ -12,6 +12,7 @@
 #include "mapdata/dataset/map_data_set.h"
 #include "render/legend.h"
 #include "render/map.h"
+#include "support/pixels.h"
 #include "support/test_database.h"
 
 namespace HalvorineTest {
@@ -81,11 +82,5 @@ class FailingLegend: public HalvorineCore::Legend
         throw HalvorineCore::Result(HalvorineCore::KErrorCorrupt);
         }
     };
-
-/** The colour of a pixel of a 32-bit bitmap (premultiplied). */
-inline HalvorineCore::Color PixelAt(const HalvorineCore::BitmapView& aBitmap, int aX, int aY)
-    {
-    return HalvorineCore::Read32BitPixel(aBitmap.Data() + aY * aBitmap.RowBytes() + 4 * aX);
-    }
 
 } // namespace HalvorineTest

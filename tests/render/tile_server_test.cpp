@@ -18,6 +18,7 @@
 #include "graphics/context/label_handler.h"
 #include "render/tile_server.h"
 #include "style/map_style.h"
+#include "support/pixels.h"
 #include "support/result_of.h"
 #include "support/run_tool.h"
 
@@ -101,19 +102,6 @@ int ChannelDifference(uint32_t aA, uint32_t aB)
     return largest;
     }
 constexpr int KEdgeTolerance = 4;
-
-/** The largest difference of any channel between two pictures of one size. */
-int LargestDifference(const BitmapView& aA, const BitmapView& aB)
-    {
-    EXPECT_EQ(aA.Width(), aB.Width());
-    EXPECT_EQ(aA.Height(), aB.Height());
-    int largest = 0;
-    for (int y = 0; y < std::min(aA.Height(), aB.Height()); y++)
-        for (int x = 0; x < std::min(aA.Width(), aB.Width()); x++)
-            largest = std::max(largest, ChannelDifference(Rgba(aA, x, y), Rgba(aB, x, y)));
-    return largest;
-    }
-
 
 /** Whether every pixel of the rectangle of the picture is the colour, within a 64th of a pixel's coverage. */
 ::testing::AssertionResult AllPixels(const BitmapView& aBitmap, const Rect& aRect, uint32_t aRgba)

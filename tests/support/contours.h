@@ -1,4 +1,5 @@
-// Test support: contours from literal points, and the points of a contour as a vector.
+// Test support: short names for the point types, contours from literal points, and the points of a
+// contour as a vector.
 #pragma once
 
 #include <initializer_list>
@@ -8,13 +9,32 @@
 
 namespace HalvorineTest {
 
+constexpr HalvorineCore::PointType KOn = HalvorineCore::PointType::KOnCurve;
+constexpr HalvorineCore::PointType KQuad = HalvorineCore::PointType::KQuadraticControl;
+constexpr HalvorineCore::PointType KCubic = HalvorineCore::PointType::KCubicControl;
+
 /** A contour of exactly these points, repeats kept. */
-inline HalvorineCore::Contour MakeContour(std::initializer_list<HalvorineCore::OutlinePoint> points, bool closed)
+inline HalvorineCore::Contour MakeContour(std::initializer_list<HalvorineCore::OutlinePoint> points, bool closed = false)
     {
     HalvorineCore::Contour contour(closed);
     for (const HalvorineCore::OutlinePoint& p: points)
         contour.AppendPointEvenIfSame(p);
     return contour;
+    }
+
+/** An on-curve contour of exactly these points, repeats kept. */
+inline HalvorineCore::OnCurveContour MakeOnCurve(std::initializer_list<HalvorineCore::Point> points, bool closed = false)
+    {
+    HalvorineCore::OnCurveContour contour(closed);
+    for (const HalvorineCore::Point& p: points)
+        contour.AppendPointEvenIfSame(p);
+    return contour;
+    }
+
+/** Appends a contour of exactly these points to the outline. */
+inline void AddContour(HalvorineCore::Outline& outline, std::initializer_list<HalvorineCore::OutlinePoint> points, bool closed = false)
+    {
+    outline.AppendContour() = MakeContour(points, closed);
     }
 
 /** A contour through points given in pixels, in 64ths of a pixel as graphics contexts take them, rounded. */

@@ -17,15 +17,9 @@
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
+#include "support/projections.h"
 
 namespace HalvorineTest {
-
-inline std::shared_ptr<HalvorineCore::Projection> WebMercator()
-    {
-    static const std::shared_ptr<HalvorineCore::Projection> projection =
-        std::make_shared<HalvorineCore::Projection>(HalvorineCore::String(HalvorineCore::KWebMercatorProj4Text));
-    return projection;
-    }
 
 /** A line, polygon or point object through the given points, with a label. */
 inline std::unique_ptr<HalvorineCore::CBasicMapObject> NewObject(HalvorineCore::MapObjectType aType, const char* aLayer, uint64_t aId,

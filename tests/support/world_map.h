@@ -4,6 +4,8 @@
 // "city" (points labelled with the place's name).
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -51,5 +53,40 @@ inline std::unique_ptr<HalvorineCore::CMemoryMapDataBase> NewWorldMap()
     map->Read(stream, FileType::KKmlFile);
     return map;
     }
+
+/**
+A new folder in /tmp holding the world map as an SQLite map, for a test suite that opens it once;
+the folder goes with this. Map() is empty, after a test failure, when the folder cannot be made.
+*/
+class WorldMapFolder
+    {
+    public:
+    explicit WorldMapFolder(const std::string& aPrefix)
+        {
+        std::string folder = "/tmp/" + aPrefix + "_XXXXXX";
+        if (!mkdtemp(folder.data()))
+            {
+            ADD_FAILURE() << "cannot make a folder like " << folder;
+            return;
+            }
+        m_folder = folder;
+        m_map = m_folder + "/world.sqlite";
+        NewWorldMap()->Write(HalvorineCore::String(m_map.c_str()), HalvorineCore::FileType::KSqliteFile);
+        }
+    ~WorldMapFolder()
+        {
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+        }
+    WorldMapFolder(const WorldMapFolder&) = delete;
+    WorldMapFolder& operator=(const WorldMapFolder&) = delete;
+
+    const std::string& Folder() const { return m_folder; }
+    const std::string& Map() const { return m_map; }
+
+    private:
+    std::string m_folder;
+    std::string m_map;
+    };
 
 } // namespace HalvorineTest

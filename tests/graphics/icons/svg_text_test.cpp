@@ -27,15 +27,6 @@ std::shared_ptr<CEngine> DejaVuEngine()
     return engine;
     }
 
-/** The glyphs logged since index from: where their bitmaps went, and the bitmaps. */
-std::vector<TLoggedGlyph> LoggedSince(const CEngine& engine, int from)
-    {
-    std::vector<TLoggedGlyph> glyphs;
-    for (int i = from; i != engine.GlyphLogIndex(); i = (i + 1) % CEngine::KGlyphLogSize)
-        glyphs.push_back(engine.LoggedGlyph(i));
-    return glyphs;
-    }
-
 /** Where the bitmap of each glyph of a text drawn at a position in a font of the size goes. */
 std::vector<Point> Placed(const std::shared_ptr<CEngine>& engine, double size, const char16_t* text, Point2<double> position)
     {

@@ -280,4 +280,13 @@ inline int CoverageAt(const HalvorineCore::BitmapView& bitmap, const HalvorineCo
     return bitmap.Data()[y * bitmap.RowBytes() + x];
     }
 
+/** The glyphs the engine logged since index aFrom, in order: where their bitmaps went, and the bitmaps. */
+inline std::vector<HalvorineCore::TLoggedGlyph> LoggedSince(const HalvorineCore::CEngine& aEngine, int aFrom)
+    {
+    std::vector<HalvorineCore::TLoggedGlyph> glyphs;
+    for (int i = aFrom; i != aEngine.GlyphLogIndex(); i = (i + 1) % HalvorineCore::CEngine::KGlyphLogSize)
+        glyphs.push_back(aEngine.LoggedGlyph(i));
+    return glyphs;
+    }
+
 } // namespace HalvorineTest

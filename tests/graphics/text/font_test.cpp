@@ -51,15 +51,6 @@ double AdvanceOf(Font& font, char16_t code)
     return metrics.totalLength;
     }
 
-/** The glyphs logged since index from, in order. */
-std::vector<TLoggedGlyph> LoggedSince(const CEngine& engine, int from)
-    {
-    std::vector<TLoggedGlyph> glyphs;
-    for (int i = from; i != engine.GlyphLogIndex(); i = (i + 1) % CEngine::KGlyphLogSize)
-        glyphs.push_back(engine.LoggedGlyph(i));
-    return glyphs;
-    }
-
 /** The bitmap a font's typeface renders for a code at an instance, at a whole-pixel origin. */
 std::shared_ptr<Bitmap> RenderedAlone(Font& font, const std::shared_ptr<CTypeface>& typeface, char16_t code, const TypefaceInstance& instance)
     {
