@@ -227,9 +227,10 @@ void RouteBuilder::Append(const Route& aRoute)
         copy->section = section;
         m_route.m_segments.push_back(std::move(copy));
         }
-    // The junction point the two routes share is not repeated: the path never holds a point twice in a row.
+    // The whole path, the junction point the two legs share included: each leg's path stays whole
+    // within the route's.
     for (const Point& point: aRoute.m_path.PointVector())
-        m_route.m_path.AppendPoint(OutlinePoint(point));
+        m_route.m_path.AppendPointEvenIfSame(point);
     m_route.m_distance += aRoute.m_distance;
     m_route.m_time += aRoute.m_time;
     m_route.m_endExtension = aRoute.m_endExtension;

@@ -316,6 +316,18 @@ TEST(RouteBuilder, FinishedSegmentsAndWholeLegs)
     builder.SetAllSectionsToZero();
     EXPECT_EQ(route.RoutePoints().size(), 2u);
 
+    // A leg that starts where the last one ended: the point they share stays in the route's path
+    // twice, so that each leg's path stands whole within it.
+    Route back(RouteProfile(RouteProfileType::KCar), nullptr);
+    RouteBuilder(back).AppendSegment(RouteSegment(Road(KResidential), String("back"), String(), String(), 40, 4, 0, map.OnCurveRoad("CB"), 0,
+                                                  Turn(), String()));
+    Route there(RouteProfile(RouteProfileType::KCar), nullptr);
+    RouteBuilder thereBuilder(there);
+    thereBuilder.Append(leg);
+    thereBuilder.Append(back);
+    ASSERT_EQ(there.Path().Points(), 5u);
+    EXPECT_EQ(there.Path().Point(2), there.Path().Point(3));
+
     // No leg can follow the last number a leg can have.
     Route numbered(RouteProfile(RouteProfileType::KCar), nullptr);
     RouteBuilder(numbered).AppendSegment(RouteSegment(Road(KResidential), String(), String(), String(), 40, 4, 0, map.OnCurveRoad("AB"),
