@@ -50,6 +50,18 @@ class MAttributes
     ~MAttributes() = default;
     };
 
+/** Calls aUse with the qualified name and the value of each attribute, in order. */
+template<class F> void ForEachAttribute(const MAttributes& aAttributes, F&& aUse)
+    {
+    Text name, value;
+    for (unsigned i = 0; i < aAttributes.Count(); i++)
+        {
+        aAttributes.GetQName(name, i);
+        aAttributes.GetValue(value, i);
+        aUse(name, value);
+        }
+    }
+
 /**
 The parser's null-terminated array of alternating names and values. With namespaces on a name
 is the URI, '!' and the local name (or the local name alone) and the qualified name is empty;

@@ -74,18 +74,6 @@ double ReadDouble(const MString& aValue)
     return read.ec == std::errc() ? value : 0.0;
     }
 
-/** Each attribute of the element with its name and value. */
-template<class F> void ForEachAttribute(const Sax::MAttributes& aAttributes, F&& aUse)
-    {
-    Text name, value;
-    for (unsigned i = 0; i < aAttributes.Count(); i++)
-        {
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        aUse(name, value);
-        }
-    }
-
 /** The name the flags give a profile read without one. */
 std::string NameFromAccess(const RouteProfile& aProfile)
     {
@@ -290,7 +278,7 @@ void CRouteProfileHandler::StartRoot(const Sax::MAttributes& aAttributes)
     RouteProfile& profile = *m_profile;
     profile.vehicleType.accessFlags = 0;
     profile.gradientFlags = 0;
-    ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
         {
         if (aName == "name")
             profile.name = aValue.CreateUtf8String();
@@ -324,7 +312,7 @@ void CRouteProfileHandler::StartVehicle(const Sax::MAttributes& aAttributes)
         { "tripleaxleload", &vehicle.tripleAxleLoad }, { "height", &vehicle.height }, { "width", &vehicle.width },
         { "length", &vehicle.length },
         };
-    ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
         {
         if (aName == "type")
             Router::ReadVehicleAccessFlagsFromXml(vehicle.accessFlags, aValue);
@@ -351,7 +339,7 @@ void CRouteProfileHandler::StartRoad(const Sax::MAttributes& aAttributes)
     double speed = 0;
     double bonus = 0;
     bool obeyOneWay = true;
-    ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
         {
         if (aName == "type")
             m_roadType = RouteTypeFromName(aValue);
@@ -378,7 +366,7 @@ void CRouteProfileHandler::StartOverride(const Sax::MAttributes& aAttributes)
     m_inOverride = true;
     if (m_roadType == KUnknownRoadType)
         return;
-    ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
         {
         if (aName == "type")
             Router::ReadVehicleAccessFlagsFromXml(m_profile->restrictionOverride[m_roadType], aValue);
@@ -389,7 +377,7 @@ void CRouteProfileHandler::StartGradientsApplyTo(const Sax::MAttributes& aAttrib
     {
     CheckPlace(false);
     m_inGradientsApplyTo = true;
-    ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
         {
         if (aName == "type")
             Router::ReadRoadTypeFlagFromXml(m_profile->gradientFlags, aValue);
@@ -403,7 +391,7 @@ void CRouteProfileHandler::StartGradient(const Sax::MAttributes& aAttributes)
     int gradient = -1;
     double speed = 0;
     double bonus = 0;
-    ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const MString& aName, const MString& aValue)
         {
         if (aName == "type" && gradient < 0)
             {

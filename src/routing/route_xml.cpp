@@ -229,18 +229,6 @@ class RouteHandler: public Sax::TDefaultHandler
         }
 
     private:
-    /** Calls aRead with the name and value of each attribute. */
-    template<class F> static void ForEachAttribute(const Sax::MAttributes& aAttributes, F&& aRead)
-        {
-        for (unsigned i = 0; i < aAttributes.Count(); i++)
-            {
-            Text name, value;
-            aAttributes.GetQName(name, i);
-            aAttributes.GetValue(value, i);
-            aRead(name, value);
-            }
-        }
-
     static void Require(bool aCondition)
         {
         if (!aCondition)
@@ -251,7 +239,7 @@ class RouteHandler: public Sax::TDefaultHandler
         {
         Require(!m_inRoute && !m_inSegment && !m_inPoint);
         m_inRoute = true;
-        ForEachAttribute(aAttributes, [this](const Text& aName, const Text& aValue)
+        Sax::ForEachAttribute(aAttributes, [this](const Text& aName, const Text& aValue)
             {
             if (aName == "distance")
                 m_route.m_distance = ReadNumber(aValue);
@@ -266,7 +254,7 @@ class RouteHandler: public Sax::TDefaultHandler
         m_inSegment = true;
         auto segment = std::make_shared<RouteSegment>();
         m_route.m_segments.push_back(segment);
-        ForEachAttribute(aAttributes, [&segment](const Text& aName, const Text& aValue)
+        Sax::ForEachAttribute(aAttributes, [&segment](const Text& aName, const Text& aValue)
             {
             if (aName == "name")
                 segment->name = aValue;
@@ -292,7 +280,7 @@ class RouteHandler: public Sax::TDefaultHandler
         m_inTurn = true;
         Turn& turn = m_route.m_segments.back()->turn;
         turn.isContinue = false;
-        ForEachAttribute(aAttributes, [&turn](const Text& aName, const Text& aValue)
+        Sax::ForEachAttribute(aAttributes, [&turn](const Text& aName, const Text& aValue)
             {
             if (aName == "type")
                 {
@@ -323,7 +311,7 @@ class RouteHandler: public Sax::TDefaultHandler
         bool haveLatitude = false;
         bool haveLongitude = false;
         Point2<double> degrees;
-        ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+        Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
             {
             if (aName == "lat")
                 {

@@ -240,7 +240,7 @@ TObjectStyle& CStyleSheetHandler::Style()
 
 void CStyleSheetHandler::StartRoot(const Sax::MAttributes& aAttributes)
     {
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "border")
             m_style.border = Paint(aValue);
@@ -264,7 +264,7 @@ void CStyleSheetHandler::StartLayer(const Sax::MAttributes& aAttributes)
     m_bridgeOrTunnel = 0;
 
     bool road = false;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "name")
             m_layer->name = aValue;
@@ -312,7 +312,7 @@ void CStyleSheetHandler::StartCondition(const Sax::MAttributes& aAttributes)
     if (!m_layer)
         throw Result(KStyleSheetError);
     bool opened = false;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "test")
             throw Result(KStyleSheetError);
@@ -362,7 +362,7 @@ double CStyleSheetHandler::ConditionUnit(const MString& aText, unsigned& aCount)
 void CStyleSheetHandler::StartIf(const Sax::MAttributes& aAttributes)
     {
     bool keep = true;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "exp")
             keep = m_evaluator.EvaluateLogical(aValue);
@@ -375,7 +375,7 @@ void CStyleSheetHandler::StartScaleOrZoom(const Sax::MAttributes& aAttributes, b
     {
     double minimum = 0;
     double maximum = INT32_MAX;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         const bool min = aName == "min";
         if (!min && !(aName == "max"))

@@ -60,7 +60,7 @@ void CStyleSheetHandler::StartShape(const Sax::MAttributes& aAttributes)
     TObjectStyle& style = Style();
     bool inset = false;
     TDashPattern dashes;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             style.fill = Paint(aValue);
@@ -121,7 +121,7 @@ void CStyleSheetHandler::StartLine(const Sax::MAttributes& aAttributes, bool aHi
         return *centre;
         };
     TDashPattern dashes;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             line->fill = Paint(aValue);
@@ -183,7 +183,7 @@ void CStyleSheetHandler::StartBridge(const Sax::MAttributes& aAttributes)
     TBridgeStyle& bridge = style.bridge;
     const double lineWidth = style.line.width;
     int32_t maxScale = INT32_MAX;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             bridge.line.fill = Paint(aValue);
@@ -234,7 +234,7 @@ void CStyleSheetHandler::StartTunnel(const Sax::MAttributes& aAttributes)
     double mouthWidth = lineWidth;
     int32_t maxScale = INT32_MAX;
     TDashPattern dashes;
-    Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             tunnel.line.fill = Paint(aValue);

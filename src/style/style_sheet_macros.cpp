@@ -55,7 +55,7 @@ std::string Substituted(const std::string& aText, const Sax::MAttributes& aAttri
         const String name(aText.data() + open + 1, unsigned(close - open - 1));
         Text value;
         bool found = false;
-        Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+        Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
             {
             if (!found && !(aName == "ref") && aName.Compare(name) == 0)
                 {

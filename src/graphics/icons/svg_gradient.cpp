@@ -31,7 +31,7 @@ int32_t RampIndex(const MString& aValue)
 CGradientParam::CGradientParam(const Sax::MAttributes& aAttributes, TGradientType aType):
     m_type(aType)
     {
-    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "id")
             m_id = aValue;
@@ -74,7 +74,7 @@ void CGradientParam::StartRangeElement(const Sax::MAttributes& aAttributes)
     {
     TGradientRange range { 0, 0, Color(0xFF000000) };
     int opacity = -1;
-    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "start")
             range.start = RampIndex(aValue);

@@ -253,7 +253,7 @@ void CGState::CheckDashCount(const MPath& aPath) const
 void CGState::SetTextParam(const Sax::MAttributes& aAttributes)
     {
     auto param = std::make_shared<CTextParam>();
-    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "x")
             Svg::AppendNumberListToArray(param->x, aValue);

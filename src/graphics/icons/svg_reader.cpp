@@ -362,7 +362,7 @@ void CSvgInterpreter::StartSvgElement(const Sax::MAttributes& aAttributes, int a
     double documentHeight = height;
     std::vector<double> viewBox;
     bool hasViewBox = false;
-    Svg::Detail::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         param.reference = width;
         if (aName == "x")

@@ -8,19 +8,6 @@ namespace HalvorineCore {
 
 namespace Detail {
 
-/** Calls aVisit(name, value) for each attribute in document order; the texts live for the call only. */
-template<class F> void ForEachAttribute(const Sax::MAttributes& aAttributes, F&& aVisit)
-    {
-    Text name;
-    Text value;
-    for (unsigned i = 0; i < aAttributes.Count(); i++)
-        {
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        aVisit(name, value);
-        }
-    }
-
 /** The value of the first attribute of that name, or an empty text. */
 inline Text AttributeValue(const Sax::MAttributes& aAttributes, const char* aName)
     {

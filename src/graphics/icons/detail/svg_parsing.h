@@ -65,19 +65,6 @@ template<class T> bool Keyword(const MString& aText, std::initializer_list<std::
     return false;
     }
 
-/** Calls aApply(name, value) for each attribute, in document order. */
-template<class F> void ForEachAttribute(const Sax::MAttributes& aAttributes, F&& aApply)
-    {
-    const unsigned count = aAttributes.Count();
-    for (unsigned i = 0; i < count; i++)
-        {
-        Text name, value;
-        aAttributes.GetQName(name, i);
-        aAttributes.GetValue(value, i);
-        aApply(name, value);
-        }
-    }
-
 /**
 Calls aApply(name, value, inStyle) for each presentation property in document order: each
 attribute, and in place of a style attribute each of its declarations.
