@@ -275,7 +275,8 @@ Result SetLegendAndCopyright(Framework& aFramework, const Options& aOptions)
         box->SetFontSize(6, "pt");
         box->SetMarginWidth(1.5, "pt");
         box->SetBorder(Color(0), 0, 2, "pt");
-        box->SetBackgroundColor(Color(0xD0FFFFFF));
+        box->SetBackgroundColor(Color(0xE6FFFFFF));
+        box->SetTextColor(Color(0xFF404040));
         box->AddTextLine(copyright);
         // Wide enough for the line at 6 points, whose letters are about half as wide as high.
         const double width = (copyright.Length() * 3.4 + 8) * 0.3528;
