@@ -1,27 +1,9 @@
 // Draws a map to a PNG through the framework: a map file (the engine's own, or an SQLite map),
 // one or more style sheets and a font in; the size, the view, the notices over the map and the
-// output file on the command line.
-//
-// Usage: draw_map [options] MAP OUTPUT.png
-//   --style FILE        a style sheet; give several to apply them in order (none: an empty one)
-//   --font FILE         a TrueType or OpenType font (default: the built-in font)
-//   --size WIDTHxHEIGHT the picture in pixels (default 1024x768)
-//   --centre LON,LAT    the centre of the view in degrees
-//   --scale N           the scale 1 : N
-//   --fit               show the whole map (the view when neither --centre nor --scale is given)
-//   --copyright         the map's own copyright text in the bottom right-hand corner
-//   --scale-bar         a scale bar in the bottom left-hand corner
-//   --legend            the standard legend in the top left-hand corner: the map's name and scale,
-//                       the standard samples (roads, paths, land use, stations) that the style
-//                       draws, and a scale bar
-//   --legend-sample KIND,LAYER,NAME
-//                       a legend of the map's name and scale with this sample in place of the
-//                       standard ones: an object of the kind (point, line or polygon) in the layer,
-//                       drawn as the style draws it, with the name beside it; give several for
-//                       several rows, in order
+// output file on the command line. `draw_map --help` lists the options.
 //
 // For example, with the world map that scripts/run-example.sh makes in build/release/world:
-//   draw_map --style examples/world.xml --size 1600x1000 --centre 0,25 --scale 140000000
+//   draw_map --style examples/world.xml --size 1600x1000 --centre 0,25 --scale 130000000
 //            --copyright --scale-bar build/release/world/world.sqlite world.png
 
 #include <cerrno>
@@ -42,8 +24,11 @@
 #include "mapdata/map_object.h"
 #include "render/legend.h"
 #include "render/notice.h"
+#include "style/layer_style.h"
+#include "style/map_style.h"
 
 #include "example_framework.h"
+#include "example_tools.h"
 
 using namespace HalvorineCore;
 
@@ -76,25 +61,43 @@ class Options
     std::vector<LegendSample> legendSamples;
     };
 
+constexpr const char* KUsage =
+    "draw_map --style FILE [--style FILE]... [--font FILE] [--size WIDTHxHEIGHT]\n"
+    "                [--centre LON,LAT] [--scale N] [--fit] [--copyright] [--scale-bar]\n"
+    "                [--legend] [--legend-sample KIND,LAYER,NAME]... MAP OUTPUT.png";
+
 void Usage()
     {
-    std::fprintf(stderr,
-                 "usage: draw_map [--style FILE]... [--font FILE] [--size WIDTHxHEIGHT]\n"
-                 "                [--centre LON,LAT] [--scale N] [--fit] [--copyright] [--scale-bar]\n"
-                 "                [--legend] [--legend-sample KIND,LAYER,NAME]... MAP OUTPUT.png\n");
+    std::fprintf(stderr, "usage: %s\n(draw_map --help says more)\n", KUsage);
     }
 
-/** The whole text as a finite number, or nothing. */
-std::optional<double> Number(const std::string& aText)
+void Help()
     {
-    if (aText.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(aText.c_str(), &end);
-    if (*end || errno || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    HalvorineExamples::PrintHelp(KUsage,
+        "Draws the map MAP (the engine's own map file or an SQLite map) under the style sheets into the PNG\n"
+        "file OUTPUT.png, through the framework, and prints the scale at the centre of the picture, the one\n"
+        "the legend shows. In Web Mercator the scale changes with the latitude: a scale bar measures the\n"
+        "ground where it is drawn, so two bars at different latitudes differ in length.\n"
+        "Exit status: 0 drawn, 1 failed, 2 wrong usage.",
+        {
+            { "--style FILE", "a style sheet (required); give several to apply them in order" },
+            { "--font FILE", "a TrueType or OpenType font (default: the built-in font)" },
+            { "--size WIDTHxHEIGHT", "the picture in pixels (default 1024x768)" },
+            { "--centre LON,LAT", "the centre of the view in degrees, within the projection's reach (85.05" },
+            { "", "degrees north and south in Web Mercator) (default: the map's centre)" },
+            { "--scale N", "the scale 1 : N at the centre of the view, as the legend shows it (default:" },
+            { "", "the whole map)" },
+            { "--fit", "show the whole map (the view when neither --centre nor --scale is given)" },
+            { "--copyright", "the map's copyright line, in a box of its own in the bottom right-hand corner," },
+            { "", "or as the last line of the legend when there is one (default: none)" },
+            { "--scale-bar", "a scale bar in the bottom left-hand corner (default: none)" },
+            { "--legend", "the standard legend in the top left-hand corner: the map's name and scale, the" },
+            { "", "standard samples (roads, paths, land use, stations) the style draws, and a scale bar" },
+            { "--legend-sample K,LAYER,NAME", "a legend of the map's name and scale with this sample in place of the" },
+            { "", "standard ones: an object of kind K (point, line or polygon) in the style's layer" },
+            { "", "LAYER, drawn as the style draws it, named NAME; give several for several rows" },
+            { "--help", "this text" },
+        });
     }
 
 /** Two numbers with a separator between them, as "1024x768" or "0,25". */
@@ -103,8 +106,8 @@ bool NumberPair(const std::string& aText, char aSeparator, double& aFirst, doubl
     const size_t at = aText.find(aSeparator);
     if (at == std::string::npos)
         return false;
-    const std::optional<double> first = Number(aText.substr(0, at));
-    const std::optional<double> second = Number(aText.substr(at + 1));
+    const std::optional<double> first = HalvorineExamples::Number(aText.substr(0, at));
+    const std::optional<double> second = HalvorineExamples::Number(aText.substr(at + 1));
     if (!first || !second)
         return false;
     aFirst = *first;
@@ -185,7 +188,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
         else if (arg == "--scale")
             {
             const std::string value = argv[++i];
-            options.scale = Number(value);
+            options.scale = HalvorineExamples::Number(value);
             if (!options.scale || *options.scale <= 0)
                 {
                 std::fprintf(stderr, "draw_map: --scale wants the N of 1 : N, a number above 0, not \"%s\"\n", value.c_str());
@@ -221,6 +224,11 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             files.push_back(arg);
         }
     if (files.size() != 2)
+        {
+        std::fprintf(stderr, "draw_map: give a map and an output file, not %zu file name(s)\n", files.size());
+        return std::nullopt;
+        }
+    if (!HalvorineExamples::StyleAndPngGiven("draw_map", options.styleSheets.size(), files[1]))
         return std::nullopt;
     if (options.fit && (options.centre || options.scale))
         {
@@ -243,27 +251,95 @@ int Fail(const char* aWhat, Result aResult)
     return HalvorineExamples::Fail("draw_map", aWhat, aResult);
     }
 
-/** The legend of the options, if they ask for one: the standard legend, or the map's name and scale over their own samples. */
-Result SetLegend(Framework& aFramework, const Options& aOptions)
+/** Where Web Mercator's square world ends, north and south, in degrees. */
+constexpr double KWebMercatorLatitudeLimit = 85.0511287798;
+
+/**
+The legend of the options, if they ask for one (the standard legend, or the map's name and scale
+over their own samples), and the copyright line. The engine's copyright notice is grey text
+without a background, which neither a pale land nor a blue sea shows well, so the line goes in a
+legend's box: as the last line of the legend asked for, or in a box of its own in the bottom
+right-hand corner.
+*/
+Result SetLegendAndCopyright(Framework& aFramework, const Options& aOptions)
     {
-    const NoticePosition position(NoticeAnchor::TopLeft, 45, "mm", 3, "mm", 3, "mm");
-    if (aOptions.legendSamples.empty())
-        return aOptions.legend ? aFramework.SetLegend(position, nullptr) : Result(KErrorNone);
     Result result = KErrorNone;
-    std::unique_ptr<Legend> legend = Legend::New(result, aFramework, Legend::KTitle | Legend::KScaleText);
+    const String copyright = aOptions.copyright ? aFramework.Copyright() : String();
+    if (!aOptions.legend && aOptions.legendSamples.empty())
+        {
+        if (!copyright.Length())
+            return KErrorNone;
+        std::unique_ptr<Legend> box = Legend::New(result, aFramework, 0);
+        if (!box)
+            return result;
+        box->SetFontSize(6, "pt");
+        box->SetMarginWidth(1.5, "pt");
+        box->SetBorder(Color(0), 0, 2, "pt");
+        box->SetBackgroundColor(Color(0xE6FFFFFF));
+        box->SetTextColor(Color(0xFF404040));
+        box->AddTextLine(copyright);
+        // Wide enough for the line at 6 points, whose letters are about half as wide as high.
+        const double width = (copyright.Length() * 3.4 + 8) * 0.3528;
+        return aFramework.SetLegend(NoticePosition(NoticeAnchor::BottomRight, width, "mm", 1, "mm", 1, "mm"), std::move(box));
+        }
+    std::unique_ptr<Legend> legend =
+        Legend::New(result, aFramework, aOptions.legend ? Legend::KTitle | Legend::KScaleText | Legend::KSamples | Legend::KScaleBar
+                                                        : Legend::KTitle | Legend::KScaleText);
     if (!legend)
         return result;
-    // As in the standard legend: the names right-aligned against their samples.
-    legend->SetAlignment(Align::KRight);
+    if (!aOptions.legendSamples.empty())
+        {
+        // As in the standard legend: the names right-aligned against their samples, and the
+        // rows tall enough for a polygon to show as a patch of land with its border all round.
+        legend->SetAlignment(Align::KRight);
+        legend->SetMinLineHeight(5, "mm");
+        legend->SetPolygonRotation(15);
+        for (const LegendSample& sample: aOptions.legendSamples)
+            legend->AddMapObjectLine(sample.type, String(sample.layer.c_str()), FeatureInfo(), String(), String(sample.name.c_str()));
+        }
+    if (copyright.Length())
+        {
+        legend->SetFontSize(6, "pt");
+        legend->SetMinLineHeight(0, "mm");
+        legend->SetAlignment(Align::KCenter);
+        legend->AddTextLine(copyright);
+        }
+    return aFramework.SetLegend(NoticePosition(NoticeAnchor::TopLeft, 45, "mm", 3, "mm", 3, "mm"), std::move(legend));
+    }
+
+/** The layers of the legend's samples that the style does not draw, named in a message; empty when it draws them all. */
+std::string LayersNotInStyle(Framework& aFramework, const Options& aOptions)
+    {
+    std::shared_ptr<CMapStyle> style;
+    try
+        {
+        style = aFramework.CreateStyleSheet(0);
+        }
+    catch (...)
+        {
+        return std::string();
+        }
+    std::string missing;
     for (const LegendSample& sample: aOptions.legendSamples)
-        legend->AddMapObjectLine(sample.type, String(sample.layer.c_str()), FeatureInfo(), String(), String(sample.name.c_str()));
-    return aFramework.SetLegend(position, std::move(legend));
+        {
+        bool found = false;
+        for (const std::shared_ptr<CLayerStyle>& layer: style->layers)
+            found = found || layer->name.CreateUtf8String() == sample.layer;
+        if (!found && missing.find("\"" + sample.layer + "\"") == std::string::npos)
+            missing += (missing.empty() ? "\"" : ", \"") + sample.layer + "\"";
+        }
+    return missing;
     }
 
 } // namespace
 
 int main(int argc, char** argv)
     {
+    if (HalvorineExamples::AsksForHelp(argc, argv))
+        {
+        Help();
+        return 0;
+        }
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options)
         {
@@ -277,31 +353,45 @@ int main(int argc, char** argv)
         return 1;
     Result result = KErrorNone;
 
+    if (const std::string missing = LayersNotInStyle(*framework, *options); !missing.empty())
+        {
+        std::fprintf(stderr, "draw_map: --legend-sample: the style sheets have no layer %s, so its sample would not be drawn\n",
+                     missing.c_str());
+        return 2;
+        }
+
+    // Mercator's world ends short of the poles; the view would be centred beyond it on a blank picture.
+    if (options->centre && std::fabs(options->centre->y) > KWebMercatorLatitudeLimit &&
+        framework->ProjectionAsProj4Param().CreateUtf8String().find("+proj=merc") != std::string::npos)
+        {
+        std::fprintf(stderr, "draw_map: --centre: latitude %g lies beyond what the map's projection shows: Web Mercator ends at %.2f "
+                             "degrees north and south\n", options->centre->y, KWebMercatorLatitudeLimit);
+        return 2;
+        }
     if (options->centre || options->scale)
         {
         if (options->centre && (result = framework->SetViewCenter(options->centre->x, options->centre->y, CoordType::KDegrees)))
             return Fail("cannot centre the view there", result);
-        if (options->scale && (result = framework->SetScaleDenominator(*options->scale)))
+        // The scale asked for is the one at the centre, which the legend shows and the output reports.
+        if (options->scale && (result = framework->SetScaleDenominatorInView(*options->scale)))
             return Fail("cannot show the map at that scale", result);
         }
     else if ((result = framework->SetViewToWholeMap()))
         return Fail("cannot show the whole map", result);
 
     // The notices are laid over the map as it is drawn.
-    if (options->copyright && (result = framework->SetCopyrightNotice()))
-        return Fail("cannot show the copyright notice", result);
     if (options->scaleBar && (result = framework->SetScaleBar(NoticePosition(NoticeAnchor::BottomLeft, 40, "mm", 3, "mm", 3, "mm"), nullptr)))
         return Fail("cannot show a scale bar", result);
-    if ((result = SetLegend(*framework, *options)))
-        return Fail("cannot show the legend", result);
+    if ((result = SetLegendAndCopyright(*framework, *options)))
+        return Fail("cannot show the legend or the copyright line", result);
     framework->DrawNoticesAutomatically(true);
 
     if ((result = framework->WriteMapImage(String(options->output.c_str()), FileType::KPngFile)))
-        return Fail(options->output.c_str(), result);
+        return Fail(("cannot write " + options->output).c_str(), result);
 
     const Point2<double> centre =
         framework->ConvertPoint(result, Point2<double>(options->width / 2.0, options->height / 2.0), CoordType::KDisplay, CoordType::KDegrees);
-    std::printf("draw_map: %s drawn into %s, %d x %d pixels at 1 : %.0f, centred on %.2f, %.2f\n", options->map.c_str(),
-                options->output.c_str(), options->width, options->height, framework->ScaleDenominator(), centre.x, centre.y);
+    std::printf("draw_map: %s drawn into %s, %d x %d pixels at 1 : %.0f at the centre, %.2f, %.2f\n", options->map.c_str(),
+                options->output.c_str(), options->width, options->height, framework->ScaleDenominatorInView(), centre.x, centre.y);
     return 0;
     }

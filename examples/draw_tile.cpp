@@ -1,19 +1,10 @@
 // Draws one raster tile of a map to a PNG through the framework: the map (the engine's own map
 // file or an SQLite map), style sheets and a font in, the tile by zoom level, column and row or by
 // quadkey, and the output file on the command line. The tile pyramid is the one of the map's
-// projection: Web Mercator for the world map of the examples.
-//
-// Usage: draw_tile [options] MAP TILE OUTPUT.png
-//   TILE                Z/X/Y, as 3/4/2, or a quadkey of the digits 0 to 3, as 0312
-//   --style FILE        a style sheet; give several to apply them in order (none: an empty one)
-//   --font FILE         a TrueType or OpenType font (default: the built-in font)
-//   --size N            the tile's width and height in pixels (default 256)
-//   --over-size N       draw tiles 2^N times as large, N zoom levels up, and cut this one out
-//                       of that, as tile servers do to keep labels whole across tiles (0, 1 or 2;
-//                       default 1)
+// projection: Web Mercator for the world map of the examples. `draw_tile --help` lists the options.
 //
 // For example, with the world map that scripts/run-example.sh makes in build/release/world,
-// western Europe and north-west Africa:
+// central Europe from the Alps to southern Scandinavia:
 //   draw_tile --style examples/world.xml build/release/world/world.sqlite 3/4/2 tile.png
 
 #include <cstdio>
@@ -30,6 +21,7 @@
 #include "graphics/paint/bitmap.h"
 
 #include "example_framework.h"
+#include "example_tools.h"
 
 using namespace HalvorineCore;
 
@@ -47,9 +39,34 @@ class Options
     int overSize = 1;
     };
 
+/** The deepest zoom level of the pyramid the tools draw. */
+constexpr int KMaxZoom = 21;
+
+constexpr const char* KUsage =
+    "draw_tile --style FILE [--style FILE]... [--font FILE] [--size N] [--over-size 0|1|2] MAP Z/X/Y|QUADKEY OUTPUT.png";
+
 void Usage()
     {
-    std::fprintf(stderr, "usage: draw_tile [--style FILE]... [--font FILE] [--size N] [--over-size 0|1|2] MAP Z/X/Y|QUADKEY OUTPUT.png\n");
+    std::fprintf(stderr, "usage: %s\n(draw_tile --help says more)\n", KUsage);
+    }
+
+void Help()
+    {
+    HalvorineExamples::PrintHelp(KUsage,
+        "Draws one tile of the map MAP (the engine's own map file or an SQLite map) in the tile pyramid of\n"
+        "its projection (Web Mercator's for the world map of the examples) under the style sheets into the\n"
+        "PNG file OUTPUT.png. The tile is Z/X/Y, zoom level 0 to 21 and column and row 0 to 2^Z - 1 from\n"
+        "the north-west corner, as 3/4/2 (central Europe), or a quadkey of up to 21 digits 0 to 3, one a\n"
+        "zoom level, as 1202 (the tile 4/8/5: France, Germany and northern Italy).\n"
+        "Exit status: 0 drawn, 1 failed, 2 wrong usage.",
+        {
+            { "--style FILE", "a style sheet (required); give several to apply them in order" },
+            { "--font FILE", "a TrueType or OpenType font (default: the built-in font)" },
+            { "--size N", "the tile's width and height in pixels, 1 to 4096 (default 256)" },
+            { "--over-size N", "draw tiles 2^N times as large, N zoom levels up, and cut this one out of" },
+            { "", "that, as tile servers do to keep labels whole across tiles: 0, 1 or 2 (default 1)" },
+            { "--help", "this text" },
+        });
     }
 
 /** The whole text as a whole number from aMin to aMax, or nothing. */
@@ -103,6 +120,11 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             files.push_back(arg);
         }
     if (files.size() != 3)
+        {
+        std::fprintf(stderr, "draw_tile: give a map, a tile and an output file, not %zu name(s)\n", files.size());
+        return std::nullopt;
+        }
+    if (!HalvorineExamples::StyleAndPngGiven("draw_tile", options.styleSheets.size(), files[2]))
         return std::nullopt;
     options.map = files[0];
     options.tile = files[1];
@@ -110,7 +132,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     return options;
     }
 
-/** Z/X/Y as three whole numbers, or nothing; the framework checks that the tile is in the pyramid. */
+/** Z/X/Y as three whole numbers, or nothing after saying what is wrong. */
 std::optional<std::vector<int>> ZoomColumnRow(const std::string& aText)
     {
     std::vector<int> numbers;
@@ -118,17 +140,54 @@ std::optional<std::vector<int>> ZoomColumnRow(const std::string& aText)
     for (;;)
         {
         const size_t end = aText.find('/', start);
-        const std::optional<int> number = WholeNumber(aText.substr(start, end == std::string::npos ? std::string::npos : end - start), 0, INT32_MAX);
-        if (!number)
+        const std::optional<int> number = WholeNumber(aText.substr(start, end == std::string::npos ? std::string::npos : end - start), 0, 999999999);
+        if (!number || numbers.size() == 3)
+            {
+            std::fprintf(stderr, "draw_tile: a tile is Z/X/Y, three whole numbers, as 3/4/2, not \"%s\"\n", aText.c_str());
             return std::nullopt;
+            }
         numbers.push_back(*number);
         if (end == std::string::npos)
             break;
         start = end + 1;
         }
     if (numbers.size() != 3)
+        {
+        std::fprintf(stderr, "draw_tile: a tile is Z/X/Y, three whole numbers, as 3/4/2, not \"%s\"\n", aText.c_str());
         return std::nullopt;
+        }
+    if (numbers[0] > KMaxZoom)
+        {
+        std::fprintf(stderr, "draw_tile: tile %s: the zoom level %d is out of range: it is 0 to %d\n", aText.c_str(), numbers[0], KMaxZoom);
+        return std::nullopt;
+        }
+    const int last = (1 << numbers[0]) - 1;
+    for (int i = 1; i < 3; i++)
+        if (numbers[i] > last)
+            {
+            std::fprintf(stderr, "draw_tile: tile %s: the %s %d is out of range: at zoom level %d it is 0 to %d\n", aText.c_str(),
+                         i == 1 ? "column (X)" : "row (Y)", numbers[i], numbers[0], last);
+            return std::nullopt;
+            }
     return numbers;
+    }
+
+/** Whether the text is a quadkey the pyramid holds; says what is wrong when not. */
+bool IsQuadkey(const std::string& aText)
+    {
+    if (aText.empty() || aText.find_first_not_of("0123") != std::string::npos)
+        {
+        std::fprintf(stderr, "draw_tile: a tile is Z/X/Y, as 3/4/2, or a quadkey of the digits 0 to 3, as 1202, not \"%s\"\n",
+                     aText.c_str());
+        return false;
+        }
+    if (aText.size() > size_t(KMaxZoom))
+        {
+        std::fprintf(stderr, "draw_tile: quadkey %s: its %zu digits ask for zoom level %zu, out of range: a quadkey has 1 to %d digits\n",
+                     aText.c_str(), aText.size(), aText.size(), KMaxZoom);
+        return false;
+        }
+    return true;
     }
 
 int Fail(const char* aWhat, Result aResult)
@@ -140,6 +199,11 @@ int Fail(const char* aWhat, Result aResult)
 
 int main(int argc, char** argv)
     {
+    if (HalvorineExamples::AsksForHelp(argc, argv))
+        {
+        Help();
+        return 0;
+        }
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options)
         {
@@ -160,16 +224,15 @@ int main(int argc, char** argv)
         {
         const std::optional<std::vector<int>> zxy = ZoomColumnRow(options->tile);
         if (!zxy)
-            {
-            std::fprintf(stderr, "draw_tile: a tile is Z/X/Y, three whole numbers, as 3/4/2, not \"%s\"\n", options->tile.c_str());
             return 2;
-            }
         tile = framework->TileBitmap(result, options->size, (*zxy)[0], (*zxy)[1], (*zxy)[2], nullptr);
         }
-    else
+    else if (IsQuadkey(options->tile))
         tile = framework->TileBitmap(result, options->size, String(options->tile.c_str()), nullptr);
+    else
+        return 2;
     if (result)
-        return Fail(("tile " + options->tile).c_str(), result);
+        return Fail(("cannot draw tile " + options->tile).c_str(), result);
 
     try
         {
@@ -182,7 +245,7 @@ int main(int argc, char** argv)
         }
     catch (...)
         {
-        return Fail(options->output.c_str(), CurrentExceptionResult());
+        return Fail(("cannot write " + options->output).c_str(), CurrentExceptionResult());
         }
     std::printf("draw_tile: tile %s of %s drawn into %s, %d x %d pixels\n", options->tile.c_str(), options->map.c_str(), options->output.c_str(),
                 tile.Width(), tile.Height());

@@ -14,6 +14,8 @@
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 
+#include "example_tools.h"
+
 using namespace HalvorineCore;
 
 namespace {
@@ -76,6 +78,11 @@ std::shared_ptr<Bitmap> Checkerboard(Color a, Color b)
 
 int main(int argc, char** argv)
     {
+    if (HalvorineExamples::AnswerHelp(argc, argv, "drawing_demo [OUTPUT.png]",
+                                         "Draws fills, strokes with their caps and joins, dashes, gradients, a pattern and hatching through\n"
+                                         "the 32-bit colour graphics context into a 640 x 480 PNG (default drawing_demo.png).",
+                                         { { "--help", "this text" } }))
+        return 0;
     const std::string fileName = argc > 1 ? argv[1] : "drawing_demo.png";
     try
         {

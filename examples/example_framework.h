@@ -11,25 +11,52 @@
 #include "core/result.h"
 #include "core/string.h"
 #include "framework/framework.h"
+#include "graphics/text/engine.h"
+#include "graphics/text/freetype_typeface.h"
+
+#include "example_tools.h"
 
 namespace HalvorineExamples {
 
-/** Says what failed and how, after the program's name; for a style sheet the code carries the place of the fault. Returns 1, the exit status. */
-inline int Fail(const char* aProgram, const char* aWhat, HalvorineCore::Result aResult)
+/** Says what failed and how, after the program's name, the code in hexadecimal with its message. Returns 1, the exit status. */
+inline int Fail(const char* aProgram, const std::string& aWhat, HalvorineCore::Result aResult, const std::string& aNote = std::string())
     {
-    std::fprintf(stderr, "%s: %s: %s (%u)\n", aProgram, aWhat, HalvorineCore::ResultString(aResult).c_str(), uint32_t(aResult));
+    std::fprintf(stderr, "%s: %s: %s%s\n", aProgram, aWhat.c_str(), CodeText(aResult).c_str(), aNote.c_str());
     return 1;
+    }
+
+/**
+Whether the font opens as a typeface; says why not under the program's name. The framework would
+fail as a whole on it, and then the map would seem to blame.
+*/
+inline bool FontOpens(const char* aProgram, const std::string& aFont)
+    {
+    using namespace HalvorineCore;
+    try
+        {
+        CEngine engine;
+        engine.LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
+        engine.LoadTypefaceResource(String(aFont.c_str()));
+        return true;
+        }
+    catch (...)
+        {
+        Fail(aProgram, "cannot use the font " + aFont, CurrentExceptionResult(), DesignationNote(aFont));
+        return false;
+        }
     }
 
 /**
 A framework over the map with the font (the built-in one for an empty name) and a view of the
 size, the style sheets applied in order; null after saying, under the program's name, which file
-failed.
+failed and how.
 */
 inline std::unique_ptr<HalvorineCore::Framework> NewFramework(const char* aProgram, const std::string& aMap, const std::string& aFont,
                                                               const std::vector<std::string>& aStyleSheets, int aWidth, int aHeight)
     {
     using namespace HalvorineCore;
+    if (!aFont.empty() && !FontOpens(aProgram, aFont))
+        return nullptr;
     Framework::Param param;
     param.mapFileName = String(aMap.c_str());
     param.fontFileName = String(aFont.c_str());
@@ -39,7 +66,7 @@ inline std::unique_ptr<HalvorineCore::Framework> NewFramework(const char* aProgr
     std::unique_ptr<Framework> framework = Framework::New(result, param);
     if (!framework)
         {
-        Fail(aProgram, aMap.c_str(), result);
+        Fail(aProgram, "cannot open the map " + aMap, result, DesignationNote(aMap));
         return nullptr;
         }
     // Given one by one, so that a sheet that does not compile is named.
@@ -48,7 +75,15 @@ inline std::unique_ptr<HalvorineCore::Framework> NewFramework(const char* aProgr
         const String name(aStyleSheets[i].c_str());
         if ((result = i ? framework->AppendStyleSheet(name) : framework->SetStyleSheet(name, 0)))
             {
-            Fail(aProgram, aStyleSheets[i].c_str(), result);
+            const FileLocation location = framework->StyleSheetErrorLocation();
+            std::string where = "style sheet " + aStyleSheets[i];
+            if (location.lineNumber >= 0)
+                where += ", line " + std::to_string(location.lineNumber) + ", column " + std::to_string(location.columnNumber);
+            else
+                where = "cannot read the " + where;
+            Fail(aProgram, where, result, location.lineNumber >= 0 ? std::string() : DesignationNote(aStyleSheets[i]));
+            if (location.lineNumber >= 0)
+                std::fprintf(stderr, "%s: style_compile --check %s says more\n", aProgram, aStyleSheets[i].c_str());
             return nullptr;
             }
         }

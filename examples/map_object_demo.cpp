@@ -12,10 +12,17 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 
+#include "example_tools.h"
+
 using namespace HalvorineCore;
 
-int main()
+int main(int argc, char** argv)
     {
+    if (HalvorineExamples::AnswerHelp(argc, argv, "map_object_demo",
+                                         "Projects places to Web Mercator, builds map objects from them, measures, strokes, clips and\n"
+                                         "serialises them, and prints what each step gives. It takes no arguments.",
+                                         { { "--help", "this text" } }))
+        return 0;
     auto mercator = std::make_shared<Projection>(String(KWebMercatorProj4Text));
 
     // A footpath through central London, in degrees, projected to map coordinates (32nds of a metre).

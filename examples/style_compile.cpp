@@ -1,21 +1,19 @@
 // Compiles style sheets at a scale and prints the compiled layers, or the error with its line and
-// column.
+// column; --check also lists what compiles but is likely a mistake (an attribute no element
+// reads, a colour that does not parse), each with its line and column.
 //
-// Usage: style_compile [--scale N] [--pixel-size POINTS] [--night] [--check] [NAME=VALUE ...] SHEET...
-//   --scale        the scale denominator to compile for (25000 by default)
-//   --pixel-size   the size of a pixel in points (0.5 by default)
-//   --night        night mode: the variable "night" is set
-//   --check        compile every if, scale and zoom section first, to find every fault
-//   NAME=VALUE     a style-sheet variable, used in the sheets as &NAME;
+// Usage: style_compile [options] [NAME=VALUE ...] SHEET...   (--help lists the options)
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/logger.h"
 #include "core/result.h"
 #include "core/sax.h"
 #include "graphics/text/default_font.h"
@@ -24,6 +22,8 @@
 #include "mapdata/object_condition.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
+
+#include "example_tools.h"
 
 using namespace HalvorineCore;
 
@@ -90,16 +90,51 @@ void PrintStyle(const TObjectStyle& aStyle)
     std::printf("      reach %g px\n", aStyle.maxIntersectionDistance);
     }
 
+constexpr const char* KUsage = "style_compile [--scale N] [--pixel-size POINTS] [--night] [--check] [NAME=VALUE ...] SHEET...";
+
 int Usage()
     {
-    std::fprintf(stderr, "usage: style_compile [--scale N] [--pixel-size POINTS] [--night] [--check] [NAME=VALUE ...] SHEET...\n");
+    std::fprintf(stderr, "usage: %s\n(style_compile --help says more)\n", KUsage);
     return 2;
+    }
+
+void Help()
+    {
+    HalvorineExamples::PrintHelp(KUsage,
+        "Compiles style sheets, applied in order, for one scale and prints the compiled layers and their\n"
+        "styles; a sheet that does not compile gives the error with its line and column. What compiles\n"
+        "but is likely a mistake is warned of on standard error: an attribute no element of that name\n"
+        "reads (it is ignored) and a colour that does not parse (it is drawn in opaque black).\n"
+        "Exit status: 0 compiled, 1 failed (or, with --check, compiled with warnings), 2 wrong usage.",
+        {
+            { "--scale N", "the scale denominator to compile for, 1 : N (default 25000)" },
+            { "--pixel-size POINTS", "the size of a pixel in points (default 0.5)" },
+            { "--night", "night mode: the variable \"night\" is set (default: day)" },
+            { "--check", "compile every if, scale and zoom section first, to find every fault, and list" },
+            { "", "the warnings as FILE:LINE:COLUMN: warning: ...; exit with 1 when there are any" },
+            { "NAME=VALUE", "a style-sheet variable, used in the sheets as &NAME; (default: none)" },
+            { "--help", "this text" },
+        });
+    }
+
+/** The place of a remark as the tools print it: "sheet.xml:12:5: ". */
+std::string Place(const std::string& aSheet, int aLine, int aColumn)
+    {
+    std::string place = aSheet.empty() ? std::string() : aSheet + ":";
+    if (aLine >= 0)
+        place += std::to_string(aLine) + ":" + std::to_string(aColumn) + ":";
+    return place.empty() ? place : place + " ";
     }
 
 } // namespace
 
 int main(int argc, char** argv)
     {
+    if (HalvorineExamples::AsksForHelp(argc, argv))
+        {
+        Help();
+        return 0;
+        }
     MapStyleParam param;
     double scale = 25000;
     bool night = false;
@@ -108,23 +143,38 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++)
         {
         const char* argument = argv[i];
-        if (!std::strcmp(argument, "--scale") && i + 1 < argc)
-            scale = std::atof(argv[++i]);
-        else if (!std::strcmp(argument, "--pixel-size") && i + 1 < argc)
-            param.pixelSize = std::atof(argv[++i]);
+        const bool takesValue = !std::strcmp(argument, "--scale") || !std::strcmp(argument, "--pixel-size");
+        if (takesValue)
+            {
+            const std::optional<double> value = i + 1 < argc ? HalvorineExamples::Number(argv[i + 1]) : std::nullopt;
+            if (!value || !(*value > 0))
+                {
+                std::fprintf(stderr, "style_compile: %s wants a number above 0%s%s%s\n", argument, i + 1 < argc ? ", not \"" : "",
+                             i + 1 < argc ? argv[i + 1] : "", i + 1 < argc ? "\"" : "");
+                return Usage();
+                }
+            (!std::strcmp(argument, "--scale") ? scale : param.pixelSize) = *value;
+            i++;
+            }
         else if (!std::strcmp(argument, "--night"))
             night = true;
         else if (!std::strcmp(argument, "--check"))
             check = true;
-        else if (argument[0] == '-' && argument[1] == '-')
+        else if (argument[0] == '-' && argument[1])
+            {
+            std::fprintf(stderr, "style_compile: unknown option %s\n", argument);
             return Usage();
+            }
         else if (const char* equals = std::strchr(argument, '='))
             param.variables.Set(String(argument, unsigned(equals - argument)), String(equals + 1));
         else
             files.push_back(argument);
         }
-    if (files.empty() || !(scale > 0) || !(param.pixelSize > 0))
+    if (files.empty())
+        {
+        std::fprintf(stderr, "style_compile: give one or more style sheets\n");
         return Usage();
+        }
     param.SetNight(night);
     // Icons are rendered, and text icons measured, with the engine's fonts: the built-in one here.
     param.engine = std::make_shared<CEngine>();
@@ -139,10 +189,17 @@ int main(int argc, char** argv)
         }
     catch (const Result& result)
         {
-        std::fprintf(stderr, "%s: %s\n", files[sheet], ResultString(result).c_str());
+        std::fprintf(stderr, "style_compile: cannot read the style sheet %s: %s%s\n", files[sheet], HalvorineExamples::CodeText(result).c_str(),
+                     HalvorineExamples::DesignationNote(files[sheet]).c_str());
         return 1;
         }
 
+    // Warnings go through the logger as they are found, or with --check into the report listed below.
+    CLogger logger;
+    StyleSheetReport report;
+    param.report = &report;
+    if (!check)
+        param.logger = &logger;
     FileLocation location;
     std::shared_ptr<CMapStyle> style;
     try
@@ -152,13 +209,22 @@ int main(int argc, char** argv)
     catch (const Result& result)
         {
         // The code holds the line only to 65535 and the column to 255; the location has them whole.
-        if (files.size() == 1)
-            std::fprintf(stderr, "%s: ", files[0]);
-        if (location.lineNumber >= 0)
-            std::fprintf(stderr, "line %d, column %d: ", location.lineNumber, location.columnNumber);
-        std::fprintf(stderr, "error 0x%08X: %s\n", uint32_t(result), ResultString(result).c_str());
+        std::string where;
+        if (!report.attribute.empty())
+            where = "attribute \"" + report.attribute + "\" of <" + report.element + ">: ";
+        else if (!report.element.empty())
+            where = "<" + report.element + ">: ";
+        std::fprintf(stderr, "%s%s%s\n", Place(report.sheet, location.lineNumber, location.columnNumber).c_str(), where.c_str(),
+                     HalvorineExamples::CodeText(result).c_str());
+        if (!report.openElement.text.empty())
+            std::fprintf(stderr, "%sthe element <%s> opened here is not closed\n",
+                         Place(report.openElement.sheet, report.openElement.line, report.openElement.column).c_str(),
+                         report.openElement.text.c_str());
         return 1;
         }
+
+    for (const StyleSheetRemark& warning: check ? report.warnings : std::vector<StyleSheetRemark>())
+        std::fprintf(stderr, "%swarning: %s\n", Place(warning.sheet, warning.line, warning.column).c_str(), warning.text.c_str());
 
     std::printf("1:%d, pixel %g pt: %zu layer(s), reach %d px (%d map units)\n", style->scale, style->pixelSize, style->layers.size(),
                 style->maxIntersectionDistance, style->maxIntersectionDistanceInMapUnits);
@@ -175,6 +241,11 @@ int main(int argc, char** argv)
             std::printf("    style %d, for %s\n", conditional->test.StyleIndex(), TestText(conditional->test).c_str());
             PrintStyle(conditional->style);
             }
+        }
+    if (check && !report.warnings.empty())
+        {
+        std::fprintf(stderr, "style_compile: %zu warning(s)\n", report.warnings.size());
+        return 1;
         }
     return 0;
     }

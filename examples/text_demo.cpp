@@ -10,6 +10,8 @@
 #include "core/utilities.h"
 #include "core/version.h"
 
+#include "example_tools.h"
+
 using namespace HalvorineCore;
 
 namespace {
@@ -29,6 +31,11 @@ void ShowText(const char* utf8)
 
 int main(int argc, char** argv)
     {
+    if (HalvorineExamples::AnswerHelp(argc, argv, "text_demo [TEXT ...]",
+                                         "Shows what the text core does: conversion, case, matching, numbers, attributes, tokens, CRC-32\n"
+                                         "and the messages of result codes. Given texts, it shows each as the engine sees it instead.",
+                                         { { "TEXT", "a text to show (default: the built-in samples)" }, { "--help", "this text" } }))
+        return 0;
     std::printf("Halvorine %s (version %s, build %s)\n\n", Description(), Version(), Build());
 
     if (argc > 1)

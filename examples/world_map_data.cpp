@@ -19,10 +19,18 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
 
+#include "example_tools.h"
+
 using namespace HalvorineCore;
 
 int main(int argc, char** argv)
     {
+    if (HalvorineExamples::AnswerHelp(argc, argv, "world_map_data INPUT.kml OUTPUT.sqlite",
+                                         "Reads the KML that tools/make_world_map.py writes from Natural Earth's countries and populated\n"
+                                         "places into an in-memory map in Web Mercator, saves it as an SQLite map and tells what the saved\n"
+                                         "map holds. Exit status: 0 saved, 1 failed, 2 wrong usage.",
+                                         { { "--help", "this text" } }))
+        return 0;
     if (argc != 3)
         {
         std::fprintf(stderr, "usage: world_map_data INPUT.kml OUTPUT.sqlite\n");
@@ -30,6 +38,8 @@ int main(int argc, char** argv)
         }
     const std::string input = argv[1];
     const std::string output = argv[2];
+    // What is being done, for the message of a failure.
+    std::string doing = "cannot read " + input;
     try
         {
         CWritableDataBaseParam param;
@@ -39,8 +49,10 @@ int main(int argc, char** argv)
         CMemoryMapDataBase map(param);
         SimpleFileInputStream stream(input, 65536);
         map.Read(stream, FileType::KKmlFile);
+        doing = "cannot write " + output;
         map.Write(String(output.c_str()), FileType::KSqliteFile);
 
+        doing = "cannot read back " + output;
         CSqliteDataBase saved(output.c_str(), nullptr);
         std::printf("world_map_data: %s holds", output.c_str());
         for (unsigned i = 0; i < saved.Layers(); i++)
@@ -56,7 +68,7 @@ int main(int argc, char** argv)
     catch (...)
         {
         const Result r = CurrentExceptionResult();
-        std::fprintf(stderr, "world_map_data: %s (%u)\n", ResultString(r).c_str(), uint32_t(r));
+        std::fprintf(stderr, "world_map_data: %s: %s\n", doing.c_str(), HalvorineExamples::CodeText(r).c_str());
         return 1;
         }
     }

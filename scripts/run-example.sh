@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the library and runs the example programs, the last two of which
-# draw a world map of real data to build/release/world_map.png and a tile of it to
-# build/release/world_tile.png.
+# Installs what building the library and the examples needs (scripts/install-deps.sh; the tests'
+# packages come with scripts/run-tests.sh), builds the library and runs the example programs, the
+# last three of which draw a world map of real data to build/release/world_map.png and two tiles of
+# it to build/release/world_tile.png and build/release/world_quadkey_tile.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -16,16 +17,21 @@ echo
 echo
 # The world map: Natural Earth's countries and populated places (which install-deps.sh put in
 # tests/data/naturalearth) as KML, read by the engine and saved as an SQLite map, then drawn by the
-# framework under examples/world.xml, centred on 25 degrees north: a Mercator map fitted to the
-# data would spend a quarter of the picture on Antarctica. Over it go the map's copyright line, a
-# scale bar, and a legend of the map's name and scale with its two kinds of object drawn as the map
-# draws them (the standard legend's roads and land use are not in this map).
+# framework under examples/world.xml, centred on 25 degrees north at 1:130,000,000 there (the
+# scale the legend shows): a Mercator map fitted to the data would spend a quarter of the picture
+# on Antarctica. Over it go a scale bar, and a legend of the map's name and scale with its two kinds
+# of object drawn as the map draws them (the standard legend's roads and land use are not in this
+# map) and the map's copyright line.
 world="$root/build/release/world"
 mkdir -p "$world"
 "$root/tools/make_world_map.py" "$world/world.kml"
 "$root/build/release/examples/world_map_data" "$world/world.kml" "$world/world.sqlite"
-"$root/build/release/examples/draw_map" --style "$root/examples/world.xml" --size 1600x1000 --centre 0,25 --scale 140000000 \
+"$root/build/release/examples/draw_map" --style "$root/examples/world.xml" --size 1600x1000 --centre 0,25 --scale 130000000 \
   --copyright --scale-bar --legend-sample polygon,country,country --legend-sample "point,city,populated place" \
   "$world/world.sqlite" "$root/build/release/world_map.png"
+# Tile 3/4/2 shows northern and central Europe; the quadkey 1202 names tile 4/8/5, France, the
+# Low Countries, Germany, the Alps and northern Italy.
 "$root/build/release/examples/draw_tile" --style "$root/examples/world.xml" "$world/world.sqlite" 3/4/2 \
   "$root/build/release/world_tile.png"
+"$root/build/release/examples/draw_tile" --style "$root/examples/world.xml" "$world/world.sqlite" 1202 \
+  "$root/build/release/world_quadkey_tile.png"

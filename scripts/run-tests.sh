@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything with AddressSanitizer and
+# Installs the dependencies (those of the library and the examples, then those of the tests,
+# benchmarks and fuzz targets), builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test; then builds the tests of threaded code, those
 # with "Threads" in their name, with ThreadSanitizer and runs them. Any sanitizer report fails
 # the run.
@@ -11,6 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-test-deps.sh"
 
 # Line tables are all a sanitizer's report needs to name functions, files and lines; full debug
 # information costs a tenth of the compile time and more of the links.

@@ -9,8 +9,14 @@ object:
   country  a polygon (a MultiGeometry of several for a country of several parts, which the engine
            keeps as one object of several contours), labelled with the country's name, with the
            attributes continent, iso_a3 (left out where Natural Earth has no code, "-99"),
-           pop_est and gdp_md_est (millions of US dollars)
-  city     a point labelled with the place's name
+           pop_est, gdp_md_est (millions of US dollars) and rank
+  city     a point labelled with the place's name, with the attribute rank
+
+rank is 1 for the most prominent object of its layer, 2 for the next and so on, so that a style
+sheet can name only the first few at a small scale: countries rank by Natural Earth's population
+estimate (pop_est), places by Natural Earth's own ranking, the scale rank that orders its
+populated places from the least prominent to the most (the extract of them holds only the names,
+in that order).
 
 The layer is the placemark's style. The attribute files are read in the encoding that the .cpg
 file beside them names (ISO-8859-1 for these). KML wants outer rings anticlockwise and inner
@@ -18,9 +24,7 @@ rings clockwise, the reverse of shapefiles, so every ring is turned round by its
 
 The map is meant for Web Mercator, whose square world ends at 85.0511 degrees north and south:
 rings are clipped to that band (only Antarctica reaches beyond it), and places beyond it are left
-out. Placemarks are written the most prominent first, since labels are placed in that order:
-countries by population, places in the reverse of Natural Earth's order, which lists the least
-prominent first.
+out. Placemarks are written in the order of their rank, since labels are placed in that order.
 
 Usage: make_world_map.py [--data FOLDER] OUTPUT.kml
   --data  the folder holding naturalearth_lowres/ and naturalearth_cities/
@@ -44,6 +48,8 @@ CITIES = "naturalearth_cities"
 ROUNDING_ERROR = 1e-9
 # Natural Earth's value for "no code".
 NO_CODE = "-99"
+# Names whose letters the Latin-1 attribute files cannot hold, and hold as "?".
+LOST_LETTERS = {"?saka": "\u014csaka", "Chi?in?u": "Chi\u0219in\u0103u"}
 
 
 class InputError(Exception):
@@ -166,7 +172,8 @@ def placemark(name, style, data, geometry):
 
 def text_field(record, field):
     value = record[field]
-    return value.strip() if isinstance(value, str) else ""
+    value = value.strip() if isinstance(value, str) else ""
+    return LOST_LETTERS.get(value, value)
 
 
 def countries(folder):
@@ -187,10 +194,11 @@ def countries(folder):
         geometry = polygon_kml(polygons[0]) if len(polygons) == 1 else \
             "<MultiGeometry>" + "".join(polygon_kml(p) for p in polygons) + "</MultiGeometry>"
         population = float(record["pop_est"] or 0)
-        items.append((population, placemark(name, "country", data, geometry)))
+        items.append((population, name, data, geometry))
     # The most populous first; sorted is stable, so equals keep Natural Earth's order.
     items.sort(key=lambda item: -item[0])
-    return [text for _, text in items]
+    return [placemark(name, "country", data + [("rank", str(rank))], geometry)
+            for rank, (_, name, data, geometry) in enumerate(items, 1)]
 
 
 def cities(folder):
@@ -203,9 +211,10 @@ def cities(folder):
         x, y = item.shape.points[0]
         if abs(y) > LATITUDE_LIMIT:
             continue
-        items.append(placemark(name, "city", [], f"<Point><coordinates>{coordinates([(x, y)])}</coordinates></Point>"))
+        items.append((name, f"<Point><coordinates>{coordinates([(x, y)])}</coordinates></Point>"))
+    # Natural Earth lists the least prominent first.
     items.reverse()
-    return items
+    return [placemark(name, "city", [("rank", str(rank))], geometry) for rank, (name, geometry) in enumerate(items, 1)]
 
 
 def main():

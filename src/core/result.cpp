@@ -16,7 +16,7 @@ struct EngineMessage
     const char* text;
     };
 
-// Indexed by code. 58 has never been given a meaning and reads as an unknown code.
+// Indexed by code. 58 has never been given a meaning; it still reads as a code of the engine.
 constexpr EngineMessage KEngineMessages[] =
     {
     { KErrorNone, "no error" },
@@ -77,7 +77,7 @@ constexpr EngineMessage KEngineMessages[] =
     { KErrorPngWrite, "writing a bitmap to PNG format failed" },
     { KErrorMapDataReadOnly, "attempt to write to a read-only map database" },
     { KErrorProj4, "error in the PROJ.4 library other than overflow" },
-    { 58, nullptr },
+    { 58, "reserved error code 58, never raised" },
     { KErrorNoRoadsNearStartOfRoute, "routing failed: no roads found near start of route" },
     { KErrorNoRoadsNearEndOfRoute, "routing failed: no roads found near end of route" },
     { KErrorRouteStartAndEndNotConnected, "routing failed: start and end not connected" },
@@ -145,7 +145,7 @@ static_assert(std::size(KXmlMessages) == ((KLastXmlResult - KFirstXmlResult) >> 
 
 std::string ResultString(uint32_t code)
     {
-    if (code < std::size(KEngineMessages) && KEngineMessages[code].text)
+    if (code < std::size(KEngineMessages))
         return KEngineMessages[code].text;
     if (code >= KFirstXmlResult && code <= KLastXmlResult)
         return fmt::format("XML error: {} at line {}, column {}",

@@ -22,6 +22,9 @@ constexpr unsigned KFileBufferSize = 65536;
 constexpr double KPointsPerMetre = 2834.6456692913384;
 /** The XML-class results, whose low 24 bits hold the line and column of the fault. */
 constexpr uint32_t KFirstNonXmlResult = 0x2B000000;
+/** The parser's codes for a document that ends inside an element and for an end tag that does not match. */
+constexpr uint32_t KXmlNoElements = 3;
+constexpr uint32_t KXmlTagMismatch = 7;
 
 /**
 A variable's value as the literal of an entity declaration, such that the entity's replacement
@@ -164,6 +167,9 @@ std::shared_ptr<CMapStyle> CMapStyle::New(MapStyleParam aParam, GraphicsContext*
         aParam.checkAll = true;
         CMapStyle checked(aParam, aErrorLocation);
         aParam.checkAll = false;
+        // The checking pass has seen every section, and so said all there is to say.
+        aParam.logger = nullptr;
+        aParam.report = nullptr;
         }
     return std::make_shared<CMapStyle>(aParam, aErrorLocation);
     }
@@ -183,6 +189,7 @@ CMapStyle::CMapStyle(const MapStyleParam& aParam, FileLocation* aErrorLocation):
         MemoryInputStream stream(reinterpret_cast<const uint8_t*>(sheet->text.data()), int64_t(sheet->text.size()));
         Sax::CXmlReader reader;
         CStyleSheetHandler handler(*this, aParam, reader, stream, labelData);
+        handler.SetSheetName(sheet->fileName);
         reader.SetContentHandler(&handler);
         reader.SetFeature(Sax::CXmlReader::TFeature::KUseForeignDtd, true);
         reader.SetExternalDTD(dtd.c_str());
@@ -194,6 +201,15 @@ CMapStyle::CMapStyle(const MapStyleParam& aParam, FileLocation* aErrorLocation):
             {
             if (aErrorLocation)
                 *aErrorLocation = location;
+            // The parser notices a tag left open only where another ends or the text does; the
+            // report points at the tag itself.
+            const uint32_t parserCode = (uint32_t(result) - KFirstXmlResult) >> 24;
+            if (aParam.report)
+                aParam.report->sheet = sheet->fileName;
+            if (aParam.report && result >= KFirstXmlResult && result < KFirstNonXmlResult &&
+                (parserCode == KXmlNoElements || parserCode == KXmlTagMismatch))
+                if (const StyleSheetRemark* open = handler.OpenElement())
+                    aParam.report->openElement = *open;
             throw Result(WithPosition(result, location));
             }
         }

@@ -21,11 +21,13 @@
 #include "mapdata/map_object.h"
 #include "style/variable_dictionary.h"
 #include "style/layer_style.h"
+#include "style/style_sheet_report.h"
 
 namespace HalvorineCore {
 
 class CEngine;
 class CIcon;
+class CLogger;
 class CMapDrawParam;
 class CThreadSafeIconList;
 class GraphicsContext;
@@ -87,6 +89,10 @@ class MapStyleParam
     bool checkAll = false;
     /** The scale denominator compiled for. */
     double scale = 0;
+    /** Receives each warning as the compiler finds it; may be null. Not owned. */
+    CLogger* logger = nullptr;
+    /** Receives the warnings and what is known of an error; may be null. Not owned. */
+    StyleSheetReport* report = nullptr;
     };
 
 /**

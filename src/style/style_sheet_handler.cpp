@@ -51,6 +51,7 @@ CStyleSheetHandler::CStyleSheetHandler(CMapStyle& aStyle, const MapStyleParam& a
     m_style(aStyle),
     m_param(aParam),
     m_reader(&aReader),
+    m_sheetReader(aReader),
     m_stream(&aStream),
     m_sheetStream(aStream),
     m_skippingAllowed(!aParam.checkAll),
@@ -76,6 +77,7 @@ CStyleSheetHandler::~CStyleSheetHandler() = default;
 
 void CStyleSheetHandler::StartElement(const MString&, const MString&, const MString& aName, const Sax::MAttributes& aAttributes)
     {
+    NoteStart(aName);
     if (m_macroDefinitionDepth > 0)
         return;
     if (m_pendingIcon && m_pendingIcon->depth > 0)
@@ -90,7 +92,17 @@ void CStyleSheetHandler::StartElement(const MString&, const MString&, const MStr
             m_skipDepth++;
         return;
         }
-    Dispatch(aName, aAttributes);
+    m_element = aName;
+    CheckAttributes(aName, aAttributes);
+    try
+        {
+        Dispatch(aName, aAttributes);
+        }
+    catch (...)
+        {
+        NoteFault(aName);
+        throw;
+        }
     }
 
 void CStyleSheetHandler::Dispatch(const MString& aName, const Sax::MAttributes& aAttributes)
@@ -170,6 +182,7 @@ void CStyleSheetHandler::Dispatch(const MString& aName, const Sax::MAttributes& 
 
 void CStyleSheetHandler::EndElement(const MString&, const MString&, const MString& aName)
     {
+    NoteEnd();
     if (m_macroDefinitionDepth > 0)
         {
         if (aName == "macro")
@@ -193,7 +206,15 @@ void CStyleSheetHandler::EndElement(const MString&, const MString&, const MStrin
         // The element that opened it ended, or another, before any body started.
         m_pendingIcon.reset();
         }
-    EndByName(aName);
+    try
+        {
+        EndByName(aName);
+        }
+    catch (...)
+        {
+        NoteFault(aName);
+        throw;
+        }
     }
 
 void CStyleSheetHandler::EndByName(const MString& aName)
@@ -240,7 +261,7 @@ TObjectStyle& CStyleSheetHandler::Style()
 
 void CStyleSheetHandler::StartRoot(const Sax::MAttributes& aAttributes)
     {
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "border")
             m_style.border = Paint(aValue);
@@ -264,7 +285,7 @@ void CStyleSheetHandler::StartLayer(const Sax::MAttributes& aAttributes)
     m_bridgeOrTunnel = 0;
 
     bool road = false;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "name")
             m_layer->name = aValue;
@@ -312,7 +333,7 @@ void CStyleSheetHandler::StartCondition(const Sax::MAttributes& aAttributes)
     if (!m_layer)
         throw Result(KStyleSheetError);
     bool opened = false;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "test")
             throw Result(KStyleSheetError);
@@ -362,7 +383,7 @@ double CStyleSheetHandler::ConditionUnit(const MString& aText, unsigned& aCount)
 void CStyleSheetHandler::StartIf(const Sax::MAttributes& aAttributes)
     {
     bool keep = true;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "exp")
             keep = m_evaluator.EvaluateLogical(aValue);
@@ -375,7 +396,7 @@ void CStyleSheetHandler::StartScaleOrZoom(const Sax::MAttributes& aAttributes, b
     {
     double minimum = 0;
     double maximum = INT32_MAX;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         const bool min = aName == "min";
         if (!min && !(aName == "max"))

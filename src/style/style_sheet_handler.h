@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/sax.h"
@@ -15,6 +16,7 @@
 #include "graphics/paint/paint_server.h"
 #include "graphics/text/typeface.h"
 #include "mapdata/expression.h"
+#include "style/style_sheet_report.h"
 
 namespace HalvorineCore {
 
@@ -64,6 +66,11 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     ~CStyleSheetHandler() override;
     CStyleSheetHandler(const CStyleSheetHandler&) = delete;
     CStyleSheetHandler& operator=(const CStyleSheetHandler&) = delete;
+
+    /** The sheet's file name, which warnings name. */
+    void SetSheetName(const std::string& aName) { m_sheetName = aName; }
+    /** The innermost element of the sheet still open, with the place of its start tag; null when none is. */
+    const StyleSheetRemark* OpenElement() const { return m_openElements.empty() ? nullptr : &m_openElements.back(); }
 
     void StartElement(const MString& aUri, const MString& aLocalName, const MString& aQualifiedName,
                       const Sax::MAttributes& aAttributes) override;
@@ -127,6 +134,33 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     /** Levels 1 to 15 of conditions, and level 0 for the layer itself. */
     static constexpr unsigned KMaxConditionDepth = 15;
 
+    // Diagnostics (style_sheet_diagnostics.cpp).
+
+    /**
+    Calls aUse with the name and value of each attribute in order, noting which one is being
+    read, so that an error raised by it can name it.
+    */
+    template<class F> void ForEachAttribute(const Sax::MAttributes& aAttributes, F&& aUse)
+        {
+        Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+            {
+            m_attribute = aName;
+            aUse(aName, aValue);
+            });
+        m_attribute = String();
+        }
+    /** Warns of each attribute that no element of that name reads. */
+    void CheckAttributes(const MString& aElement, const Sax::MAttributes& aAttributes) const;
+    /** Warns when the colour or paint text of the attribute being read does not parse, or names no paint server. */
+    void CheckPaint(const MString& aText, bool aServerAllowed) const;
+    /** Reports a warning at the current element of the sheet, through the logger and the report. */
+    void Warn(const std::string& aText) const;
+    /** Notes the element and attribute at fault in the report, unless an inner replay noted them first. */
+    void NoteFault(const MString& aElement) const;
+    /** Keeps the sheet's open elements, for the report of a tag left open. */
+    void NoteStart(const MString& aName);
+    void NoteEnd();
+
     // Structure (style_sheet_handler.cpp).
     void Dispatch(const MString& aName, const Sax::MAttributes& aAttributes);
     void EndByName(const MString& aName);
@@ -180,6 +214,14 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     CMapStyle& m_style;
     const MapStyleParam& m_param;
     Sax::CXmlReader* m_reader;
+    /** The reader of the sheet itself, whose position warnings give, also while a macro is replayed. */
+    Sax::CXmlReader& m_sheetReader;
+    std::string m_sheetName;
+    /** The sheet's elements open now, innermost last; the text of each is its name. */
+    std::vector<StyleSheetRemark> m_openElements;
+    /** The element and the attribute being read, for warnings and the report of an error. */
+    String m_element;
+    String m_attribute;
     /** The text being parsed: the style sheet, or the text of the macro being replayed. */
     InputStream* m_stream;
     /** The style sheet, where every macro is defined. */

@@ -57,7 +57,7 @@ void CStyleSheetHandler::StartIcon(const Sax::MAttributes& aAttributes)
 
     // What changes the current style is ignored outside a layer.
     TObjectStyle* style = m_currentStyle;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "width")
             m_iconWidth = Round(Dimension(aValue, 0, KMaxLength, true, 0));
@@ -131,7 +131,7 @@ void CStyleSheetHandler::StartSvg(const Sax::MAttributes& aAttributes)
         {
         // The first of the two sizes given; the other is then derived from the document.
         bool done = false;
-        Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+        ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
             {
             if (done || !(aName == "width" || aName == "height"))
                 return;
@@ -178,7 +178,7 @@ void CStyleSheetHandler::StartSymbol(const Sax::MAttributes& aAttributes, TSymbo
     String path;
     bool pathGiven = false;
     String id;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill" || aName == "color")
             fill = Paint(aValue);
@@ -257,7 +257,7 @@ void CStyleSheetHandler::StartHachure(const Sax::MAttributes& aAttributes)
     double interval = 4;
     double angle = 45;
     String id;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "color")
             color = Color(aValue);
@@ -281,7 +281,7 @@ void CStyleSheetHandler::StartPattern(const Sax::MAttributes& aAttributes)
     {
     std::shared_ptr<Bitmap> bitmap;
     String id;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "icon")
             {

@@ -97,7 +97,7 @@ void CStyleSheetHandler::StartLabel(const Sax::MAttributes& aAttributes, bool aE
     int32_t assumedCase = 0;
     bool baselineGiven = false;
     String format;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "color")
             label->color = Color(aValue);

@@ -60,7 +60,7 @@ void CStyleSheetHandler::StartShape(const Sax::MAttributes& aAttributes)
     TObjectStyle& style = Style();
     bool inset = false;
     TDashPattern dashes;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             style.fill = Paint(aValue);
@@ -110,7 +110,11 @@ void CStyleSheetHandler::StartLine(const Sax::MAttributes& aAttributes, bool aHi
     // The width first, wherever it stands, so that the other lengths see it.
     const Text width = Detail::AttributeValue(aAttributes, "width");
     if (Detail::HasAttribute(aAttributes, "width"))
+        {
+        m_attribute = String("width");
         line->width = aHighlight ? Dimension(width, 0, KMaxLength, true, style.line.width) : Dimension(width, 1, KMaxLength, true, 0);
+        m_attribute = String();
+        }
     const double lineWidth = style.line.width;
 
     std::shared_ptr<THighlightStyle> centre;
@@ -121,7 +125,7 @@ void CStyleSheetHandler::StartLine(const Sax::MAttributes& aAttributes, bool aHi
         return *centre;
         };
     TDashPattern dashes;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             line->fill = Paint(aValue);
@@ -183,7 +187,7 @@ void CStyleSheetHandler::StartBridge(const Sax::MAttributes& aAttributes)
     TBridgeStyle& bridge = style.bridge;
     const double lineWidth = style.line.width;
     int32_t maxScale = INT32_MAX;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             bridge.line.fill = Paint(aValue);
@@ -234,7 +238,7 @@ void CStyleSheetHandler::StartTunnel(const Sax::MAttributes& aAttributes)
     double mouthWidth = lineWidth;
     int32_t maxScale = INT32_MAX;
     TDashPattern dashes;
-    Sax::ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
+    ForEachAttribute(aAttributes, [&](const Text& aName, const Text& aValue)
         {
         if (aName == "fill")
             tunnel.line.fill = Paint(aValue);

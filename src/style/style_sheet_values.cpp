@@ -77,11 +77,13 @@ int CStyleSheetHandler::Opacity(const MString& aText) const
 
 Color CStyleSheetHandler::Color(const MString& aText) const
     {
+    CheckPaint(aText, false);
     return Svg::Paint(aText, nullptr, nullptr).color;
     }
 
 Paint CStyleSheetHandler::Paint(const MString& aText) const
     {
+    CheckPaint(aText, true);
     return Svg::Paint(aText, &m_style.paintServers, nullptr);
     }
 

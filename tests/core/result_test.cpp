@@ -19,7 +19,7 @@ TEST(ResultString, EngineCodes)
         { 15, "invalid function parameter" },
         { 33, "internet i/o error" },
         { 57, "error in the PROJ.4 library other than overflow" },
-        { 58, "unknown error code 58" },        // never assigned
+        { 58, "reserved error code 58, never raised" },
         { 59, "routing failed: no roads found near start of route" },
         { 62, "unsupported XML parser feature requested" },
         { 75, "expression variable not allowed in current context" },
@@ -28,6 +28,13 @@ TEST(ResultString, EngineCodes)
     for (const auto& c: cases)
         EXPECT_EQ(ResultString(c.code), c.want) << c.code;
     EXPECT_EQ(Result(46).ToString(), "error message");
+    }
+
+// A caller who meets any code of the engine's range reads what it is, not "unknown".
+TEST(ResultString, EveryEngineCodeHasAMessage)
+    {
+    for (uint32_t code = 0; code < KEngineResultCount; code++)
+        EXPECT_EQ(ResultString(code).find("unknown error code"), std::string::npos) << code;
     }
 
 TEST(ResultString, XmlCodes)

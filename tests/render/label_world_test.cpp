@@ -65,8 +65,8 @@ bool Intersect(const Rect& aA, const Rect& aB)
     return aA.min.x < aB.max.x && aB.min.x < aA.max.x && aA.min.y < aB.max.y && aB.min.y < aA.max.y;
     }
 
-/** The glow round the labels' glyphs, in whole pixels: the room their images leave for it. */
-constexpr int KGlow = 2;
+/** The glow round the labels' glyphs, in whole pixels, examples/world.xml's glowWidth: the room their images leave for it. */
+constexpr int KGlow = 3;
 
 /**
 Whether a label's image has the ink of its text at a pixel of the view: a pixel darker than the
@@ -247,16 +247,20 @@ TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
         bool fits = false;
         for (const Rect& candidate: asItStands)
             fits = fits || (candidate.min.x >= 0 && candidate.min.y >= 0 && candidate.max.x <= KSize && candidate.max.y <= KSize);
+        // A dot that would fall on a name is not drawn, and then neither is its own name.
+        bool dotFree = true;
+        for (size_t i = dots.size(); i < obstacles.size(); i++)
+            dotFree = dotFree && !Intersect(icon, obstacles[i]);
         bool room = false;
         for (Rect candidate: asItStands)
             {
-            candidate = Rect(candidate.min.x - 1, candidate.min.y - 1, candidate.max.x + 1, candidate.max.y + 1);
+            candidate = Rect(candidate.min.x - (KGlow - 1), candidate.min.y - (KGlow - 1), candidate.max.x + KGlow - 1, candidate.max.y + KGlow - 1);
             bool free = candidate.min.x >= 0 && candidate.min.y >= 0 && candidate.max.x <= KSize && candidate.max.y <= KSize;
             for (const Rect& obstacle: obstacles)
                 free = free && !Intersect(candidate, obstacle);
             for (const Rect& dot: dots)
                 free = free && !Intersect(candidate, dot);
-            room = room || free;
+            room = room || (free && dotFree);
             }
         fitting += fits;
         named += found;
@@ -267,7 +271,9 @@ TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
     std::printf("%zu labels (%u pairs of boxes touching at a corner), %zu dots; %u places in view, %u whose label fits in the view, "
                 "%u named, %u not named that had room\n", texts.size(), touching, dots.size(), inView, fitting, named, unnamedWithRoom);
     EXPECT_EQ(unnamedWithRoom, 0u);
-    EXPECT_GT(named, fitting * 3 / 4);
+    // A place's dot is not drawn over a name and names keep clear of dots, so in the crowd of
+    // Europe and West Africa a little over half the places are named.
+    EXPECT_GT(named, fitting / 2);
     }
 
 TEST(LabelWorld, LabelsSeenThroughAPerspectiveCameraKeepApart)

@@ -128,9 +128,10 @@ TEST_F(WorldMapTest, EveryCountryAndPlaceArrivesWithItsNameAndAttributes)
             EXPECT_EQ(object->Contours(), 1u);
             }
 
-        // The attribute files are Latin-1: every accented name comes through whole.
+        // The attribute files are Latin-1: every accented name comes through whole, and the two
+        // whose letters Latin-1 lacks are mended.
         for (const char16_t* name: { u"Lomé", u"Reykjavík", u"Asunción", u"São Tomé", u"Malé", u"København", u"Brasília", u"Ürümqi",
-                                     u"São Paulo", u"Yaoundé" })
+                                     u"São Paulo", u"Yaoundé", u"Ōsaka", u"Chișinău" })
             EXPECT_NE(Find(places, name), nullptr) << String(name).CreateUtf8String();
         const MapObject* ivoryCoast = Find(countries, u"Côte d'Ivoire");
         ASSERT_NE(ivoryCoast, nullptr);
@@ -150,6 +151,13 @@ TEST_F(WorldMapTest, EveryCountryAndPlaceArrivesWithItsNameAndAttributes)
     EXPECT_EQ(layers.at("country").front()->Label(), String("China"));
     EXPECT_EQ(layers.at("city").front()->Label(), String("Hong Kong"));
     EXPECT_EQ(layers.at("city").back()->Label(), String("Vatican City"));
+    // Each carries its rank, 1 for the first, which style sheets choose names by.
+    for (const char* layer: { "country", "city" })
+        {
+        const auto& objects = layers.at(layer);
+        for (size_t i = 0; i < objects.size(); i++)
+            ASSERT_EQ(objects[i]->StringAttributes().Attribute(String("rank")), String(std::to_string(i + 1))) << layer << " " << i;
+        }
     }
 
 TEST_F(WorldMapTest, PlacesLieInTheirCountries)

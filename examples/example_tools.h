@@ -1,0 +1,133 @@
+// What the example tools share on the command line: their --help, reading numbers, and saying a
+// result code in hexadecimal with its message.
+#pragma once
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+
+namespace HalvorineExamples {
+
+/** One option of a tool's --help: how it is written and what it does, with its default. */
+struct OptionHelp
+    {
+    const char* option;
+    const char* text;
+    };
+
+/** Prints the usage line, what the tool does and each option, to standard output (--help asks for it). */
+inline void PrintHelp(const char* aUsage, const char* aPurpose, std::initializer_list<OptionHelp> aOptions)
+    {
+    std::printf("usage: %s\n\n%s\n\noptions:\n", aUsage, aPurpose);
+    for (const OptionHelp& option: aOptions)
+        std::printf("  %-28s %s\n", option.option, option.text);
+    }
+
+/** Whether the arguments ask for help. */
+inline bool AsksForHelp(int argc, char** argv)
+    {
+    for (int i = 1; i < argc; i++)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h")
+            return true;
+    return false;
+    }
+
+/** Prints the help, as PrintHelp does, when the arguments ask for it; returns whether they did. */
+inline bool AnswerHelp(int argc, char** argv, const char* aUsage, const char* aPurpose, std::initializer_list<OptionHelp> aOptions)
+    {
+    if (!AsksForHelp(argc, argv))
+        return false;
+    PrintHelp(aUsage, aPurpose, aOptions);
+    return true;
+    }
+
+/**
+A code as the tools print it: "error 0x40000002: System error 2: No such file or directory". The
+message of an XML error leaves out the line and column, which the tools print once, before it.
+*/
+inline std::string CodeText(uint32_t aCode)
+    {
+    std::string message = HalvorineCore::ResultString(aCode);
+    if (aCode >= HalvorineCore::KFirstXmlResult && aCode <= HalvorineCore::KLastXmlResult)
+        {
+        const size_t at = message.rfind(" at line ");
+        if (at != std::string::npos)
+            message.erase(at);
+        }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08" PRIX32, aCode);
+    return std::string("error ") + code + ": " + message;
+    }
+
+/** The whole text as a finite number, or nothing. */
+inline std::optional<double> Number(const std::string& aText)
+    {
+    if (aText.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(aText.c_str(), &end);
+    if (*end || errno || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+    }
+
+/** Whether the file name ends in ".png", in any case: the only format the tools write. */
+inline bool NamesPng(const std::string& aName)
+    {
+    if (aName.size() < 4)
+        return false;
+    std::string end = aName.substr(aName.size() - 4);
+    for (char& c: end)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
+    }
+
+/**
+Whether the drawing tools' command line gives a style sheet and an output named .png; says what
+to do when not. Without a sheet the engine draws only the background, which reads as a broken
+map, and the tools write nothing but PNG.
+*/
+inline bool StyleAndPngGiven(const char* aProgram, size_t aStyleSheets, const std::string& aOutput)
+    {
+    if (aStyleSheets == 0)
+        {
+        std::fprintf(stderr, "%s: give a style sheet with --style FILE: without one no object of the map is drawn "
+                             "(examples/world.xml draws the world map of the examples)\n", aProgram);
+        return false;
+        }
+    if (!NamesPng(aOutput))
+        {
+        std::fprintf(stderr, "%s: the picture is written as PNG only: name the output file .png, not \"%s\"\n", aProgram,
+                     aOutput.c_str());
+        return false;
+        }
+    return true;
+    }
+
+/**
+For a file that would not open: the engine reads a name with a comma as a slice of the file named
+before the comma ("name,offset,length") and one of ":" and digits as an open descriptor, so such a
+name never opens a file of that whole name. Says how the name was read; empty for any other name.
+*/
+inline std::string DesignationNote(const std::string& aName)
+    {
+    if (aName.size() > 1 && aName[0] == ':' && aName[1] >= '0' && aName[1] <= '9')
+        return " (read as open file descriptor " + aName.substr(1, aName.find(',') - 1) + "; write ./" + aName +
+               " for a file of that name)";
+    const size_t comma = aName.find(',');
+    if (comma != std::string::npos)
+        return " (read as a slice of \"" + aName.substr(0, comma) +
+               "\": a name with a comma is name,offset,length; rename or link a file whose name holds a comma)";
+    return std::string();
+    }
+
+} // namespace HalvorineExamples

@@ -1,0 +1,184 @@
+// The example tools as a user meets them: each command line with the exit status it gives and a
+// piece of what it says.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/run_tool.h"
+#include "support/test_files.h"
+#include "support/world_map.h"
+
+using namespace HalvorineTest;
+
+namespace {
+
+/** The world map, made once for the suite, and a folder of small files the cases name. */
+class ToolsTest: public ::testing::Test
+    {
+    protected:
+    static void SetUpTestSuite()
+        {
+        s_world = new WorldMapFolder("halvorine_tools");
+        const std::string& folder = s_world->Folder();
+        Write(folder + "/warn.xml",
+              "<HalvorineStyleSheet>\n"
+              "<layer name=\"country\">\n"
+              "  <label font-sise=\"12\"/>\n"
+              "  <shape fill=\"notacolour\"/>\n"
+              "</layer>\n"
+              "</HalvorineStyleSheet>\n");
+        Write(folder + "/open.xml",
+              "<HalvorineStyleSheet>\n"
+              "<layer name=\"country\">\n"
+              "  <scale min=\"1000\">\n"
+              "    <shape fill=\"#ccc\"/>\n"
+              "</layer>\n"
+              "</HalvorineStyleSheet>\n");
+        Write(folder + "/bad_value.xml",
+              "<HalvorineStyleSheet>\n"
+              "<layer name=\"country\">\n"
+              "  <line width=\"3furlongs\"/>\n"
+              "</layer>\n"
+              "</HalvorineStyleSheet>\n");
+        // A file whose name holds a comma, which the engine reads as a slice of "my".
+        Write(folder + "/my,world.sqlite", "");
+        }
+
+    static void TearDownTestSuite()
+        {
+        delete s_world;
+        s_world = nullptr;
+        }
+
+    static void Write(const std::string& aName, const std::string& aText)
+        {
+        std::ofstream(aName) << aText;
+        }
+
+    /** The command line with {map}, {dir}, {style} and {tools} filled in. */
+    static std::string Filled(std::string aText)
+        {
+        const std::pair<std::string, std::string> fields[] =
+            {
+            { "{map}", s_world->Map() },
+            { "{dir}", s_world->Folder() },
+            { "{style}", SourceTree() + "/examples/world.xml" },
+            { "{tools}", HALVORINE_EXAMPLES_DIR },
+            };
+        for (const auto& [field, value]: fields)
+            for (size_t at; (at = aText.find(field)) != std::string::npos;)
+                aText.replace(at, field.size(), value);
+        return aText;
+        }
+
+    static WorldMapFolder* s_world;
+    };
+
+WorldMapFolder* ToolsTest::s_world = nullptr;
+
+struct ToolCase
+    {
+    const char* command;
+    int status;
+    /** A piece of what the tool writes, to standard output or error. */
+    const char* says;
+    };
+
+void RunCases(const ToolCase* aBegin, const ToolCase* aEnd, std::string (*aFilled)(std::string))
+    {
+    for (const ToolCase* c = aBegin; c != aEnd; c++)
+        {
+        const std::string command = aFilled(std::string("{tools}/") + c->command) + " 2>&1";
+        int status = -1;
+        const std::string output = RunCommand(command, &status);
+        ASSERT_TRUE(WIFEXITED(status)) << command << "\n" << output;
+        EXPECT_EQ(WEXITSTATUS(status), c->status) << command << "\n" << output;
+        EXPECT_NE(output.find(aFilled(c->says)), std::string::npos) << command << "\nwanted: " << aFilled(c->says) << "\n" << output;
+        }
+    }
+
+} // namespace
+
+TEST_F(ToolsTest, DrawMap)
+    {
+    ASSERT_FALSE(s_world->Map().empty());
+    const ToolCase cases[] =
+        {
+        { "draw_map --help", 0, "the picture in pixels (default 1024x768)" },
+        { "draw_map {map} {dir}/a.png", 2, "give a style sheet with --style FILE" },
+        { "draw_map --style {style} {map} {dir}/a.jpg", 2, "written as PNG only: name the output file .png" },
+        { "draw_map --style {style} --legend-sample polygon,lakes,Lake {map} {dir}/a.png", 2, "have no layer \"lakes\"" },
+        { "draw_map --style {style} --font {dir}/none.ttf {map} {dir}/a.png", 1, "cannot use the font {dir}/none.ttf: error 0x" },
+        { "draw_map --style {style} {dir}/none.sqlite {dir}/a.png", 1, "cannot open the map {dir}/none.sqlite: error 0x" },
+        { "draw_map --style {style} {dir}/my,world.sqlite {dir}/a.png", 1, "(read as a slice of \"{dir}/my\"" },
+        { "draw_map --style {style} :7 {dir}/a.png", 1, "(read as open file descriptor 7" },
+        { "draw_map --style {dir}/open.xml {map} {dir}/a.png", 1, "style sheet {dir}/open.xml, line 5, column 2: error 0x17020005" },
+        { "draw_map --style {style} --centre 0,89 {map} {dir}/a.png", 2, "latitude 89 lies beyond what the map's projection shows: "
+          "Web Mercator ends at 85.05 degrees north and south" },
+        { "draw_map --style {style} --size 0x10 {map} {dir}/a.png", 2, "--size wants two whole numbers of pixels from 1 to 16384" },
+        // The scale asked for is the one at the centre, which the legend shows and the tool reports.
+        { "draw_map --style {style} --centre 10,50 --scale 20000000 --size 300x200 --legend-sample polygon,country,Country {map} {dir}/a.png",
+          0, "300 x 200 pixels at 1 : 20000000 at the centre, 10.00, 50.00" },
+        };
+    RunCases(std::begin(cases), std::end(cases), Filled);
+    EXPECT_EQ(FileContents(s_world->Folder() + "/a.png").substr(1, 3), "PNG");
+    EXPECT_FALSE(std::ifstream(s_world->Folder() + "/a.jpg").good());
+    }
+
+TEST_F(ToolsTest, DrawTile)
+    {
+    ASSERT_FALSE(s_world->Map().empty());
+    const ToolCase cases[] =
+        {
+        { "draw_tile --help", 0, "--over-size N" },
+        { "draw_tile {map} 3/4/2 {dir}/t.png", 2, "give a style sheet with --style FILE" },
+        { "draw_tile --style {style} {map} 22/0/0 {dir}/t.png", 2, "the zoom level 22 is out of range: it is 0 to 21" },
+        { "draw_tile --style {style} {map} 3/8/0 {dir}/t.png", 2, "the column (X) 8 is out of range: at zoom level 3 it is 0 to 7" },
+        { "draw_tile --style {style} {map} 3/0/9 {dir}/t.png", 2, "the row (Y) 9 is out of range: at zoom level 3 it is 0 to 7" },
+        { "draw_tile --style {style} {map} 3/4 {dir}/t.png", 2, "a tile is Z/X/Y, three whole numbers" },
+        { "draw_tile --style {style} {map} 0123012301230123012301 {dir}/t.png", 2, "a quadkey has 1 to 21 digits" },
+        { "draw_tile --style {style} {map} 0124 {dir}/t.png", 2, "a quadkey of the digits 0 to 3" },
+        { "draw_tile --style {style} {map} 1202 {dir}/t.png", 0, "tile 1202 of {map} drawn into {dir}/t.png, 256 x 256 pixels" },
+        };
+    RunCases(std::begin(cases), std::end(cases), Filled);
+    }
+
+TEST_F(ToolsTest, StyleCompile)
+    {
+    const ToolCase cases[] =
+        {
+        { "style_compile --help", 0, "--check" },
+        { "style_compile", 2, "give one or more style sheets" },
+        { "style_compile --scale -5 {style}", 2, "--scale wants a number above 0, not \"-5\"" },
+        { "style_compile --check {dir}/warn.xml", 1, "{dir}/warn.xml:3:2: warning: unknown attribute \"font-sise\" of <label>, ignored" },
+        { "style_compile --check {dir}/warn.xml", 1,
+          "{dir}/warn.xml:4:2: warning: attribute \"fill\" of <shape>: \"notacolour\" is not a colour; drawn in opaque black" },
+        { "style_compile {dir}/warn.xml", 0, "warning: style sheet {dir}/warn.xml, line 3, column 2: unknown attribute \"font-sise\"" },
+        { "style_compile --check {style}", 0, "layer 0 \"country\"" },
+        // The place is said once, before the message, and the tag left open where it is.
+        { "style_compile {dir}/open.xml", 1, "{dir}/open.xml:5:2: error 0x17020005: XML error: tag mismatch\n" },
+        { "style_compile {dir}/open.xml", 1, "{dir}/open.xml:3:2: the element <scale> opened here is not closed" },
+        { "style_compile {dir}/bad_value.xml", 1,
+          "{dir}/bad_value.xml:3:2: attribute \"width\" of <line>: error 0x10020003: XML error: semantic error" },
+        { "style_compile {dir}/none.xml", 1, "cannot read the style sheet {dir}/none.xml: error 0x" },
+        };
+    RunCases(std::begin(cases), std::end(cases), Filled);
+    }
+
+TEST_F(ToolsTest, OtherExamples)
+    {
+    const ToolCase cases[] =
+        {
+        { "text_demo --help", 0, "usage: text_demo [TEXT ...]" },
+        { "text_demo", 0, "0x0000003A reserved error code 58, never raised" },
+        { "world_map_data --help", 0, "usage: world_map_data INPUT.kml OUTPUT.sqlite" },
+        { "world_map_data {dir}/none.kml {dir}/w.sqlite", 1, "world_map_data: cannot read {dir}/none.kml: error 0x" },
+        { "map_object_demo --help", 0, "usage: map_object_demo" },
+        { "drawing_demo --help", 0, "usage: drawing_demo [OUTPUT.png]" },
+        };
+    RunCases(std::begin(cases), std::end(cases), Filled);
+    }
