@@ -22,6 +22,7 @@
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
 #include "mapdata/object_condition.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -98,7 +99,7 @@ std::vector<uint32_t> Answers(const MapObjectTest& test)
     for (const auto& object: Samples())
         {
         bool matched = false;
-        const uint32_t code = FailureOf([&] { matched = test.Matches(*object, nullptr); });
+        const uint32_t code = ResultOf([&] { matched = test.Matches(*object, nullptr); });
         Check(code == 0 || IsMatchFailure(code));
         answers.push_back(code ? code : uint32_t(matched));
         if (test.TestKind() == MapObjectTest::Kind::KGeneral || test.Program().empty())
@@ -112,7 +113,7 @@ std::vector<uint32_t> Answers(const MapObjectTest& test)
         dictionary.path = object.get();
         ExpressionEvaluator evaluator(&dictionary);
         bool ran = false;
-        const uint32_t runCode = FailureOf([&] { ran = evaluator.EvaluateLogical(test.Program()); });
+        const uint32_t runCode = ResultOf([&] { ran = evaluator.EvaluateLogical(test.Program()); });
         Check(runCode == 0 && ran == matched && code == 0);
         }
     return answers;
@@ -141,10 +142,10 @@ void FuzzTest(const uint8_t* data, size_t size, unsigned chunk)
     {
     std::unique_ptr<MapObjectTest> fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = std::make_unique<MapObjectTest>(memory); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = std::make_unique<MapObjectTest>(memory); });
     std::unique_ptr<MapObjectTest> fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = std::make_unique<MapObjectTest>(chunked); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = std::make_unique<MapObjectTest>(chunked); });
     CheckAgreement(memoryCode, chunkCode);
     if (memoryCode)
         return;
@@ -157,10 +158,10 @@ void FuzzCondition(const uint8_t* data, size_t size, unsigned chunk)
     {
     std::unique_ptr<MapDataCondition> fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = std::make_unique<MapDataCondition>(memory); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = std::make_unique<MapDataCondition>(memory); });
     std::unique_ptr<MapDataCondition> fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = std::make_unique<MapDataCondition>(chunked); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = std::make_unique<MapDataCondition>(chunked); });
     CheckAgreement(memoryCode, chunkCode);
     if (memoryCode)
         return;
@@ -183,10 +184,10 @@ void FuzzCondition(const uint8_t* data, size_t size, unsigned chunk)
     for (const auto& object: Samples())
         {
         int index = -1;
-        const uint32_t code = FailureOf([&] { index = fromMemory->MatchedStyleIndex(*object, nullptr, nullptr); });
+        const uint32_t code = ResultOf([&] { index = fromMemory->MatchedStyleIndex(*object, nullptr, nullptr); });
         Check(code == 0 || IsMatchFailure(code));
         int backIndex = -1;
-        const uint32_t backCode = FailureOf([&] { backIndex = back.MatchedStyleIndex(*object, nullptr, nullptr); });
+        const uint32_t backCode = ResultOf([&] { backIndex = back.MatchedStyleIndex(*object, nullptr, nullptr); });
         Check(backCode == code && backIndex == index);
         if (code)
             continue;
@@ -197,7 +198,7 @@ void FuzzCondition(const uint8_t* data, size_t size, unsigned chunk)
         // By parts, without geometry: the same answer unless a measure is needed.
         const Rect bounds = object->CBox();
         int partsIndex = -1;
-        const uint32_t partsCode = FailureOf([&]
+        const uint32_t partsCode = ResultOf([&]
             {
             partsIndex = fromMemory->MatchedStyleIndex(object->Id(), object->Type(), *object->LayerName(), object->FeatureInfo(),
                                                        object->StringAttributes(), bounds);
@@ -211,7 +212,7 @@ void FuzzText(const uint8_t* data, size_t size)
     {
     const String text(reinterpret_cast<const char*>(data), unsigned(size));
     std::unique_ptr<MapObjectTest> test;
-    const uint32_t code = FailureOf([&] { test = std::make_unique<MapObjectTest>(text, -5, 3, LiteralUnitFunction()); });
+    const uint32_t code = ResultOf([&] { test = std::make_unique<MapObjectTest>(text, -5, 3, LiteralUnitFunction()); });
     // Bad text, a misspelt @-variable, or a division by zero while the sample is evaluated.
     Check(code == 0 || code == 10 || code == 34 || code == 75);
     if (code)

@@ -20,6 +20,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "search/find.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -134,10 +135,10 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
     {
     FuzzMap fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory.Read(memory, FileType::KHvmsFile); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory.Read(memory, FileType::KHvmsFile); });
     FuzzMap fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks.Read(chunked, FileType::KHvmsFile); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks.Read(chunked, FileType::KHvmsFile); });
     CheckAgreement(memoryCode, chunkCode);
 
     // The objects before a failure are the same on both streams.
@@ -158,13 +159,13 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
     // Written and read back: every object comes back under its id, unless rounding at the ends
     // of the ranges steps over them, or moves it within reach of a duplicate.
     MemoryOutputStream out;
-    const uint32_t writeCode = FailureOf([&] { fromMemory.WriteHvms(out, FindParam()); });
+    const uint32_t writeCode = ResultOf([&] { fromMemory.WriteHvms(out, FindParam()); });
     Check(writeCode == 0 || writeCode == 13);
     if (writeCode == 0)
         {
         FuzzMap back;
         MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
-        const uint32_t code = FailureOf([&] { back.Read(again, FileType::KHvmsFile); });
+        const uint32_t code = ResultOf([&] { back.Read(again, FileType::KHvmsFile); });
         Check(code == 0 || code == 10 || code == 13);
         if (code == 0)
             {
@@ -181,7 +182,7 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
 
     // A second reading gives new ids and replaces duplicates; the map stays whole.
     MemoryInputStream second(data, int64_t(size));
-    const uint32_t secondCode = FailureOf([&] { fromMemory.Read(second, FileType::KHvmsFile); });
+    const uint32_t secondCode = ResultOf([&] { fromMemory.Read(second, FileType::KHvmsFile); });
     Check(secondCode == memoryCode);
     CheckReachable(fromMemory);
     CheckReachable(fromChunks);

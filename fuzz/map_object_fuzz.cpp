@@ -18,6 +18,7 @@
 #include "graphics/paint/bitmap.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -130,10 +131,10 @@ void FuzzObject(const uint8_t* data, size_t size, unsigned chunk, bool inDegrees
     FuzzDataBase db;
     std::unique_ptr<MapObject> fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = Read(memory, db, inDegrees); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = Read(memory, db, inDegrees); });
     std::unique_ptr<MapObject> fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = Read(chunked, db, inDegrees); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = Read(chunked, db, inDegrees); });
     CheckAgreement(memoryCode, chunkCode);
     // Unknown layer names never join the database's list.
     Check(db.Layers() == 3);
@@ -155,7 +156,7 @@ void FuzzObject(const uint8_t* data, size_t size, unsigned chunk, bool inDegrees
             return;
         MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
         std::unique_ptr<MapObject> back;
-        const uint32_t code = FailureOf([&] { back = CBasicMapObject::New(again, db); });
+        const uint32_t code = ResultOf([&] { back = CBasicMapObject::New(again, db); });
         // Rounding may also widen a step between two points beyond what the path reader takes.
         Check(code == 0 || code == 13 || (code == 10 && HasOverWideStep(*fromMemory, *db.Projection())));
         if (!code)

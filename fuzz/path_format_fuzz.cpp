@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -86,10 +87,10 @@ void FuzzBinary(const uint8_t* data, size_t size, unsigned chunk)
     {
     Outline fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = Outline::Read(memory); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = Outline::Read(memory); });
     Outline fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = Outline::Read(chunked); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = Outline::Read(chunked); });
 
     Check(memoryCode == 0 || memoryCode == 3 || memoryCode == 10);
     Check(chunkCode == 0 || chunkCode == 3 || chunkCode == 10);
@@ -108,7 +109,7 @@ void FuzzXml(const uint8_t* data, size_t size)
     {
     Outline path;
     MemoryInputStream in(data, int64_t(size));
-    const uint32_t code = FailureOf([&] { path = Outline::ReadFromXml(in); });
+    const uint32_t code = ResultOf([&] { path = Outline::ReadFromXml(in); });
     if (code)
         {
         Check((code == 3 && size == 0) || (code >= KFirstXmlResult && code <= KLastXmlResult));
