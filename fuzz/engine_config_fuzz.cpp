@@ -37,7 +37,7 @@ struct Engines
 
 bool Allowed(uint32_t code)
     {
-    return code == 0 || code == 3 || code == 15 || (code >= KFirstXmlResult && code <= KLastXmlResult);
+    return code == KErrorNone || code == KErrorEndOfData || code == KErrorInvalidParameter || (code >= KFirstXmlResult && code <= KLastXmlResult);
     }
 
 /** An XML code from the parser itself, not from the handler. */
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(Allowed(wholeCode) && Allowed(chunkedCode));
     // Success and the handler's own errors come alike; the parser may tell malformed XML by another
     // code or place when it gets it piecemeal, and an empty memory stream ends before the parser starts.
-    if (SyntaxError(wholeCode) || wholeCode == 3)
-        Check(SyntaxError(chunkedCode) || chunkedCode == 3);
+    if (SyntaxError(wholeCode) || wholeCode == KErrorEndOfData)
+        Check(SyntaxError(chunkedCode) || chunkedCode == KErrorEndOfData);
     else
         Check(wholeCode == chunkedCode);
 

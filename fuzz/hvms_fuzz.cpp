@@ -69,18 +69,18 @@ class FuzzMap: public CMemoryMapDataBase
 /** End of data, unimplemented object type, corrupt, out of range, overlong string. */
 bool IsDataFailure(uint32_t code)
     {
-    return code == 3 || code == 7 || code == 10 || code == 13 || code == 17;
+    return code == KErrorEndOfData || code == KErrorUnimplemented || code == KErrorCorrupt || code == KErrorProjectionOverflow || code == KErrorOverflow;
     }
 
 /**
-A count beyond the data fails with 10 where the length is known; elsewhere at the end of data, or
+A count beyond the data fails with KErrorCorrupt where the length is known; elsewhere at the end of data, or
 with 17 for a string length beyond 32 bits.
 */
 void CheckAgreement(uint32_t memoryCode, uint32_t chunkCode)
     {
-    Check(memoryCode == 0 || IsDataFailure(memoryCode));
-    Check(chunkCode == 0 || IsDataFailure(chunkCode));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && (chunkCode == 3 || chunkCode == 17)));
+    Check(memoryCode == KErrorNone || IsDataFailure(memoryCode));
+    Check(chunkCode == KErrorNone || IsDataFailure(chunkCode));
+    Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && (chunkCode == KErrorEndOfData || chunkCode == KErrorOverflow)));
     }
 
 bool SameText(const MapObject& a, const MapObject& b)
@@ -152,7 +152,7 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
         }
     // A layer count beyond the data fails before the first name where the length is known, after
     // the last one elsewhere.
-    Check(memoryCode != 0 || fromMemory.Layers() == fromChunks.Layers());
+    Check(memoryCode != KErrorNone || fromMemory.Layers() == fromChunks.Layers());
     Check(fromMemory.DataSetName() == fromChunks.DataSetName());
     Check(fromMemory.Extent() == fromChunks.Extent());
 
@@ -160,14 +160,14 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
     // of the ranges steps over them, or moves it within reach of a duplicate.
     MemoryOutputStream out;
     const uint32_t writeCode = ResultOf([&] { fromMemory.WriteHvms(out, FindParam()); });
-    Check(writeCode == 0 || writeCode == 13);
-    if (writeCode == 0)
+    Check(writeCode == KErrorNone || writeCode == KErrorProjectionOverflow);
+    if (writeCode == KErrorNone)
         {
         FuzzMap back;
         MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
         const uint32_t code = ResultOf([&] { back.Read(again, FileType::KHvmsFile); });
-        Check(code == 0 || code == 10 || code == 13);
-        if (code == 0)
+        Check(code == KErrorNone || code == KErrorCorrupt || code == KErrorProjectionOverflow);
+        if (code == KErrorNone)
             {
             Check(back.DataSetName() == fromMemory.DataSetName() && back.Copyright() == fromMemory.Copyright());
             Check(back.Layers() == fromMemory.Layers());

@@ -1,6 +1,6 @@
 // Reads fuzzed bytes as a layer query and as a list of layer queries, the bodies of the map
 // server's object queries. Both streams must read them alike; whatever is accepted must be written
-// (or refused with 15 for a clip whose steps the path reader cannot take) and read back alike.
+// (or refused with KErrorInvalidParameter for a clip whose steps the path reader cannot take) and read back alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +58,7 @@ void FuzzOne(const uint8_t* aData, size_t aSize, unsigned aChunk)
     if (!StepsFit(param.clip.Outline()))
         {
         MemoryOutputStream out;
-        Check(ResultOf([&] { param.Write(out); }) == 15 && out.Data().empty());
+        Check(ResultOf([&] { param.Write(out); }) == KErrorInvalidParameter && out.Data().empty());
         return;
         }
     // Only the outline travels: a clip thinned when it was read comes back as the region of its

@@ -46,15 +46,15 @@ class FuzzDataBase: public CMapDataBase
 /** The failures of damaged data: end of data, unimplemented type, corrupt, out of range, overlong string. */
 bool IsDataFailure(uint32_t code)
     {
-    return code == 3 || code == 7 || code == 10 || code == 13 || code == 17;
+    return code == KErrorEndOfData || code == KErrorUnimplemented || code == KErrorCorrupt || code == KErrorProjectionOverflow || code == KErrorOverflow;
     }
 
-/** A count beyond the data fails with 10 where the length is known, at the end of data elsewhere. */
+/** A count beyond the data fails with KErrorCorrupt where the length is known, at the end of data elsewhere. */
 void CheckAgreement(uint32_t memoryCode, uint32_t chunkCode)
     {
-    Check(memoryCode == 0 || IsDataFailure(memoryCode));
-    Check(chunkCode == 0 || IsDataFailure(chunkCode));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && chunkCode == 3));
+    Check(memoryCode == KErrorNone || IsDataFailure(memoryCode));
+    Check(chunkCode == KErrorNone || IsDataFailure(chunkCode));
+    Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode == KErrorEndOfData));
     }
 
 bool SameRaster(const MapObject& a, const MapObject& b)
@@ -151,14 +151,14 @@ void FuzzObject(const uint8_t* data, size_t size, unsigned chunk, bool inDegrees
         {
         const uint32_t writeCode = fromMemory->Write(out, nullptr);
         // Rounding at the edge of the 32-bit range of scaled degrees may step over it.
-        Check(writeCode == 0 || writeCode == 13);
+        Check(writeCode == KErrorNone || writeCode == KErrorProjectionOverflow);
         if (writeCode)
             return;
         MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
         std::unique_ptr<MapObject> back;
         const uint32_t code = ResultOf([&] { back = CBasicMapObject::New(again, db); });
         // Rounding may also widen a step between two points beyond what the path reader takes.
-        Check(code == 0 || code == 13 || (code == 10 && HasOverWideStep(*fromMemory, *db.Projection())));
+        Check(code == KErrorNone || code == KErrorProjectionOverflow || (code == KErrorCorrupt && HasOverWideStep(*fromMemory, *db.Projection())));
         if (!code)
             {
             Check(SameShape(*fromMemory, *back));

@@ -92,12 +92,12 @@ void FuzzBinary(const uint8_t* data, size_t size, unsigned chunk)
     UnknownLengthStream chunked(data, size, chunk);
     const uint32_t chunkCode = ResultOf([&] { fromChunks = Outline::Read(chunked); });
 
-    Check(memoryCode == 0 || memoryCode == 3 || memoryCode == 10);
-    Check(chunkCode == 0 || chunkCode == 3 || chunkCode == 10);
-    // A count beyond the data fails with 10 where the length is known, at the end of data elsewhere.
-    Check((memoryCode == 0) == (chunkCode == 0));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && chunkCode == 3));
-    if (memoryCode == 0)
+    Check(memoryCode == KErrorNone || memoryCode == KErrorEndOfData || memoryCode == KErrorCorrupt);
+    Check(chunkCode == KErrorNone || chunkCode == KErrorEndOfData || chunkCode == KErrorCorrupt);
+    // A count beyond the data fails with KErrorCorrupt where the length is known, at the end of data elsewhere.
+    Check((memoryCode == KErrorNone) == (chunkCode == KErrorNone));
+    Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode == KErrorEndOfData));
+    if (memoryCode == KErrorNone)
         {
         Check(fromMemory == fromChunks);
         Check(memory.Position() == chunked.Position());
@@ -112,7 +112,7 @@ void FuzzXml(const uint8_t* data, size_t size)
     const uint32_t code = ResultOf([&] { path = Outline::ReadFromXml(in); });
     if (code)
         {
-        Check((code == 3 && size == 0) || (code >= KFirstXmlResult && code <= KLastXmlResult));
+        Check((code == KErrorEndOfData && size == 0) || (code >= KFirstXmlResult && code <= KLastXmlResult));
         return;
         }
     // The writers leave out empty contours (XML) or forget that they were closed (binary).

@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         const uint32_t memoryCode = ResultOf([&] { memory.emplace().Read(in); });
         UnknownLengthStream chunked(aData, aSize, aChunk);
         const uint32_t chunkCode = ResultOf([&] { chunks.emplace().Read(chunked); });
-        Check(memoryCode == 0 || IsRequestFailure(memoryCode));
-        Check(chunkCode == 0 || IsRequestFailure(chunkCode));
+        Check(memoryCode == KErrorNone || IsRequestFailure(memoryCode));
+        Check(chunkCode == KErrorNone || IsRequestFailure(chunkCode));
         // A count the memory stream refuses up front meets the end of the data where the length is unknown.
-        Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode != 0));
+        Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode != KErrorNone));
         if (memoryCode)
             return;
         Check(in.Position() == chunked.Position());

@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         const uint32_t memoryCode = ResultOf([&] { memory.emplace(in); });
         UnknownLengthStream chunked(aData, aSize, aChunk);
         const uint32_t chunkCode = ResultOf([&] { chunks.emplace(chunked); });
-        Check(memoryCode == 0 || IsXmlFailure(memoryCode));
-        Check(chunkCode == 0 || IsXmlFailure(chunkCode));
+        Check(memoryCode == KErrorNone || IsXmlFailure(memoryCode));
+        Check(chunkCode == KErrorNone || IsXmlFailure(chunkCode));
         // Fed whole or in pieces, the parser may name a different error in the same malformed text.
-        Check((memoryCode == 0) == (chunkCode == 0));
+        Check((memoryCode == KErrorNone) == (chunkCode == KErrorNone));
         if (memoryCode)
             return;
         Check(HalvorineFuzz::SameAsXmlCarriesIt(*memory, *chunks));

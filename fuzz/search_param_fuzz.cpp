@@ -1,6 +1,6 @@
 // Reads fuzzed bytes as a text search and as a street search, the bodies of the map server's
 // search queries. Both streams must read them alike; whatever is accepted must be written (or
-// refused with 15 for a clip whose steps the path reader cannot take) and read back alike.
+// refused with KErrorInvalidParameter for a clip whose steps the path reader cannot take) and read back alike.
 
 #include <cstddef>
 #include <cstdint>

@@ -88,7 +88,7 @@ class VectorTileXYZ
 
 /**
 The tile in map coordinates of a pyramid chosen by EPSG number (3857, 4326, any other for vector
-tiles). Throws 15 for a zoom outside 0 to 21 and, in the first two pyramids, for a tile outside
+tiles). Throws KErrorInvalidParameter for a zoom outside 0 to 21 and, in the first two pyramids, for a tile outside
 the pyramid.
 */
 RectFP TileBounds(int scheme, int x, int y, int zoom);

@@ -116,7 +116,7 @@ class MWritableMapDataBase
     virtual void DeleteMapObjectRange(uint64_t aFirst, uint64_t aLast, uint64_t& aDeletedCount, const MString& aCondition) = 0;
     /** Inserts each object through InsertMapObject under a new id; the caller keeps the objects. */
     virtual void InsertMapObjects(const std::vector<std::unique_ptr<MapObject>>& aObjects, bool aReplace);
-    /** Reads a file of the given type into the database; 7 for a type the kind does not read. */
+    /** Reads a file of the given type into the database; KErrorUnimplemented for a type the kind does not read. */
     virtual void Read(InputStream& aStream, FileType aType);
 
     // Shapes made for the caller and inserted through InsertMapObject
@@ -165,7 +165,7 @@ class CMapDataBase
         int64_t end = 0;
         };
 
-    /** Takes the stream and its name; 15 for a null stream. */
+    /** Takes the stream and its name; KErrorInvalidParameter for a null stream. */
     explicit CMapDataBase(std::unique_ptr<InputStream> aStream);
     CMapDataBase(const CMapDataBase&) = delete;
     CMapDataBase& operator=(const CMapDataBase&) = delete;
@@ -283,7 +283,7 @@ class CMapDataBase
     /**
     Writes the whole database to a file of the given type, whole or not at all: it is written
     beside the target and replaces it only when complete, so on failure an old file is left
-    untouched. 7 for a type that cannot be written, before anything is made.
+    untouched. KErrorUnimplemented for a type that cannot be written, before anything is made.
     */
     void Write(const MString& aFileName, FileType aType);
     /** The objects of one query in the serialised form in map coordinates with user data, back to back. */
@@ -294,8 +294,8 @@ class CMapDataBase
     /**
     Reads a GPX document into the database's writable side: waypoints into the layer "gpx/wpt",
     tracks into "gpx/trk" and routes into "gpx/rte", each under a new id with its name as its label
-    (mapdata/exchange/gpx.cpp). Nothing is inserted unless the whole document reads. 56 for a
-    database without a writable side, 24 for one without a projection; the reader's failures as
+    (mapdata/exchange/gpx.cpp). Nothing is inserted unless the whole document reads. KErrorMapDataReadOnly for a
+    database without a writable side, KErrorNoProjection for one without a projection; the reader's failures as
     ReadGpx (mapdata/exchange/gpx.h) gives them.
     */
     void ReadGpx(InputStream& aStream, FileLocation& aLocation);
@@ -317,9 +317,9 @@ class CMapDataBase
     Point2<double> DegreesToMapCoordinates(const Point2<double>& aPoint) const;
     Point2<double> ScaledDegreesToMapCoordinates(const Point& aPoint) const;
     Point MapCoordinatesToScaledDegrees(const Point2<double>& aPoint) const;
-    /** Times 32; 7 unless the point format is 8. */
+    /** Times 32; KErrorUnimplemented unless the point format is 8. */
     Point2<double> MapMetersToMapCoordinates(const Point2<double>& aPoint) const;
-    /** Times 1/32; 7 unless the point format is 8. */
+    /** Times 1/32; KErrorUnimplemented unless the point format is 8. */
     Point2<double> MapCoordinatesToMapMeters(const Point2<double>& aPoint) const;
     /** The geodesic distance on the WGS 84 ellipsoid. */
     double DistanceInMetersBetweenMapPoints(const Point& aA, const Point& aB) const;
