@@ -16,6 +16,7 @@
 #include "core/string.h"
 #include "geometry/path.h"
 #include "geometry/point.h"
+#include "geometry/tile.h"
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/feature_info.h"
@@ -47,24 +48,6 @@ enum class FileType: int32_t
     KKmlFile = 5,
     KSqliteFile = 6,        // the SQLite map database
     KGpxFile = 8            // read only
-    };
-
-/**
-The address of one tile of a tiled map set; (0, 0, -1) for a database or request that is none.
-The set's projection decides the pyramid (Web Mercator, plate carrée or vector tiles), so unlike
-VectorTileXYZ (geometry/tile.h) it knows no bounds of its own.
-*/
-class TileXYZ
-    {
-    public:
-    constexpr TileXYZ() noexcept = default;
-    constexpr TileXYZ(int32_t aX, int32_t aY, int32_t aZoom) noexcept: x(aX), y(aY), zoom(aZoom) { }
-    constexpr bool operator==(const TileXYZ&) const noexcept = default;
-    constexpr bool IsTile() const noexcept { return zoom >= 0; }
-
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t zoom = -1;
     };
 
 /** The options and keys of online services, by name; the framework's engine holds them. */
