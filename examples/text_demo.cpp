@@ -86,7 +86,10 @@ int main(int argc, char** argv)
                 CRCGenerator().Generate(0, reinterpret_cast<const uint8_t*>(sample), 9));
 
     std::printf("\nResult messages:\n");
-    for (uint32_t code: { 0u, 10u, 15u, 58u, XmlResult(4, 12, 5), SqliteResult(5), SystemResult(2), 76u })
+    // 58 was never given a meaning, and the count is one past the last code: both read as unknown.
+    const uint32_t codes[] = { KErrorNone, KErrorCorrupt, KErrorInvalidParameter, 58, XmlResult(4, 12, 5), SqliteResult(5),
+                               SystemResult(2), KEngineResultCount };
+    for (const uint32_t code: codes)
         std::printf("  0x%08X %s\n", code, ResultString(code).c_str());
     return 0;
     }

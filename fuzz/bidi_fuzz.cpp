@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     catch (const Result& result)
         {
-        Check(styleCodes && uint32_t(result) == 5);
+        Check(styleCodes && uint32_t(result) == KErrorTextTruncated);
         }
 
     // Order directly, carrying the original positions.

@@ -158,8 +158,8 @@ void CheckOperations(const Bitmap& bitmap, const uint8_t* data, size_t size)
 
     MemoryOutputStream png;
     const Result written = bitmap.WritePng(png, Steer(data, size, 8) & 1);
-    Check(written == 0 || written == 7 || written == 55);
-    if (written == 0)
+    Check(written == KErrorNone || written == KErrorUnimplemented || written == KErrorPngWrite);
+    if (written == KErrorNone)
         {
         MemoryInputStream in(png.Data().data(), int64_t(png.Data().size()));
         const Bitmap back(in);
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Result chunkCode(99);
     const Bitmap fromChunks = Bitmap::Read(chunkCode, chunked);
 
-    Check(memoryCode == 0 || memoryCode == 10);
+    Check(memoryCode == KErrorNone || memoryCode == KErrorCorrupt);
     Check(memoryCode == chunkCode);
     if (memoryCode)
         {
@@ -196,12 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Check(fromMemory.RowBytes() >= (int64_t(fromMemory.Width()) * (fromMemory.Type() & 63) + 7) / 8);
 
     MemoryOutputStream out;
-    Check(fromMemory.Write(out) == 0);
+    Check(fromMemory.Write(out) == KErrorNone);
     Check(out.Data().size() <= size_t(memory.Position()));
     MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
     Result againCode(99);
     Check(Same(Bitmap::Read(againCode, again), fromMemory));
-    Check(againCode == 0 && again.Position() == int64_t(out.Data().size()));
+    Check(againCode == KErrorNone && again.Position() == int64_t(out.Data().size()));
 
     const size_t used = size_t(memory.Position());
     CheckOperations(fromMemory, bytes.data() + used, bytes.size() - used);

@@ -22,6 +22,7 @@
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
 #include "mapdata/object_condition.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -38,18 +39,18 @@ void Check(bool condition)
 /** Damaged data: end of data, corrupt, overlong string. */
 bool IsDataFailure(uint32_t code)
     {
-    return code == 3 || code == 10 || code == 17;
+    return code == KErrorEndOfData || code == KErrorCorrupt || code == KErrorOverflow;
     }
 
 /**
-A count beyond the data fails with 10 where the length is known, before anything is read for it;
+A count beyond the data fails with KErrorCorrupt where the length is known, before anything is read for it;
 elsewhere the items are read until one of them fails.
 */
 void CheckAgreement(uint32_t memoryCode, uint32_t chunkCode)
     {
-    Check(memoryCode == 0 || IsDataFailure(memoryCode));
-    Check(chunkCode == 0 || IsDataFailure(chunkCode));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && chunkCode != 0));
+    Check(memoryCode == KErrorNone || IsDataFailure(memoryCode));
+    Check(chunkCode == KErrorNone || IsDataFailure(chunkCode));
+    Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode != KErrorNone));
     }
 
 /** Objects of every type, with and without attributes, geometry and projection. */
@@ -88,7 +89,7 @@ const std::vector<std::unique_ptr<MapObject>>& Samples()
 /** Run-time failures of a test: a program that cannot run, a division by zero, a measure that cannot be had. */
 bool IsMatchFailure(uint32_t code)
     {
-    return code == 10 || code == 34 || code == 75;
+    return code == KErrorCorrupt || code == KErrorDivideByZero || code == KErrorExpressionVariableNotAllowed;
     }
 
 /** The answers of a test for every sample, failures as codes above 1; fast kinds checked against their program. */
@@ -98,8 +99,8 @@ std::vector<uint32_t> Answers(const MapObjectTest& test)
     for (const auto& object: Samples())
         {
         bool matched = false;
-        const uint32_t code = FailureOf([&] { matched = test.Matches(*object, nullptr); });
-        Check(code == 0 || IsMatchFailure(code));
+        const uint32_t code = ResultOf([&] { matched = test.Matches(*object, nullptr); });
+        Check(code == KErrorNone || IsMatchFailure(code));
         answers.push_back(code ? code : uint32_t(matched));
         if (test.TestKind() == MapObjectTest::Kind::KGeneral || test.Program().empty())
             continue;
@@ -112,8 +113,8 @@ std::vector<uint32_t> Answers(const MapObjectTest& test)
         dictionary.path = object.get();
         ExpressionEvaluator evaluator(&dictionary);
         bool ran = false;
-        const uint32_t runCode = FailureOf([&] { ran = evaluator.EvaluateLogical(test.Program()); });
-        Check(runCode == 0 && ran == matched && code == 0);
+        const uint32_t runCode = ResultOf([&] { ran = evaluator.EvaluateLogical(test.Program()); });
+        Check(runCode == KErrorNone && ran == matched && code == KErrorNone);
         }
     return answers;
     }
@@ -141,10 +142,10 @@ void FuzzTest(const uint8_t* data, size_t size, unsigned chunk)
     {
     std::unique_ptr<MapObjectTest> fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = std::make_unique<MapObjectTest>(memory); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = std::make_unique<MapObjectTest>(memory); });
     std::unique_ptr<MapObjectTest> fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = std::make_unique<MapObjectTest>(chunked); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = std::make_unique<MapObjectTest>(chunked); });
     CheckAgreement(memoryCode, chunkCode);
     if (memoryCode)
         return;
@@ -157,10 +158,10 @@ void FuzzCondition(const uint8_t* data, size_t size, unsigned chunk)
     {
     std::unique_ptr<MapDataCondition> fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = std::make_unique<MapDataCondition>(memory); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = std::make_unique<MapDataCondition>(memory); });
     std::unique_ptr<MapDataCondition> fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = std::make_unique<MapDataCondition>(chunked); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = std::make_unique<MapDataCondition>(chunked); });
     CheckAgreement(memoryCode, chunkCode);
     if (memoryCode)
         return;
@@ -183,10 +184,10 @@ void FuzzCondition(const uint8_t* data, size_t size, unsigned chunk)
     for (const auto& object: Samples())
         {
         int index = -1;
-        const uint32_t code = FailureOf([&] { index = fromMemory->MatchedStyleIndex(*object, nullptr, nullptr); });
-        Check(code == 0 || IsMatchFailure(code));
+        const uint32_t code = ResultOf([&] { index = fromMemory->MatchedStyleIndex(*object, nullptr, nullptr); });
+        Check(code == KErrorNone || IsMatchFailure(code));
         int backIndex = -1;
-        const uint32_t backCode = FailureOf([&] { backIndex = back.MatchedStyleIndex(*object, nullptr, nullptr); });
+        const uint32_t backCode = ResultOf([&] { backIndex = back.MatchedStyleIndex(*object, nullptr, nullptr); });
         Check(backCode == code && backIndex == index);
         if (code)
             continue;
@@ -197,13 +198,13 @@ void FuzzCondition(const uint8_t* data, size_t size, unsigned chunk)
         // By parts, without geometry: the same answer unless a measure is needed.
         const Rect bounds = object->CBox();
         int partsIndex = -1;
-        const uint32_t partsCode = FailureOf([&]
+        const uint32_t partsCode = ResultOf([&]
             {
             partsIndex = fromMemory->MatchedStyleIndex(object->Id(), object->Type(), *object->LayerName(), object->FeatureInfo(),
                                                        object->StringAttributes(), bounds);
             });
-        Check(partsCode == 0 || IsMatchFailure(partsCode));
-        Check(partsCode != 0 || partsIndex == index || fromMemory->UsesAreaOrLength());
+        Check(partsCode == KErrorNone || IsMatchFailure(partsCode));
+        Check(partsCode != KErrorNone || partsIndex == index || fromMemory->UsesAreaOrLength());
         }
     }
 
@@ -211,9 +212,9 @@ void FuzzText(const uint8_t* data, size_t size)
     {
     const String text(reinterpret_cast<const char*>(data), unsigned(size));
     std::unique_ptr<MapObjectTest> test;
-    const uint32_t code = FailureOf([&] { test = std::make_unique<MapObjectTest>(text, -5, 3, LiteralUnitFunction()); });
+    const uint32_t code = ResultOf([&] { test = std::make_unique<MapObjectTest>(text, -5, 3, LiteralUnitFunction()); });
     // Bad text, a misspelt @-variable, or a division by zero while the sample is evaluated.
-    Check(code == 0 || code == 10 || code == 34 || code == 75);
+    Check(code == KErrorNone || code == KErrorCorrupt || code == KErrorDivideByZero || code == KErrorExpressionVariableNotAllowed);
     if (code)
         return;
     Answers(*test);

@@ -1,5 +1,5 @@
 // Reads fuzzed text as a dash pattern, as style sheets and SVG give them, and strokes a fuzzed line
-// with it through the 32-bit colour context. Reading may only fail with 10; a pattern read must
+// with it through the 32-bit colour context. Reading may only fail with KErrorCorrupt; a pattern read must
 // be the numbers of the text. Stroking may only fail with the rasteriser's overflow, and must leave
 // every pixel outside the clip empty.
 //

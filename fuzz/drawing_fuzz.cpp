@@ -1,6 +1,6 @@
 // Reads fuzzed bytes as a serialised bitmap and draws it through the 32-bit colour context every way
 // a bitmap from outside is drawn: as a bitmap, as a monochrome icon, with a glow, and as the pattern
-// that fills a shape. Drawing may only fail with 7 (a type that is not drawn) or 10 (a palette
+// that fills a shape. Drawing may only fail with KErrorUnimplemented (a type that is not drawn) or KErrorCorrupt (a palette
 // index beyond the palette), and must leave every pixel outside the clip as it was.
 //
 // The bytes after the bitmap steer the drawing: the position, the paint's alpha, the clip's

@@ -13,6 +13,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "graphics/text/engine.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -36,7 +37,7 @@ struct Engines
 
 bool Allowed(uint32_t code)
     {
-    return code == 0 || code == 3 || code == 15 || (code >= KFirstXmlResult && code <= KLastXmlResult);
+    return code == KErrorNone || code == KErrorEndOfData || code == KErrorInvalidParameter || (code >= KFirstXmlResult && code <= KLastXmlResult);
     }
 
 /** An XML code from the parser itself, not from the handler. */
@@ -64,14 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engines->chunked.ClearAbbreviations();
 
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t wholeCode = FailureOf([&] { engines->whole.Configure(memory); });
+    const uint32_t wholeCode = ResultOf([&] { engines->whole.Configure(memory); });
     UnknownLengthStream chunks(data, size, 7);
-    const uint32_t chunkedCode = FailureOf([&] { engines->chunked.Configure(chunks); });
+    const uint32_t chunkedCode = ResultOf([&] { engines->chunked.Configure(chunks); });
     Check(Allowed(wholeCode) && Allowed(chunkedCode));
     // Success and the handler's own errors come alike; the parser may tell malformed XML by another
     // code or place when it gets it piecemeal, and an empty memory stream ends before the parser starts.
-    if (SyntaxError(wholeCode) || wholeCode == 3)
-        Check(SyntaxError(chunkedCode) || chunkedCode == 3);
+    if (SyntaxError(wholeCode) || wholeCode == KErrorEndOfData)
+        Check(SyntaxError(chunkedCode) || chunkedCode == KErrorEndOfData);
     else
         Check(wholeCode == chunkedCode);
 

@@ -2,7 +2,7 @@
 //
 // Even modes take the input as expression text (UTF-8). It is evaluated directly, compiled,
 // and the program is run, written and read back. Compiled programs must be accepted by the
-// reader and must never fail with 10 when run; where the two forms agree by design (no "or",
+// reader and must never fail with KErrorCorrupt when run; where the two forms agree by design (no "or",
 // "and" or ">>" in the text) the direct and compiled values must be equal.
 //
 // Odd modes read the input as a serialised program, from a memory stream and from a stream of
@@ -26,7 +26,9 @@
 #include "mapdata/expression.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/rpn_expression.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -40,7 +42,7 @@ void Check(bool aCondition)
     }
 
 /**
-Answers every name deterministically: '@type' is 3 and other '@' names throw 75; otherwise the
+Answers every name deterministically: '@type' is 3 and other '@' names throw KErrorExpressionVariableNotAllowed; otherwise the
 name's length decides between a number, a string of the name, nothing, and the arguments'
 texts joined. Index i below 4 gives 10 i.
 */
@@ -88,34 +90,13 @@ class FuzzDictionary: public MVariableDictionary
         }
     };
 
-/** Delivers a few bytes a chunk, cannot tell its length, and ends with empty chunks. */
-template<class F> uint32_t Attempt(F aCall)
-    {
-    try
-        {
-        aCall();
-        }
-    catch (const Result& r)
-        {
-        return r;
-        }
-    return 0;
-    }
-
-std::vector<uint8_t> Serialised(const RpnExpression& aProgram)
-    {
-    MemoryOutputStream out;
-    aProgram.Write(out);
-    return out.Data();
-    }
-
 bool SameNumber(double aA, double aB)
     {
     return (std::isnan(aA) && std::isnan(aB)) || std::bit_cast<uint64_t>(aA) == std::bit_cast<uint64_t>(aB);
     }
 
 /**
-Runs a program that the reader or the compiler accepted. A compiled one must not fail with 10; a
+Runs a program that the reader or the compiler accepted. A compiled one must not fail with KErrorCorrupt; a
 read one may, where its values do not fit what it does.
 */
 void RunValid(const RpnExpression& aProgram, bool aCompiled)
@@ -123,11 +104,11 @@ void RunValid(const RpnExpression& aProgram, bool aCompiled)
     const FuzzDictionary dictionary;
     ExpressionEvaluator evaluator(&dictionary);
     String text;
-    const uint32_t code = Attempt([&] { evaluator.EvaluateString(aProgram, text); });
-    Check(code == 0 || code == 34 || code == 75 || (code == 10 && !aCompiled));
+    const uint32_t code = ResultOf([&] { evaluator.EvaluateString(aProgram, text); });
+    Check(code == KErrorNone || code == KErrorDivideByZero || code == KErrorExpressionVariableNotAllowed || (code == KErrorCorrupt && !aCompiled));
     TextBuffer<16> small;
-    Check(Attempt([&] { evaluator.EvaluateString(aProgram, small); }) == code);
-    const uint32_t logical = Attempt([&] { evaluator.EvaluateLogical(aProgram); });
+    Check(ResultOf([&] { evaluator.EvaluateString(aProgram, small); }) == code);
+    const uint32_t logical = ResultOf([&] { evaluator.EvaluateLogical(aProgram); });
     Check(aProgram.empty() ? logical == 10 : logical == code);
     }
 
@@ -141,18 +122,18 @@ void FuzzText(const uint8_t* aData, size_t aSize)
     double directNumber = 0;
     String directText;
     bool directFlag = false;
-    const uint32_t direct = Attempt([&] { evaluator.Evaluate(text, &directNumber, &directText, &directFlag); });
+    const uint32_t direct = ResultOf([&] { evaluator.Evaluate(text, &directNumber, &directText, &directFlag); });
     Check(direct == 0 || direct == 10 || direct == 34 || direct == 75);
 
     RpnExpression program;
-    const uint32_t compiled = Attempt([&] { evaluator.Compile(text, program); });
+    const uint32_t compiled = ResultOf([&] { evaluator.Compile(text, program); });
     // Compiling reads the same text and looks up the same names, but a division by zero gives 0.
     Check(direct == 34 ? compiled != 34 : compiled == direct);
 
-    const uint32_t logical = Attempt([&] { evaluator.EvaluateLogical(text); });
+    const uint32_t logical = ResultOf([&] { evaluator.EvaluateLogical(text); });
     Check(logical == 0 || logical == 10 || logical == 34 || logical == 75);
     unsigned length = 0;
-    const uint32_t bracketed = Attempt([&]
+    const uint32_t bracketed = ResultOf([&]
         {
         evaluator.EvaluateBracketedExpression(text, nullptr, nullptr, nullptr, &length, [](const MString&) { });
         });
@@ -162,17 +143,17 @@ void FuzzText(const uint8_t* aData, size_t aSize)
     if (compiled)
         return;
     Check(program.IsValid());
-    const std::vector<uint8_t> bytes = Serialised(program);
+    const std::vector<uint8_t> bytes = Written(program);
     MemoryInputStream in(bytes.data(), int64_t(bytes.size()));
     RpnExpression read;
-    Check(Attempt([&] { read.Read(in); }) == 0);
-    Check(Serialised(read) == bytes);
+    Check(ResultOf([&] { read.Read(in); }) == KErrorNone);
+    Check(Written(read) == bytes);
     RunValid(program, true);
 
     double number = 0;
     String compiledText;
     bool flag = false;
-    const uint32_t run = Attempt([&] { evaluator.Evaluate(program, &number, &compiledText, &flag); });
+    const uint32_t run = ResultOf([&] { evaluator.Evaluate(program, &number, &compiledText, &flag); });
     Check(run == 0 || run == 34 || run == 75);
     // The text as decoded: invalid UTF-8 may have become any of these.
     const std::string decoded = text.CreateUtf8String();
@@ -194,14 +175,14 @@ void FuzzProgram(const uint8_t* aData, size_t aSize)
     const std::vector<uint8_t> data(aData, aData + aSize);
     MemoryInputStream memory(data.data(), int64_t(data.size()));
     RpnExpression program;
-    const uint32_t code = Attempt([&] { program.Read(memory); });
-    Check(code == 0 || code == 3 || code == 10 || code == 17);
+    const uint32_t code = ResultOf([&] { program.Read(memory); });
+    Check(code == KErrorNone || code == KErrorEndOfData || code == KErrorCorrupt || code == KErrorOverflow);
 
     UnknownLengthStream open(data.data(), data.size(), 5);
     RpnExpression other;
-    const uint32_t openCode = Attempt([&] { other.Read(open); });
-    Check(openCode == 0 || openCode == 3 || openCode == 10 || openCode == 17);
-    Check((code == 0) == (openCode == 0));
+    const uint32_t openCode = ResultOf([&] { other.Read(open); });
+    Check(openCode == KErrorNone || openCode == KErrorEndOfData || openCode == KErrorCorrupt || openCode == KErrorOverflow);
+    Check((code == KErrorNone) == (openCode == KErrorNone));
     if (code)
         {
         Check(program.empty() && other.empty());
@@ -209,12 +190,12 @@ void FuzzProgram(const uint8_t* aData, size_t aSize)
         }
 
     Check(program.IsValid());
-    const std::vector<uint8_t> bytes = Serialised(program);
-    Check(Serialised(other) == bytes);
+    const std::vector<uint8_t> bytes = Written(program);
+    Check(Written(other) == bytes);
     MemoryInputStream again(bytes.data(), int64_t(bytes.size()));
     RpnExpression reread;
-    Check(Attempt([&] { reread.Read(again); }) == 0);
-    Check(Serialised(reread) == bytes);
+    Check(ResultOf([&] { reread.Read(again); }) == KErrorNone);
+    Check(Written(reread) == bytes);
     RunValid(program, false);
     }
 

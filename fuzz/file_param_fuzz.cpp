@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     catch (const Result& result)
         {
-        if (result != 15)
+        if (result != KErrorInvalidParameter)
             __builtin_trap();
         return 0;
         }
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> buffered, mapped;
     const uint32_t bufferedCode = ReadAll<Buffered>(slice, buffered);
     const uint32_t mappedCode = ReadAll<MemoryMappedFileInputStream>(slice, mapped);
-    if (bufferedCode != mappedCode || (bufferedCode != 0 && bufferedCode != 15))
+    if (bufferedCode != mappedCode || (bufferedCode != KErrorNone && bufferedCode != KErrorInvalidParameter))
         __builtin_trap();
     if (bufferedCode)
         return 0;

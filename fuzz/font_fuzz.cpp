@@ -1,7 +1,7 @@
 // Reads fuzzed bytes as a font through FreeType and draws text with every typeface it gives (the
 // first eight), straight and along a curved path, into a small 32-bit context, and measures it.
-// Loading may only fail with a Result; drawing may only return 0, 3 (a sharp turn), 4 (the path
-// ran out) or 5 (a character no typeface has), and must ink nothing outside the context.
+// Loading may only fail with a Result; drawing may only return KErrorNone, KSharpTurn, KPathTooShort
+// (the path ran out) or KNoGlyph (a character no typeface has), and must ink nothing outside the context.
 //
 // Byte 0 chooses the pixel size (4 to 67), byte 1 the transform (bit 0 a rotation, bit 1 a
 // slant, bit 2 a stretch) and the spacing (bit 3); the font's bytes follow.
@@ -91,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
                 font.CanDrawText(text);
                 TextMetrics metrics;
                 const Result straight = font.DrawText(&context, text, Point2<double>(10.3, 30.6), param, metrics);
-                Check(straight == 0 || straight == 5);
+                Check(straight == KErrorNone || straight == Font::KNoGlyph);
                 param.path = &arc;
                 param.pathStart = 3;
                 param.flags = uint8_t(steer >> 4 & 3);
                 const Result along = font.DrawText(&context, text, Point2<double>(), param, metrics);
-                Check(along == 0 || along == 3 || along == 4 || along == 5);
+                Check(along == KErrorNone || along == Font::KSharpTurn || along == Font::KPathTooShort || along == Font::KNoGlyph);
                 font.DrawText(nullptr, text, Point2<double>(-5.5, -7.25), TextParam(), metrics);
                 }
             catch (const Result&)

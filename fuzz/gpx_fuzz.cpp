@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
         failure = result;
         }
-    Check(failure == 0 || failure == 10 || failure == 13 || failure == 15);
+    Check(failure == KErrorNone || failure == KErrorCorrupt || failure == KErrorProjectionOverflow || failure == KErrorInvalidParameter);
     Check(location.byteIndex <= int32_t(size));
     if (!failure)
         {

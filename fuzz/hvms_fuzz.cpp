@@ -20,6 +20,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "search/find.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -68,18 +69,18 @@ class FuzzMap: public CMemoryMapDataBase
 /** End of data, unimplemented object type, corrupt, out of range, overlong string. */
 bool IsDataFailure(uint32_t code)
     {
-    return code == 3 || code == 7 || code == 10 || code == 13 || code == 17;
+    return code == KErrorEndOfData || code == KErrorUnimplemented || code == KErrorCorrupt || code == KErrorProjectionOverflow || code == KErrorOverflow;
     }
 
 /**
-A count beyond the data fails with 10 where the length is known; elsewhere at the end of data, or
+A count beyond the data fails with KErrorCorrupt where the length is known; elsewhere at the end of data, or
 with 17 for a string length beyond 32 bits.
 */
 void CheckAgreement(uint32_t memoryCode, uint32_t chunkCode)
     {
-    Check(memoryCode == 0 || IsDataFailure(memoryCode));
-    Check(chunkCode == 0 || IsDataFailure(chunkCode));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && (chunkCode == 3 || chunkCode == 17)));
+    Check(memoryCode == KErrorNone || IsDataFailure(memoryCode));
+    Check(chunkCode == KErrorNone || IsDataFailure(chunkCode));
+    Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && (chunkCode == KErrorEndOfData || chunkCode == KErrorOverflow)));
     }
 
 bool SameText(const MapObject& a, const MapObject& b)
@@ -134,10 +135,10 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
     {
     FuzzMap fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory.Read(memory, FileType::KHvmsFile); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory.Read(memory, FileType::KHvmsFile); });
     FuzzMap fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks.Read(chunked, FileType::KHvmsFile); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks.Read(chunked, FileType::KHvmsFile); });
     CheckAgreement(memoryCode, chunkCode);
 
     // The objects before a failure are the same on both streams.
@@ -151,22 +152,22 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
         }
     // A layer count beyond the data fails before the first name where the length is known, after
     // the last one elsewhere.
-    Check(memoryCode != 0 || fromMemory.Layers() == fromChunks.Layers());
+    Check(memoryCode != KErrorNone || fromMemory.Layers() == fromChunks.Layers());
     Check(fromMemory.DataSetName() == fromChunks.DataSetName());
     Check(fromMemory.Extent() == fromChunks.Extent());
 
     // Written and read back: every object comes back under its id, unless rounding at the ends
     // of the ranges steps over them, or moves it within reach of a duplicate.
     MemoryOutputStream out;
-    const uint32_t writeCode = FailureOf([&] { fromMemory.WriteHvms(out, FindParam()); });
-    Check(writeCode == 0 || writeCode == 13);
-    if (writeCode == 0)
+    const uint32_t writeCode = ResultOf([&] { fromMemory.WriteHvms(out, FindParam()); });
+    Check(writeCode == KErrorNone || writeCode == KErrorProjectionOverflow);
+    if (writeCode == KErrorNone)
         {
         FuzzMap back;
         MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
-        const uint32_t code = FailureOf([&] { back.Read(again, FileType::KHvmsFile); });
-        Check(code == 0 || code == 10 || code == 13);
-        if (code == 0)
+        const uint32_t code = ResultOf([&] { back.Read(again, FileType::KHvmsFile); });
+        Check(code == KErrorNone || code == KErrorCorrupt || code == KErrorProjectionOverflow);
+        if (code == KErrorNone)
             {
             Check(back.DataSetName() == fromMemory.DataSetName() && back.Copyright() == fromMemory.Copyright());
             Check(back.Layers() == fromMemory.Layers());
@@ -181,7 +182,7 @@ void FuzzHvms(const uint8_t* data, size_t size, unsigned chunk)
 
     // A second reading gives new ids and replaces duplicates; the map stays whole.
     MemoryInputStream second(data, int64_t(size));
-    const uint32_t secondCode = FailureOf([&] { fromMemory.Read(second, FileType::KHvmsFile); });
+    const uint32_t secondCode = ResultOf([&] { fromMemory.Read(second, FileType::KHvmsFile); });
     Check(secondCode == memoryCode);
     CheckReachable(fromMemory);
     CheckReachable(fromChunks);

@@ -1,7 +1,7 @@
 // Makes an icon from fuzzed style-sheet values and draws it at a point and repeated along a fuzzed
 // path, with and without the label test and a label handler, into 64 x 64 contexts. Making an
-// icon may fail only with a Result (3, 10, 15 or 17, as the kind allows); drawing with 10 (source
-// that draws nothing) or the rasteriser's overflow. Tests answer 0, 1 or 2, and a label context
+// icon may fail only with a Result (KErrorEndOfData, KErrorCorrupt, KErrorInvalidParameter or KErrorOverflow, as the kind
+// allows); drawing with KErrorCorrupt (source that draws nothing) or the rasteriser's overflow. Tests answer KFree, KOccupied or KOutside, and a label context
 // has its own bitmap and clip back after every drawing.
 //
 // Byte 0: bits 0-1 the kind (0 path, 1 bitmap from SVG, 2 text), bit 2 reversed, bit 3 label
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         for (const bool clip: { false, true })
             {
             const Result tested = icon->Test(labels, Point(30, 40), clip);
-            Check(tested == Result(KErrorNone) || tested == Result(KErrorGeneral) || tested == Result(KErrorNoMemory));
+            Check(tested == CLabelGraphicsContext::KFree || tested == CLabelGraphicsContext::KOccupied || tested == CLabelGraphicsContext::KOutside);
             }
         icon->DrawRepeated(gc, &labels, path, (flags & 4) != 0, repeatedFlags, interval, color);
         }

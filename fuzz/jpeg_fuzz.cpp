@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     uint32_t partCode = 0, wholeCode = 0;
     const Bitmap part = Decode(forPart, partCode, { 7, 11, 36, 37 });
     const Bitmap whole = Decode(forWhole, wholeCode, { 7, 11, 36, 37 }, ImageCompleteness::KRequireWhole);
-    Check(wholeCode ? wholeCode == partCode || wholeCode == 37 : !partCode && SamePixels(part, whole));
+    Check(wholeCode ? wholeCode == partCode || wholeCode == KErrorJpegRead : !partCode && SamePixels(part, whole));
     return 0;
     }

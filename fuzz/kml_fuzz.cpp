@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
         failure = result;
         }
-    Check(failure == 0);
+    Check(failure == KErrorNone);
     Check(again->MapObjectCount() <= written.Data().size());
     return 0;
     }

@@ -1,6 +1,6 @@
 // Reads fuzzed bytes as a layer query and as a list of layer queries, the bodies of the map
 // server's object queries. Both streams must read them alike; whatever is accepted must be written
-// (or refused with 15 for a clip whose steps the path reader cannot take) and read back alike.
+// (or refused with KErrorInvalidParameter for a clip whose steps the path reader cannot take) and read back alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "geometry/clip_region.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/map_data_condition.h"
+#include "support/result_of.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;
@@ -57,7 +58,7 @@ void FuzzOne(const uint8_t* aData, size_t aSize, unsigned aChunk)
     if (!StepsFit(param.clip.Outline()))
         {
         MemoryOutputStream out;
-        Check(FailureOf([&] { param.Write(out); }) == 15 && out.Data().empty());
+        Check(ResultOf([&] { param.Write(out); }) == KErrorInvalidParameter && out.Data().empty());
         return;
         }
     // Only the outline travels: a clip thinned when it was read comes back as the region of its
@@ -88,7 +89,7 @@ void FuzzList(const uint8_t* aData, size_t aSize, unsigned aChunk)
         fit = fit && StepsFit(params[i].clip.Outline());
         }
     MemoryOutputStream out;
-    const uint32_t code = FailureOf([&] { params.Write(out); });
+    const uint32_t code = ResultOf([&] { params.Write(out); });
     Check(code == (fit ? 0u : 15u));
     if (code)
         {

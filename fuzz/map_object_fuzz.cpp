@@ -18,6 +18,7 @@
 #include "graphics/paint/bitmap.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -45,15 +46,15 @@ class FuzzDataBase: public CMapDataBase
 /** The failures of damaged data: end of data, unimplemented type, corrupt, out of range, overlong string. */
 bool IsDataFailure(uint32_t code)
     {
-    return code == 3 || code == 7 || code == 10 || code == 13 || code == 17;
+    return code == KErrorEndOfData || code == KErrorUnimplemented || code == KErrorCorrupt || code == KErrorProjectionOverflow || code == KErrorOverflow;
     }
 
-/** A count beyond the data fails with 10 where the length is known, at the end of data elsewhere. */
+/** A count beyond the data fails with KErrorCorrupt where the length is known, at the end of data elsewhere. */
 void CheckAgreement(uint32_t memoryCode, uint32_t chunkCode)
     {
-    Check(memoryCode == 0 || IsDataFailure(memoryCode));
-    Check(chunkCode == 0 || IsDataFailure(chunkCode));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && chunkCode == 3));
+    Check(memoryCode == KErrorNone || IsDataFailure(memoryCode));
+    Check(chunkCode == KErrorNone || IsDataFailure(chunkCode));
+    Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode == KErrorEndOfData));
     }
 
 bool SameRaster(const MapObject& a, const MapObject& b)
@@ -130,10 +131,10 @@ void FuzzObject(const uint8_t* data, size_t size, unsigned chunk, bool inDegrees
     FuzzDataBase db;
     std::unique_ptr<MapObject> fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = Read(memory, db, inDegrees); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = Read(memory, db, inDegrees); });
     std::unique_ptr<MapObject> fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = Read(chunked, db, inDegrees); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = Read(chunked, db, inDegrees); });
     CheckAgreement(memoryCode, chunkCode);
     // Unknown layer names never join the database's list.
     Check(db.Layers() == 3);
@@ -150,14 +151,14 @@ void FuzzObject(const uint8_t* data, size_t size, unsigned chunk, bool inDegrees
         {
         const uint32_t writeCode = fromMemory->Write(out, nullptr);
         // Rounding at the edge of the 32-bit range of scaled degrees may step over it.
-        Check(writeCode == 0 || writeCode == 13);
+        Check(writeCode == KErrorNone || writeCode == KErrorProjectionOverflow);
         if (writeCode)
             return;
         MemoryInputStream again(out.Data().data(), int64_t(out.Data().size()));
         std::unique_ptr<MapObject> back;
-        const uint32_t code = FailureOf([&] { back = CBasicMapObject::New(again, db); });
+        const uint32_t code = ResultOf([&] { back = CBasicMapObject::New(again, db); });
         // Rounding may also widen a step between two points beyond what the path reader takes.
-        Check(code == 0 || code == 13 || (code == 10 && HasOverWideStep(*fromMemory, *db.Projection())));
+        Check(code == KErrorNone || code == KErrorProjectionOverflow || (code == KErrorCorrupt && HasOverWideStep(*fromMemory, *db.Projection())));
         if (!code)
             {
             Check(SameShape(*fromMemory, *back));

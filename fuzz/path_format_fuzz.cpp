@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "support/result_of.h"
 #include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
@@ -86,17 +87,17 @@ void FuzzBinary(const uint8_t* data, size_t size, unsigned chunk)
     {
     Outline fromMemory;
     MemoryInputStream memory(data, int64_t(size));
-    const uint32_t memoryCode = FailureOf([&] { fromMemory = Outline::Read(memory); });
+    const uint32_t memoryCode = ResultOf([&] { fromMemory = Outline::Read(memory); });
     Outline fromChunks;
     UnknownLengthStream chunked(data, size, chunk);
-    const uint32_t chunkCode = FailureOf([&] { fromChunks = Outline::Read(chunked); });
+    const uint32_t chunkCode = ResultOf([&] { fromChunks = Outline::Read(chunked); });
 
-    Check(memoryCode == 0 || memoryCode == 3 || memoryCode == 10);
-    Check(chunkCode == 0 || chunkCode == 3 || chunkCode == 10);
-    // A count beyond the data fails with 10 where the length is known, at the end of data elsewhere.
-    Check((memoryCode == 0) == (chunkCode == 0));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && chunkCode == 3));
-    if (memoryCode == 0)
+    Check(memoryCode == KErrorNone || memoryCode == KErrorEndOfData || memoryCode == KErrorCorrupt);
+    Check(chunkCode == KErrorNone || chunkCode == KErrorEndOfData || chunkCode == KErrorCorrupt);
+    // A count beyond the data fails with KErrorCorrupt where the length is known, at the end of data elsewhere.
+    Check((memoryCode == KErrorNone) == (chunkCode == KErrorNone));
+    Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode == KErrorEndOfData));
+    if (memoryCode == KErrorNone)
         {
         Check(fromMemory == fromChunks);
         Check(memory.Position() == chunked.Position());
@@ -108,10 +109,10 @@ void FuzzXml(const uint8_t* data, size_t size)
     {
     Outline path;
     MemoryInputStream in(data, int64_t(size));
-    const uint32_t code = FailureOf([&] { path = Outline::ReadFromXml(in); });
+    const uint32_t code = ResultOf([&] { path = Outline::ReadFromXml(in); });
     if (code)
         {
-        Check((code == 3 && size == 0) || (code >= KFirstXmlResult && code <= KLastXmlResult));
+        Check((code == KErrorEndOfData && size == 0) || (code >= KFirstXmlResult && code <= KLastXmlResult));
         return;
         }
     // The writers leave out empty contours (XML) or forget that they were closed (binary).

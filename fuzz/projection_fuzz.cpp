@@ -27,7 +27,7 @@ void Check(bool condition)
 
 void CheckResult(uint32_t code)
     {
-    Check(code == 3 || code == 7 || code == 10 || code == 13 || code == 57);
+    Check(code == KErrorEndOfData || code == KErrorUnimplemented || code == KErrorCorrupt || code == KErrorProjectionOverflow || code == KErrorProj4);
     }
 
 std::unique_ptr<Projection> ReadBlock(InputStream& in)

@@ -12,6 +12,7 @@
 #include "core/stream.h"
 #include "route_profile_fuzz_support.h"
 #include "routing/route_param.h"
+#include "support/result_of.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;
@@ -52,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         {
         std::optional<RouteParam> memory, chunks;
         MemoryInputStream in(aData, int64_t(aSize));
-        const uint32_t memoryCode = FailureOf([&] { memory.emplace().Read(in); });
+        const uint32_t memoryCode = ResultOf([&] { memory.emplace().Read(in); });
         UnknownLengthStream chunked(aData, aSize, aChunk);
-        const uint32_t chunkCode = FailureOf([&] { chunks.emplace().Read(chunked); });
-        Check(memoryCode == 0 || IsRequestFailure(memoryCode));
-        Check(chunkCode == 0 || IsRequestFailure(chunkCode));
+        const uint32_t chunkCode = ResultOf([&] { chunks.emplace().Read(chunked); });
+        Check(memoryCode == KErrorNone || IsRequestFailure(memoryCode));
+        Check(chunkCode == KErrorNone || IsRequestFailure(chunkCode));
         // A count the memory stream refuses up front meets the end of the data where the length is unknown.
-        Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode != 0));
+        Check(memoryCode == chunkCode || (memoryCode == KErrorCorrupt && chunkCode != KErrorNone));
         if (memoryCode)
             return;
         Check(in.Position() == chunked.Position());

@@ -11,6 +11,7 @@
 #include "core/stream.h"
 #include "route_profile_fuzz_support.h"
 #include "routing/route_profile.h"
+#include "support/result_of.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;
@@ -34,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
             return;
         std::optional<RouteProfile> memory, chunks;
         MemoryInputStream in(aData, int64_t(aSize));
-        const uint32_t memoryCode = FailureOf([&] { memory.emplace(in); });
+        const uint32_t memoryCode = ResultOf([&] { memory.emplace(in); });
         UnknownLengthStream chunked(aData, aSize, aChunk);
-        const uint32_t chunkCode = FailureOf([&] { chunks.emplace(chunked); });
-        Check(memoryCode == 0 || IsXmlFailure(memoryCode));
-        Check(chunkCode == 0 || IsXmlFailure(chunkCode));
+        const uint32_t chunkCode = ResultOf([&] { chunks.emplace(chunked); });
+        Check(memoryCode == KErrorNone || IsXmlFailure(memoryCode));
+        Check(chunkCode == KErrorNone || IsXmlFailure(chunkCode));
         // Fed whole or in pieces, the parser may name a different error in the same malformed text.
-        Check((memoryCode == 0) == (chunkCode == 0));
+        Check((memoryCode == KErrorNone) == (chunkCode == KErrorNone));
         if (memoryCode)
             return;
         Check(HalvorineFuzz::SameAsXmlCarriesIt(*memory, *chunks));

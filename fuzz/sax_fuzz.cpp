@@ -26,7 +26,7 @@ void Check(bool condition)
         __builtin_trap();
     }
 
-/** Checks that elements nest, reads every attribute, and fails with 10 at one chosen event. */
+/** Checks that elements nest, reads every attribute, and fails with KErrorCorrupt at one chosen event. */
 class Recorder: public Sax::TDefaultHandler
     {
     public:
@@ -143,15 +143,15 @@ void ParseOnce(const uint8_t* data, size_t size, bool namespaces, size_t chunk, 
         code = result;
         }
     Check(recorder.Ended());
-    if (code == 0)
+    if (code == KErrorNone)
         {
         Check(!recorder.Failed() && recorder.Balanced());
         Check(location.lineNumber == -1 && location.columnNumber == -1 && location.byteIndex == -1);
         return;
         }
     // Every failure is an XML code, but for the end of data of an empty memory stream.
-    Check((code == 3 && size == 0 && !chunk) || (code >= KFirstXmlResult && code <= KLastXmlResult));
-    if (code != 3)
+    Check((code == KErrorEndOfData && size == 0 && !chunk) || (code >= KFirstXmlResult && code <= KLastXmlResult));
+    if (code != KErrorEndOfData)
         {
         Check(((code - KFirstXmlResult) >> 24 == 0) == recorder.Failed());
         Check(uint32_t(location.lineNumber & 0xFFFF) == (code & 0xFFFF));

@@ -30,6 +30,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/database/merge.h"
 #include "mapdata/database/relevance.h"
+#include "support/result_of.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;
@@ -61,7 +62,7 @@ class FuzzDataBase: public CMapDataBase
             {
             const int64_t start = aStream.Position();
             std::unique_ptr<MapObject> object;
-            if (FailureOf([&] { object = CBasicMapObject::NewObjectInMapCoords(aStream, *this); }))
+            if (ResultOf([&] { object = CBasicMapObject::NewObjectInMapCoords(aStream, *this); }))
                 return;
             m_records.push_back({ std::string(reinterpret_cast<const char*>(aData) + start, size_t(aStream.Position() - start)),
                                   object->LayerName(), Box(*object) });
@@ -141,7 +142,7 @@ bool Matches(const MapObject& aObject, const FindTextParam& aParam)
 /** Runs one operation; a Result it throws ends only that operation. */
 template<class F> void Run(F&& aOperation)
     {
-    FailureOf(aOperation);
+    ResultOf(aOperation);
     }
 
 std::vector<std::unique_ptr<MapObject>> AllObjects(FuzzDataBase& aDataBase)
@@ -159,7 +160,7 @@ void FuzzSearches(const uint8_t* aData, size_t aSize)
     FindTextParam text;
     int32_t number = 0;
     Point2<double> point;
-    if (FailureOf([&]
+    if (ResultOf([&]
         {
         streets.matchMethod = text.matchMethod = StringMatchMethod::FromBits(in.ReadUint8() & 0x3F);
         text.text = in.ReadUtf8StringWithLength();

@@ -1,6 +1,6 @@
 // Reads fuzzed bytes as a text search and as a street search, the bodies of the map server's
 // search queries. Both streams must read them alike; whatever is accepted must be written (or
-// refused with 15 for a clip whose steps the path reader cannot take) and read back alike.
+// refused with KErrorInvalidParameter for a clip whose steps the path reader cannot take) and read back alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "core/stream.h"
 #include "geometry/clip_region.h"
 #include "mapdata/database/query_param.h"
+#include "support/result_of.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;
@@ -54,7 +55,7 @@ template<class T> void Fuzz(const uint8_t* aData, size_t aSize, unsigned aChunk)
     const T& param = *readings.memory;
     CheckSame(param, *readings.chunks, param.clip);
     MemoryOutputStream out;
-    const uint32_t code = FailureOf([&] { param.Write(out); });
+    const uint32_t code = ResultOf([&] { param.Write(out); });
     Check(code == (StepsFit(param.clip.Outline()) ? 0u : 15u));
     if (code)
         {

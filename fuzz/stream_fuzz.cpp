@@ -126,7 +126,7 @@ class Runner
             catch (const Result& r)
                 {
                 uint32_t code = r;
-                Check(code == 3 || code == 7 || code == 10 || code == 15 || code == 17);
+                Check(code == KErrorEndOfData || code == KErrorUnimplemented || code == KErrorCorrupt || code == KErrorInvalidParameter || code == KErrorOverflow);
                 m_transcript += "E" + std::to_string(code);
                 }
             int64_t after = m_in.Position();
@@ -264,7 +264,7 @@ class Runner
                         }
                     catch (const Result& r)
                         {
-                        Check(!copyable && r == 15);
+                        Check(!copyable && r == KErrorInvalidParameter);
                         }
                     }
                 break;

@@ -37,7 +37,7 @@ void Check(bool condition)
 
 bool IsOutcome(Result result)
     {
-    return result == 0 || result == Font::KSharpTurn || result == Font::KPathTooShort || result == Font::KNoGlyph;
+    return result == KErrorNone || result == Font::KSharpTurn || result == Font::KPathTooShort || result == Font::KNoGlyph;
     }
 
 } // namespace

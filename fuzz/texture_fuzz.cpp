@@ -1,8 +1,8 @@
 // Reads fuzzed bytes as a serialised bitmap and draws it as a texture through the 32-bit colour
 // context under a transform made of the bytes after it, then tests it and the bitmap against the
-// label bitmap. Drawing may only fail with 7 (a kind of image or paint that is not drawn), 10 (an
-// index beyond the palette), 12 (a singular transform) or 15 (one that is not finite); it must
-// leave every pixel outside the clip as it was, and the tests must answer 0, 1 or 2.
+// label bitmap. Drawing may only fail with KErrorUnimplemented (a kind of image or paint that is not drawn), KErrorCorrupt (an
+// index beyond the palette), KErrorNoInverse (a singular transform) or KErrorInvalidParameter (one that is not finite); it must
+// leave every pixel outside the clip as it was, and the tests must answer KFree, KOccupied or KOutside.
 //
 // The bytes after the bitmap steer: the paint (plain, a ramp or a pattern), its alpha, whether the
 // texture mask protects the paint colour in a second drawing, the clip, the position, and each of the transform's six numbers, which a kind byte makes a

@@ -36,7 +36,7 @@ template<class T> void CheckRoundTrip(const T& aValue)
     {
     const std::string xml = aValue.ToXml();
     T again;
-    Check(again.ReadFromXml(xml.c_str()) == 0);
+    Check(again.ReadFromXml(xml.c_str()) == KErrorNone);
     Check(again.ToXml() == xml);
     }
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ViewState state = Before();
     const Result read = state.ReadFromXml(text.c_str());
-    Check(read == 0 || read == 10 || read == 15);
+    Check(read == KErrorNone || read == KErrorCorrupt || read == KErrorInvalidParameter);
     if (read)
         Check(state.ToXml() == Before().ToXml());
     else
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PerspectiveParam param = Before().perspectiveParam;
     const Result readParam = param.ReadFromXml(text.c_str());
-    Check(readParam == 0 || readParam == 10);
+    Check(readParam == KErrorNone || readParam == KErrorCorrupt);
     if (readParam)
         Check(param.ToXml() == Before().perspectiveParam.ToXml());
     else

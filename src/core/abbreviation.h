@@ -39,7 +39,7 @@ class AbbreviationDictionary
     public:
     /**
     Adds the pair as given, then with the word title-cased and upper-cased where those forms
-    differ; the abbreviation follows the word's case unless it has capitals of its own. Throws 15
+    differ; the abbreviation follows the word's case unless it has capitals of its own. Throws KErrorInvalidParameter
     when either text is longer than 65,535 units.
     */
     void Add(const MString& word, const MString& abbreviation, AbbreviationType type);

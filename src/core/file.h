@@ -79,7 +79,7 @@ int TimeStamp(const std::string& name);
 
 /**
 Reads a file, slice or descriptor through a buffer of at least 1024 bytes; "-" or "-.ext" reads
-standard input, whose length is unknown (StreamLength fails with 7) and on which every seek fails
+standard input, whose length is unknown (StreamLength fails with KErrorUnimplemented) and on which every seek fails
 with 15. A failing read throws the system's code.
 */
 class SimpleFileInputStream: public InputStream

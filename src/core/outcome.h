@@ -10,7 +10,7 @@ namespace HalvorineCore {
 
 /**
 Runs the work: the code of what it threw (a Result as it is, KErrorNoMemory for exhausted memory,
-else KErrorGeneral); otherwise the Result the work returned, or 0 when it returns anything else.
+else KErrorGeneral); otherwise the Result the work returned, or KErrorNone when it returns anything else.
 */
 template<class F> Result Outcome(F&& aWork)
     {

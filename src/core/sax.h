@@ -86,7 +86,7 @@ class TAttributes final: public MAttributes
 
 /**
 The interface of every XML reader of the engine. Texts are valid only during the call. A handler
-reports a content error by throwing Result 10 or 75: the parse then fails with the XML code
+reports a content error by throwing Result KErrorCorrupt or KErrorExpressionVariableNotAllowed: the parse then fails with the XML code
 of parser error 0 at the current line and column.
 */
 class MContentHandler
@@ -134,7 +134,7 @@ Parses one document from an InputStream and calls the content handler. A reader 
 document; a new document needs a new reader. Features are set before parsing.
 
 Failures are thrown as Result: malformed XML as the XML code of the parser's error, line and
-column; 10 and 75 from a handler as the XML code of error 0 at the current position; any other
+column; KErrorCorrupt and KErrorExpressionVariableNotAllowed from a handler as the XML code of error 0 at the current position; any other
 Result from a handler or the stream unchanged. Other exceptions pass through untouched.
 */
 class CXmlReader: public MLocator

@@ -18,8 +18,8 @@ chunk without a virtual call; only a refill asks the stream for the next chunk. 
 that straddle two chunks are assembled in a small buffer. Integers are big-endian unless the name
 ends in LE; varints are base-128, low group first; signed varints are zigzag-coded.
 
-Failures are thrown as Result: 3 at the end of data (on streams that report it), 7 for an
-unsupported size, 10 for corrupt data, 15 for a bad argument, 17 for a string length beyond 32 bits.
+Failures are thrown as Result: KErrorEndOfData at the end of data (on streams that report it), KErrorUnimplemented for an
+unsupported size, KErrorCorrupt for corrupt data, KErrorInvalidParameter for a bad argument, KErrorOverflow for a string length beyond 32 bits.
 
 End of data comes in two forms: a stream either fails with KErrorEndOfData when asked for a chunk past its end
 (memory streams) or delivers an empty chunk (file streams). On an empty chunk ReadUint8 yields 0,

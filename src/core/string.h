@@ -27,7 +27,7 @@ constexpr unsigned KNotFound = 0xFFFFFFFF;
 template<class T> class MIter
     {
     public:
-    /** Delivers the next value and returns 0, or returns KErrorEndOfData when nothing is left. */
+    /** Delivers the next value and returns KErrorNone, or returns KErrorEndOfData when nothing is left. */
     virtual Result Next(T& code) = 0;
     /** Undoes the last Next. */
     virtual void Back() = 0;
@@ -215,7 +215,7 @@ class MString
     /**
     Reorders and shapes the whole text for display, through engine (null: a local engine and a new
     paragraph). With styleCodes, units U+F000 to U+F3FF are inline style codes: each visual stretch
-    of text is preceded by the code in force for it. Throws 4 for read-only text and 5 when the
+    of text is preceded by the code in force for it. Throws KErrorTextUnmodifiable for read-only text and KErrorTextTruncated when the
     storage cannot take the new length.
     */
     void Shape(BidiParDir dir, BidiEngine* engine, bool newParagraph, bool styleCodes);
@@ -225,7 +225,7 @@ class MString
     void Abbreviate(const AbbreviationDictionary& dictionary, bool remove);
     /**
     Writes Cyrillic (Russian or Ukrainian rules, by locale) and Greek words in Latin letters, each
-    word keeping its case pattern. Returns 0, 4 for read-only text, or 54 when a word holds a letter
+    word keeping its case pattern. Returns KErrorNone, KErrorTextUnmodifiable for read-only text, or KErrorNotTransliterable when a word holds a letter
     the rules cannot write; on failure the text is unchanged.
     */
     Result Transliterate(const std::map<String, int>* titleCaseExceptions, const char* locale);

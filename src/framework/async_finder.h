@@ -32,7 +32,7 @@ a task runs.
 class CAsyncFinder
     {
     public:
-    /** Takes the framework the tasks run on, used by the worker alone, and starts the worker; 15 for null. */
+    /** Takes the framework the tasks run on, used by the worker alone, and starts the worker; KErrorInvalidParameter for null. */
     explicit CAsyncFinder(std::unique_ptr<Framework> aCopy);
     CAsyncFinder(const CAsyncFinder&) = delete;
     CAsyncFinder& operator=(const CAsyncFinder&) = delete;

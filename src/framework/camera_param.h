@@ -25,8 +25,8 @@ class PerspectiveParam
 
     /**
     Reads the element (UTF-8) over the defaults: on success every field is replaced, on a failure
-    none. 10 for text that is not XML, another element or a position without two numbers; 15 for
-    null.
+    none. KErrorCorrupt for text that is not XML, another element or a position without two numbers; KErrorInvalidParameter
+    for null.
     */
     Result ReadFromXml(const char* aXml);
     /** The element, on one line, with every number written so that it reads back exactly. */

@@ -193,8 +193,8 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     // map, then the maps loaded later.
 
     /**
-    Loads a map file or address with the key (none for null); 73 when a map of that name is
-    loaded, 6 when a named file does not exist, 63 or 11 when it cannot be opened, 40 when its
+    Loads a map file or address with the key (none for null); KErrorMapAlreadyLoaded when a map of that name is
+    loaded, KErrorNotFound when a named file does not exist, KErrorMapNotFound or KErrorUnknownDataFormat when it cannot be opened, KErrorIncompatibleMaps when its
     projection does not fit the main map's.
     */
     Result LoadMap(const String& aFileName, const std::string* aKey, FilePolicy aPolicy);
@@ -223,9 +223,9 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     /** Null out of range. */
     std::unique_ptr<HalvorineCore::MapMetaData> MapMetaData(uint32_t aIndex) const;
     uint32_t LastMapHandle() const;
-    /** 15 for the first two maps, 6 for a handle that no map has. */
+    /** KErrorInvalidParameter for the first two maps, KErrorNotFound for a handle that no map has. */
     Result UnloadMapByHandle(uint32_t aHandle);
-    /** Whether the map is drawn and searched; 15 for a handle that no map has. */
+    /** Whether the map is drawn and searched; KErrorInvalidParameter for a handle that no map has. */
     Result EnableMapByHandle(uint32_t aHandle, bool aEnable);
     /** Enables every map; the first failure ends it. */
     Result EnableAllMaps();
@@ -235,9 +235,9 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     bool MapIsEmpty(uint32_t aHandle) const;
     /** Adds a writable map (in memory, or SQLite in the file); LastMapHandle names it. */
     Result CreateWritableMap(WritableMapType aType, const String& aFileName);
-    /** The map writes itself to the file; 15 for a handle that no map has. */
+    /** The map writes itself to the file; KErrorInvalidParameter for a handle that no map has. */
     Result SaveMap(uint32_t aHandle, const String& aFileName, FileType aType);
-    /** Reads the file into a writable map: 15 for a handle that no map has, 56 for a read-only map. */
+    /** Reads the file into a writable map: KErrorInvalidParameter for a handle that no map has, KErrorMapDataReadOnly for a read-only map. */
     Result ReadMap(uint32_t aHandle, const String& aFileName, FileType aType);
     /** The same from the in-memory map's serialised form. */
     Result ReadMap(uint32_t aHandle, const std::vector<uint8_t>& aBytes);
@@ -276,13 +276,13 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     Result SetStyleSheet(const String& aFileName, unsigned aIndex);
     /** Replaces the sheet at the index by aLength bytes of XML text. */
     Result SetStyleSheet(const char* aText, unsigned aLength, unsigned aIndex);
-    /** Replaces the sheet at the index by the source (15 for null). */
+    /** Replaces the sheet at the index by the source (KErrorInvalidParameter for null). */
     Result SetStyleSheet(std::shared_ptr<HalvorineCore::StyleSheetData> aSheet, unsigned aIndex);
-    /** Reads the sheet at the index again from its file: 15 beyond the list, 7 for a sheet given as text. */
+    /** Reads the sheet at the index again from its file: KErrorInvalidParameter beyond the list, KErrorUnimplemented for a sheet given as text. */
     Result ReloadStyleSheet(unsigned aIndex);
     Result AppendStyleSheet(const String& aFileName);
     Result AppendStyleSheet(const char* aText, unsigned aLength);
-    /** Removes an appended sheet: 15 for the main sheet (index 0) and beyond the list. */
+    /** Removes an appended sheet: KErrorInvalidParameter for the main sheet (index 0) and beyond the list. */
     Result DeleteStyleSheet(unsigned aIndex);
     const std::vector<std::shared_ptr<HalvorineCore::StyleSheetData>>& StyleSheetDataArray() const;
     /** The XML of the sheet at the index; empty beyond the list. */
@@ -483,14 +483,14 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
                            FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
     Result InsertPointMapObject(uint32_t aHandle, const String& aLayer, double aX, double aY, CoordType aType, const String& aAttributes,
                                 FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
-    /** 15 for a radius of 0 or less. */
+    /** KErrorInvalidParameter for a radius of 0 or less. */
     Result InsertCircleMapObject(uint32_t aHandle, const String& aLayer, double aX, double aY, CoordType aType, double aRadius,
                                  CoordType aRadiusType, const String& aAttributes, FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
-    /** 15 for a radius of 0 or less. */
+    /** KErrorInvalidParameter for a radius of 0 or less. */
     Result InsertEllipseMapObject(uint32_t aHandle, const String& aLayer, double aX, double aY, CoordType aType, double aRadiusX,
                                   double aRadiusY, CoordType aRadiusType, double aRotationDegrees, const String& aAttributes,
                                   FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
-    /** The polygon within the radius of the geometry, with round ends; 15 for a radius of 0 or less or no point. */
+    /** The polygon within the radius of the geometry, with round ends; KErrorInvalidParameter for a radius of 0 or less or no point. */
     Result InsertEnvelopeMapObject(uint32_t aHandle, const String& aLayer, const Geometry& aGeometry, double aRadius, CoordType aRadiusType,
                                    const String& aAttributes, FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);
     /** A point in the in-memory map's layer "pushpin", coloured (unless empty) and marked with the character (unless 0). */
@@ -510,8 +510,8 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     /** Reads a GPX file's waypoints, tracks and routes into the layers "gpx/wpt", "gpx/trk" and "gpx/rte". */
     Result ReadGpx(uint32_t aHandle, const String& aFileName);
 
-    // Object editing (framework_objects.cpp): points in display pixels. 15 when the framework has
-    // no editor (its data set had no writable map); 6 when an operation needs an object under
+    // Object editing (framework_objects.cpp): points in display pixels. KErrorInvalidParameter when the framework has
+    // no editor (its data set had no writable map); KErrorNotFound when an operation needs an object under
     // edit and there is none.
 
     /** Chooses the writable map that edited objects go into, leaving any object under edit. */
@@ -520,7 +520,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     Result EditNewPolygonObject(const Point2<double>& aPoint);
     Result EditMoveCurrentPoint(const Point2<double>& aPoint);
     Result EditAddCurrentPoint();
-    /** 1 when the object would be left with too few points. */
+    /** KErrorGeneral when the object would be left with too few points. */
     Result EditDeleteCurrentPoint();
     Result EditDeleteCurrentObject();
     /** Edits the editable object nearest the point within the radius in millimetres (at least 0.5). */
@@ -572,7 +572,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     double Pixels(double aValue, const char* aUnit) const;
     /** Stops a drawing in progress, which then fails with KErrorInterrupted; may be called from any thread. */
     void CancelDrawing();
-    /** Loads a PNG or JPEG icon that style sheets find by the id; 15 for an empty name or id. */
+    /** Loads a PNG or JPEG icon that style sheets find by the id; KErrorInvalidParameter for an empty name or id. */
     Result LoadIcon(const String& aFileName, const String& aId, const Point& aHotSpot, const Point& aLabelPosition);
     void UnloadIcon(const String& aId);
     /** The direction in which labels stand upright; a zero vector means (0, 1). */
@@ -594,7 +594,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
 
     /**
     Makes the tile server for tiles of the larger of the width and height, unless the one there
-    is for that size and the over-size levels set now; it observes the framework. Throws 15 for a
+    is for that size and the over-size levels set now; it observes the framework. Throws KErrorInvalidParameter for a
     width or height of 0 or less.
     */
     void CreateTileServer(int aWidth, int aHeight);
@@ -713,7 +713,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
                           const std::map<String, String>* aVariables, const HalvorineCore::BlendStyleSet* aBlendStyles);
     /** Replaces, appends (an index at the list's end) or, for a null source, deletes one sheet. */
     void ChangeOneStyleSheet(unsigned aIndex, std::shared_ptr<HalvorineCore::StyleSheetData> aSheet);
-    /** The editor; 15 when there is none. */
+    /** The editor; KErrorInvalidParameter when there is none. */
     CMapObjectEditor& Editor();
     /** Makes this framework a legend framework for aSource (CreateLegendFramework). */
     Result ConstructLegendFramework(const Framework& aSource);

@@ -31,7 +31,7 @@ class FrameworkEngine
     cannot be loaded leaves the engine without it; other failures are thrown.
     */
     explicit FrameworkEngine(const String& aFontFileName);
-    /** Holds an engine made elsewhere, with whatever accessors it was given; 15 for null. */
+    /** Holds an engine made elsewhere, with whatever accessors it was given; KErrorInvalidParameter for null. */
     explicit FrameworkEngine(std::shared_ptr<CEngine> aEngine);
     /**
     A new engine with the standard map-data accessors and no provider parameters: they are not

@@ -213,7 +213,7 @@ Result Framework::ReadGpx(uint32_t aHandle, const String& aFileName)
 
 namespace {
 
-/** A display point in whole map coordinates; 13 when it cannot be converted. */
+/** A display point in whole map coordinates; KErrorProjectionOverflow when it cannot be converted. */
 Point EditPoint(const Framework& aFramework, const Point2<double>& aDisplayPoint)
     {
     return RoundedMapPoint(aFramework.ConvertPointInternal(aDisplayPoint, CoordType::KDisplay, CoordType::KMap));

@@ -226,8 +226,8 @@ void ReadViewStateElement(const XmlNode& aElement, ViewState& aState)
 /**
 Parses a private copy of the text as one document with the parser's default flags and reads its
 first element with aReadElement into a value made with the defaults, which then replaces aValue.
-On a failure aValue is left alone and the code returned: 10 when the text is not XML or has no
-element, 15 for null.
+On a failure aValue is left alone and the code returned: KErrorCorrupt when the text is not XML or
+has no element, KErrorInvalidParameter for null.
 */
 template<class T> Result ReadDocument(T& aValue, const char* aText, void (*aReadElement)(const XmlNode&, T&))
     {
@@ -256,7 +256,7 @@ template<class T> Result ReadDocument(T& aValue, const char* aText, void (*aRead
         T value;
         aReadElement(*root, value);
         aValue = value;
-        return 0;
+        return KErrorNone;
         });
     }
 

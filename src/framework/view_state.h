@@ -30,8 +30,8 @@ class ViewState
 
     /**
     Reads the element (UTF-8) over the defaults, with its first perspective element for the
-    camera: on success every field is replaced, on a failure none. 10 for text that is not XML,
-    another first element, or a centre or position without two numbers; 15 for a width or height
+    camera: on success every field is replaced, on a failure none. KErrorCorrupt for text that is not XML,
+    another first element, or a centre or position without two numbers; KErrorInvalidParameter for a width or height
     outside KMinSize ... KMaxSize, and for null.
     */
     Result ReadFromXml(const char* aXml);

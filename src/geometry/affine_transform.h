@@ -77,11 +77,11 @@ class AffineTransform
     void Rotate(double angle) noexcept;
     /** Rotate by the direction of (x, y); by 0 when both are 0. */
     void Rotate(double x, double y) noexcept;
-    /** Throws 12 on a singular transform, which is left unchanged. */
+    /** Throws KErrorNoInverse on a singular transform, which is left unchanged. */
     void Invert();
     /**
     Splits off a scale so that the old transform is the scaling (sx, sy) followed by the new one.
-    Throws 12 when a factor is 0 (the transform is then left rotated to the x axis).
+    Throws KErrorNoInverse when a factor is 0 (the transform is then left rotated to the x axis).
     */
     void ExtractScale(double& sx, double& sy);
     /** The point the transform turns about; (0, 0) when there is none. */
@@ -89,7 +89,7 @@ class AffineTransform
     AffineTransformComponents Components() const;
     /**
     A transform between this one (t = 0) and other (t = 1): a similarity about the fixed point of
-    the change whose zoom changes so that its reciprocal moves linearly. Throws 12 when this
+    the change whose zoom changes so that its reciprocal moves linearly. Throws KErrorNoInverse when this
     transform is singular and 0 < t < 1.
     */
     AffineTransform Interpolate(const AffineTransform& other, double t) const;

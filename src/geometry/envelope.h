@@ -87,7 +87,7 @@ class CFastPath final: public MWritableContour
 class TEnvelopeLine
     {
     public:
-    /** The crossing of the two infinite lines, rounded: 0, or 19 when they are parallel. */
+    /** The crossing of the two infinite lines, rounded: 0, or KErrorParallelLines when they are parallel. */
     uint32_t Intersection(Point& out, const TEnvelopeLine& other) const;
 
     Point start;

@@ -61,7 +61,7 @@ template<class T> class GeneralGeometry
     void BeginContour();
     /**
     Every coordinate rounded to nearest, halves away from zero, one contour per contour with the
-    closed flag, equal neighbours kept; track points become on-curve. Throws 17 when a coordinate
+    closed flag, equal neighbours kept; track points become on-curve. Throws KErrorOverflow when a coordinate
     lies outside the 32-bit range (or is not a number).
     */
     operator Outline() const;
@@ -106,9 +106,9 @@ class Geometry: public GeneralGeometry<OutlinePointFP>
     /**
     The geometry in map coordinates (32nds of a projected metre). Degrees are projected point by
     point and become on-curve; map metres are multiplied by 32, rounded and saturated at the ends
-    of the 32-bit range; map coordinates are rounded. error becomes 7 for display coordinates or a
-    null projection (the outline is then empty), else 0. Throws 17 when degrees or map coordinates
-    leave the 32-bit range, and the projection's own results (13, 57).
+    of the 32-bit range; map coordinates are rounded. error becomes KErrorUnimplemented for display coordinates or a
+    null projection (the outline is then empty), else KErrorNone. Throws KErrorOverflow when degrees or map coordinates
+    leave the 32-bit range, and the projection's own results (KErrorProjectionOverflow, KErrorProj4).
     */
     Outline ConvertToMapUnits(Result& error, const Projection* projection) const;
     /** The path in degrees, every point on-curve; the empty geometry for a null projection. */
@@ -143,7 +143,7 @@ class Geometry: public GeneralGeometry<OutlinePointFP>
     /**
     Replaces each straight segment between two on-curve points of a geometry in degrees by points
     along the geodesic at most spacing metres apart; a closed contour of three points or more
-    starts with the arc from its last point. Empty contours are dropped. Returns 7 and changes
+    starts with the arc from its last point. Empty contours are dropped. Returns KErrorUnimplemented and changes
     nothing for any other coordinate type.
     */
     Result ConvertLinesToGreatCircles(double spacing);

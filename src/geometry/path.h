@@ -187,7 +187,7 @@ class MPath
     /** Curves replaced by lines within tolerance (below 0.001 counts as 0.001). */
     Outline FlatPath(double tolerance) const;
     /** The geodesic area (m², signed, positive anticlockwise) of the closed contours and length (m)
-        of all contours of two points or more, read in map coordinates of projection. Throws 15
+        of all contours of two points or more, read in map coordinates of projection. Throws KErrorInvalidParameter
         when both outputs are null. */
     void GetSphericalAreaAndLength(const Projection& projection, double* area, double* length) const;
 
@@ -321,7 +321,7 @@ class MContour: public MPath
     with fractional both are in 64ths of a pixel and the work is done in whole pixels. horizontal
     allows only a horizontal chord. line gets the best chord found, or zeros. Empty for an open
     contour or when nothing of it is left; a shape without a skeleton may give a single point.
-    Throws 15 when the skeleton is needed and there is no engine.
+    Throws KErrorInvalidParameter when the skeleton is needed and there is no engine.
     */
     Contour CentralPath(std::shared_ptr<CEngine> engine, const Rect& clip, bool fractional, LineFP& line, bool horizontal) const;
 

@@ -195,7 +195,7 @@ class IntersectionType
     LinePosition secondLine = LinePosition::KParallel;
     };
 
-/** The crossing of line 1-2 with line 3-4: 0, or 19 when they are parallel (then (x2, y2)). */
+/** The crossing of line 1-2 with line 3-4: 0, or KErrorParallelLines when they are parallel (then (x2, y2)). */
 uint32_t LineIntersection(double& x, double& y, double x1, double y1, double x2, double y2,
                           double x3, double y3, double x4, double y4, IntersectionType* type);
 /** The same for integer points; when parallel p is a1. */

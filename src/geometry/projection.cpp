@@ -93,7 +93,7 @@ ContextPtr NewContext()
     return context;
     }
 
-/** A CRS from a proj4 text; 7 when PROJ cannot make one. */
+/** A CRS from a proj4 text; KErrorUnimplemented when PROJ cannot make one. */
 PjPtr NewCrs(PJ_CONTEXT* context, const std::string& text)
     {
     // PROJ would stop at a NUL and make a projection of a text other than the one kept.

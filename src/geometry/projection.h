@@ -117,7 +117,7 @@ class CFastProjection
 class CWebMercatorProjection final: public CFastProjection
     {
     public:
-    /** Throws 13 at latitudes of 89.999° or more, north or south. */
+    /** Throws KErrorProjectionOverflow at latitudes of 89.999° or more, north or south. */
     Point2<double> ProjectHelper(const Point2<double>& p) const override;
     Point2<double> InverseHelper(const Point2<double>& p) const override;
     };
@@ -138,10 +138,10 @@ The corners of a rectangle are converted in the order (min.x, min.y), (max.x, ma
 
 Immutable after construction, and may be used from several threads at once.
 
-Failures thrown as Result: 7 when PROJ cannot make a projection of a text (and from Write of a
-projection that cannot be stored), 12 for a transform with no inverse, 13 for a position outside
-the projection's domain or a result outside the 32-bit range where integers are required, 57 for
-any other PROJ failure.
+Failures thrown as Result: KErrorUnimplemented when PROJ cannot make a projection of a text (and from Write of a
+projection that cannot be stored), KErrorNoInverse for a transform with no inverse, KErrorProjectionOverflow for a position outside
+the projection's domain or a result outside the 32-bit range where integers are required, KErrorProj4
+for any other PROJ failure.
 */
 class Projection
     {
@@ -157,7 +157,7 @@ class Projection
     /** Replaces this projection by the one of the rest of a type-10 block. */
     void Read(InputStream& stream);
     /** Writes a projection block: type 6 for the Web Mercator text, 9 for plate carrée, 10 for
-        any other text. Throws 7 for a projection with a source text or a non-identity transform. */
+        any other text. Throws KErrorUnimplemented for a projection with a source text or a non-identity transform. */
     void Write(OutputStream& stream) const;
 
     static std::unique_ptr<Projection> NewCylindricalEquidistant(const TCylindricalEquidistantParam& param);

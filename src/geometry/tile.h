@@ -61,12 +61,30 @@ class TileUtils
     static double PlateCarreeTileSize(int zoom, int shift);
     };
 
-/** A tile of the vector-tile pyramid. */
-class VectorTileXYZ
+/**
+The address of a tile in any pyramid; (0, 0, -1) for none, as a database or request that is no
+tile has. Which pyramid it belongs to is the owner's knowledge (a tiled map set's projection), so
+the address itself knows no bounds.
+*/
+class TileXYZ
     {
     public:
-    constexpr VectorTileXYZ() noexcept = default;
-    constexpr VectorTileXYZ(int32_t aX, int32_t aY, int32_t aZoom) noexcept: x(aX), y(aY), zoom(aZoom) { }
+    constexpr TileXYZ() noexcept = default;
+    constexpr TileXYZ(int32_t aX, int32_t aY, int32_t aZoom) noexcept: x(aX), y(aY), zoom(aZoom) { }
+    constexpr bool operator==(const TileXYZ&) const noexcept = default;
+    constexpr bool IsTile() const noexcept { return zoom >= 0; }
+
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t zoom = -1;
+    };
+
+/** A tile address in the vector-tile pyramid, which gives it its width and bounds; (0, 0, 0) by default. */
+class VectorTileXYZ: public TileXYZ
+    {
+    public:
+    constexpr VectorTileXYZ() noexcept: TileXYZ(0, 0, 0) { }
+    constexpr VectorTileXYZ(int32_t aX, int32_t aY, int32_t aZoom) noexcept: TileXYZ(aX, aY, aZoom) { }
     /** The tile holding a point in map coordinates; the zoom is kept as given. */
     VectorTileXYZ(const Point2<double>& p, int32_t aZoom) noexcept { Set(p, aZoom); }
     /** Tile numbers beyond the 32-bit range saturate; a NaN coordinate gives 0. */
@@ -80,15 +98,11 @@ class VectorTileXYZ
         return zoom >= 0 && zoom <= 27 ? KVectorTileWorldWidth >> zoom : KVectorTileWorldWidth;
         }
     RectFP Bounds() const noexcept;
-
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t zoom = 0;
     };
 
 /**
 The tile in map coordinates of a pyramid chosen by EPSG number (3857, 4326, any other for vector
-tiles). Throws 15 for a zoom outside 0 to 21 and, in the first two pyramids, for a tile outside
+tiles). Throws KErrorInvalidParameter for a zoom outside 0 to 21 and, in the first two pyramids, for a tile outside
 the pyramid.
 */
 RectFP TileBounds(int scheme, int x, int y, int zoom);

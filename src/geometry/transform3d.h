@@ -75,13 +75,13 @@ class Transform3D
     void ReflectY(double h) noexcept;
     /**
     A perspective projection with the field of view fovyDegrees in y, mapping z = -near to -1 and
-    z = -far to 1. Returns 15 and changes nothing unless 0 < near < far, aspect > 0 and
+    z = -far to 1. Returns KErrorInvalidParameter and changes nothing unless 0 < near < far, aspect > 0 and
     0 < fovyDegrees <= 180.
     */
     Result Perspective(double fovyDegrees, double aspect, double near, double far) noexcept;
-    /** Returns 15 and changes nothing unless left < right, bottom < top and 0 < near < far. */
+    /** Returns KErrorInvalidParameter and changes nothing unless left < right, bottom < top and 0 < near < far. */
     Result Frustum(double left, double right, double bottom, double top, double near, double far) noexcept;
-    /** Throws 12 when the determinant is exactly 0, leaving the matrix unchanged. */
+    /** Throws KErrorNoInverse when the determinant is exactly 0, leaving the matrix unchanged. */
     void Invert();
     double Determinant() const noexcept;
     void Transpose() noexcept;

@@ -44,7 +44,7 @@ bool ConvertForProjection(const Geometry& aGeometry, const Projection* aProjecti
         {
         Result error;
         aPath = aGeometry.ConvertToMapUnits(error, aProjection);
-        return error == 0;
+        return error == KErrorNone;
         }
     catch (const Result&)
         {

@@ -10,8 +10,8 @@
 namespace HalvorineCore {
 
 /**
-Opens online sources only: files and streams are passed on to the next accessor (7), and an
-online address that no source of this kind serves is refused as an unknown format (11).
+Opens online sources only: files and streams are passed on to the next accessor (KErrorUnimplemented), and an
+online address that no source of this kind serves is refused as an unknown format (KErrorUnknownDataFormat).
 */
 class COnlineMapDataAccessor: public CMapDataAccessor
     {
@@ -26,7 +26,7 @@ class COnlineMapDataAccessor: public CMapDataAccessor
 
 /**
 Remote map files read through the map-server protocol: addresses ending in ".hvm1". Other
-addresses are refused with 11, and so are these until the protocol's client is part of the
+addresses are refused with KErrorUnknownDataFormat, and so are these until the protocol's client is part of the
 library.
 */
 class OnlineType1MapDataAccessor: public COnlineMapDataAccessor
@@ -38,7 +38,7 @@ class OnlineType1MapDataAccessor: public COnlineMapDataAccessor
 namespace Mvt {
 
 /**
-Online vector tiles, from any address the remote map files do not claim; refused with 11 until
+Online vector tiles, from any address the remote map files do not claim; refused with KErrorUnknownDataFormat until
 the tile source is part of the library.
 */
 class Accessor: public COnlineMapDataAccessor

@@ -97,7 +97,7 @@ class CMap
     public:
     /**
     A view of aWidth by aHeight pixels (negatives count as 0) showing the whole map. It draws with
-    the data set's engine (fonts, the rasteriser, the glyph cache); 15 for a null data set or one
+    the data set's engine (fonts, the rasteriser, the glyph cache); KErrorInvalidParameter for a null data set or one
     without an engine.
     */
     explicit CMap(std::shared_ptr<FrameworkMapDataSet> aDataSet, int aWidth = 0, int aHeight = 0);
@@ -290,7 +290,7 @@ class CMap
     /** The bounds of the four converted corners. */
     RectFP DegreesToMapCoordinates(const RectFP& aRect) const;
     RectFP MapCoordinatesToDegrees(const RectFP& aRect) const;
-    /** Times 32; 7 for a main map whose points are not 32nds of a metre. */
+    /** Times 32; KErrorUnimplemented for a main map whose points are not 32nds of a metre. */
     Point2<double> MapMetersToMapCoordinates(const Point2<double>& aPoint) const;
     Point2<double> MapCoordinatesToMapMeters(const Point2<double>& aPoint) const;
     /** Degrees times 2^21. */
@@ -380,7 +380,7 @@ class CMap
     std::vector<double> Heights(const CoordSet& aPoints);
     /**
     Samples of the route every aInterval metres (100 for 0 or less) from its start, and always at
-    its end, with their heights; 6 when any sample has no height, and 15, asking nothing of the
+    its end, with their heights; KErrorNotFound when any sample has no height, and KErrorInvalidParameter, asking nothing of the
     maps, when it would take more than KMaxHeightProfileSamples samples.
     */
     std::vector<HeightProfilePoint> HeightProfile(const Route& aRoute, double aInterval);

@@ -116,7 +116,7 @@ Result CMapPainter::HitTest(const TObjectStyle& aStyle, const MapObject& aObject
         }
 
     Result result = KErrorNone;
-    for (unsigned c = 0; c < aObject.Contours() && result == 0; c++)
+    for (unsigned c = 0; c < aObject.Contours() && result == KErrorNone; c++)
         {
         const ContourView view = aObject.ContourByIndex(c);
         Rect box = view.CBox();
@@ -182,7 +182,7 @@ Result CMapPainter::HitTestPoints(const Contour& aPoints, const CIcon* aIcon, bo
         }
     Result result = KErrorNone;
     const Rect& bounds = m_testLabelGc->Bounds();
-    for (unsigned i = 0; i < aPoints.Points() && result == 0; i++)
+    for (unsigned i = 0; i < aPoints.Points() && result == KErrorNone; i++)
         {
         Point point = aPoints.Point(i).ToPoint();
         if (m_gc)

@@ -123,7 +123,7 @@ class CMapPainter
     void DrawImages(const TObjectStyle& aStyle, const std::vector<std::unique_ptr<MapObject>>& aObjects);
     /** The notices drawn with the map, or handed to the label handler when there is one. */
     void DrawNotices();
-    /** Throws 39 when the engine's cancel flag is set. */
+    /** Throws KErrorInterrupted when the engine's cancel flag is set. */
     void CheckCancel() const;
     /** The draw parameters, or the defaults when there are none. */
     const CMapDrawParam& DrawParam() const;
@@ -174,7 +174,7 @@ class CMapPainter
     /** Copies the label bitmap onto the map, whatever label handler there is, and clears it. */
     void CopyLabelBitmap();
 
-    // Label trials (render/label_trial.cpp). Each returns 0 when the label was drawn.
+    // Label trials (render/label_trial.cpp). Each returns KErrorNone when the label was drawn.
 
     /** Tries the label at one anchor; aIconPoint, in pixels, is where an icon labelled at its position goes. */
     int DrawLabel(CLabelInfo& aInfo, const Point& aAnchor, const Point* aIconPoint);
@@ -232,7 +232,7 @@ class CMapPainter
 /**
 Draws aStartSymbol at the start of the contour and aEndSymbol, mirrored, at its end, each turned
 so that its x axis points from the end into the line, into the context itself (not the label
-bitmap); aEdge accepts icons that run over the context's bounds. Returns 0, or the first non-zero
+bitmap); aEdge accepts icons that run over the context's bounds. Returns KErrorNone, or the first non-zero
 outcome of an icon, after which nothing more is drawn.
 */
 int DrawEndSymbols(GraphicsContext& aContext, CLabelGraphicsContext& aLabelContext, const ContourView& aContour, CIcon* aStartSymbol,

@@ -131,7 +131,7 @@ scale bar measures the ground where it is drawn.
 class CLegendNotice: public CNotice
     {
     public:
-    /** The insets are converted to pixels once, by the legend; 15 for a null legend. */
+    /** The insets are converted to pixels once, by the legend; KErrorInvalidParameter for a null legend. */
     CLegendNotice(std::shared_ptr<HalvorineCore::Legend> aLegend, const NoticePosition& aPosition);
 
     PositionedBitmap& GetBitmap(const CMap& aMap) override;

@@ -43,14 +43,14 @@ class TileBitmapParam
 The tile of a quadkey: each digit doubles the column and row and adds 0 (0, 0), 1 (1, 0), 2 (0, 1)
 or 3 (1, 1); the zoom level is the number of digits. In the plate carrée pyramid (aScheme 4326),
 whose zoom levels have twice as many columns as rows, the first digit may also be 4 to 7, adding
-(2, 0), (3, 0), (2, 1) or (3, 1), and there is no empty quadkey. Throws 15 for another character,
+(2, 0), (3, 0), (2, 1) or (3, 1), and there is no empty quadkey. Throws KErrorInvalidParameter for another character,
 more than 21 digits, or an empty quadkey in the plate carrée pyramid; elsewhere the empty quadkey
 is the one tile of zoom level 0.
 */
 VectorTileXYZ QuadkeyToTile(const MString& aQuadkey, int aScheme);
 
 /**
-Throws 15 unless the tile is in the pyramid of aScheme (3857 Web Mercator, 4326 plate carrée, any
+Throws KErrorInvalidParameter unless the tile is in the pyramid of aScheme (3857 Web Mercator, 4326 plate carrée, any
 other the vector-tile square; see geometry/tile.h): a zoom level of 0 to 21, and a row and column
 within its 2^zoom rows and 2^zoom columns (twice as many in the plate carrée pyramid).
 */
@@ -80,7 +80,7 @@ class CTileServer: public MFrameworkObserver
     {
     public:
     /**
-    A server for the view, whose drawing options each drawing copies. Throws 15 for a tile size of
+    A server for the view, whose drawing options each drawing copies. Throws KErrorInvalidParameter for a tile size of
     0 or less, or one whose over-size picture would be 2^31 pixels wide or more, and for over-size
     levels other than 0, 1 and 2; a style that does not compile throws its code.
     */
@@ -89,19 +89,19 @@ class CTileServer: public MFrameworkObserver
     CTileServer& operator=(const CTileServer&) = delete;
     ~CTileServer() override;
 
-    /** A tile of the pyramid; 15 for a tile outside it (CheckTile). */
+    /** A tile of the pyramid; KErrorInvalidParameter for a tile outside it (CheckTile). */
     Bitmap DrawTile(int aZoom, int aX, int aY, const TileBitmapParam* aParam);
     /** The tile of a quadkey (QuadkeyToTile). */
     Bitmap DrawTile(const String& aQuadkey, const TileBitmapParam* aParam);
     /**
     The rectangle, in map coordinates, drawn into a bitmap of the size, as large as it fits and
-    centred; only the options' map-object and label switches and their handler are used. 15 for a
+    centred; only the options' map-object and label switches and their handler are used. KErrorInvalidParameter for a
     size below 1 or beyond the context's, or a rectangle without area or not finite.
     */
     Bitmap DrawTile(int aWidth, int aHeight, const RectFP& aRect, const TileBitmapParam* aParam);
     /**
     Draws a tile of the pyramid, aSize pixels square, into aTarget (made at that size if it is
-    null or of another size), or into the context's own bitmap when aTarget is null; 15 for a tile
+    null or of another size), or into the context's own bitmap when aTarget is null; KErrorInvalidParameter for a tile
     outside the pyramid or a size beyond the context's.
     */
     void DrawTileHelper(std::unique_ptr<Bitmap>* aTarget, int aZoom, int aX, int aY, int aSize, const TileBitmapParam* aParam);

@@ -109,7 +109,7 @@ class RouteSegment
     /**
     The segments from aIndex on that continue one another, merged, with aIndex moved past them: a
     roundabout with its further parts, or a road followed as far as its name or reference holds,
-    never across legs or into a named or numbered exit to a lesser road. Throws 15 when aIndex is
+    never across legs or into a named or numbered exit to a lesser road. Throws KErrorInvalidParameter when aIndex is
     not below the segment count.
     */
     static RouteSegment MergeRouteSegmentsHelper(const Route& aRoute, unsigned& aIndex);
@@ -192,20 +192,20 @@ class Route
     std::unique_ptr<Route> CopyWithoutRestrictedSegments() const;
     /** Metres on toll roads. */
     double TollRoadDistance() const;
-    /** The start of the route, the start of each further leg and the end. Throws 10 when a segment has no points. */
+    /** The start of the route, the start of each further leg and the end. Throws KErrorCorrupt when a segment has no points. */
     std::vector<Point> RoutePoints() const;
 
     /** The path as an open geometry in map coordinates. */
     std::unique_ptr<HalvorineCore::Geometry> Geometry() const;
     /**
-    The path as an open geometry in degrees. On failure aError receives the code (24 without a
+    The path as an open geometry in degrees. On failure aError receives the code (KErrorNoProjection without a
     projection) and the geometry is returned as far as it was converted.
     */
     std::unique_ptr<HalvorineCore::Geometry> GeometryInDegrees(Result& aError) const;
 
     /**
-    Writes the route as route XML. A route with points and no projection writes nothing and
-    gives 24. Returns 0, the code of a failure, 2 when memory ran out, 1 for anything else.
+    Writes the route as route XML. A route with points and no projection writes nothing and gives
+    KErrorNoProjection. Returns KErrorNone, the code of a failure, KErrorNoMemory or KErrorGeneral.
     */
     Result WriteAsXml(OutputStream& aStream) const;
     /** Writes the path as one GPX 1.1 route, results as WriteAsXml. */

@@ -43,7 +43,7 @@ class RouteBuilder
     void AppendSegment(const RouteSegment& aSegment);
     /**
     Adds the segments of another route as one new leg, numbered one above the last, with its path,
-    totals and end extension. Throws 17 when the last leg's number is the largest there is.
+    totals and end extension. Throws KErrorOverflow when the last leg's number is the largest there is.
     */
     void Append(const Route& aRoute);
     /** Makes the whole route one leg, as for a route made from a recorded track. */

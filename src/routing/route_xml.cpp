@@ -167,7 +167,7 @@ Result Route::WriteAsGpx(OutputStream& aStream) const
 
 /**
 Reads route XML into a route. Elements are known by their qualified names; others are passed
-over with their content read. Each known element checks where it stands and throws 10 when it
+over with their content read. Each known element checks where it stands and throws KErrorCorrupt when it
 is out of place. The route's totals come from its root, not from the segments.
 */
 class RouteHandler: public Sax::TDefaultHandler

@@ -106,7 +106,7 @@ void FindStreetsNearPlace(std::vector<CMapDataBase*>& aDataBases, const MapObjec
 /**
 The places (layers "place/...") whose names match the text within the clip, best match first:
 those matching whole words or better, or when there are none the four best. Each object's user
-data holds its match grade. The text search of each database runs for at most 2 s. 15 for an
+data holds its match grade. The text search of each database runs for at most 2 s. KErrorInvalidParameter for an
 empty text.
 */
 std::vector<std::unique_ptr<MapObject>> FindCities(std::vector<CMapDataBase*>& aDataBases, StringMatchMethod aMethod, const MString& aText,
@@ -114,7 +114,7 @@ std::vector<std::unique_ptr<MapObject>> FindCities(std::vector<CMapDataBase*>& a
 
 /**
 The post-code objects (layers "postcode/...") whose "pco" holds the text exactly, within the clip,
-in the order found. The text search of each database runs for at most 2 s. 15 for an empty text.
+in the order found. The text search of each database runs for at most 2 s. KErrorInvalidParameter for an empty text.
 */
 std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>& aDataBases, const MString& aText,
                                                       const ClipRegion& aClip);

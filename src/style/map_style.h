@@ -46,7 +46,7 @@ class StyleSheetData
     /**
     Reads the whole file. The name is kept so that the sheet can be read again, except for an
     open file descriptor (":" and its number). A null or empty name fails with KErrorInvalidParameter, an empty file
-    with 1, a short read with 9, and a file that cannot be opened as the file stream reports.
+    with KErrorGeneral, a short read with KErrorIo, and a file that cannot be opened as the file stream reports.
     */
     explicit StyleSheetData(const char* aFileName);
     /** A copy of aLength bytes of aText; null text or a length of 0 fails with KErrorInvalidParameter. */
@@ -107,7 +107,7 @@ class CMapStyle
     Compiles for a view: aScale, when not 0, replaces the parameters' scale, and aExclusionScale,
     when not 0, their exclusion scale. When aContext draws through a perspective transform, the
     scale is multiplied by the ratio of the transformed width of the view's middle line to the
-    view's width aViewWidth (35 when the transform fails). With aCheckAll every conditional
+    view's width aViewWidth (KErrorTransformFailed when the transform fails). With aCheckAll every conditional
     section is first compiled once, and the result dropped, so that a fault anywhere is reported.
     Throws a Result as the constructor does.
     */

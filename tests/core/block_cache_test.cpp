@@ -347,14 +347,14 @@ TEST_F(BlockCacheTest, EncryptedOpenFailures)
     struct Case { const char* what; Bytes file; const std::string* key; uint32_t result; };
     const Case cases[] =
         {
-        { "7-byte key", good, &shortKey, 41 },
-        { "33-byte key", good, &longKey, 15 },
-        { "31-byte header", Bytes(good.begin(), good.begin() + 31), &key, 9 },
-        { "magic", altered(0, "HVCX"), &key, 7 },
-        { "magic case", altered(0, "hvci"), &key, 7 },
-        { "cipher tag", altered(4, "Twog"), &key, 7 },
-        { "block length word", altered(12, "\x01\x02\x03\x04"), &key, 7 },
-        { "length no file can hold", hugeLength, &key, 9 },
+        { "7-byte key", good, &shortKey, KErrorEncryptionKeyTooShort },
+        { "33-byte key", good, &longKey, KErrorInvalidParameter },
+        { "31-byte header", Bytes(good.begin(), good.begin() + 31), &key, KErrorIo },
+        { "magic", altered(0, "HVCX"), &key, KErrorUnimplemented },
+        { "magic case", altered(0, "hvci"), &key, KErrorUnimplemented },
+        { "cipher tag", altered(4, "Twog"), &key, KErrorUnimplemented },
+        { "block length word", altered(12, "\x01\x02\x03\x04"), &key, KErrorUnimplemented },
+        { "length no file can hold", hugeLength, &key, KErrorIo },
         };
     for (const auto& c : cases)
         {

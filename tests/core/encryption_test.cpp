@@ -77,8 +77,9 @@ TEST(CTwofishEncryption, KeyLengths)
     struct Case { unsigned length; uint32_t result; };
     const Case cases[] =
         {
-        { 0, 41 }, { 7, 41 }, { 8, 0 }, { 10, 0 }, { 16, 0 }, { 20, 0 }, { 24, 0 }, { 32, 0 },
-        { 33, 15 }, { 1000, 15 },
+        { 0, KErrorEncryptionKeyTooShort }, { 7, KErrorEncryptionKeyTooShort },
+        { 8, KErrorNone }, { 10, KErrorNone }, { 16, KErrorNone }, { 20, KErrorNone }, { 24, KErrorNone }, { 32, KErrorNone },
+        { 33, KErrorInvalidParameter }, { 1000, KErrorInvalidParameter },
         };
     for (const auto& c : cases)
         EXPECT_EQ(SetKeyResult(c.length), c.result) << c.length;

@@ -272,21 +272,21 @@ TEST_F(FileTest, Slices)
         };
     const Case cases[] =
         {
-        { "", 0, 0, 1000 },
-        { ",abc", 0, 0, 1000 },
-        { ",1", 0, 1, 999 },
-        { ",100,50", 0, 100, 50 },
-        { ",999,1", 0, 999, 1 },
-        { ",1,999", 0, 1, 999 },
-        { ",1000", 0, 1000, 0 },
-        { ",0,0", 0, 0, 0 },
-        { ",1001", 15, 0, 0 },
-        { ",0,1001", 15, 0, 0 },
-        { ",1,1000", 15, 0, 0 },
-        { ",10,-1", 15, 0, 0 },
-        { ",-1", 15, 0, 0 },
-        { ",5000000000", 15, 0, 0 },
-        { ",1,9223372036854775806", 15, 0, 0 },
+        { "", KErrorNone, 0, 1000 },
+        { ",abc", KErrorNone, 0, 1000 },
+        { ",1", KErrorNone, 1, 999 },
+        { ",100,50", KErrorNone, 100, 50 },
+        { ",999,1", KErrorNone, 999, 1 },
+        { ",1,999", KErrorNone, 1, 999 },
+        { ",1000", KErrorNone, 1000, 0 },
+        { ",0,0", KErrorNone, 0, 0 },
+        { ",1001", KErrorInvalidParameter, 0, 0 },
+        { ",0,1001", KErrorInvalidParameter, 0, 0 },
+        { ",1,1000", KErrorInvalidParameter, 0, 0 },
+        { ",10,-1", KErrorInvalidParameter, 0, 0 },
+        { ",-1", KErrorInvalidParameter, 0, 0 },
+        { ",5000000000", KErrorInvalidParameter, 0, 0 },
+        { ",1,9223372036854775806", KErrorInvalidParameter, 0, 0 },
         };
     for (const auto& c : cases)
         {
@@ -519,18 +519,18 @@ TEST_F(FileTest, Factories)
         };
     const Case cases[] =
         {
-        { path, 0 },
-        { "", 15 },
-        { ",5", 15 },
-        { Path("missing"), 6 },
-        { path + ",11", 15 },
+        { path, KErrorNone },
+        { "", KErrorInvalidParameter },
+        { ",5", KErrorInvalidParameter },
+        { Path("missing"), KErrorNotFound },
+        { path + ",11", KErrorInvalidParameter },
         { ":999999", SystemResult(EBADF) },
         };
     for (const auto& c : cases)
         {
         Result result(99);
         auto stream = SimpleFileInputStream::New(result, c.designation, 0);
-        EXPECT_EQ(stream == nullptr, c.code != 0) << c.designation;
+        EXPECT_EQ(stream == nullptr, c.code != KErrorNone) << c.designation;
         EXPECT_EQ(uint32_t(result), c.code ? c.code : 99u) << c.designation;
         }
 

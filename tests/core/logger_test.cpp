@@ -69,23 +69,23 @@ TEST_F(LoggerTest, LineLayout)
     struct Case { Format level; Format code; int logLevel; unsigned logCode; const char* want; };
     const Case cases[] =
         {
-        { Format::KNone, Format::KNone, 3, 9, "m\n" },
-        { Format::KNumber, Format::KNone, 3, 9, "3: m\n" },
-        { Format::KText, Format::KNone, 3, 9, "error: m\n" },
-        { Format::KNumberAndText, Format::KNone, 3, 9, "3(error): m\n" },
-        { Format::KText, Format::KNone, 9, 9, "9: m\n" },               // no name beyond 7
-        { Format::KNumberAndText, Format::KNone, -1, 9, "-1: m\n" },
-        { Format::KNumberAndText, Format::KNone, 0, 9, "0(emergency): m\n" },
-        { Format::KNumberAndText, Format::KNone, 7, 9, "7(debug): m\n" },
-        { Format::KNone, Format::KNumber, 3, 9, "; [9,0x9]: m\n" },
-        { Format::KNone, Format::KText, 3, 10, "; corrupt: m\n" },
-        { Format::KNone, Format::KText, 3, 47, ": m\n" },              // level codes have no text
-        { Format::KNone, Format::KText, 3, 43, ": m\n" },
-        { Format::KNone, Format::KText, 3, 50, ": m\n" },
-        { Format::KNone, Format::KText, 3, 42, "; no encryption key has been set: m\n" },
-        { Format::KNone, Format::KText, 3, 51, "; not navigating; function not available: m\n" },
-        { Format::KNone, Format::KNumberAndText, 3, 47, "; [47,0x2f]: m\n" },
-        { Format::KNumberAndText, Format::KNumberAndText, 3, 9, "3(error); i/o error; [9,0x9]: m\n" },
+        { Format::KNone, Format::KNone, 3, KErrorIo, "m\n" },
+        { Format::KNumber, Format::KNone, 3, KErrorIo, "3: m\n" },
+        { Format::KText, Format::KNone, 3, KErrorIo, "error: m\n" },
+        { Format::KNumberAndText, Format::KNone, 3, KErrorIo, "3(error): m\n" },
+        { Format::KText, Format::KNone, 9, KErrorIo, "9: m\n" },               // no name beyond 7
+        { Format::KNumberAndText, Format::KNone, -1, KErrorIo, "-1: m\n" },
+        { Format::KNumberAndText, Format::KNone, 0, KErrorIo, "0(emergency): m\n" },
+        { Format::KNumberAndText, Format::KNone, 7, KErrorIo, "7(debug): m\n" },
+        { Format::KNone, Format::KNumber, 3, KErrorIo, "; [9,0x9]: m\n" },
+        { Format::KNone, Format::KText, 3, KErrorCorrupt, "; corrupt: m\n" },
+        { Format::KNone, Format::KText, 3, KErrorWarningMessage, ": m\n" },              // level codes have no text
+        { Format::KNone, Format::KText, 3, KErrorEmergencyMessage, ": m\n" },
+        { Format::KNone, Format::KText, 3, KErrorDebugMessage, ": m\n" },
+        { Format::KNone, Format::KText, 3, KErrorNoEncryptionKey, "; no encryption key has been set: m\n" },
+        { Format::KNone, Format::KText, 3, KErrorNotNavigating, "; not navigating; function not available: m\n" },
+        { Format::KNone, Format::KNumberAndText, 3, KErrorWarningMessage, "; [47,0x2f]: m\n" },
+        { Format::KNumberAndText, Format::KNumberAndText, 3, KErrorIo, "3(error); i/o error; [9,0x9]: m\n" },
         { Format::KText, Format::KNumber, 4, 0xFFFFFFFF, "warning; [4294967295,0xffffffff]: m\n" },
         };
     m_logger.SetMaxLevel(100);

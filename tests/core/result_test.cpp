@@ -14,20 +14,20 @@ TEST(ResultString, EngineCodes)
     struct Case { uint32_t code; const char* want; };
     const Case cases[] =
         {
-        { 0, "no error" },
-        { 1, "general error" },
-        { 15, "invalid function parameter" },
-        { 33, "internet i/o error" },
-        { 57, "error in the PROJ.4 library other than overflow" },
+        { KErrorNone, "no error" },
+        { KErrorGeneral, "general error" },
+        { KErrorInvalidParameter, "invalid function parameter" },
+        { KErrorInternetIo, "internet i/o error" },
+        { KErrorProj4, "error in the PROJ.4 library other than overflow" },
         { 58, "reserved error code 58, never raised" },
-        { 59, "routing failed: no roads found near start of route" },
-        { 62, "unsupported XML parser feature requested" },
-        { 75, "expression variable not allowed in current context" },
-        { 76, "unknown error code 76" },
+        { KErrorNoRoadsNearStartOfRoute, "routing failed: no roads found near start of route" },
+        { KErrorXmlFeatureUnsupported, "unsupported XML parser feature requested" },
+        { KErrorExpressionVariableNotAllowed, "expression variable not allowed in current context" },
+        { KEngineResultCount, "unknown error code 76" },
         };
     for (const auto& c: cases)
         EXPECT_EQ(ResultString(c.code), c.want) << c.code;
-    EXPECT_EQ(Result(46).ToString(), "error message");
+    EXPECT_EQ(Result(KErrorErrorMessage).ToString(), "error message");
     }
 
 // A caller who meets any code of the engine's range reads what it is, not "unknown".

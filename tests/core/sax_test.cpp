@@ -203,7 +203,7 @@ TEST(Sax, EventsOfAPlainDocument)
     recorder.positions = true;
     reader.SetContentHandler(&recorder);
     Outcome outcome = ParseText(reader, xml);
-    EXPECT_EQ(outcome.code, 0u);
+    EXPECT_EQ(outcome.code, KErrorNone);
     EXPECT_EQ(outcome.location.columnNumber, -1);
     EXPECT_EQ(outcome.location.lineNumber, -1);
     EXPECT_EQ(outcome.location.byteIndex, -1);
@@ -245,7 +245,7 @@ TEST(Sax, NamespacesOnAndOff)
         EXPECT_EQ(reader.Feature(Feature::KNamespaces), c.namespaces);
         Recorder recorder;
         reader.SetContentHandler(&recorder);
-        EXPECT_EQ(ParseText(reader, xml).code, 0u);
+        EXPECT_EQ(ParseText(reader, xml).code, KErrorNone);
         recorder.events.erase(recorder.events.begin());
         recorder.events.pop_back();
         EXPECT_EQ(recorder.Joined(" | "), c.want) << c.namespaces;
@@ -258,7 +258,7 @@ TEST(Sax, ElementWithoutNamespaceWithNamespacesOn)
     reader.SetFeature(Feature::KNamespaces, true);
     Recorder recorder;
     reader.SetContentHandler(&recorder);
-    EXPECT_EQ(ParseText(reader, "<plain key='v'/>").code, 0u);
+    EXPECT_EQ(ParseText(reader, "<plain key='v'/>").code, KErrorNone);
     EXPECT_EQ(recorder.Joined(" | "), "start-document | <|plain| |key|=v> | </|plain|> | end-document");
     }
 
@@ -311,7 +311,7 @@ TEST(Sax, NonAsciiAndAstralTextArriveAsUtf16)
                 } units;
             CXmlReader reader;
             reader.SetContentHandler(&units);
-            EXPECT_EQ(ParseText(reader, xml, chunk).code, 0u);
+            EXPECT_EQ(ParseText(reader, xml, chunk).code, KErrorNone);
             EXPECT_EQ(units.text, want) << chunk;
             EXPECT_EQ(units.attribute, want) << chunk;
             }
@@ -332,7 +332,7 @@ TEST(Sax, SmallChunksGiveTheSameEvents)
             reader.SetFeature(Feature::KNamespaces, namespaces);
             Recorder recorder;
             reader.SetContentHandler(&recorder);
-            EXPECT_EQ(ParseText(reader, xml, chunk).code, 0u) << chunk;
+            EXPECT_EQ(ParseText(reader, xml, chunk).code, KErrorNone) << chunk;
             if (chunk == 0)
                 whole = recorder.Joined();
             else
@@ -457,14 +457,14 @@ TEST(Sax, OtherExceptionsPassThroughUntouched)
 
 TEST(Sax, StreamFailures)
     {
-    // An empty memory stream fails with 3 from its first read, before the parser has seen a byte.
+    // An empty memory stream fails with KErrorEndOfData from its first read, before the parser has seen a byte.
         {
         CXmlReader reader;
         Recorder recorder;
         reader.SetContentHandler(&recorder);
         MemoryInputStream empty(nullptr, 0);
         Outcome outcome = ParseWith(reader, empty);
-        EXPECT_EQ(outcome.code, 3u);
+        EXPECT_EQ(outcome.code, KErrorEndOfData);
         EXPECT_EQ(outcome.location.lineNumber, 1);
         EXPECT_EQ(outcome.location.columnNumber, 0);
         EXPECT_EQ(outcome.location.byteIndex, -1);
@@ -483,7 +483,7 @@ TEST(Sax, StreamFailures)
             bool StreamEnd() const override { return false; }
             } stream("<a>x</a>", 3);
         CXmlReader reader;
-        EXPECT_EQ(ParseWith(reader, stream).code, 0u);
+        EXPECT_EQ(ParseWith(reader, stream).code, KErrorNone);
         }
     // A failing read part-way: 10 becomes a content error at the parser's position, others pass.
     for (uint32_t failure: { 9u, 10u })
@@ -494,7 +494,7 @@ TEST(Sax, StreamFailures)
         ChunkedInputStream stream("<a>\n <b/>\n <c/>\n</a>", 8, 1, failure);
         Outcome outcome = ParseWith(reader, stream);
         // The first chunk ends inside "<b/>": the parser stands at its start.
-        EXPECT_EQ(outcome.code, failure == 10 ? XmlResult(0, 2, 1) : failure);
+        EXPECT_EQ(outcome.code, failure == KErrorCorrupt ? XmlResult(0, 2, 1) : failure);
         EXPECT_EQ(outcome.location.lineNumber, 2);
         EXPECT_EQ(outcome.location.columnNumber, 1);
         EXPECT_EQ(recorder.Joined(" | "), "start-document | <||a> | text \n  | end-document");
@@ -505,7 +505,7 @@ TEST(Sax, NoHandlerStillChecksTheDocument)
     {
     CXmlReader reader;
     EXPECT_EQ(reader.ContentHandler(), nullptr);
-    EXPECT_EQ(ParseText(reader, "<a><b/></a>").code, 0u);
+    EXPECT_EQ(ParseText(reader, "<a><b/></a>").code, KErrorNone);
     CXmlReader other;
     EXPECT_EQ(ParseText(other, "<a><b></a>").code, XmlResult(7, 1, 8));
     }
@@ -579,7 +579,7 @@ TEST(Sax, FeatureChangesDuringTheParse)
                 }
         };
     reader.SetContentHandler(&recorder);
-    EXPECT_EQ(ParseText(reader, "<a><b/></a>").code, 0u);
+    EXPECT_EQ(ParseText(reader, "<a><b/></a>").code, KErrorNone);
     EXPECT_EQ(refusals, (std::vector<uint32_t> { 62, 62 }));
     EXPECT_TRUE(reader.Feature(Feature::KNamespaces));
     EXPECT_FALSE(reader.Feature(Feature::KUseForeignDtd));
@@ -593,17 +593,17 @@ TEST(Sax, ExternalDtd)
     const Case cases[] =
         {
         // The foreign DTD answers for a document that names none, with or without namespaces.
-        { "<a>&greeting; &other;</a>", true, false, true, 0, "pi dtd-pi inside | <||a> | text hello world | </||a>" },
-        { "<a>&greeting; &other;</a>", true, true, true, 0, "pi dtd-pi inside | <|a|> | text hello world | </|a|>" },
+        { "<a>&greeting; &other;</a>", true, false, true, KErrorNone, "pi dtd-pi inside | <||a> | text hello world | </||a>" },
+        { "<a>&greeting; &other;</a>", true, true, true, KErrorNone, "pi dtd-pi inside | <|a|> | text hello world | </|a|>" },
         { "<a>&greeting;</a>", false, false, true, XmlResult(11, 1, 3), "" },
         // A named external DTD gets the same text, whatever its identifiers.
-        { "<!DOCTYPE a PUBLIC '-//x//y' 'http://example.invalid/a.dtd'><a>&greeting;</a>", false, false, true, 0,
+        { "<!DOCTYPE a PUBLIC '-//x//y' 'http://example.invalid/a.dtd'><a>&greeting;</a>", false, false, true, KErrorNone,
           "pi dtd-pi inside | <||a> | text hello | </||a>" },
         // Parameter entities, and with them the external DTD, are not read for a standalone document.
-        { "<?xml version='1.0' standalone='yes'?><!DOCTYPE a SYSTEM 'a.dtd'><a/>", false, false, true, 0, "<||a> | </||a>" },
+        { "<?xml version='1.0' standalone='yes'?><!DOCTYPE a SYSTEM 'a.dtd'><a/>", false, false, true, KErrorNone, "<||a> | </||a>" },
         // Without a text the reference is ignored and the entity is skipped.
-        { "<!DOCTYPE a SYSTEM 'a.dtd'><a>&greeting;</a>", false, false, false, 0, "<||a> | skipped greeting | </||a>" },
-        { "<!DOCTYPE a SYSTEM 'a.dtd'><a>&greeting;</a>", true, false, false, 0, "<||a> | skipped greeting | </||a>" },
+        { "<!DOCTYPE a SYSTEM 'a.dtd'><a>&greeting;</a>", false, false, false, KErrorNone, "<||a> | skipped greeting | </||a>" },
+        { "<!DOCTYPE a SYSTEM 'a.dtd'><a>&greeting;</a>", true, false, false, KErrorNone, "<||a> | skipped greeting | </||a>" },
         // Only the external subset is answered: an external general entity is refused, and so is an
         // external parameter entity, whatever it names.
         { "<!DOCTYPE a [<!ENTITY e SYSTEM 'e.xml'>]><a>&e;</a>", false, false, true, XmlResult(21, 1, 44), "" },
@@ -612,12 +612,12 @@ TEST(Sax, ExternalDtd)
         { "<!DOCTYPE a SYSTEM 'a.dtd' [<!ENTITY % p SYSTEM 'p.dtd'> %p;]><a/>", false, false, true, XmlResult(21, 1, 57), "" },
         // The subset named by the DOCTYPE is answered after an internal subset, and the foreign DTD
         // after an internal subset of a DOCTYPE without identifiers.
-        { "<!DOCTYPE a SYSTEM 'a.dtd' [<!ENTITY own 'mine'>]><a>&own; &greeting;</a>", false, false, true, 0,
+        { "<!DOCTYPE a SYSTEM 'a.dtd' [<!ENTITY own 'mine'>]><a>&own; &greeting;</a>", false, false, true, KErrorNone,
           "pi dtd-pi inside | <||a> | text mine hello | </||a>" },
-        { "<!DOCTYPE a [<!ENTITY greeting 'first'>]><a>&greeting;</a>", true, false, true, 0,
+        { "<!DOCTYPE a [<!ENTITY greeting 'first'>]><a>&greeting;</a>", true, false, true, KErrorNone,
           "pi dtd-pi inside | <||a> | text first | </||a>" },
         // Without a text an external general entity is ignored: it stands for nothing.
-        { "<!DOCTYPE a [<!ENTITY e SYSTEM '/etc/hostname'>]><a>&e;</a>", false, false, false, 0, "<||a> | </||a>" },
+        { "<!DOCTYPE a [<!ENTITY e SYSTEM '/etc/hostname'>]><a>&e;</a>", false, false, false, KErrorNone, "<||a> | </||a>" },
         };
     for (const auto& c: cases)
         {
@@ -707,7 +707,7 @@ TEST(Sax, ALongChainOfEntitiesExpands)
     CXmlReader reader;
     Recorder recorder;
     reader.SetContentHandler(&recorder);
-    EXPECT_EQ(ParseText(reader, xml).code, 0u);
+    EXPECT_EQ(ParseText(reader, xml).code, KErrorNone);
     EXPECT_EQ(recorder.Joined(" "), "start-document <||a> text end </||a> end-document");
     }
 
@@ -767,7 +767,7 @@ TEST(Sax, AmplificationLimit)
 TEST(Sax, ParsingTwiceIsAnUnexpectedState)
     {
     CXmlReader reader;
-    EXPECT_EQ(ParseText(reader, "<a/>").code, 0u);
+    EXPECT_EQ(ParseText(reader, "<a/>").code, KErrorNone);
     const uint32_t code = ParseText(reader, "<a/>").code;
     EXPECT_TRUE(IsXmlCode(code));
     EXPECT_EQ(ParserCodeOf(code), 23u);
@@ -868,7 +868,7 @@ TEST(Sax, RealDocuments)
             CXmlReader reader;
             reader.SetFeature(Feature::KNamespaces, namespaces);
             reader.SetContentHandler(&counter);
-            EXPECT_EQ(ParseText(reader, xml, 4096).code, 0u) << c.path;
+            EXPECT_EQ(ParseText(reader, xml, 4096).code, KErrorNone) << c.path;
             EXPECT_EQ(counter.starts, CountStartTags(markup)) << c.path;
             EXPECT_EQ(counter.ends, counter.starts) << c.path;
             if (namespaces)

@@ -1,5 +1,6 @@
 #include "core/stream.h"
 #include "support/allocation_watch.h"
+#include "support/written.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -23,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 enum class End { Throw, EmptyChunk };
 
 /**
-Delivers its data in chunks of a chosen size and ends either by failing with 3 or with empty
+Delivers its data in chunks of a chosen size and ends either by failing with KErrorEndOfData or with empty
 chunks; its length can be hidden, as standard input's is. Each chunk lives in its own allocation,
 freed by the next read, so reading past a chunk or keeping a stale one shows under AddressSanitizer.
 */
@@ -119,13 +120,6 @@ std::unique_ptr<InputStream> Open(const Kind& k, const Bytes& data)
     return std::make_unique<ChunkedStream>(data, k.chunk, k.end, k.lengthKnown);
     }
 
-template<class F> Bytes Written(F write)
-    {
-    MemoryOutputStream out;
-    write(out);
-    return out.Data();
-    }
-
 template<class F> std::string Outcome(F read)
     {
     try
@@ -134,7 +128,7 @@ template<class F> std::string Outcome(F read)
         }
     catch (const Result& r)
         {
-        return "error " + std::to_string(uint32_t(r));
+        return "failed: " + ResultString(r);
         }
     }
 
@@ -215,7 +209,7 @@ TEST(Varint, ZigzagEncodesAndDecodes)
         MemoryInputStream in(c.bytes.data(), int64_t(c.bytes.size()));
         EXPECT_EQ(in.ReadInt(), c.value);
         MemoryInputStream in32(c.bytes.data(), int64_t(c.bytes.size()));
-        std::string want = c.value >= INT32_MIN && c.value <= INT32_MAX ? std::to_string(c.value) : "error 10";
+        std::string want = c.value >= INT32_MIN && c.value <= INT32_MAX ? std::to_string(c.value) : "failed: corrupt";
         EXPECT_EQ(Outcome([&] { return std::to_string(in32.ReadIntMax32()); }), want);
         }
     }
@@ -231,12 +225,12 @@ TEST(Varint, LenientFormsAndLimits)
         { Uint, { 0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00 }, "7f", 10 },
         { Uint, { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F }, "ffffffffffffffff", 10 },
         { Uint, { 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7E }, "0", 10 },  // bits past 63 fall off
-        { Uint, tenContinuations, "error 10", 10 },
-        { Uint, Concat(tenContinuations, { 0x01 }), "error 10", 10 },
+        { Uint, tenContinuations, "failed: corrupt", 10 },
+        { Uint, Concat(tenContinuations, { 0x01 }), "failed: corrupt", 10 },
         { UintMax32, { 0xFF, 0xFF, 0xFF, 0xFF, 0x7F }, "ffffffff", 5 },       // bits past 31 fall off
         { UintMax32, { 0x80, 0x80, 0x80, 0x80, 0x10 }, "0", 5 },
-        { UintMax32, { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, "error 10", 5 },
-        { Int, tenContinuations, "error 10", 10 },
+        { UintMax32, { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, "failed: corrupt", 5 },
+        { Int, tenContinuations, "failed: corrupt", 10 },
         };
     for (const auto& c: cases)
         {
@@ -323,8 +317,8 @@ TEST(FixedSize, UnsupportedSizes)
         EXPECT_TRUE(Written([&](OutputStream& o) { o.WriteUintLE(5u, size); }).empty()) << size;
         Bytes data(8, 1);
         MemoryInputStream in(data.data(), 8);
-        EXPECT_EQ(Outcome([&] { return Hex(in.ReadUintOfSize(size)); }), "error 7") << size;
-        EXPECT_EQ(Outcome([&] { return Hex(in.ReadUintOfSizeLE(size)); }), "error 7") << size;
+        EXPECT_EQ(Outcome([&] { return Hex(in.ReadUintOfSize(size)); }), "failed: unimplemented") << size;
+        EXPECT_EQ(Outcome([&] { return Hex(in.ReadUintOfSizeLE(size)); }), "failed: unimplemented") << size;
         EXPECT_EQ(in.Position(), 0);
         }
     }
@@ -423,11 +417,11 @@ TEST(StringFramings, Hvm1LongFormOfAShortLengthIsCorrupt)
         {
         SCOPED_TRACE(KindName(k));
         auto in = Open(k, data);
-        EXPECT_EQ(Outcome([&] { return in->ReadString().CreateUtf8String(); }), "error 10");
+        EXPECT_EQ(Outcome([&] { return in->ReadString().CreateUtf8String(); }), "failed: corrupt");
         in->Seek(0);
-        EXPECT_EQ(Outcome([&] { return in->ReadUtf8StringToStdString(); }), "error 10");
+        EXPECT_EQ(Outcome([&] { return in->ReadUtf8StringToStdString(); }), "failed: corrupt");
         in->Seek(0);
-        EXPECT_EQ(Outcome([&] { in->SkipUtf8String(); return std::string(); }), "error 10");
+        EXPECT_EQ(Outcome([&] { in->SkipUtf8String(); return std::string(); }), "failed: corrupt");
         }
     }
 
@@ -488,7 +482,7 @@ TEST(Chunks, EveryReaderReadsTheSameAcrossChunkBoundaries)
         { [](OutputStream& o) { o.WriteUint(uint64_t(0xFFFFFFFF)); }, [](InputStream& i) { return Hex(i.ReadUintMax32()); }, "ffffffff" },
         { [](OutputStream& o) { o.WriteInt(INT64_MIN); }, [](InputStream& i) { return std::to_string(i.ReadInt()); }, std::to_string(INT64_MIN) },
         { [](OutputStream& o) { o.WriteInt(-1000000); }, [](InputStream& i) { return std::to_string(i.ReadIntMax32()); }, "-1000000" },
-        { [](OutputStream& o) { o.WriteInt(int64_t(1) << 40); }, [](InputStream& i) { return Outcome([&] { return std::to_string(i.ReadIntMax32()); }); }, "error 10" },
+        { [](OutputStream& o) { o.WriteInt(int64_t(1) << 40); }, [](InputStream& i) { return Outcome([&] { return std::to_string(i.ReadIntMax32()); }); }, "failed: corrupt" },
         { [&](OutputStream& o) { o.WriteUtf8StringWithLength(String(accents)); }, [](InputStream& i) { return i.ReadUtf8StringWithLength().CreateUtf8String(); }, accents },
         { [&](OutputStream& o) { o.WriteUtf8StringWithLength(s300); }, [](InputStream& i) { return i.ReadUtf8StringWithLengthToStdString(); }, s300 },
         { [&](OutputStream& o) { o.WriteHvm1String(String(accents)); }, [](InputStream& i) { unsigned n; std::string s = i.ReadString(&n).CreateUtf8String(); return s + "/" + std::to_string(n); }, accents + "/12" },
@@ -551,7 +545,7 @@ TEST(Chunks, EveryReaderReadsTheSameAcrossChunkBoundaries)
                 ASSERT_EQ(in->Position(), ends[i]) << "item " << i;
                 }
             std::string atEnd = Outcome([&] { return Hex(in->ReadUint8()); });
-            EXPECT_EQ(atEnd, k.chunk && k.end == End::EmptyChunk ? "0" : "error 3");
+            EXPECT_EQ(atEnd, k.chunk && k.end == End::EmptyChunk ? "0" : "failed: end of data");
             }
         }
     }
@@ -566,7 +560,7 @@ TEST(EndOfData, TheTwoFormsAndTheKnownLength)
         const char* name;
         Bytes data;
         Read read;
-        // Outcome when the end fails with 3 / delivers an empty chunk, with the length known,
+        // Outcome when the end fails with KErrorEndOfData / delivers an empty chunk, with the length known,
         // then the same with the length unknown.
         const char* throwKnown;
         const char* emptyKnown;
@@ -582,24 +576,24 @@ TEST(EndOfData, TheTwoFormsAndTheKnownLength)
         };
     const Case cases[] =
         {
-        { "ReadUint8", { }, [](InputStream& i) { return Hex(i.ReadUint8()); }, "error 3", "0", "error 3", "0" },
-        { "ReadUint16", { 1 }, [](InputStream& i) { return Hex(i.ReadUint16()); }, "error 3", "error 3", "error 3", "error 3" },
-        { "ReadUint32LE", { 1, 2, 3 }, [](InputStream& i) { return Hex(i.ReadUint32LE()); }, "error 3", "error 3", "error 3", "error 3" },
-        { "ReadDouble", { 1, 2, 3, 4, 5, 6, 7 }, [](InputStream& i) { return Hex(std::bit_cast<uint64_t>(i.ReadDouble())); }, "error 3", "error 3", "error 3", "error 3" },
-        { "ReadUint", { 0x80, 0x80 }, [](InputStream& i) { return Hex(i.ReadUint()); }, "error 3", "error 3", "error 3", "error 3" },
-        { "ReadUintMax32", { 0xFF }, [](InputStream& i) { return Hex(i.ReadUintMax32()); }, "error 3", "error 3", "error 3", "error 3" },
-        { "ReadNullTerminatedString", { 'a', 'b' }, [](InputStream& i) { return i.ReadNullTerminatedString().CreateUtf8String(); }, "error 3", "error 3", "error 3", "error 3" },
-        { "ReadUtf8StringWithLength", { 5, 'a', 'b' }, [](InputStream& i) { return i.ReadUtf8StringWithLength().CreateUtf8String(); }, "error 10", "error 10", "error 3", "error 3" },
-        { "ReadUtf8StringWithLengthToStdString", { 5, 'a', 'b' }, [](InputStream& i) { return i.ReadUtf8StringWithLengthToStdString(); }, "error 10", "error 10", "error 3", "ab" },
-        { "ReadString before the length", { }, [](InputStream& i) { unsigned n = 0; std::string s = i.ReadString(&n).CreateUtf8String(); return s + "/" + std::to_string(n); }, "error 3", "/1", "error 3", "/1" },
-        { "ReadString", { 3, 'a' }, [](InputStream& i) { return i.ReadString().CreateUtf8String(); }, "error 10", "error 10", "error 3", "error 3" },
-        { "ReadString long length", { 0xFF, 0 }, [](InputStream& i) { return i.ReadString().CreateUtf8String(); }, "error 3", "error 3", "error 3", "error 3" },
-        { "ReadUtf8StringToStdString before the length", { }, [](InputStream& i) { return "[" + i.ReadUtf8StringToStdString() + "]"; }, "error 3", "[]", "error 3", "[]" },
-        { "ReadUtf8StringToStdString", { 3, 'a' }, [](InputStream& i) { return i.ReadUtf8StringToStdString(); }, "error 10", "error 10", "error 3", "a" },
-        { "SkipUtf8String", { 3, 'a' }, [](InputStream& i) { i.SkipUtf8String(); return std::string(); }, "error 10", "error 10", "error 3", "error 3" },
-        { "ReadBytes", { 'a', 'b' }, [](InputStream& i) { uint8_t b[4]; unsigned n; i.ReadBytes(b, 4, n); return std::string(b, b + n); }, "error 3", "ab", "error 3", "ab" },
-        { "Read", { }, [](InputStream& i) { const uint8_t* d; unsigned n; i.Read(d, n); return std::to_string(n); }, "error 3", "0", "error 3", "0" },
-        { "ReadLine at the end", { }, readLine, "error 3", "", "error 3", "" },
+        { "ReadUint8", { }, [](InputStream& i) { return Hex(i.ReadUint8()); }, "failed: end of data", "0", "failed: end of data", "0" },
+        { "ReadUint16", { 1 }, [](InputStream& i) { return Hex(i.ReadUint16()); }, "failed: end of data", "failed: end of data", "failed: end of data", "failed: end of data" },
+        { "ReadUint32LE", { 1, 2, 3 }, [](InputStream& i) { return Hex(i.ReadUint32LE()); }, "failed: end of data", "failed: end of data", "failed: end of data", "failed: end of data" },
+        { "ReadDouble", { 1, 2, 3, 4, 5, 6, 7 }, [](InputStream& i) { return Hex(std::bit_cast<uint64_t>(i.ReadDouble())); }, "failed: end of data", "failed: end of data", "failed: end of data", "failed: end of data" },
+        { "ReadUint", { 0x80, 0x80 }, [](InputStream& i) { return Hex(i.ReadUint()); }, "failed: end of data", "failed: end of data", "failed: end of data", "failed: end of data" },
+        { "ReadUintMax32", { 0xFF }, [](InputStream& i) { return Hex(i.ReadUintMax32()); }, "failed: end of data", "failed: end of data", "failed: end of data", "failed: end of data" },
+        { "ReadNullTerminatedString", { 'a', 'b' }, [](InputStream& i) { return i.ReadNullTerminatedString().CreateUtf8String(); }, "failed: end of data", "failed: end of data", "failed: end of data", "failed: end of data" },
+        { "ReadUtf8StringWithLength", { 5, 'a', 'b' }, [](InputStream& i) { return i.ReadUtf8StringWithLength().CreateUtf8String(); }, "failed: corrupt", "failed: corrupt", "failed: end of data", "failed: end of data" },
+        { "ReadUtf8StringWithLengthToStdString", { 5, 'a', 'b' }, [](InputStream& i) { return i.ReadUtf8StringWithLengthToStdString(); }, "failed: corrupt", "failed: corrupt", "failed: end of data", "ab" },
+        { "ReadString before the length", { }, [](InputStream& i) { unsigned n = 0; std::string s = i.ReadString(&n).CreateUtf8String(); return s + "/" + std::to_string(n); }, "failed: end of data", "/1", "failed: end of data", "/1" },
+        { "ReadString", { 3, 'a' }, [](InputStream& i) { return i.ReadString().CreateUtf8String(); }, "failed: corrupt", "failed: corrupt", "failed: end of data", "failed: end of data" },
+        { "ReadString long length", { 0xFF, 0 }, [](InputStream& i) { return i.ReadString().CreateUtf8String(); }, "failed: end of data", "failed: end of data", "failed: end of data", "failed: end of data" },
+        { "ReadUtf8StringToStdString before the length", { }, [](InputStream& i) { return "[" + i.ReadUtf8StringToStdString() + "]"; }, "failed: end of data", "[]", "failed: end of data", "[]" },
+        { "ReadUtf8StringToStdString", { 3, 'a' }, [](InputStream& i) { return i.ReadUtf8StringToStdString(); }, "failed: corrupt", "failed: corrupt", "failed: end of data", "a" },
+        { "SkipUtf8String", { 3, 'a' }, [](InputStream& i) { i.SkipUtf8String(); return std::string(); }, "failed: corrupt", "failed: corrupt", "failed: end of data", "failed: end of data" },
+        { "ReadBytes", { 'a', 'b' }, [](InputStream& i) { uint8_t b[4]; unsigned n; i.ReadBytes(b, 4, n); return std::string(b, b + n); }, "failed: end of data", "ab", "failed: end of data", "ab" },
+        { "Read", { }, [](InputStream& i) { const uint8_t* d; unsigned n; i.Read(d, n); return std::to_string(n); }, "failed: end of data", "0", "failed: end of data", "0" },
+        { "ReadLine at the end", { }, readLine, "failed: end of data", "", "failed: end of data", "" },
         // A last line without a terminator, or ending in CR, is a line on either kind of stream.
         { "ReadLine of a last line", { 'a', 'b' }, readLine, "ab", "ab", "ab", "ab" },
         { "ReadLine of a last line ending in CR", { 'a', 'b', '\r' }, readLine, "ab", "ab", "ab", "ab" },
@@ -626,9 +620,9 @@ TEST(EndOfData, AFailedRefillLeavesThePositionAlone)
     const Bytes data = { 1, 2, 3 };
     MemoryInputStream in(data.data(), 3);
     EXPECT_EQ(in.ReadUint16(), 0x0102);
-    EXPECT_EQ(Outcome([&] { return Hex(in.ReadUint16()); }), "error 3");   // takes the 3, then fails
+    EXPECT_EQ(Outcome([&] { return Hex(in.ReadUint16()); }), "failed: end of data");   // takes the 3, then fails
     EXPECT_EQ(in.Position(), 3);
-    EXPECT_EQ(Outcome([&] { return Hex(in.ReadUint8()); }), "error 3");
+    EXPECT_EQ(Outcome([&] { return Hex(in.ReadUint8()); }), "failed: end of data");
     EXPECT_EQ(in.Position(), 3);
     in.Seek(1);
     EXPECT_EQ(in.ReadUint8(), 2);
@@ -636,7 +630,7 @@ TEST(EndOfData, AFailedRefillLeavesThePositionAlone)
     // A failed StreamRead may free the chunk: a later seek back into it must go to the stream.
     ChunkedStream chunked({ 'a', 'b', 'c', 'd' }, 4, End::Throw);
     EXPECT_EQ(chunked.ReadUint32(), 0x61626364u);
-    EXPECT_EQ(Outcome([&] { return Hex(chunked.ReadUint8()); }), "error 3");
+    EXPECT_EQ(Outcome([&] { return Hex(chunked.ReadUint8()); }), "failed: end of data");
     EXPECT_EQ(chunked.Position(), 4);
     chunked.Seek(1);
     EXPECT_EQ(chunked.Seeks(), 1);
@@ -688,14 +682,14 @@ TEST(HostileCounts, FailWithoutAllocatingForTheCount)
     Read hvm1Std = [](InputStream& i) { return i.ReadUtf8StringToStdString(); };
     const Case cases[] =
         {
-        { "varint length", Concat(almost4G, tail), utf8, "error 10", "error 3", "error 3" },
-        { "varint length to std::string", Concat(almost4G, tail), utf8Std, "error 10", "error 3", "abc" },
-        { "varint length 2^32 - 1", Concat(all32, tail), utf8, "error 17", "error 17", "error 17" },
-        { "varint length 2^32", Concat(exactly4G, tail), utf8, "error 17", "error 17", "error 17" },
-        { "varint length 2^32 to std::string", Concat(exactly4G, tail), utf8Std, "error 10", "error 10", "error 10" },
-        { "map-file length", Concat(long4G, tail), hvm1, "error 10", "error 3", "error 3" },
-        { "map-file length to std::string", Concat(long4G, tail), hvm1Std, "error 10", "error 3", "abc" },
-        { "map-file length skipped", Concat(long4G, tail), [](InputStream& i) { i.SkipUtf8String(); return std::string(); }, "error 10", "error 3", "error 3" },
+        { "varint length", Concat(almost4G, tail), utf8, "failed: corrupt", "failed: end of data", "failed: end of data" },
+        { "varint length to std::string", Concat(almost4G, tail), utf8Std, "failed: corrupt", "failed: end of data", "abc" },
+        { "varint length 2^32 - 1", Concat(all32, tail), utf8, "failed: fixed-point arithmetic overflow", "failed: fixed-point arithmetic overflow", "failed: fixed-point arithmetic overflow" },
+        { "varint length 2^32", Concat(exactly4G, tail), utf8, "failed: fixed-point arithmetic overflow", "failed: fixed-point arithmetic overflow", "failed: fixed-point arithmetic overflow" },
+        { "varint length 2^32 to std::string", Concat(exactly4G, tail), utf8Std, "failed: corrupt", "failed: corrupt", "failed: corrupt" },
+        { "map-file length", Concat(long4G, tail), hvm1, "failed: corrupt", "failed: end of data", "failed: end of data" },
+        { "map-file length to std::string", Concat(long4G, tail), hvm1Std, "failed: corrupt", "failed: end of data", "abc" },
+        { "map-file length skipped", Concat(long4G, tail), [](InputStream& i) { i.SkipUtf8String(); return std::string(); }, "failed: corrupt", "failed: end of data", "failed: end of data" },
         };
     for (const auto& c: cases)
         {
@@ -718,8 +712,8 @@ TEST(HostileCounts, ItemCountsAreCheckedAgainstTheBytesLeft)
     memory.Skip(10);
     // 90 bytes left.
     EXPECT_EQ(memory.CheckItemCount(45, 2), 45u);
-    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(46, 2); return std::string(); }), "error 10");
-    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(UINT64_MAX, 1); return std::string(); }), "error 10");
+    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(46, 2); return std::string(); }), "failed: corrupt");
+    EXPECT_EQ(Outcome([&] { memory.CheckItemCount(UINT64_MAX, 1); return std::string(); }), "failed: corrupt");
     EXPECT_EQ(memory.CheckItemCount(0, 6), 0u);
     // Items that may take no bytes cannot be checked: only a bounded reserve.
     EXPECT_EQ(memory.CheckItemCount(UINT64_MAX, 0), InputStream::KMaxItemReserve);
@@ -757,8 +751,8 @@ TEST(Seek, InsideTheChunkIncludingItsEnd)
     in.Skip(6);                                     // beyond the chunk 1..4
     EXPECT_EQ(in.Seeks(), 2);
     EXPECT_EQ(in.ReadUint8(), '9');
-    EXPECT_EQ(Outcome([&] { in.Skip(INT64_MAX); return std::string(); }), "error 3");
-    EXPECT_EQ(Outcome([&] { in.Skip(-11); return std::string(); }), "error 15");
+    EXPECT_EQ(Outcome([&] { in.Skip(INT64_MAX); return std::string(); }), "failed: end of data");
+    EXPECT_EQ(Outcome([&] { in.Skip(-11); return std::string(); }), "failed: invalid function parameter");
     EXPECT_EQ(in.Position(), 10);
     }
 
@@ -769,8 +763,8 @@ TEST(Seek, MemoryStreamLimits)
     in.Seek(10);
     EXPECT_EQ(in.Position(), 10);
     in.Seek(3);
-    EXPECT_EQ(Outcome([&] { in.Seek(11); return std::string(); }), "error 3");
-    EXPECT_EQ(Outcome([&] { in.Seek(-1); return std::string(); }), "error 15");
+    EXPECT_EQ(Outcome([&] { in.Seek(11); return std::string(); }), "failed: end of data");
+    EXPECT_EQ(Outcome([&] { in.Seek(-1); return std::string(); }), "failed: invalid function parameter");
     EXPECT_EQ(in.Position(), 3);                    // a refused seek moves nothing
     EXPECT_EQ(in.ReadUint8(), 7);
     EXPECT_TRUE(in.StreamEnd());
@@ -862,7 +856,7 @@ TEST(MemoryInputStream, CopyContinuesWhereTheStreamStands)
     for (unsigned width: { 0, 3, 6, 8 })
         {
         in.SetFilePositionWidth(width);
-        EXPECT_EQ(Outcome([&] { in.Copy(); return std::string(); }), "error 15") << width;
+        EXPECT_EQ(Outcome([&] { in.Copy(); return std::string(); }), "failed: invalid function parameter") << width;
         }
     }
 
@@ -918,18 +912,18 @@ TEST(TUint16BufferToInt32, NextAndBack)
     LittleEndianUnits units(data, sizeof data);
     int code = 0;
     units.Back();                                          // at the start: stays
-    ASSERT_EQ(units.Next(code), 0u);
+    ASSERT_EQ(units.Next(code), KErrorNone);
     EXPECT_EQ(code, 'A');
-    ASSERT_EQ(units.Next(code), 0u);
+    ASSERT_EQ(units.Next(code), KErrorNone);
     EXPECT_EQ(code, 0x20AC);
-    EXPECT_EQ(units.Next(code), 3u);
+    EXPECT_EQ(units.Next(code), KErrorEndOfData);
     units.Back();                                          // clears the end, stays after the last unit
-    EXPECT_EQ(units.Next(code), 3u);
+    EXPECT_EQ(units.Next(code), KErrorEndOfData);
     units.Back();
     units.Back();                                          // steps back one unit
-    ASSERT_EQ(units.Next(code), 0u);
+    ASSERT_EQ(units.Next(code), KErrorNone);
     EXPECT_EQ(code, 0x20AC);
 
     LittleEndianUnits empty(nullptr, 0);
-    EXPECT_EQ(empty.Next(code), 3u);
+    EXPECT_EQ(empty.Next(code), KErrorEndOfData);
     }

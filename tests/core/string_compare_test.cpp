@@ -201,7 +201,7 @@ TEST(FoldingIterator, FoldsSkipsAndCannotStepBack)
     std::vector<int> got;
     int c = 0;
     Result result;
-    while ((result = folded.Next(c)) == 0)
+    while ((result = folded.Next(c)) == KErrorNone)
         got.push_back(c);
     EXPECT_EQ(got, (std::vector<int> { 'a', 'b', 'c', 'i' }));
     EXPECT_EQ(c, -1);

@@ -29,7 +29,7 @@ class FailingIter: public MIter<int>
             return m_error;
         m_left--;
         code = 'k';
-        return 0;
+        return KErrorNone;
         }
     void Back() override { }
 
@@ -100,7 +100,7 @@ TEST(StringReplace, ReadOnlyTextIsLeftAlone)
     t.Replace(0, 1, "x");
     int32_t one = 'x';
     Utf32Iter iter(&one, 1);
-    EXPECT_EQ(t.Replace(0, 1, iter, 1), 0u);
+    EXPECT_EQ(t.Replace(0, 1, iter, 1), KErrorNone);
     EXPECT_EQ(Units(t), u"abc");
     }
 
@@ -208,13 +208,13 @@ TEST(StringReplace, FromAnIterator)
         {
         String s(u"[old]");
         Utf32Iter iter(codes, 5);
-        EXPECT_EQ(s.Replace(1, 4, iter, c.maxCount), 0u);
+        EXPECT_EQ(s.Replace(1, 4, iter, c.maxCount), KErrorNone);
         EXPECT_EQ(Units(s), std::u16string(c.want)) << c.maxCount;
         }
 
     String s(u"[old]");
-    FailingIter failing(2, 7);
-    EXPECT_EQ(s.Replace(1, 4, failing, 10), 7u);
+    FailingIter failing(2, KErrorUnimplemented);
+    EXPECT_EQ(s.Replace(1, 4, failing, 10), KErrorUnimplemented);
     EXPECT_EQ(Units(s), u"[kk]");
     }
 

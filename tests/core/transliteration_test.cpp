@@ -20,7 +20,7 @@ struct Case
     {
     const char* locale;
     const char16_t* text;
-    const char16_t* want;       // null: the call fails with 54 and leaves the text as it was
+    const char16_t* want;       // null: the call fails with KErrorNotTransliterable and leaves the text as it was
     };
 
 void Check(const Case& c, const std::map<String, int>* exceptions = nullptr)

@@ -14,7 +14,7 @@ std::vector<int> Drain(MIter<int>& iter, Result* last = nullptr)
     std::vector<int> codes;
     int code;
     Result r;
-    while ((r = iter.Next(code)) == 0)
+    while ((r = iter.Next(code)) == KErrorNone)
         codes.push_back(code);
     if (last)
         *last = r;
@@ -52,19 +52,19 @@ TEST(Utf8ToUtf32, BackUndoesNext)
     const char* text = "a\xE2\x82\xAC" "b";
     Utf8ToUtf32 iter(reinterpret_cast<const uint8_t*>(text), KNulTerminated);
     int code;
-    ASSERT_EQ(iter.Next(code), 0u);
-    ASSERT_EQ(iter.Next(code), 0u);
+    ASSERT_EQ(iter.Next(code), KErrorNone);
+    ASSERT_EQ(iter.Next(code), KErrorNone);
     EXPECT_EQ(code, 0x20AC);
     iter.Back();
-    ASSERT_EQ(iter.Next(code), 0u);
+    ASSERT_EQ(iter.Next(code), KErrorNone);
     EXPECT_EQ(code, 0x20AC);
-    ASSERT_EQ(iter.Next(code), 0u);
-    EXPECT_EQ(iter.Next(code), 3u);
+    ASSERT_EQ(iter.Next(code), KErrorNone);
+    EXPECT_EQ(iter.Next(code), KErrorEndOfData);
     iter.Back();                     // clears the end only
-    EXPECT_EQ(iter.Next(code), 3u);
+    EXPECT_EQ(iter.Next(code), KErrorEndOfData);
     iter.Back();
     iter.Back();
-    ASSERT_EQ(iter.Next(code), 0u);
+    ASSERT_EQ(iter.Next(code), KErrorNone);
     EXPECT_EQ(code, 'b');
     }
 
@@ -78,10 +78,10 @@ TEST(Utf16ToUtf32, PairsSurrogatesAndStepsBackOverPairs)
     int code;
     back.Next(code);
     back.Next(code);
-    EXPECT_EQ(back.Next(code), 3u);
+    EXPECT_EQ(back.Next(code), KErrorEndOfData);
     back.Back();
     back.Back();
-    ASSERT_EQ(back.Next(code), 0u);
+    ASSERT_EQ(back.Next(code), KErrorNone);
     EXPECT_EQ(code, 0x1F600);
     }
 
@@ -104,14 +104,14 @@ TEST(TUtf16Buffer, ConvertsInlineAndOnTheHeap)
     TUtf16Buffer partial(reinterpret_cast<const uint8_t*>(cut), 2);
     ASSERT_EQ(partial.Length(), 1u);
     EXPECT_EQ(partial.Data()[0], 0x0082);
-    EXPECT_EQ(partial.Error(), 3u);
+    EXPECT_EQ(partial.Error(), KErrorEndOfData);
 
     const char* emoji = "\xF0\x9F\x98\x80";
     TUtf16Buffer pair(reinterpret_cast<const uint8_t*>(emoji), 4);
     ASSERT_EQ(pair.Length(), 2u);
     EXPECT_EQ(pair.Data()[0], 0xD83D);
     EXPECT_EQ(pair.Data()[1], 0xDE00);
-    EXPECT_EQ(pair.Error(), 0u);
+    EXPECT_EQ(pair.Error(), KErrorNone);
 
     std::string big(300, 'x');
     big += "\xC3\xA9";

@@ -83,9 +83,9 @@ TEST(FrameworkCoordinates, ConversionsAndTheirFailures)
 
     // Map coordinates and map metres differ by 32 without a projection; an odd last value is left alone.
     double values[5] = { 32, 64, 96, -128, 7 };
-    EXPECT_EQ(framework.ConvertCoords(values, 5, CoordType::KMap, CoordType::KMapMeters), 0u);
+    EXPECT_EQ(framework.ConvertCoords(values, 5, CoordType::KMap, CoordType::KMapMeters), KErrorNone);
     EXPECT_EQ(std::vector<double>(values, values + 5), (std::vector<double> { 1, 2, 3, -4, 7 }));
-    EXPECT_EQ(framework.ConvertCoords(values, 0, CoordType::KMap, CoordType::KMapMeters), 0u);
+    EXPECT_EQ(framework.ConvertCoords(values, 0, CoordType::KMap, CoordType::KMapMeters), KErrorNone);
     EXPECT_EQ(values[0], 1);
     }
 
@@ -97,11 +97,11 @@ TEST(FrameworkCoordinates, GeometriesConvertWhole)
     square.AppendPoint(10, 20);
 
     Geometry viaMap = square;
-    ASSERT_EQ(framework.ConvertCoords(viaMap, CoordType::KMap), 0u);
+    ASSERT_EQ(framework.ConvertCoords(viaMap, CoordType::KMap), KErrorNone);
     EXPECT_EQ(viaMap.coordType, CoordType::KMap);
-    ASSERT_EQ(framework.ConvertCoords(viaMap, CoordType::KDisplay), 0u);
+    ASSERT_EQ(framework.ConvertCoords(viaMap, CoordType::KDisplay), KErrorNone);
     Geometry direct = square;
-    ASSERT_EQ(framework.ConvertCoords(direct, CoordType::KDisplay), 0u);
+    ASSERT_EQ(framework.ConvertCoords(direct, CoordType::KDisplay), KErrorNone);
     EXPECT_EQ(direct.coordType, CoordType::KDisplay);
     ASSERT_EQ(direct.contours.size(), viaMap.contours.size());
     for (size_t c = 0; c < direct.contours.size(); c++)
@@ -119,7 +119,7 @@ TEST(FrameworkCoordinates, GeometriesConvertWhole)
     aboveHorizon.BeginContour();
     aboveHorizon.AppendPoint(128, -1e6);
     const Geometry before = aboveHorizon;
-    EXPECT_EQ(framework.ConvertCoords(aboveHorizon, CoordType::KDegrees), 13u);
+    EXPECT_EQ(framework.ConvertCoords(aboveHorizon, CoordType::KDegrees), KErrorProjectionOverflow);
     EXPECT_EQ(aboveHorizon.coordType, CoordType::KDisplay);
     EXPECT_EQ(aboveHorizon.contours, before.contours);
 
@@ -134,31 +134,31 @@ TEST(FrameworkCoordinates, AreasAndLengthsOfAKilometreSquare)
     {
     OpsFramework framework;
     double area = -1, length = -1;
-    ASSERT_EQ(framework.GetAreaAndLength(KilometreSquare(true), area, length), 0u);
+    ASSERT_EQ(framework.GetAreaAndLength(KilometreSquare(true), area, length), KErrorNone);
     EXPECT_NEAR(area, 1e6, 10);
     EXPECT_NEAR(length, 4000, 0.01);
 
     Geometry reversed = KilometreSquare(true);
     std::reverse(reversed.contours[0].begin(), reversed.contours[0].end());
     double reversedArea = 0, reversedLength = 0;
-    ASSERT_EQ(framework.GetAreaAndLength(reversed, reversedArea, reversedLength), 0u);
+    ASSERT_EQ(framework.GetAreaAndLength(reversed, reversedArea, reversedLength), KErrorNone);
     EXPECT_NEAR(reversedArea, -area, 1e-6);
     EXPECT_NEAR(reversedLength, length, 1e-6);
 
-    ASSERT_EQ(framework.GetAreaAndLength(KilometreSquare(false), area, length), 0u);
+    ASSERT_EQ(framework.GetAreaAndLength(KilometreSquare(false), area, length), KErrorNone);
     EXPECT_EQ(area, 0);
     EXPECT_NEAR(length, 3000, 0.01);
 
     // The same square in map coordinates measures the same.
     Geometry inMap = KilometreSquare(true);
-    ASSERT_EQ(framework.ConvertCoords(inMap, CoordType::KMap), 0u);
-    ASSERT_EQ(framework.GetAreaAndLength(inMap, area, length), 0u);
+    ASSERT_EQ(framework.ConvertCoords(inMap, CoordType::KMap), KErrorNone);
+    ASSERT_EQ(framework.GetAreaAndLength(inMap, area, length), KErrorNone);
     EXPECT_NEAR(area, 1e6, 10);
     EXPECT_NEAR(length, 4000, 0.01);
 
     Geometry none;
     none.contours.clear();
-    ASSERT_EQ(framework.GetAreaAndLength(none, area, length), 0u);
+    ASSERT_EQ(framework.GetAreaAndLength(none, area, length), KErrorNone);
     EXPECT_EQ(area, 0);
     EXPECT_EQ(length, 0);
 
@@ -167,28 +167,28 @@ TEST(FrameworkCoordinates, AreasAndLengthsOfAKilometreSquare)
     two.BeginContour();
     for (const OutlinePointFP& p: reversed.contours[0])
         two.AppendPoint(p);
-    ASSERT_EQ(framework.GetAreaAndLength(two, area, length), 0u);
+    ASSERT_EQ(framework.GetAreaAndLength(two, area, length), KErrorNone);
     EXPECT_NEAR(area, 0, 1e-6);
     EXPECT_NEAR(length, 8000, 0.02);
-    ASSERT_EQ(framework.GetContourAreaAndLength(two, 1, area, length), 0u);
+    ASSERT_EQ(framework.GetContourAreaAndLength(two, 1, area, length), KErrorNone);
     EXPECT_NEAR(area, reversedArea, 1e-6);
     area = length = -1;
-    EXPECT_EQ(framework.GetContourAreaAndLength(two, 2, area, length), 15u);
+    EXPECT_EQ(framework.GetContourAreaAndLength(two, 2, area, length), KErrorInvalidParameter);
     EXPECT_EQ(area, 0);
     EXPECT_EQ(length, 0);
-    EXPECT_EQ(framework.GetContourAreaAndLength(none, 0, area, length), 15u);
+    EXPECT_EQ(framework.GetContourAreaAndLength(none, 0, area, length), KErrorInvalidParameter);
 
     // A contour that cannot be converted ends the sum with the contours before it.
     framework.SetPerspective(true);
     Geometry partly = KilometreSquare(true);
-    ASSERT_EQ(framework.ConvertCoords(partly, CoordType::KDisplay), 0u);
+    ASSERT_EQ(framework.ConvertCoords(partly, CoordType::KDisplay), KErrorNone);
     double firstArea = 0, firstLength = 0;
-    ASSERT_EQ(framework.GetAreaAndLength(partly, firstArea, firstLength), 0u);
+    ASSERT_EQ(framework.GetAreaAndLength(partly, firstArea, firstLength), KErrorNone);
     EXPECT_NEAR(firstArea, 1e6, 1e3);
     partly.BeginContour();
     for (const P& p: { P(128, 128), P(128, -1e6), P(0, 128) })
         partly.AppendPoint(p.x, p.y);
-    EXPECT_EQ(framework.GetAreaAndLength(partly, area, length), 13u);
+    EXPECT_EQ(framework.GetAreaAndLength(partly, area, length), KErrorProjectionOverflow);
     EXPECT_EQ(area, firstArea);
     EXPECT_EQ(length, firstLength);
     }
@@ -196,8 +196,8 @@ TEST(FrameworkCoordinates, AreasAndLengthsOfAKilometreSquare)
 TEST(FrameworkCoordinates, TransformsOfTheView)
     {
     OpsFramework framework;
-    ASSERT_EQ(framework.SetScaleDenominator(25000), 0u);
-    ASSERT_EQ(framework.Rotate(30), 0u);
+    ASSERT_EQ(framework.SetScaleDenominator(25000), KErrorNone);
+    ASSERT_EQ(framework.Rotate(30), KErrorNone);
     const MapTransform transform = framework.MapTransform2D();
     const P map(123456, -654321);
     P display;
@@ -246,10 +246,10 @@ TEST_F(FrameworkWorldMeasures, CountriesAgreeWithPlanimeter)
         ASSERT_EQ(geometry.coordType, CoordType::KMap);
         ASSERT_TRUE(geometry.closed);
         double area = 0, length = 0;
-        ASSERT_EQ(framework.GetAreaAndLength(geometry, area, length), 0u);
+        ASSERT_EQ(framework.GetAreaAndLength(geometry, area, length), KErrorNone);
 
         Geometry degrees = geometry;
-        ASSERT_EQ(framework.ConvertCoords(degrees, CoordType::KDegrees), 0u);
+        ASSERT_EQ(framework.ConvertCoords(degrees, CoordType::KDegrees), KErrorNone);
         std::ostringstream input;
         input.precision(17);
         for (const std::vector<OutlinePointFP>& contour: degrees.contours)
@@ -267,7 +267,7 @@ TEST_F(FrameworkWorldMeasures, CountriesAgreeWithPlanimeter)
             expectedLength += polygons[c][1];
             expectedArea += polygons[c][2];
             double contourArea = 0, contourLength = 0;
-            ASSERT_EQ(framework.GetContourAreaAndLength(geometry, unsigned(c), contourArea, contourLength), 0u);
+            ASSERT_EQ(framework.GetContourAreaAndLength(geometry, unsigned(c), contourArea, contourLength), KErrorNone);
             EXPECT_NEAR(contourArea, polygons[c][2], std::abs(polygons[c][2]) * 1e-9 + 1) << c;
             EXPECT_NEAR(contourLength, polygons[c][1], 1e-3) << c;
             }
@@ -293,8 +293,8 @@ TEST_F(FrameworkWorldMeasures, CountriesAgreeWithPlanimeter)
     const Geometry lesotho(*FindObject(*framework.MainDb(), "country", u"Lesotho"));
     ASSERT_EQ(southAfrica.contours.size(), 2u);
     double hole = 0, lesothoArea = 0, length = 0;
-    ASSERT_EQ(framework.GetContourAreaAndLength(southAfrica, 1, hole, length), 0u);
-    ASSERT_EQ(framework.GetAreaAndLength(lesotho, lesothoArea, length), 0u);
+    ASSERT_EQ(framework.GetContourAreaAndLength(southAfrica, 1, hole, length), KErrorNone);
+    ASSERT_EQ(framework.GetAreaAndLength(lesotho, lesothoArea, length), KErrorNone);
     EXPECT_NEAR(hole, -lesothoArea, lesothoArea * 1e-6);
     }
 

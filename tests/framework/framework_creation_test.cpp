@@ -63,7 +63,7 @@ TEST_F(FrameworkCreation, NeedsAMapThatOpens)
 
 TEST_F(FrameworkCreation, WithNothingElseHasTheEmptyStyleSheetTheBuiltInFontAndTheDefaultSize)
     {
-    Result result = 1;
+    Result result = 99;
     std::unique_ptr<Framework> framework = Framework::New(result, String(mapFile.c_str()), String(), String(), 256, 256, nullptr);
     ASSERT_NE(framework, nullptr);
     EXPECT_EQ(result, KErrorNone);
@@ -107,7 +107,7 @@ TEST_F(FrameworkCreation, TakesTheStyleSheetFileBeforeItsTextAndFailsWithTheComp
     param.viewWidth = 300;
     param.viewHeight = 200;
     OpenFramework fromFile;
-    ASSERT_EQ(fromFile.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(fromFile.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), KErrorNone);
     ASSERT_EQ(fromFile.Map().StyleSheets().size(), 1u);
     EXPECT_EQ(fromFile.Map().StyleSheets()[0]->fileName, sheetFile);
     EXPECT_EQ(fromFile.Map().StyleSheets()[0]->text, KLandStyleSheet);
@@ -116,7 +116,7 @@ TEST_F(FrameworkCreation, TakesTheStyleSheetFileBeforeItsTextAndFailsWithTheComp
 
     param.styleSheetFileName = String();
     OpenFramework fromText;
-    ASSERT_EQ(fromText.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(fromText.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), KErrorNone);
     EXPECT_EQ(fromText.Map().StyleSheets()[0]->text, param.styleSheetText);
     EXPECT_EQ(fromText.Map().StyleSheets()[0]->fileName, "");
 
@@ -140,9 +140,9 @@ TEST_F(FrameworkCreation, AFontThatCannotBeLoadedLeavesTheEngineWithoutFonts)
     param.mapFileName = String(mapFile.c_str());
     param.fontFileName = String((folder + "/missing.ttf").c_str());
     OpenFramework framework;
-    ASSERT_EQ(framework.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(framework.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), KErrorNone);
     EXPECT_EQ(TypefaceCount(framework.EngineHolder()), 0u);
-    EXPECT_EQ(framework.LoadFont(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), 0u);
+    EXPECT_EQ(framework.LoadFont(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), KErrorNone);
     EXPECT_EQ(TypefaceCount(framework.EngineHolder()), 1u);
     }
 
@@ -150,8 +150,8 @@ TEST_F(FrameworkCreation, ACopyHasItsOwnEngineAndDataSetAndSharesNoticesAndIcons
     {
     std::unique_ptr<OpenFramework> source = NewOpenFramework(mapFile, KLandStyleSheet, 320, 240);
     ASSERT_NE(source, nullptr);
-    ASSERT_EQ(source->LoadFont(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), 0u);
-    ASSERT_EQ(source->SetResolutionDpi(96), 0u);
+    ASSERT_EQ(source->LoadFont(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), KErrorNone);
+    ASSERT_EQ(source->SetResolutionDpi(96), KErrorNone);
     ASSERT_TRUE(source->Map().SetStyleSheetVariable(String("road"), String("wide")));
     source->Map().SetNightMode(true);
     source->Map().SetLabelUpVector(Point2<double>(1, 0));
@@ -166,7 +166,7 @@ TEST_F(FrameworkCreation, ACopyHasItsOwnEngineAndDataSetAndSharesNoticesAndIcons
 
     for (const bool copyFonts: { false, true })
         {
-        Result result = 1;
+        Result result = 99;
         std::unique_ptr<Framework> copied = source->Copy(result, false, copyFonts);
         ASSERT_NE(copied, nullptr) << result;
         EXPECT_EQ(result, KErrorNone);
@@ -216,7 +216,7 @@ TEST_F(FrameworkCreation, DestructionTellsTheObserversAndLeavesASharedDataSetUsa
     // A second framework over the same data set takes over its reports.
     auto second = std::make_unique<OpenFramework>();
     Framework::Param param;
-    ASSERT_EQ(second->Construct(param, first->SharedEngine(), dataSet, nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(second->Construct(param, first->SharedEngine(), dataSet, nullptr, nullptr, nullptr), KErrorNone);
     second->AddObserver(observer);
     second.reset();
     EXPECT_EQ(observer->destroyed, 1);

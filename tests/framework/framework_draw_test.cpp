@@ -57,7 +57,7 @@ class InterruptedFramework: public OpenFramework
         auto dataSet = std::make_shared<FrameworkMapDataSet>(engine, std::move(dataBase));
         Param param;
         param.styleSheetText = KLandAndRoad;
-        EXPECT_EQ(Construct(param, engine, dataSet, nullptr, nullptr, nullptr), 0u);
+        EXPECT_EQ(Construct(param, engine, dataSet, nullptr, nullptr, nullptr), KErrorNone);
         }
 
     InterruptedDataBase* db;
@@ -76,7 +76,7 @@ TEST_F(FrameworkDrawing, DrawsOnlyWhenSomethingChangedSinceTheLastDrawing)
     {
     std::unique_ptr<OpenFramework> framework = NewOpenFramework(mapFile, KLandAndRoad, 200, 100);
     ASSERT_NE(framework, nullptr);
-    Result result = 1;
+    Result result = 99;
     bool redrawn = false;
     const BitmapView* bitmap = framework->MapBitmap(result, &redrawn);
     ASSERT_NE(bitmap, nullptr);
@@ -91,11 +91,11 @@ TEST_F(FrameworkDrawing, DrawsOnlyWhenSomethingChangedSinceTheLastDrawing)
     // Every kind of change draws again once.
     const std::vector<std::function<void()>> changes =
         {
-        [&] { EXPECT_EQ(framework->SetResolutionDpi(96), 0u); },
-        [&] { EXPECT_EQ(framework->LoadFont(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), 0u); },
-        [&] { EXPECT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() / 2), 0u); },
+        [&] { EXPECT_EQ(framework->SetResolutionDpi(96), KErrorNone); },
+        [&] { EXPECT_EQ(framework->LoadFont(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")), KErrorNone); },
+        [&] { EXPECT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() / 2), KErrorNone); },
         [&] { framework->EnableLayer(String("road"), false); },
-        [&] { EXPECT_EQ(framework->LoadMap(String(WriteTestMap(folder, "second.hvsql").c_str()), nullptr, FilePolicy::KCached), 0u); },
+        [&] { EXPECT_EQ(framework->LoadMap(String(WriteTestMap(folder, "second.hvsql").c_str()), nullptr, FilePolicy::KCached), KErrorNone); },
         };
     for (size_t i = 0; i < changes.size(); i++)
         {
@@ -119,7 +119,7 @@ TEST_F(FrameworkDrawing, DrawsTheMapOfTheFileUnderItsStyleSheet)
     EXPECT_EQ(PixelAt(*bitmap, 200, 200), Color(0xFF0000FF));
     EXPECT_EQ(PixelAt(*bitmap, 40, 200), Color(0xFF00FF00));
     // Zoomed out, the sea shows round the land.
-    ASSERT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() * 4), 0u);
+    ASSERT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() * 4), KErrorNone);
     bitmap = framework->MapBitmap(result);
     ASSERT_NE(bitmap, nullptr) << result;
     EXPECT_EQ(PixelAt(*bitmap, 10, 10), Color(0xFFFF0000));
@@ -180,12 +180,12 @@ TEST_F(FrameworkDrawing, WritesTheMapAsPngOnly)
     std::unique_ptr<OpenFramework> framework = NewOpenFramework(mapFile, KLandAndRoad, 120, 80);
     ASSERT_NE(framework, nullptr);
     const std::string png = folder + "/map.png";
-    EXPECT_EQ(framework->WriteMapImage(String(png.c_str()), FileType::KHvmsFile), 7u);
+    EXPECT_EQ(framework->WriteMapImage(String(png.c_str()), FileType::KHvmsFile), KErrorUnimplemented);
     EXPECT_FALSE(std::filesystem::exists(png));
 
     for (const bool palette: { false, true })
         {
-        ASSERT_EQ(framework->WriteMapImage(String(png.c_str()), FileType::KPngFile, palette), 0u);
+        ASSERT_EQ(framework->WriteMapImage(String(png.c_str()), FileType::KPngFile, palette), KErrorNone);
         SimpleFileInputStream stream(png, 4096);
         const Bitmap read = Bitmap(stream).UnPalettize();
         Result result = KErrorNone;
@@ -205,6 +205,6 @@ TEST_F(FrameworkDrawing, WritesTheMapAsPngOnly)
         }
 
     // A folder that does not exist: nothing written, and the code of the failure.
-    EXPECT_NE(framework->WriteMapImage(String((folder + "/missing/map.png").c_str()), FileType::KPngFile), 0u);
+    EXPECT_NE(framework->WriteMapImage(String((folder + "/missing/map.png").c_str()), FileType::KPngFile), KErrorNone);
     EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
     }

@@ -74,7 +74,7 @@ TEST(FrameworkEngine, AFontThatCannotBeLoadedLeavesTheEngineWithoutIt)
         EXPECT_EQ(result, 99u);
         EXPECT_TRUE(Fonts(*engine).empty());
         // It still reads fonts given later, and opens maps.
-        EXPECT_EQ(engine->LoadFont(String(KDejaVuSans)), 0u);
+        EXPECT_EQ(engine->LoadFont(String(KDejaVuSans)), KErrorNone);
         EXPECT_EQ(Fonts(*engine), (std::vector<std::string> { "DejaVu Sans Book" }));
         }
     }
@@ -83,21 +83,21 @@ TEST(FrameworkEngine, LoadsFontsFromFilesAndMemoryAndReportsFailures)
     {
     FrameworkEngine engine((String()));
     const std::string folder = TemporaryDirectory("framework_engine");
-    EXPECT_EQ(engine.LoadFont(String(folder + "/none.ttf")), 6u);
-    EXPECT_EQ(engine.LoadFont(String(WriteFile(folder + "/text.ttf", "not a font at all"))), 11u);
+    EXPECT_EQ(engine.LoadFont(String(folder + "/none.ttf")), KErrorNotFound);
+    EXPECT_EQ(engine.LoadFont(String(WriteFile(folder + "/text.ttf", "not a font at all"))), KErrorUnknownDataFormat);
     const std::string vera = FileContents(KVera);
     ASSERT_FALSE(vera.empty());
-    EXPECT_EQ(engine.LoadFont(reinterpret_cast<const uint8_t*>(vera.data()), uint32_t(vera.size()), true), 0u);
+    EXPECT_EQ(engine.LoadFont(reinterpret_cast<const uint8_t*>(vera.data()), uint32_t(vera.size()), true), KErrorNone);
     const uint8_t junk[] = { 1, 2, 3, 4 };
-    EXPECT_EQ(engine.LoadFont(junk, sizeof junk, false), 11u);
+    EXPECT_EQ(engine.LoadFont(junk, sizeof junk, false), KErrorUnknownDataFormat);
     EXPECT_EQ(Fonts(engine), (std::vector<std::string> { "Halvorine Sans Regular", "Bitstream Vera Sans Roman" }));
     }
 
 TEST(FrameworkEngine, ACopyHasFontsOnlyWhenItAsksForThem)
     {
     FrameworkEngine source((String()));
-    ASSERT_EQ(source.LoadFont(String(KVera)), 0u);
-    ASSERT_EQ(source.SetProviderParam("mapbox/access_token", "secret"), 0u);
+    ASSERT_EQ(source.LoadFont(String(KVera)), KErrorNone);
+    ASSERT_EQ(source.SetProviderParam("mapbox/access_token", "secret"), KErrorNone);
     Result result = 99;
 
     const std::unique_ptr<FrameworkEngine> bare = source.Copy(result, false);
@@ -107,10 +107,10 @@ TEST(FrameworkEngine, ACopyHasFontsOnlyWhenItAsksForThem)
     EXPECT_TRUE(bare->m_provider_param->empty());
     EXPECT_EQ(ResultOf([&] { Draws(*bare); }), KErrorNullFont);
     // Without a typeface accessor it reads no font.
-    EXPECT_EQ(bare->LoadFont(String(KDejaVuSans)), 11u);
+    EXPECT_EQ(bare->LoadFont(String(KDejaVuSans)), KErrorUnknownDataFormat);
 
     // Fonts loaded after construction come along too.
-    ASSERT_EQ(source.LoadFont(String(KDejaVuSans)), 0u);
+    ASSERT_EQ(source.LoadFont(String(KDejaVuSans)), KErrorNone);
     const std::unique_ptr<FrameworkEngine> full = source.Copy(result, true);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(result, 99u);
@@ -125,12 +125,12 @@ TEST(FrameworkEngine, ACopyHasFontsOnlyWhenItAsksForThem)
 TEST(FrameworkEngine, SetsAndRemovesProviderParameters)
     {
     FrameworkEngine engine((String()));
-    EXPECT_EQ(engine.SetProviderParam("mapbox/geocoding/permanent", "true"), 0u);
-    EXPECT_EQ(engine.SetProviderParam("key", "a"), 0u);
-    EXPECT_EQ(engine.SetProviderParam("key", "b"), 0u);
+    EXPECT_EQ(engine.SetProviderParam("mapbox/geocoding/permanent", "true"), KErrorNone);
+    EXPECT_EQ(engine.SetProviderParam("key", "a"), KErrorNone);
+    EXPECT_EQ(engine.SetProviderParam("key", "b"), KErrorNone);
     EXPECT_EQ(*engine.m_provider_param, (ProviderParamMap { { "key", "b" }, { "mapbox/geocoding/permanent", "true" } }));
-    EXPECT_EQ(engine.SetProviderParam("key", ""), 0u);
-    EXPECT_EQ(engine.SetProviderParam("absent", ""), 0u);
+    EXPECT_EQ(engine.SetProviderParam("key", ""), KErrorNone);
+    EXPECT_EQ(engine.SetProviderParam("absent", ""), KErrorNone);
     EXPECT_EQ(engine.m_provider_param->count("key"), 0u);
     EXPECT_EQ(engine.m_provider_param->size(), 1u);
     }
@@ -153,11 +153,11 @@ TEST(FrameworkEngine, OpensFilesAndAddressesThroughItsAccessorsInOrder)
     struct Case { std::string name; uint32_t code; };
     const Case cases[] =
         {
-        { WriteFile(folder + "/other.map", std::string(64, 'x')), 11 },
-        { WriteFile(folder + "/remote.hvm1", std::string(64, 'x')), 11 },
-        { folder + "/none.map", 63 },
-        { "https://maps.example.com/world.hvm1", 11 },
-        { "http://tiles.example.com/{z}/{x}/{y}.mvt", 11 },
+        { WriteFile(folder + "/other.map", std::string(64, 'x')), KErrorUnknownDataFormat },
+        { WriteFile(folder + "/remote.hvm1", std::string(64, 'x')), KErrorUnknownDataFormat },
+        { folder + "/none.map", KErrorMapNotFound },
+        { "https://maps.example.com/world.hvm1", KErrorUnknownDataFormat },
+        { "http://tiles.example.com/{z}/{x}/{y}.mvt", KErrorUnknownDataFormat },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ResultOf([&] { core.NewDataBase(FilePolicy(0), String(c.name), ""); }), c.code) << c.name;
@@ -176,15 +176,15 @@ TEST(FrameworkEngine, AConfigurationThatFailsChangesNothing)
     ASSERT_EQ(abbreviated("Old Quaymarsh"), "Old Quaymarsh");
     const std::string good = WriteFile(folder + "/good.xml",
         "<HalvorineConfig><abbreviations><abbrev long='quaymarsh' short='qm.' type='end'/></abbreviations></HalvorineConfig>");
-    EXPECT_EQ(engine.Configure(String(good)), 0u);
+    EXPECT_EQ(engine.Configure(String(good)), KErrorNone);
     EXPECT_EQ(abbreviated("Old Quaymarsh"), "Old Qm.");
 
     const std::string faulty = WriteFile(folder + "/faulty.xml",
         "<HalvorineConfig>\n<abbreviations clear='yes'><abbrev long='damm' short='d.' type='end'/></abbreviations>\n"
         "<abbreviations><abbreviations>\n");
-    EXPECT_NE(engine.Configure(String(faulty)), 0u);
+    EXPECT_NE(engine.Configure(String(faulty)), KErrorNone);
     EXPECT_EQ(abbreviated("Old Quaymarsh"), "Old Qm.");
     EXPECT_EQ(abbreviated("Kurfürsten Damm"), "Kurfürsten Damm");
     EXPECT_EQ(abbreviated("Fifth Avenue"), "Fifth Ave");
-    EXPECT_NE(engine.Configure(String(folder + "/none.xml")), 0u);
+    EXPECT_NE(engine.Configure(String(folder + "/none.xml")), KErrorNone);
     }

@@ -55,7 +55,7 @@ TEST(FrameworkGraphics, MakesTheBitmapContextOnFirstUseAndThePerspectiveOneOnlyW
     EXPECT_EQ(graphics.PerspectiveGc(), perspective);
     EXPECT_EQ(framework.PerspectiveGc(), perspective);
     perspective->SetColor(0xFF0000FF);
-    ASSERT_EQ(perspective->DrawRect(Rect(90, 40, 110, 60)), 0u);
+    ASSERT_EQ(perspective->DrawRect(Rect(90, 40, 110, 60)), KErrorNone);
     EXPECT_EQ(Read32BitPixel(gc->Bitmap()->Data() + 50 * gc->Bitmap()->RowBytes() + 4 * 100), Color(0xFF0000FF));
 
     // A bitmap context made anew takes the perspective context with it.
@@ -135,7 +135,7 @@ TEST(FrameworkGraphics, ThePerspectiveContextProjectsTheFlatViewThroughTheCamera
     for (const Point2<double> point: { Point2<double>(200, 150), Point2<double>(250, 120), Point2<double>(10, 290) })
         {
         Point2<double> p = point;
-        ASSERT_EQ(graphics.PerspectiveGc()->Transform2D(p, 0), 0u);
+        ASSERT_EQ(graphics.PerspectiveGc()->Transform2D(p, 0), KErrorNone);
         EXPECT_NEAR(p.x, point.x, 1e-6);
         EXPECT_NEAR(p.y, point.y, 1e-6);
         }
@@ -150,7 +150,7 @@ TEST(FrameworkGraphics, ThePerspectiveContextProjectsTheFlatViewThroughTheCamera
     Point2<double> farLeft(150, 100);
     Point2<double> farRight(250, 100);
     for (Point2<double>* p: { &centre, &across, &farLeft, &farRight })
-        ASSERT_EQ(perspective.Transform2D(*p, 0), 0u);
+        ASSERT_EQ(perspective.Transform2D(*p, 0), KErrorNone);
     EXPECT_NEAR(centre.x, 200, 1e-6);
     EXPECT_NEAR(centre.y, 150, 1e-6);
     EXPECT_NEAR(across.x, 250, 1e-6);

@@ -126,8 +126,8 @@ TEST_F(FrameworkLayers, SwitchesTellWhatTheyChanged)
 TEST_F(FrameworkLayers, LayersObjectsAndLengths)
     {
     uint64_t id = 0;
-    ASSERT_EQ(framework.InsertPointMapObject(0, String("mine"), 0, 0, CoordType::KMap, String(), FeatureInfo(), id, false), 0u);
-    ASSERT_EQ(framework.InsertPointMapObject(0, String("poi"), 0, 0, CoordType::KMap, String(), FeatureInfo(), id = 0, false), 0u);
+    ASSERT_EQ(framework.InsertPointMapObject(0, String("mine"), 0, 0, CoordType::KMap, String(), FeatureInfo(), id, false), KErrorNone);
+    ASSERT_EQ(framework.InsertPointMapObject(0, String("poi"), 0, 0, CoordType::KMap, String(), FeatureInfo(), id = 0, false), KErrorNone);
     EXPECT_EQ(framework.LayerNames(), (std::vector<String> { String("mine"), String("poi"), String("road") }));
 
     Result result = 99;
@@ -179,33 +179,33 @@ TEST_F(FrameworkLayers, IconsAndTheLabelUpDirection)
     {
     Changed();
     const String png((std::string(HALVORINE_TEST_DATA) + "/images/rgba.png").c_str());
-    EXPECT_EQ(framework.LoadIcon(png, String(), Point(), Point()), 15u);
-    EXPECT_EQ(framework.LoadIcon(String(), String("pin"), Point(), Point()), 15u);
-    EXPECT_NE(framework.LoadIcon(String("/nonexistent.png"), String("pin"), Point(), Point()), 0u);
+    EXPECT_EQ(framework.LoadIcon(png, String(), Point(), Point()), KErrorInvalidParameter);
+    EXPECT_EQ(framework.LoadIcon(String(), String("pin"), Point(), Point()), KErrorInvalidParameter);
+    EXPECT_NE(framework.LoadIcon(String("/nonexistent.png"), String("pin"), Point(), Point()), KErrorNone);
     const String corrupt((std::string(HALVORINE_TEST_DATA) + "/images/corrupt.png").c_str());
-    EXPECT_EQ(framework.LoadIcon(corrupt, String("pin"), Point(), Point()), 36u);
+    EXPECT_EQ(framework.LoadIcon(corrupt, String("pin"), Point(), Point()), KErrorPngRead);
     const String text((std::string(HALVORINE_TEST_DATA) + "/images/expected.txt").c_str());
-    EXPECT_EQ(framework.LoadIcon(text, String("pin"), Point(), Point()), 11u);
+    EXPECT_EQ(framework.LoadIcon(text, String("pin"), Point(), Point()), KErrorUnknownDataFormat);
     // A JPEG cut short, and one whose frame asks for 60000 by 60000 pixels, are no icons.
     const String cut((std::string(HALVORINE_TEST_DATA) + "/images/truncated.jpg").c_str());
-    EXPECT_EQ(framework.LoadIcon(cut, String("pin"), Point(), Point()), 37u);
+    EXPECT_EQ(framework.LoadIcon(cut, String("pin"), Point(), Point()), KErrorJpegRead);
     std::ifstream photo(std::string(HALVORINE_TEST_DATA) + "/images/rgb.jpg", std::ios::binary);
     std::string huge((std::istreambuf_iterator<char>(photo)), std::istreambuf_iterator<char>());
     const size_t frame = huge.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
     huge.replace(frame + 5, 4, "\xEA\x60\xEA\x60");
     const HalvorineTest::TemporaryFile hugeFile(huge);
-    EXPECT_EQ(framework.LoadIcon(String(hugeFile.Path().c_str()), String("pin"), Point(), Point()), 37u);
+    EXPECT_EQ(framework.LoadIcon(String(hugeFile.Path().c_str()), String("pin"), Point(), Point()), KErrorJpegRead);
     EXPECT_FALSE(Changed());
     EXPECT_EQ(observer->style, 0);
     EXPECT_EQ(framework.Map().CustomIcons()->Find(String("pin")), nullptr);
 
-    ASSERT_EQ(framework.LoadIcon(png, String("pin"), Point(4, 8), Point(0, 0)), 0u);
+    ASSERT_EQ(framework.LoadIcon(png, String("pin"), Point(4, 8), Point(0, 0)), KErrorNone);
     EXPECT_TRUE(Changed());
     EXPECT_EQ(observer->style, 1);
     ASSERT_NE(framework.Map().CustomIcons()->Find(String("pin")), nullptr);
     const String jpeg((std::string(HALVORINE_TEST_DATA) + "/images/rgb.jpg").c_str());
-    ASSERT_EQ(framework.LoadIcon(jpeg, String("photo"), Point(), Point()), 0u);
+    ASSERT_EQ(framework.LoadIcon(jpeg, String("photo"), Point(), Point()), KErrorNone);
     EXPECT_NE(framework.Map().CustomIcons()->Find(String("photo")), nullptr);
     EXPECT_EQ(observer->style, 2);
     Changed();
@@ -225,20 +225,20 @@ TEST_F(FrameworkLayers, IconsAndTheLabelUpDirection)
     EXPECT_EQ(observer->view, 1);
     EXPECT_NEAR(framework.SetLabelUpAngle(-45), 90, 1e-12);
     EXPECT_NEAR(framework.LabelUpVector().x, -std::sqrt(0.5), 1e-12);
-    ASSERT_EQ(framework.SetLabelUpVector(Point2<double>(0, 0)), 0u);
+    ASSERT_EQ(framework.SetLabelUpVector(Point2<double>(0, 0)), KErrorNone);
     EXPECT_EQ(framework.LabelUpVector(), Point2<double>(0, 1));
     EXPECT_EQ(framework.LabelUpAngle(), 0);
     }
 
 TEST_F(FrameworkLayers, LabelsAloneForALabelHandler)
     {
-    ASSERT_EQ(framework.SetScaleDenominator(30000), 0u);
+    ASSERT_EQ(framework.SetScaleDenominator(30000), KErrorNone);
     CMapDrawParam& param = *framework.DrawParamForTest();
     CLabelGraphicsContext& labels = *framework.Map().LabelGc();
     RecordingLabelHandler earlier;
     labels.SetLabelHandler(&earlier);
     RecordingLabelHandler handler;
-    ASSERT_EQ(framework.DrawLabelsToLabelHandler(handler), 0u);
+    ASSERT_EQ(framework.DrawLabelsToLabelHandler(handler), KErrorNone);
     // The options and the label context are as they were.
     EXPECT_TRUE(param.drawBackground);
     EXPECT_TRUE(param.clearBeforeDrawing);
@@ -253,7 +253,7 @@ TEST_F(FrameworkLayers, LabelsAloneForALabelHandler)
     param.drawBackground = false;
     const std::vector<std::shared_ptr<StyleSheetData>> broken { std::make_shared<StyleSheetData>("<x/>", 4) };
     EXPECT_ANY_THROW(framework.Map().SetStyleSheetData(&broken, nullptr, nullptr, nullptr));
-    EXPECT_NE(framework.DrawLabelsToLabelHandler(handler), 0u);
+    EXPECT_NE(framework.DrawLabelsToLabelHandler(handler), KErrorNone);
     EXPECT_FALSE(param.drawBackground);
     EXPECT_TRUE(param.clearBeforeDrawing);
     EXPECT_TRUE(param.drawMapObjects);

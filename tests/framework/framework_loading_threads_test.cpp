@@ -34,22 +34,22 @@ class FrameworkThreadsMovingView: public ::testing::Test
         switch (aStep % 6)
             {
             case 0:
-                EXPECT_EQ(aFramework.Pan(7, -5), 0u);
+                EXPECT_EQ(aFramework.Pan(7, -5), KErrorNone);
                 break;
             case 1:
-                EXPECT_EQ(aFramework.Zoom(1.25), 0u);
+                EXPECT_EQ(aFramework.Zoom(1.25), KErrorNone);
                 break;
             case 2:
-                EXPECT_EQ(aFramework.Rotate(10), 0u);
+                EXPECT_EQ(aFramework.Rotate(10), KErrorNone);
                 break;
             case 3:
-                EXPECT_EQ(aFramework.Zoom(0.8), 0u);
+                EXPECT_EQ(aFramework.Zoom(0.8), KErrorNone);
                 break;
             case 4:
-                EXPECT_EQ(aFramework.SetViewCenter(aStep * 1000.0, 0, CoordType::KMapMeters), 0u);
+                EXPECT_EQ(aFramework.SetViewCenter(aStep * 1000.0, 0, CoordType::KMapMeters), KErrorNone);
                 break;
             default:
-                EXPECT_EQ(aFramework.SetViewToWholeMap(), 0u);
+                EXPECT_EQ(aFramework.SetViewToWholeMap(), KErrorNone);
                 break;
             }
         }
@@ -85,7 +85,7 @@ TEST_F(FrameworkThreadsMovingView, MapsLoadInTheBackgroundWhileTheViewMovesAndDr
         Result result = KErrorNone;
         ASSERT_NE(framework->MapBitmap(result, nullptr), nullptr) << result;
         RectFP view;
-        EXPECT_EQ(framework->GetView(view, CoordType::KDegrees), 0u);
+        EXPECT_EQ(framework->GetView(view, CoordType::KDegrees), KErrorNone);
         }
     ASSERT_EQ(loaded + failed, KMaps);
     EXPECT_GT(step, 0);
@@ -95,7 +95,7 @@ TEST_F(FrameworkThreadsMovingView, MapsLoadInTheBackgroundWhileTheViewMovesAndDr
 
     // The last change was reported after the last drawing began, or before it: either way, a
     // drawing after every map is in draws once more at most, and then stands.
-    EXPECT_EQ(framework->SetViewToWholeMap(), 0u);
+    EXPECT_EQ(framework->SetViewToWholeMap(), KErrorNone);
     EXPECT_TRUE(Redrawn(*framework));
     EXPECT_FALSE(Redrawn(*framework));
     }
@@ -118,7 +118,7 @@ TEST_F(FrameworkThreadsMovingView, TilesFollowTheViewWhileItMoves)
             std::filesystem::create_directories(column);
             WriteTestMap(column, std::to_string(y) + ".hvsql");
             }
-    ASSERT_EQ(framework->LoadMapsAutomatically(TileParam { set }), 0u);
+    ASSERT_EQ(framework->LoadMapsAutomatically(TileParam { set }), KErrorNone);
 
     // Each drawing runs the loader for the view; the view goes round the four tiles.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -128,8 +128,8 @@ TEST_F(FrameworkThreadsMovingView, TilesFollowTheViewWhileItMoves)
         const double corner = 10000000;
         const double x = step % 2 ? corner : -corner;
         const double y = step / 2 % 2 ? corner : -corner;
-        EXPECT_EQ(framework->SetViewCenter(x, y, CoordType::KMapMeters), 0u);
-        EXPECT_EQ(framework->SetScaleDenominator(50000000), 0u);
+        EXPECT_EQ(framework->SetViewCenter(x, y, CoordType::KMapMeters), KErrorNone);
+        EXPECT_EQ(framework->SetScaleDenominator(50000000), KErrorNone);
         Result result = KErrorNone;
         ASSERT_NE(framework->MapBitmap(result, nullptr), nullptr) << result;
         step++;

@@ -79,7 +79,7 @@ inline bool LoadMapsAsync(HalvorineCore::Framework& aFramework, const std::vecto
             {
             (aResult ? aFailed : aLoaded)++;
             }, String(file.c_str()), "", FilePolicy {});
-        EXPECT_EQ(started, 0u) << file;
+        EXPECT_EQ(started, KErrorNone) << file;
         if (started)
             return false;
         }

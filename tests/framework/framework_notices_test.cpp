@@ -94,14 +94,14 @@ TEST_F(FrameworkNotices, TheCopyrightNoticeComesFromTheMainMapOrTheCaller)
     {
     EXPECT_EQ(framework->Copyright(), String("Test data"));
     EXPECT_FALSE(framework->HasNotices());
-    ASSERT_EQ(framework->SetCopyrightNotice(), 0u);
+    ASSERT_EQ(framework->SetCopyrightNotice(), KErrorNone);
     EXPECT_TRUE(framework->HasNotices());
     EXPECT_EQ(observer->notice, 1);
     EXPECT_FALSE(Redraws());
 
-    ASSERT_EQ(framework->SetCopyrightNotice(String("© someone else")), 0u);
+    ASSERT_EQ(framework->SetCopyrightNotice(String("© someone else")), KErrorNone);
     EXPECT_TRUE(framework->HasNotices());
-    ASSERT_EQ(framework->SetCopyrightNotice(String()), 0u);
+    ASSERT_EQ(framework->SetCopyrightNotice(String()), KErrorNone);
     EXPECT_FALSE(framework->HasNotices());
     EXPECT_EQ(observer->notice, 3);
     EXPECT_EQ(observer->view, 0);
@@ -111,7 +111,7 @@ TEST_F(FrameworkNotices, TheCopyrightNoticeComesFromTheMainMapOrTheCaller)
 TEST_F(FrameworkNotices, WithoutALegendAStandardOneIsMade)
     {
     const size_t observers = framework->ObserverEntries();
-    ASSERT_EQ(framework->SetLegend(NoticeAnchor::BottomLeft, 40, "mm"), 0u);
+    ASSERT_EQ(framework->SetLegend(NoticeAnchor::BottomLeft, 40, "mm"), KErrorNone);
     EXPECT_TRUE(framework->LegendEnabled());
     EXPECT_EQ(observer->notice, 1);
     EXPECT_FALSE(Redraws());
@@ -125,7 +125,7 @@ TEST_F(FrameworkNotices, WithoutALegendAStandardOneIsMade)
     EXPECT_EQ(framework->ObserverEntries(), observers);
 
     // The standard scale bar is one scale line.
-    ASSERT_EQ(framework->SetScaleBar(NoticeAnchor::TopRight, 30, "mm"), 0u);
+    ASSERT_EQ(framework->SetScaleBar(NoticeAnchor::TopRight, 30, "mm"), KErrorNone);
     EXPECT_TRUE(framework->ScaleBarEnabled());
     legends = Legends();
     ASSERT_EQ(legends.size(), 2u);
@@ -147,7 +147,7 @@ TEST_F(FrameworkNotices, ACallersScaleBarGetsAScaleLineAndALegendOfTheRouteHears
     {
     std::unique_ptr<Legend> scaleBar = EmptyLegend();
     const Legend* given = scaleBar.get();
-    ASSERT_EQ(framework->SetScaleBar(NoticePosition(NoticeAnchor::Bottom), std::move(scaleBar)), 0u);
+    ASSERT_EQ(framework->SetScaleBar(NoticePosition(NoticeAnchor::Bottom), std::move(scaleBar)), KErrorNone);
     std::vector<std::shared_ptr<Legend>> legends = Legends();
     ASSERT_EQ(legends.size(), 1u);
     EXPECT_EQ(legends[0].get(), given);
@@ -158,9 +158,9 @@ TEST_F(FrameworkNotices, ACallersScaleBarGetsAScaleLineAndALegendOfTheRouteHears
     const size_t observers = framework->ObserverEntries();
     std::unique_ptr<Legend> profile = EmptyLegend();
     profile->AddHeightProfileLine();
-    ASSERT_EQ(framework->SetLegend(NoticePosition(NoticeAnchor::Left), std::move(profile)), 0u);
+    ASSERT_EQ(framework->SetLegend(NoticePosition(NoticeAnchor::Left), std::move(profile)), KErrorNone);
     EXPECT_EQ(framework->ObserverEntries(), observers + 1);
-    ASSERT_EQ(framework->SetLegend(NoticePosition(NoticeAnchor::Left), EmptyLegend()), 0u);
+    ASSERT_EQ(framework->SetLegend(NoticePosition(NoticeAnchor::Left), EmptyLegend()), KErrorNone);
     framework->DeleteNullObservers();
     EXPECT_EQ(framework->ObserverEntries(), observers);
     }
@@ -172,7 +172,7 @@ TEST_F(FrameworkNotices, TheTurnPanelIsTheLastOneSetAndItsTextCanBeReadAndReplac
     EXPECT_EQ(framework->TurnInstructionText(), String());
 
     const size_t observers = framework->ObserverEntries();
-    ASSERT_EQ(framework->SetTurnInstructions(NoticeAnchor::Top, 60, "mm", 0, nullptr, false), 0u);
+    ASSERT_EQ(framework->SetTurnInstructions(NoticeAnchor::Top, 60, "mm", 0, nullptr, false), KErrorNone);
     ASSERT_EQ(Legends().size(), 1u);
     std::shared_ptr<Legend> first = Legends()[0];
     ASSERT_FALSE(first->Lines().empty());
@@ -184,7 +184,7 @@ TEST_F(FrameworkNotices, TheTurnPanelIsTheLastOneSetAndItsTextCanBeReadAndReplac
     EXPECT_EQ(framework->TurnInstructionText(), String("Turn left into High Street"));
     EXPECT_EQ(first->TurnInstruction(), String("Turn left into High Street"));
 
-    ASSERT_EQ(framework->SetTurnInstructions(NoticeAnchor::Top, 60, "mm", 12, "pt", true), 0u);
+    ASSERT_EQ(framework->SetTurnInstructions(NoticeAnchor::Top, 60, "mm", 12, "pt", true), KErrorNone);
     ASSERT_EQ(Legends().size(), 1u);
     std::shared_ptr<Legend> second = Legends()[0];
     EXPECT_NE(second, first);
@@ -197,7 +197,7 @@ TEST_F(FrameworkNotices, TheTurnPanelIsTheLastOneSetAndItsTextCanBeReadAndReplac
     EXPECT_EQ(framework->TurnInstructionText(), String("Keep right"));
 
     // Once the view lets the panel go, there is no text to read or set.
-    ASSERT_EQ(framework->SetCopyrightNotice(String("x")), 0u);
+    ASSERT_EQ(framework->SetCopyrightNotice(String("x")), KErrorNone);
     framework->Map().SetLegend(nullptr, NoticePosition(NoticeAnchor::Top), TLegendType::KTurnInstructions);
     const std::weak_ptr<Legend> gone = second;
     second.reset();
@@ -210,7 +210,7 @@ TEST_F(FrameworkNotices, TheTurnPanelIsTheLastOneSetAndItsTextCanBeReadAndReplac
 
 TEST_F(FrameworkNotices, NoticesDrawnWithTheMapAreAskedForButDoNotRedrawIt)
     {
-    ASSERT_EQ(framework->SetCopyrightNotice(), 0u);
+    ASSERT_EQ(framework->SetCopyrightNotice(), KErrorNone);
     EXPECT_TRUE(framework->NoticeBitmap().bitmap != nullptr);
     framework->DrawNoticesAutomatically(true);
     EXPECT_EQ(observer->notice, 2);
@@ -220,11 +220,11 @@ TEST_F(FrameworkNotices, NoticesDrawnWithTheMapAreAskedForButDoNotRedrawIt)
 
 TEST_F(FrameworkNotices, TheLegendFrameworkIsASmallFrameworkOfTheSameStyle)
     {
-    ASSERT_EQ(framework->SetResolutionDpi(144), 0u);
+    ASSERT_EQ(framework->SetResolutionDpi(144), KErrorNone);
     framework->SetLocale("de");
     framework->SetMetricUnits(false);
     framework->SetStyleSheetVariable(String("mode"), String("dark"));
-    ASSERT_EQ(framework->SetCopyrightNotice(), 0u);
+    ASSERT_EQ(framework->SetCopyrightNotice(), KErrorNone);
 
     Result result = KErrorNone;
     std::unique_ptr<Framework> legendFramework = framework->CreateLegendFramework(result);
@@ -262,7 +262,7 @@ TEST_F(FrameworkNotices, TheLegendFrameworkReadsAStyleSheetFileAgain)
     {
     const std::string sheetFile = folder + "/style.xml";
     std::ofstream(sheetFile) << KSheet;
-    ASSERT_EQ(framework->SetStyleSheet(String(sheetFile.c_str()), 0), 0u);
+    ASSERT_EQ(framework->SetStyleSheet(String(sheetFile.c_str()), 0), KErrorNone);
     std::ofstream(sheetFile) << "<HalvorineStyleSheet><layer name='road'/></HalvorineStyleSheet>";
     Result result = KErrorNone;
     std::unique_ptr<Framework> legendFramework = framework->CreateLegendFramework(result);
@@ -274,7 +274,7 @@ TEST_F(FrameworkNotices, TheLegendFrameworkReadsAStyleSheetFileAgain)
     EXPECT_EQ(framework->CreateLegendFramework(result), nullptr);
     EXPECT_NE(result, KErrorNone);
     // Nor can a standard legend be made, and the notice stays as it was.
-    EXPECT_NE(framework->SetLegend(NoticeAnchor::TopLeft, 30, "mm"), 0u);
+    EXPECT_NE(framework->SetLegend(NoticeAnchor::TopLeft, 30, "mm"), KErrorNone);
     EXPECT_FALSE(framework->HasNotices());
     EXPECT_EQ(observer->notice, 0);
     }

@@ -40,7 +40,7 @@ class FrameworkObservers: public ::testing::Test
         ASSERT_NE(framework, nullptr);
         }
     /** A view change that every observer hears. */
-    void ChangeView() { ASSERT_EQ(framework->SetResolutionDpi(72), 0u); }
+    void ChangeView() { ASSERT_EQ(framework->SetResolutionDpi(72), KErrorNone); }
 
     const std::string folder = TemporaryDirectory("framework_observers");
     const std::string mapFile = WriteTestMap(folder);
@@ -125,17 +125,17 @@ TEST_F(FrameworkObservers, FontsAndResolutionChangeTheStyleAndTheView)
     // A font that does not load changes nothing.
     const std::string notAFont = folder + "/font.ttf";
     std::ofstream(notAFont) << "not a font";
-    EXPECT_EQ(framework->LoadFont(String(notAFont.c_str())), 11u);
+    EXPECT_EQ(framework->LoadFont(String(notAFont.c_str())), KErrorUnknownDataFormat);
     const uint8_t bytes[] = { 1, 2, 3 };
-    EXPECT_EQ(framework->LoadFont(bytes, sizeof bytes, true), 11u);
+    EXPECT_EQ(framework->LoadFont(bytes, sizeof bytes, true), KErrorUnknownDataFormat);
     EXPECT_TRUE(framework->Map().StyleIsCompiled());
     EXPECT_EQ(observer->style, 0);
 
-    EXPECT_EQ(framework->LoadFont(String(KDejaVuSans)), 0u);
+    EXPECT_EQ(framework->LoadFont(String(KDejaVuSans)), KErrorNone);
     EXPECT_FALSE(framework->Map().StyleIsCompiled());
     EXPECT_EQ(observer->style, 1);
 
-    EXPECT_EQ(framework->SetResolutionDpi(300), 0u);
+    EXPECT_EQ(framework->SetResolutionDpi(300), KErrorNone);
     EXPECT_DOUBLE_EQ(framework->ResolutionDpi(), 300);
     EXPECT_DOUBLE_EQ(framework->Map().PixelSize(), 72.0 / 300);
     EXPECT_EQ(observer->view, 1);
@@ -184,7 +184,7 @@ TEST_F(FrameworkObservers, AChangeOfTheDatabasesEndsNavigationAndDropsTheNavigat
     // A new map: on the data set's side only the news; the navigator goes when the framework's
     // thread next comes by, and until then it counts as gone.
     const std::string secondMap = WriteTestMap(folder, "second.hvsql");
-    ASSERT_EQ(framework->DataSet().LoadMapData(FilePolicy::KCached, String(secondMap.c_str()), "", nullptr), 0u);
+    ASSERT_EQ(framework->DataSet().LoadMapData(FilePolicy::KCached, String(secondMap.c_str()), "", nullptr), KErrorNone);
     EXPECT_EQ(observer->map, 2);
     EXPECT_EQ(framework->Navigator().get(), navigator);
     EXPECT_FALSE(framework->Navigating());
@@ -214,7 +214,7 @@ TEST_F(FrameworkObservers, APanLimitThatFollowsTheExtentIsRenewedWithIt)
     east.InsertMapObject(MapObjectType::KPolygon, String("land"), square, String(), FeatureInfo(), id, false);
     const std::string eastFile = folder + "/east.hvsql";
     east.Write(String(eastFile.c_str()), FileType::KSqliteFile);
-    ASSERT_EQ(framework->DataSet().LoadMapData(FilePolicy::KCached, String(eastFile.c_str()), "", nullptr), 0u);
+    ASSERT_EQ(framework->DataSet().LoadMapData(FilePolicy::KCached, String(eastFile.c_str()), "", nullptr), KErrorNone);
     framework->ApplyMapChanges();
     EXPECT_EQ(framework->ViewLimits().contours.front().size(), 4u);
     const std::vector<OutlinePointFP>& corners = framework->ViewLimits().contours.front();

@@ -79,7 +79,7 @@ TEST_F(FrameworkStyles, ABrokenSheetLeavesTheSheetsThatWereThere)
     EXPECT_EQ(observer->style, 1);
 
     // A sheet that compiles afterwards clears the place of the error.
-    ASSERT_EQ(framework.AppendStyleSheet(KRoadSheet.data(), unsigned(KRoadSheet.size())), 0u);
+    ASSERT_EQ(framework.AppendStyleSheet(KRoadSheet.data(), unsigned(KRoadSheet.size())), KErrorNone);
     EXPECT_EQ(framework.StyleSheetErrorLocation().lineNumber, -1);
     EXPECT_EQ(framework.StyleSheetErrorLocation().columnNumber, -1);
     EXPECT_GT(framework.ChangeCount(), count);
@@ -89,26 +89,26 @@ TEST_F(FrameworkStyles, ABrokenSheetLeavesTheSheetsThatWereThere)
 
 TEST_F(FrameworkStyles, ReplacingAppendingDeletingAndReloading)
     {
-    EXPECT_EQ(framework.SetStyleSheet(String("/nonexistent.xml"), 1), 15u);
-    EXPECT_EQ(framework.SetStyleSheet(KRoadSheet.data(), unsigned(KRoadSheet.size()), 1), 15u);
-    EXPECT_EQ(framework.SetStyleSheet(std::shared_ptr<StyleSheetData>(), 0), 15u);
-    EXPECT_EQ(framework.SetStyleSheet(KRoadSheet.data(), 0, 0), 15u);
-    EXPECT_EQ(framework.DeleteStyleSheet(0), 15u);
-    EXPECT_EQ(framework.DeleteStyleSheet(1), 15u);
-    EXPECT_EQ(framework.ReloadStyleSheet(1), 15u);
+    EXPECT_EQ(framework.SetStyleSheet(String("/nonexistent.xml"), 1), KErrorInvalidParameter);
+    EXPECT_EQ(framework.SetStyleSheet(KRoadSheet.data(), unsigned(KRoadSheet.size()), 1), KErrorInvalidParameter);
+    EXPECT_EQ(framework.SetStyleSheet(std::shared_ptr<StyleSheetData>(), 0), KErrorInvalidParameter);
+    EXPECT_EQ(framework.SetStyleSheet(KRoadSheet.data(), 0, 0), KErrorInvalidParameter);
+    EXPECT_EQ(framework.DeleteStyleSheet(0), KErrorInvalidParameter);
+    EXPECT_EQ(framework.DeleteStyleSheet(1), KErrorInvalidParameter);
+    EXPECT_EQ(framework.ReloadStyleSheet(1), KErrorInvalidParameter);
     EXPECT_EQ(Sheets(), 1u);
     EXPECT_EQ(observer->style, 0);
 
     // A sheet given as text cannot be read again.
-    EXPECT_EQ(framework.ReloadStyleSheet(0), 7u);
+    EXPECT_EQ(framework.ReloadStyleSheet(0), KErrorUnimplemented);
 
     const std::string appended = "<HalvorineStyleSheet><layer name='river'><line width='3' fill='blue'/></layer></HalvorineStyleSheet>";
-    ASSERT_EQ(framework.AppendStyleSheet(appended.data(), unsigned(appended.size())), 0u);
+    ASSERT_EQ(framework.AppendStyleSheet(appended.data(), unsigned(appended.size())), KErrorNone);
     EXPECT_EQ(Sheets(), 2u);
     EXPECT_EQ(framework.StyleSheetText(1), appended);
     EXPECT_EQ(framework.StyleSheetText(5), "");
     EXPECT_EQ(framework.StyleSheetData(5), nullptr);
-    ASSERT_EQ(framework.DeleteStyleSheet(1), 0u);
+    ASSERT_EQ(framework.DeleteStyleSheet(1), KErrorNone);
     EXPECT_EQ(Sheets(), 1u);
     EXPECT_EQ(framework.StyleSheetText(0), KRoadSheet);
     EXPECT_EQ(observer->style, 2);
@@ -116,13 +116,13 @@ TEST_F(FrameworkStyles, ReplacingAppendingDeletingAndReloading)
     // From a file, and read again after the file changed.
     const std::string file = std::filesystem::temp_directory_path() / "halvorine_framework_styles.xml";
     std::filesystem::remove(file);
-    EXPECT_NE(framework.SetStyleSheet(String(file.c_str()), 0), 0u);
+    EXPECT_NE(framework.SetStyleSheet(String(file.c_str()), 0), KErrorNone);
     WriteTextFile(file, appended);
-    ASSERT_EQ(framework.SetStyleSheet(String(file.c_str()), 0), 0u);
+    ASSERT_EQ(framework.SetStyleSheet(String(file.c_str()), 0), KErrorNone);
     EXPECT_EQ(framework.StyleSheetText(0), appended);
     EXPECT_EQ(framework.StyleSheetData(0)->fileName, file);
     WriteTextFile(file, KRoadSheet);
-    ASSERT_EQ(framework.ReloadStyleSheet(0), 0u);
+    ASSERT_EQ(framework.ReloadStyleSheet(0), KErrorNone);
     EXPECT_EQ(framework.StyleSheetText(0), KRoadSheet);
     // The file now broken: reloading fails and keeps what was read before.
     WriteTextFile(file, KBrokenSheet);
@@ -131,8 +131,8 @@ TEST_F(FrameworkStyles, ReplacingAppendingDeletingAndReloading)
     ASSERT_EQ(framework.AppendStyleSheet(String(file.c_str())) >= KFirstXmlResult, true);
     EXPECT_EQ(Sheets(), 1u);
     std::filesystem::remove(file);
-    EXPECT_NE(framework.AppendStyleSheet(String(file.c_str())), 0u);
-    EXPECT_EQ(framework.AppendStyleSheet(String()), 15u);
+    EXPECT_NE(framework.AppendStyleSheet(String(file.c_str())), KErrorNone);
+    EXPECT_EQ(framework.AppendStyleSheet(String()), KErrorInvalidParameter);
     EXPECT_EQ(Sheets(), 1u);
     }
 
@@ -192,7 +192,7 @@ TEST_F(FrameworkStyles, StylesAndMapStoresForOtherScales)
     Geometry road;
     road.AppendPoint(0, 0);
     road.AppendPoint(64000, 0);
-    ASSERT_EQ(framework.InsertMapObject(0, String("road"), road, String(), FeatureInfo(), id, false), 0u);
+    ASSERT_EQ(framework.InsertMapObject(0, String("road"), road, String(), FeatureInfo(), id, false), KErrorNone);
     const Rect area(-100000, -100000, 100000, 100000);
     EXPECT_EQ(framework.NewMapStore(style, area, true)->ObjectCount(), 1u);
     EXPECT_EQ(framework.NewMapStore(style, area, false)->ObjectCount(), 0u);

@@ -52,8 +52,8 @@ TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)
     const std::string folder = TemporaryDirectory("framework_threads");
     std::unique_ptr<OpenFramework> framework = NewOpenFramework(WriteTestMap(folder), KLand, 256, 256);
     ASSERT_NE(framework, nullptr);
-    ASSERT_EQ(framework->SetViewCenter(0, 0, CoordType::KMap), 0u);
-    ASSERT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() * 4), 0u);
+    ASSERT_EQ(framework->SetViewCenter(0, 0, CoordType::KMap), KErrorNone);
+    ASSERT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() * 4), KErrorNone);
     framework->MakeNavigator().SetRoute(RouteWithASegment());
     auto observer = std::make_shared<CountingObserver>();
     framework->AddObserver(observer);

@@ -93,7 +93,7 @@ TEST_F(FrameworkTiles, TileServerMadeOnDemandForEachSizeAndOverSizeLevel)
     EXPECT_EQ(framework->ObserverEntries(), observers + 1);
 
     // A new resolution drops the server.
-    ASSERT_EQ(framework->SetResolutionDpi(144), 0u);
+    ASSERT_EQ(framework->SetResolutionDpi(144), KErrorNone);
     EXPECT_EQ(TileServerOf::Of(*framework), nullptr);
     EXPECT_EQ(framework->TileBitmap(result, 256, 4, 7, 7, nullptr).Width(), 256);
     }
@@ -141,8 +141,8 @@ TEST_F(FrameworkTiles, TilesByNumberAndQuadkey)
 TEST_F(FrameworkTiles, RectanglesUnderTheViewsPixels)
     {
     // Drawn as the view shows them, wherever the tile server's own view was last.
-    ASSERT_EQ(framework->SetViewCenter(5, 3, CoordType::KDegrees), 0u);
-    ASSERT_EQ(framework->SetScaleDenominator(20000000), 0u);
+    ASSERT_EQ(framework->SetViewCenter(5, 3, CoordType::KDegrees), KErrorNone);
+    ASSERT_EQ(framework->SetScaleDenominator(20000000), KErrorNone);
     Result result = KErrorNone;
     const BitmapView* view = framework->MapBitmap(result);
     ASSERT_NE(view, nullptr);
@@ -155,7 +155,7 @@ TEST_F(FrameworkTiles, RectanglesUnderTheViewsPixels)
     double minY = 0;
     double maxX = 0;
     double maxY = 0;
-    ASSERT_EQ(framework->GetView(minX, minY, maxX, maxY, CoordType::KDegrees), 0u);
+    ASSERT_EQ(framework->GetView(minX, minY, maxX, maxY, CoordType::KDegrees), KErrorNone);
     const Bitmap left = framework->TileBitmap(result, 128, 256, RectFP(minX, minY, (minX + maxX) / 2, maxY), CoordType::KDegrees, nullptr);
     ASSERT_EQ(result, KErrorNone);
     EXPECT_EQ(left.Width(), 128);
@@ -175,7 +175,7 @@ TEST_F(FrameworkTiles, TilesFollowTheFrameworksStyleLayersAndMaps)
     EXPECT_EQ(PixelAt(neighbourThenTile(), 200, 200), KGreen);
     framework->TileBitmap(result, 256, 4, 6, 7, nullptr);
     const std::string yellow = std::string(KLandAndRoad).replace(std::string(KLandAndRoad).find("#00ff00"), 7, "#ffff00");
-    ASSERT_EQ(framework->SetStyleSheet(yellow.data(), unsigned(yellow.size()), 0), 0u);
+    ASSERT_EQ(framework->SetStyleSheet(yellow.data(), unsigned(yellow.size()), 0), KErrorNone);
     EXPECT_EQ(PixelAt(NorthWestTile(result), 200, 200), Color(0xFF00FFFF));
 
     framework->TileBitmap(result, 256, 4, 6, 7, nullptr);

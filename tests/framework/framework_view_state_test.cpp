@@ -25,7 +25,7 @@ class FailingObserver: public MFrameworkObserver
     void OnViewChange() override
         {
         heard++;
-        if (const Result failure = std::exchange(fail, 0))
+        if (const Result failure = std::exchange(fail, KErrorNone))
             throw failure;
         }
 
@@ -40,7 +40,7 @@ class FrameworkViewState: public ::testing::Test
         {
         framework = NewOpenFramework(mapFile, "", 400, 300);
         ASSERT_NE(framework, nullptr);
-        ASSERT_EQ(framework->SetScaleDenominator(1000000), 0u);
+        ASSERT_EQ(framework->SetScaleDenominator(1000000), KErrorNone);
         observer = std::make_shared<CountingObserver>();
         framework->AddObserver(observer);
         }
@@ -102,7 +102,7 @@ TEST_F(FrameworkViewState, TakesTheViewAndAppliesItInOneChange)
     Redraws();
     EXPECT_FALSE(Redraws());
     const int heard = observer->view;
-    ASSERT_EQ(framework->SetView(state), 0u);
+    ASSERT_EQ(framework->SetView(state), KErrorNone);
     EXPECT_EQ(observer->view, heard + 1);
     EXPECT_TRUE(Redraws());
     EXPECT_EQ(framework->MapGraphicsContext()->Bitmap()->Width(), 640);
@@ -113,11 +113,11 @@ TEST_F(FrameworkViewState, TakesTheViewAndAppliesItInOneChange)
     // Saved as XML and applied to another framework: the same view.
     const std::unique_ptr<OpenFramework> other = NewOpenFramework(mapFile);
     ASSERT_NE(other, nullptr);
-    ASSERT_EQ(other->SetView(ViewState(framework->ViewState().ToXml().c_str())), 0u);
+    ASSERT_EQ(other->SetView(ViewState(framework->ViewState().ToXml().c_str())), KErrorNone);
     ExpectNear(other->ViewState(), state);
 
     // And back to where it started, perspective off.
-    ASSERT_EQ(framework->SetView(initial), 0u);
+    ASSERT_EQ(framework->SetView(initial), KErrorNone);
     ExpectNear(framework->ViewState(), initial);
     EXPECT_EQ(framework->PerspectiveGc(), nullptr);
     }
@@ -126,7 +126,7 @@ TEST_F(FrameworkViewState, ACentreOutsideTheMapComesToTheNearestPointOfItsExtent
     {
     ViewState state = framework->ViewState();
     state.viewCenter = Point2<double>(50, 1);
-    ASSERT_EQ(framework->SetView(state), 0u);
+    ASSERT_EQ(framework->SetView(state), KErrorNone);
     // The map's land reaches 1000 km east of the origin, in Web Mercator.
     const double east = 1000000.0 / 6378137 * 180 / M_PI;
     EXPECT_NEAR(framework->ViewState().viewCenter.x, east, 1e-6);
@@ -143,7 +143,7 @@ TEST_F(FrameworkViewState, RefusesASizeNoViewShouldHave)
         state.width = width;
         state.height = height;
         state.rotation = 45;
-        EXPECT_EQ(framework->SetView(state), 15u) << width << " x " << height;
+        EXPECT_EQ(framework->SetView(state), KErrorInvalidParameter) << width << " x " << height;
         }
     EXPECT_EQ(observer->view, heard);
     ExpectNear(framework->ViewState(), before);
@@ -151,7 +151,7 @@ TEST_F(FrameworkViewState, RefusesASizeNoViewShouldHave)
     ViewState largest = before;
     largest.width = 16384;
     largest.height = 1;
-    EXPECT_EQ(framework->SetView(largest), 0u);
+    EXPECT_EQ(framework->SetView(largest), KErrorNone);
     EXPECT_EQ(framework->ViewState().width, 16384);
     }
 
@@ -160,12 +160,12 @@ TEST_F(FrameworkViewState, PerspectiveIsSwitchedOnceAndTheCameraSetWhileOff)
     Redraws();
     EXPECT_FALSE(Redraws());
     const int heard = observer->view;
-    ASSERT_EQ(framework->SetPerspective(true), 0u);
-    ASSERT_EQ(framework->SetPerspective(true), 0u);
+    ASSERT_EQ(framework->SetPerspective(true), KErrorNone);
+    ASSERT_EQ(framework->SetPerspective(true), KErrorNone);
     EXPECT_EQ(observer->view, heard + 1);
     EXPECT_TRUE(framework->Perspective());
     EXPECT_TRUE(Redraws());
-    ASSERT_EQ(framework->SetPerspective(false), 0u);
+    ASSERT_EQ(framework->SetPerspective(false), KErrorNone);
     EXPECT_EQ(observer->view, heard + 2);
     EXPECT_EQ(framework->PerspectiveGc(), nullptr);
     EXPECT_TRUE(Redraws());
@@ -175,16 +175,16 @@ TEST_F(FrameworkViewState, PerspectiveIsSwitchedOnceAndTheCameraSetWhileOff)
     camera.declination = 60;
     camera.fieldOfView = 200;
     camera.height = 1500;
-    ASSERT_EQ(framework->SetPerspectiveParam(camera), 0u);
+    ASSERT_EQ(framework->SetPerspectiveParam(camera), KErrorNone);
     EXPECT_EQ(framework->PerspectiveParam(), camera);
     EXPECT_EQ(observer->view, heard + 2);
     EXPECT_FALSE(Redraws());
 
     // On: the new camera is seen.
-    ASSERT_EQ(framework->SetPerspective(true), 0u);
+    ASSERT_EQ(framework->SetPerspective(true), KErrorNone);
     const Transform3D steep = framework->PerspectiveTransform();
     camera.declination = 30;
-    ASSERT_EQ(framework->SetPerspectiveParam(camera), 0u);
+    ASSERT_EQ(framework->SetPerspectiveParam(camera), KErrorNone);
     EXPECT_EQ(observer->view, heard + 4);
     EXPECT_TRUE(Redraws());
     EXPECT_FALSE(framework->PerspectiveTransform() == steep);
@@ -192,29 +192,29 @@ TEST_F(FrameworkViewState, PerspectiveIsSwitchedOnceAndTheCameraSetWhileOff)
 
 TEST_F(FrameworkViewState, AFixedAzimuthIsAppliedOnceAndReportedAsAutomatic)
     {
-    ASSERT_EQ(framework->SetPerspective(true), 0u);
+    ASSERT_EQ(framework->SetPerspective(true), KErrorNone);
     PerspectiveParam camera;
     camera.autoAzimuth = false;
     camera.azimuth = 90;
-    ASSERT_EQ(framework->SetPerspectiveParam(camera), 0u);
+    ASSERT_EQ(framework->SetPerspectiveParam(camera), KErrorNone);
     EXPECT_NEAR(framework->Rotation(), 90, 1e-9);
     EXPECT_TRUE(framework->PerspectiveParam().autoAzimuth);
     }
 
 TEST_F(FrameworkViewState, AFailedChangeOfTheCameraIsUndoneAndReported)
     {
-    ASSERT_EQ(framework->SetPerspective(true), 0u);
+    ASSERT_EQ(framework->SetPerspective(true), KErrorNone);
     PerspectiveParam before;
     before.declination = 45;
-    ASSERT_EQ(framework->SetPerspectiveParam(before), 0u);
+    ASSERT_EQ(framework->SetPerspectiveParam(before), KErrorNone);
     const ViewState saved = framework->ViewState();
 
     auto failing = std::make_shared<FailingObserver>();
     framework->AddObserver(failing);
-    failing->fail = 27;
+    failing->fail = KErrorNoCentralPath;
     PerspectiveParam camera;
     camera.declination = 80;
-    EXPECT_EQ(framework->SetPerspectiveParam(camera), 27u);
+    EXPECT_EQ(framework->SetPerspectiveParam(camera), KErrorNoCentralPath);
     // The view was applied again, and that change was heard.
     EXPECT_EQ(failing->heard, 2);
     EXPECT_EQ(framework->PerspectiveParam(), before);
@@ -226,7 +226,7 @@ TEST_F(FrameworkViewState, NumbersThatAreNotFiniteAreRefused)
     // They would pass every clamp of the view and the camera and leave the view unusable.
     constexpr double KNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double KInfinity = std::numeric_limits<double>::infinity();
-    ASSERT_EQ(framework->SetPerspective(true), 0u);
+    ASSERT_EQ(framework->SetPerspective(true), KErrorNone);
     const ViewState before = framework->ViewState();
     const int heard = observer->view;
     for (double* (*field)(ViewState&): { +[](ViewState& s) { return &s.viewCenter.y; }, +[](ViewState& s) { return &s.scaleDenominator; },
@@ -243,17 +243,17 @@ TEST_F(FrameworkViewState, NumbersThatAreNotFiniteAreRefused)
             state.perspectiveParam.autoAzimuth = false;
             state.perspectiveParam.autoPosition = false;
             *field(state) = value;
-            EXPECT_EQ(framework->SetView(state), 15u) << state.ToXml();
+            EXPECT_EQ(framework->SetView(state), KErrorInvalidParameter) << state.ToXml();
             if (!IsFiniteCamera(state.perspectiveParam))
                 {
-                EXPECT_EQ(framework->SetPerspectiveParam(state.perspectiveParam), 15u) << state.ToXml();
+                EXPECT_EQ(framework->SetPerspectiveParam(state.perspectiveParam), KErrorInvalidParameter) << state.ToXml();
                 }
             }
     EXPECT_EQ(observer->view, heard);
     ExpectNear(framework->ViewState(), before);
 
     // A scale of 0, the default, is merely the largest scale there is.
-    ASSERT_EQ(framework->SetView(ViewState()), 0u);
+    ASSERT_EQ(framework->SetView(ViewState()), KErrorNone);
     EXPECT_TRUE(std::isfinite(framework->ViewState().scaleDenominator));
     EXPECT_GT(framework->ViewState().scaleDenominator, 0);
     }

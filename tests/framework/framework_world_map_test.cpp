@@ -59,8 +59,8 @@ class FrameworkWorldMap: public ::testing::Test
         Result result = KErrorNone;
         TheFramework = Framework::New(result, frameworkParam).release();
         ASSERT_NE(TheFramework, nullptr) << result;
-        ASSERT_EQ(TheFramework->SetViewCenter(0, 25, CoordType::KDegrees), 0u);
-        ASSERT_EQ(TheFramework->SetScaleDenominator(140000000), 0u);
+        ASSERT_EQ(TheFramework->SetViewCenter(0, 25, CoordType::KDegrees), KErrorNone);
+        ASSERT_EQ(TheFramework->SetScaleDenominator(140000000), KErrorNone);
         TheBitmap = TheFramework->MapBitmap(result);
         ASSERT_NE(TheBitmap, nullptr) << result;
         }

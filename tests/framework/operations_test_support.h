@@ -66,7 +66,7 @@ class OpsFramework: public HalvorineCore::Framework
         param.viewWidth = aWidth;
         param.viewHeight = aHeight;
         param.styleSheetText = aStyleSheet;
-        EXPECT_EQ(Construct(param, std::move(engine), std::move(dataSet), nullptr, nullptr, nullptr), 0u);
+        EXPECT_EQ(Construct(param, std::move(engine), std::move(dataSet), nullptr, nullptr, nullptr), KErrorNone);
         }
 
     /** Moves on with every change that the picture must show. */
@@ -107,7 +107,7 @@ inline bool Redrawn(HalvorineCore::Framework& aFramework)
 inline HalvorineCore::Point2<double> ViewCentre(HalvorineCore::Framework& aFramework)
     {
     HalvorineCore::RectFP view;
-    EXPECT_EQ(aFramework.GetView(view, HalvorineCore::CoordType::KMap), 0u);
+    EXPECT_EQ(aFramework.GetView(view, HalvorineCore::CoordType::KMap), HalvorineCore::KErrorNone);
     return HalvorineCore::Point2<double>((view.min.x + view.max.x) / 2, (view.min.y + view.max.y) / 2);
     }
 

@@ -67,7 +67,7 @@ TEST(ViewState, EveryFieldSurvivesARoundTrip)
     {
     const ViewState state = Unusual();
     ViewState read;
-    ASSERT_EQ(read.ReadFromXml(state.ToXml().c_str()), 0u) << state.ToXml();
+    ASSERT_EQ(read.ReadFromXml(state.ToXml().c_str()), KErrorNone) << state.ToXml();
     EXPECT_EQ(read, state);
     // The height above all, which a reader of height_in_meters alone would lose.
     EXPECT_EQ(read.perspectiveParam.height, 1234.5678);
@@ -108,15 +108,15 @@ TEST(ViewState, ReadsNumbersAsTheCLibraryDoesWhateverTheirForm)
     for (const Case& c: cases)
         {
         PerspectiveParam param;
-        ASSERT_EQ(param.ReadFromXml(PerspectiveXml(std::string("declination_degrees='") + c.value + "'").c_str()), 0u) << c.value;
+        ASSERT_EQ(param.ReadFromXml(PerspectiveXml(std::string("declination_degrees='") + c.value + "'").c_str()), KErrorNone) << c.value;
         EXPECT_EQ(param.declination, c.expected) << c.value;
         }
 
     PerspectiveParam param;
-    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("rotation_degrees='nan' position_degrees=' 1.5,\n-2'").c_str()), 0u);
+    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("rotation_degrees='nan' position_degrees=' 1.5,\n-2'").c_str()), KErrorNone);
     EXPECT_TRUE(std::isnan(param.rotation));
     EXPECT_EQ(param.position, Point2<double>(1.5, -2));
-    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("declination_degrees='-1e-400'").c_str()), 0u);
+    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("declination_degrees='-1e-400'").c_str()), KErrorNone);
     EXPECT_EQ(param.declination, 0);
     EXPECT_TRUE(std::signbit(param.declination));
     }
@@ -124,12 +124,12 @@ TEST(ViewState, ReadsNumbersAsTheCLibraryDoesWhateverTheirForm)
 TEST(ViewState, ReadsTheHeightUnderEitherName)
     {
     PerspectiveParam param;
-    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("height_in_meters='250'").c_str()), 0u);
+    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("height_in_meters='250'").c_str()), KErrorNone);
     EXPECT_EQ(param.height, 250);
-    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("height_meters='300'").c_str()), 0u);
+    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("height_meters='300'").c_str()), KErrorNone);
     EXPECT_EQ(param.height, 300);
     // In document order, as every attribute.
-    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("height_meters='300' height_in_meters='250'").c_str()), 0u);
+    ASSERT_EQ(param.ReadFromXml(PerspectiveXml("height_meters='300' height_in_meters='250'").c_str()), KErrorNone);
     EXPECT_EQ(param.height, 250);
     }
 
@@ -151,7 +151,7 @@ TEST(ViewState, ReadsOverTheDefaultsAndIgnoresWhatItDoesNotKnow)
 
     // No perspective element: the camera's defaults.
     state = Unusual();
-    ASSERT_EQ(state.ReadFromXml("<HalvorineViewState width_in_pixels=' 1' height_in_pixels='640px' perspective='true'/>"), 0u);
+    ASSERT_EQ(state.ReadFromXml("<HalvorineViewState width_in_pixels=' 1' height_in_pixels='640px' perspective='true'/>"), KErrorNone);
     expected = ViewState();
     expected.width = 1;
     expected.height = 640;
@@ -159,7 +159,7 @@ TEST(ViewState, ReadsOverTheDefaultsAndIgnoresWhatItDoesNotKnow)
     EXPECT_EQ(state, expected);
 
     // Only the first element of the document counts.
-    ASSERT_EQ(state.ReadFromXml("<HalvorineViewState/><HalvorinePerspectiveParam/>"), 0u);
+    ASSERT_EQ(state.ReadFromXml("<HalvorineViewState/><HalvorinePerspectiveParam/>"), KErrorNone);
     EXPECT_EQ(state, ViewState());
     }
 
@@ -179,22 +179,22 @@ TEST(ViewState, AFailedReadLeavesTheValueAsItWas)
     }();
     const Case cases[] =
         {
-        { "another root", "<HalvorineView width_in_pixels='300'/>", 10 },
-        { "the camera as root", PerspectiveXml(""), 10 },
-        { "no element", "  ", 10 },
-        { "not well formed", "<HalvorineViewState width_in_pixels='300'>", 10 },
-        { "bad attribute", "<HalvorineViewState width_in_pixels=300/>", 10 },
-        { "nested beyond reason", deep, 10 },
-        { "one number for the centre", ViewStateXml("view_center_degrees='5'"), 10 },
-        { "a space before the comma", ViewStateXml("view_center_degrees='5 ,6'"), 10 },
-        { "nothing after the comma", ViewStateXml("view_center_degrees='5,'"), 10 },
-        { "one number for the position", ViewStateXml("", PerspectiveXml("position_degrees='x,1'")), 10 },
-        { "width 0", ViewStateXml("width_in_pixels='0'"), 15 },
-        { "width not a number", ViewStateXml("width_in_pixels='wide'"), 15 },
-        { "negative height", ViewStateXml("height_in_pixels='-600'"), 15 },
-        { "height too large", ViewStateXml("height_in_pixels='16385'"), 15 },
-        { "width beyond 64 bits", ViewStateXml("width_in_pixels='99999999999999999999999'"), 15 },
-        { "width that wraps in 32 bits", ViewStateXml("width_in_pixels='4294967552'"), 15 },
+        { "another root", "<HalvorineView width_in_pixels='300'/>", KErrorCorrupt },
+        { "the camera as root", PerspectiveXml(""), KErrorCorrupt },
+        { "no element", "  ", KErrorCorrupt },
+        { "not well formed", "<HalvorineViewState width_in_pixels='300'>", KErrorCorrupt },
+        { "bad attribute", "<HalvorineViewState width_in_pixels=300/>", KErrorCorrupt },
+        { "nested beyond reason", deep, KErrorCorrupt },
+        { "one number for the centre", ViewStateXml("view_center_degrees='5'"), KErrorCorrupt },
+        { "a space before the comma", ViewStateXml("view_center_degrees='5 ,6'"), KErrorCorrupt },
+        { "nothing after the comma", ViewStateXml("view_center_degrees='5,'"), KErrorCorrupt },
+        { "one number for the position", ViewStateXml("", PerspectiveXml("position_degrees='x,1'")), KErrorCorrupt },
+        { "width 0", ViewStateXml("width_in_pixels='0'"), KErrorInvalidParameter },
+        { "width not a number", ViewStateXml("width_in_pixels='wide'"), KErrorInvalidParameter },
+        { "negative height", ViewStateXml("height_in_pixels='-600'"), KErrorInvalidParameter },
+        { "height too large", ViewStateXml("height_in_pixels='16385'"), KErrorInvalidParameter },
+        { "width beyond 64 bits", ViewStateXml("width_in_pixels='99999999999999999999999'"), KErrorInvalidParameter },
+        { "width that wraps in 32 bits", ViewStateXml("width_in_pixels='4294967552'"), KErrorInvalidParameter },
         };
     for (const Case& c: cases)
         {
@@ -205,12 +205,12 @@ TEST(ViewState, AFailedReadLeavesTheValueAsItWas)
         }
 
     PerspectiveParam param = Unusual().perspectiveParam;
-    EXPECT_EQ(param.ReadFromXml(ViewState().ToXml().c_str()), 10u);
-    EXPECT_EQ(param.ReadFromXml(PerspectiveXml("position_degrees='1;2'").c_str()), 10u);
-    EXPECT_EQ(param.ReadFromXml(nullptr), 15u);
+    EXPECT_EQ(param.ReadFromXml(ViewState().ToXml().c_str()), KErrorCorrupt);
+    EXPECT_EQ(param.ReadFromXml(PerspectiveXml("position_degrees='1;2'").c_str()), KErrorCorrupt);
+    EXPECT_EQ(param.ReadFromXml(nullptr), KErrorInvalidParameter);
     EXPECT_EQ(param, Unusual().perspectiveParam);
     ViewState state;
-    EXPECT_EQ(state.ReadFromXml(nullptr), 15u);
+    EXPECT_EQ(state.ReadFromXml(nullptr), KErrorInvalidParameter);
     try
         {
         PerspectiveParam read("<HalvorinePerspectiveParam");

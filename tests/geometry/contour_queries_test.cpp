@@ -34,14 +34,6 @@ OnCurveContour MakeOnCurve(const std::vector<Point>& points, bool closed)
     return contour;
     }
 
-std::vector<Point> IntegerPointsOf(const MContour& contour)
-    {
-    std::vector<Point> points;
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i).ToPoint());
-    return points;
-    }
-
 std::vector<Point> Reversed(std::vector<Point> points)
     {
     std::reverse(points.begin(), points.end());

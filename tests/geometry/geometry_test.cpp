@@ -13,9 +13,11 @@
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
+#include "support/contours.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::PointsOf;
 using HalvorineTest::ResultOf;
 
 namespace {
@@ -30,15 +32,6 @@ P WebMercatorMap(double lon, double lat)
     {
     const double phi = lat * KPi / 180;
     return P(KRadius * lon * KPi / 180 * 32, KRadius * std::log(std::tan(KPi / 4 + phi / 2)) * 32);
-    }
-
-std::vector<OutlinePoint> PointsOf(const MPath& path, unsigned contour)
-    {
-    std::vector<OutlinePoint> points;
-    const ContourView view = path.ContourByIndex(contour);
-    for (unsigned i = 0; i < view.Points(); i++)
-        points.push_back(view.Point(i));
-    return points;
     }
 
 const Projection& WebMercator()
@@ -329,7 +322,7 @@ TEST(Geometry, GreatCirclesOfClosedTriangleStartWithClosingArc)
     g.AppendPoint(0, 0);
     g.AppendPoint(1, 0);
     g.AppendPoint(0, 1);
-    ASSERT_EQ(g.ConvertLinesToGreatCircles(50000), 0u);
+    ASSERT_EQ(g.ConvertLinesToGreatCircles(50000), KErrorNone);
     EXPECT_EQ(g.coordType, CoordType::KDegrees);
     EXPECT_TRUE(g.closed);
     ASSERT_EQ(g.contours.size(), 1u);
@@ -361,7 +354,7 @@ TEST(Geometry, GreatCirclesLeaveOpenStartsControlPointsAndOtherTypesAlone)
     g.AppendPoint(10, 10);
     g.BeginContour();   // ends on an empty contour, which is dropped
     ASSERT_EQ(g.contours.size(), 3u);
-    ASSERT_EQ(g.ConvertLinesToGreatCircles(100000), 0u);
+    ASSERT_EQ(g.ConvertLinesToGreatCircles(100000), KErrorNone);
     ASSERT_EQ(g.contours.size(), 2u);
     const std::vector<FP>& c = g.contours[0];
     ASSERT_EQ(c.size(), 5u);
@@ -378,7 +371,7 @@ TEST(Geometry, GreatCirclesLeaveOpenStartsControlPointsAndOtherTypesAlone)
     pair.closed = true;
     pair.AppendPoint(0, 0);
     pair.AppendPoint(0, 2);
-    ASSERT_EQ(pair.ConvertLinesToGreatCircles(100000), 0u);
+    ASSERT_EQ(pair.ConvertLinesToGreatCircles(100000), KErrorNone);
     ASSERT_EQ(pair.contours[0].size(), 4u);
     EXPECT_EQ(pair.contours[0][0], FP(0, 0));
     EXPECT_NEAR(pair.contours[0][1].y, 2.0 / 3, 1e-3);
@@ -393,7 +386,7 @@ TEST(Geometry, GreatCirclesLeaveOpenStartsControlPointsAndOtherTypesAlone)
         other.AppendPoint(1, 0);
         other.AppendPoint(0, 1);
         const Geometry before = other;
-        EXPECT_EQ(other.ConvertLinesToGreatCircles(1000), 7u);
+        EXPECT_EQ(other.ConvertLinesToGreatCircles(1000), KErrorUnimplemented);
         EXPECT_EQ(other.contours, before.contours);
         }
     }

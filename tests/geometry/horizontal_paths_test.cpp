@@ -82,7 +82,7 @@ class RecordingContext: public HalvorineTest::NullGraphicsContext
         EXPECT_TRUE(enabled);
         transformCalls++;
         p.x = p.x * scaleX + shiftX;
-        return 0;
+        return KErrorNone;
         }
 
     bool transforms = true;

@@ -17,6 +17,7 @@
 #include "support/unknown_length_stream.h"
 #include "support/allocation_watch.h"
 #include "support/contours.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -25,12 +26,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Binary(const MPath& path)
-    {
-    MemoryOutputStream out;
-    path.Write(out);
-    return out.Data();
-    }
+/** The binary form as a path of any kind writes it. */
+Bytes Binary(const MPath& path) { return Written(path); }
 
 std::string Xml(const MPath& path)
     {
@@ -184,18 +181,18 @@ TEST(PathFormat, MalformedBinary)
     {
     struct Case { const char* what; Bytes bytes; uint32_t code; };
     const Case cases[] = {
-        { "contour count varint of 6 bytes", { 0x80, 0x80, 0x80, 0x80, 0x80, 0x00 }, 10 },
-        { "point count varint of 6 bytes", { 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }, 10 },
+        { "contour count varint of 6 bytes", { 0x80, 0x80, 0x80, 0x80, 0x80, 0x00 }, KErrorCorrupt },
+        { "point count varint of 6 bytes", { 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }, KErrorCorrupt },
         // zigzag 0x100000000 is 2^31, one beyond the largest x
-        { "x beyond 32 bits", { 0x01, 0x01, 0x00, 0x80, 0x80, 0x80, 0x80, 0x10, 0x00 }, 10 },
-        { "difference beyond 32 bits", { 0x01, 0x02, 0x00, 0x00, 0x00, 0x81, 0x80, 0x80, 0x80, 0x10, 0x00 }, 10 },
+        { "x beyond 32 bits", { 0x01, 0x01, 0x00, 0x80, 0x80, 0x80, 0x80, 0x10, 0x00 }, KErrorCorrupt },
+        { "difference beyond 32 bits", { 0x01, 0x02, 0x00, 0x00, 0x00, 0x81, 0x80, 0x80, 0x80, 0x10, 0x00 }, KErrorCorrupt },
         // (2147483647, 0) then a difference of +1: the point leaves the 32-bit range
-        { "sum beyond 32 bits", { 0x01, 0x02, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x02, 0x00 }, 10 },
-        { "more points than bytes", { 0x01, 0x02, 0x00, 0x02, 0x02, 0x02 }, 10 },
-        { "ends inside a point", { 0x01, 0x02, 0x00, 0x80, 0x80, 0x01, 0x02 }, 3 },
-        { "ends before the flags", { 0x01, 0x01 }, 3 },
-        { "ends before a contour", { 0x02, 0x00 }, 10 },
-        { "empty stream", { }, 3 },
+        { "sum beyond 32 bits", { 0x01, 0x02, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x02, 0x00 }, KErrorCorrupt },
+        { "more points than bytes", { 0x01, 0x02, 0x00, 0x02, 0x02, 0x02 }, KErrorCorrupt },
+        { "ends inside a point", { 0x01, 0x02, 0x00, 0x80, 0x80, 0x01, 0x02 }, KErrorEndOfData },
+        { "ends before the flags", { 0x01, 0x01 }, KErrorEndOfData },
+        { "ends before a contour", { 0x02, 0x00 }, KErrorCorrupt },
+        { "empty stream", { }, KErrorEndOfData },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ResultOf([&] { ReadBinary(c.bytes); }), c.code) << c.what;

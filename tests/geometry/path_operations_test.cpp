@@ -24,6 +24,7 @@
 #include "geometry/contour_queries.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
+#include "support/contours.h"
 #include "support/run_tool.h"
 
 using namespace HalvorineCore;
@@ -61,14 +62,6 @@ Ring Reversed(Ring ring)
     {
     std::reverse(ring.begin(), ring.end());
     return ring;
-    }
-
-Ring PointsOf(const ContourView& view)
-    {
-    Ring points;
-    for (unsigned i = 0; i < view.Points(); i++)
-        points.push_back(view.Point(i).ToPoint());
-    return points;
     }
 
 /** Twice the signed area of one contour, by the shoelace formula. */
@@ -657,7 +650,7 @@ TEST(PathOperations, CopiesKeepPointsAndTypes)
     Outline outline(plain);
     ASSERT_EQ(outline.Contours(), 1u);
     EXPECT_TRUE(outline.ContourAt(0).Closed());
-    EXPECT_EQ(PointsOf(outline.ContourByIndex(0)), Ring({ { 1, 2 }, { 3, 4 } }));
+    EXPECT_EQ(IntegerPointsOf(outline.ContourByIndex(0)), Ring({ { 1, 2 }, { 3, 4 } }));
     outline = source;
     const MPath& self = outline;
     outline = self;
@@ -670,7 +663,7 @@ TEST(PathOperations, CopiesKeepPointsAndTypes)
     const Outline rect(Rect(1, 2, 30, 40));
     ASSERT_EQ(rect.Contours(), 1u);
     EXPECT_TRUE(rect.ContourAt(0).Closed());
-    EXPECT_EQ(PointsOf(rect.ContourByIndex(0)), Ring({ { 1, 2 }, { 30, 2 }, { 30, 40 }, { 1, 40 } }));
+    EXPECT_EQ(IntegerPointsOf(rect.ContourByIndex(0)), Ring({ { 1, 2 }, { 30, 2 }, { 30, 40 }, { 1, 40 } }));
     outline = Rect(5, 5, 5, 5);
     ASSERT_EQ(outline.Contours(), 1u);
     EXPECT_EQ(outline.ContourAt(0).Points(), 4u);
@@ -1044,7 +1037,7 @@ TEST(PathOperations, OffsetPathTakesOneSideOfTheStroke)
 
     const Outline right = path.OffsetPath(64);
     ASSERT_EQ(right.Contours(), 2u);
-    EXPECT_EQ(PointsOf(right.ContourByIndex(0)), Ring({ { 640, -64 }, { 0, -64 } }));
+    EXPECT_EQ(IntegerPointsOf(right.ContourByIndex(0)), Ring({ { 640, -64 }, { 0, -64 } }));
     EXPECT_FALSE(right.ContourAt(0).Closed());
     EXPECT_TRUE(right.ContourAt(1).Closed());
     // The square runs anticlockwise: its right side is the outside.
@@ -1052,7 +1045,7 @@ TEST(PathOperations, OffsetPathTakesOneSideOfTheStroke)
 
     const Outline left = path.OffsetPath(-64);
     ASSERT_EQ(left.Contours(), 2u);
-    EXPECT_EQ(PointsOf(left.ContourByIndex(0)), Ring({ { 0, 64 }, { 640, 64 } }));
+    EXPECT_EQ(IntegerPointsOf(left.ContourByIndex(0)), Ring({ { 0, 64 }, { 640, 64 } }));
     EXPECT_EQ(left.ContourByIndex(1).CBox(), Rect(64, 64, 576, 576));
 
     const Outline same = path.OffsetPath(0);

@@ -34,13 +34,6 @@ void Add(Outline& outline, const Contour& contour)
     outline.AppendContour() = contour;
     }
 
-using HalvorineTest::PointsOf;
-
-std::vector<OutlinePoint> PointsOf(const Outline& outline, unsigned index)
-    {
-    return PointsOf(outline.ContourAt(index));
-    }
-
 /** n points on a circle, anticlockwise from angle 0. */
 std::vector<OutlinePoint> RegularPolygon(int n, double radius, double cx = 0, double cy = 0)
     {

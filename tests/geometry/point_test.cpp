@@ -14,6 +14,7 @@
 #include "core/stream.h"
 #include "support/coord_sets.h"
 #include "support/result_of.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -23,13 +24,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using P = Point2<double>;
-
-Bytes Written(auto&& write)
-    {
-    MemoryOutputStream out;
-    write(out);
-    return out.Data();
-    }
 
 } // namespace
 
@@ -310,14 +304,14 @@ TEST(LineIntersection, PositionsAndCrossings)
     using LP = LinePosition;
     struct Case { double x1, y1, x2, y2, x3, y3, x4, y4; uint32_t result; double x, y; LP first, second; };
     const Case cases[] = {
-        { 0, 0, 10, 0, 5, 5, 5, 1, 0, 5, 0, LP::KOnSegment, LP::KAfterEnd },
-        { 0, 0, 10, 0, 5, -5, 5, 5, 0, 5, 0, LP::KOnSegment, LP::KOnSegment },
-        { 0, 0, 10, 0, -5, 5, -5, -5, 0, -5, 0, LP::KBeforeStart, LP::KOnSegment },
-        { 0, 0, 10, 0, 20, -1, 20, -5, 0, 20, 0, LP::KAfterEnd, LP::KBeforeStart },
-        { 0, 0, 10, 10, 10, 0, 0, 10, 0, 5, 5, LP::KOnSegment, LP::KOnSegment },
-        { 0, 0, 10, 0, 10, 5, 10, 0, 0, 10, 0, LP::KOnSegment, LP::KOnSegment },     // meeting at the ends
-        { 0, 0, 10, 0, 2, 0, 20, 0, 19, 10, 0, LP::KParallel, LP::KParallel },       // collinear
-        { 0, 0, 10, 0, 0, 1, 10, 1, 19, 10, 0, LP::KParallel, LP::KParallel },
+        { 0, 0, 10, 0, 5, 5, 5, 1, KErrorNone, 5, 0, LP::KOnSegment, LP::KAfterEnd },
+        { 0, 0, 10, 0, 5, -5, 5, 5, KErrorNone, 5, 0, LP::KOnSegment, LP::KOnSegment },
+        { 0, 0, 10, 0, -5, 5, -5, -5, KErrorNone, -5, 0, LP::KBeforeStart, LP::KOnSegment },
+        { 0, 0, 10, 0, 20, -1, 20, -5, KErrorNone, 20, 0, LP::KAfterEnd, LP::KBeforeStart },
+        { 0, 0, 10, 10, 10, 0, 0, 10, KErrorNone, 5, 5, LP::KOnSegment, LP::KOnSegment },
+        { 0, 0, 10, 0, 10, 5, 10, 0, KErrorNone, 10, 0, LP::KOnSegment, LP::KOnSegment },     // meeting at the ends
+        { 0, 0, 10, 0, 2, 0, 20, 0, KErrorParallelLines, 10, 0, LP::KParallel, LP::KParallel },       // collinear
+        { 0, 0, 10, 0, 0, 1, 10, 1, KErrorParallelLines, 10, 0, LP::KParallel, LP::KParallel },
     };
     for (const auto& c: cases)
         {

@@ -21,6 +21,7 @@
 #include "geometry/path.h"
 #include "support/result_of.h"
 #include "support/run_tool.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -63,13 +64,6 @@ std::vector<P> Cs2cs(const std::string& from, const std::string& to, const std::
         }
     EXPECT_EQ(result.size(), points.size()) << to;
     return result;
-    }
-
-Bytes Written(const Projection& projection)
-    {
-    MemoryOutputStream out;
-    projection.Write(out);
-    return out.Data();
     }
 
 Bytes BigEndianWords(std::initializer_list<uint32_t> words)
@@ -675,7 +669,7 @@ TEST(Projection, TransformationsAreSharedAndCached)
     }
 
 // Threads make projections from texts PROJ accepts and from texts it refuses, all at once, as
-// loaders opening map files would; the refused ones fail with 7, the others convert as on one
+// loaders opening map files would; the refused ones fail with KErrorUnimplemented, the others convert as on one
 // thread. PROJ writes the message of a refusal into one string for the whole process: without the
 // lock around making PROJ objects, ThreadSanitizer reports the race (and the heap may suffer).
 TEST(Projection, ThreadsMakeProjectionsFromValidAndRefusedTexts)

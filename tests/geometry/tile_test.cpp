@@ -301,6 +301,19 @@ TEST(VectorTileXYZ, WidthAndBounds)
     EXPECT_EQ(VectorTileXYZ(1, 0, 40).Bounds(), RectFP(1006632960, -1006632960, 3019898880.0, 1006632960));
     }
 
+// One address serves every pyramid: a vector tile is an address whose pyramid is known, and the
+// address of no tile stays apart from the vector tile at the origin.
+TEST(TileXYZ, NoTileAndVectorTiles)
+    {
+    EXPECT_FALSE(TileXYZ().IsTile());
+    EXPECT_EQ(TileXYZ(), TileXYZ(0, 0, -1));
+    EXPECT_TRUE(VectorTileXYZ().IsTile());
+    EXPECT_EQ(VectorTileXYZ(), VectorTileXYZ(0, 0, 0));
+    const TileXYZ address = VectorTileXYZ(P(0.5, -0.5), 2);
+    EXPECT_EQ(address, TileXYZ(2, 1, 2));
+    EXPECT_NE(TileXYZ(), VectorTileXYZ());
+    }
+
 TEST(Tiles, ScaleAndZoom)
     {
     EXPECT_NEAR(OsmScaleDenominatorFromZoomLevel(0, 256, 72), 40075016.69 / (256 * 72 / 2834.6456692913384), 1e-6);

@@ -38,7 +38,7 @@ ExpressionValue Str(const char* aText)
 /**
 Variables x = 5, s = "hello", n12 = "12", a = "x", b = 1, empty = ""; the functions sum (of the
 numbers of its arguments) and join (their texts joined by '|'); index 0 gives 42. Any other name
-is unknown, except that an unknown name beginning with '@' throws 75.
+is unknown, except that an unknown name beginning with '@' throws KErrorExpressionVariableNotAllowed.
 */
 class TestDictionary: public MVariableDictionary
     {
@@ -359,13 +359,17 @@ TEST(ExpressionTest, Errors)
     struct Case { const char* text; uint32_t code; };
     const Case cases[] =
         {
-        { "1 2", 10 }, { "(1", 10 }, { "(1 2)", 10 }, { "1 +", 10 }, { "-", 10 }, { "1 <", 10 }, { "x and", 10 },
-        { "2 in []", 10 }, { "2 in [1]", 10 }, { "2 in [1, 2", 10 }, { "2 in [1, 2 3]", 10 }, { "2 in 3", 10 },
-        { "2 in", 10 }, { "2 in {1 2}", 10 }, { "2 in {1,", 10 }, { "2 in {1", 10 }, { "2 notin (1, 2)", 10 },
-        { "f[1", 10 }, { "f[1 2]", 10 }, { "f[", 10 }, { "'abc", 10 }, { "\"abc'", 10 }, { "'abc\\'", 10 },
-        { "1e-5", 10 }, { "12abc", 10 }, { "0x", 10 }, { "0xfg", 10 }, { ".", 10 }, { "~5", 10 }, { "6^3", 10 },
-        { "1 )", 10 }, { "x y", 10 },
-        { "@bogus", 75 }, { "x = @bogus", 75 }, { "sum[@bogus]", 75 },
+        { "1 2", KErrorCorrupt }, { "(1", KErrorCorrupt }, { "(1 2)", KErrorCorrupt }, { "1 +", KErrorCorrupt },
+        { "-", KErrorCorrupt }, { "1 <", KErrorCorrupt }, { "x and", KErrorCorrupt }, { "2 in []", KErrorCorrupt },
+        { "2 in [1]", KErrorCorrupt }, { "2 in [1, 2", KErrorCorrupt }, { "2 in [1, 2 3]", KErrorCorrupt },
+        { "2 in 3", KErrorCorrupt }, { "2 in", KErrorCorrupt }, { "2 in {1 2}", KErrorCorrupt },
+        { "2 in {1,", KErrorCorrupt }, { "2 in {1", KErrorCorrupt }, { "2 notin (1, 2)", KErrorCorrupt },
+        { "f[1", KErrorCorrupt }, { "f[1 2]", KErrorCorrupt }, { "f[", KErrorCorrupt }, { "'abc", KErrorCorrupt },
+        { "\"abc'", KErrorCorrupt }, { "'abc\\'", KErrorCorrupt }, { "1e-5", KErrorCorrupt },
+        { "12abc", KErrorCorrupt }, { "0x", KErrorCorrupt }, { "0xfg", KErrorCorrupt }, { ".", KErrorCorrupt },
+        { "~5", KErrorCorrupt }, { "6^3", KErrorCorrupt }, { "1 )", KErrorCorrupt }, { "x y", KErrorCorrupt },
+        { "@bogus", KErrorExpressionVariableNotAllowed }, { "x = @bogus", KErrorExpressionVariableNotAllowed },
+        { "sum[@bogus]", KErrorExpressionVariableNotAllowed },
         };
     const TestDictionary dictionary;
     ExpressionEvaluator evaluator(&dictionary);
@@ -496,7 +500,7 @@ TEST(ExpressionTest, UnitFunction)
     EXPECT_EQ(ResultOf([&] { Direct(without, "5m"); }), KErrorCorrupt);
     }
 
-// Every way of nesting puts its operand one level deeper. Text deeper than the limit fails with 10
+// Every way of nesting puts its operand one level deeper. Text deeper than the limit fails with KErrorCorrupt
 // however it is read, where it used to overflow the stack (from about 1,600 brackets in a
 // sanitizer build), and the deepest text allowed is read on a thread with a modest stack.
 TEST(ExpressionTest, NestingIsBounded)

@@ -425,17 +425,17 @@ TEST(FeatureInfo, SetFieldFixesUpTheKindOfWord)
 TEST(FeatureInfo, SetTypeKeepsTheKind)
     {
     FeatureInfo route = Word(0x7C3 | (50u << 15));
-    EXPECT_EQ(route.SetType(40), 67u);
+    EXPECT_EQ(route.SetType(40), KErrorFeatureInfoIsRoute);
     EXPECT_EQ(route.Word(), 0x7C3 | (50u << 15));
-    EXPECT_EQ(route.SetType(5), 0u);
+    EXPECT_EQ(route.SetType(5), KErrorNone);
     EXPECT_EQ(route.Word(), 0x143 | (50u << 15));
 
     FeatureInfo nonRoute = Word(0x800 | (9u << 21) | 0x3C);
-    EXPECT_EQ(nonRoute.SetType(5), 66u);
+    EXPECT_EQ(nonRoute.SetType(5), KErrorFeatureInfoIsNotRoute);
     EXPECT_EQ(nonRoute.Word(), 0x800 | (9u << 21) | 0x3C);
-    EXPECT_EQ(nonRoute.SetType(Code("zoo")), 0u);
+    EXPECT_EQ(nonRoute.SetType(Code("zoo")), KErrorNone);
     EXPECT_EQ(nonRoute.Word(), (uint32_t(27119) << 6) | (9u << 21) | 0x3C);
-    EXPECT_EQ(nonRoute.SetType(0xFFFF), 0u);
+    EXPECT_EQ(nonRoute.SetType(0xFFFF), KErrorNone);
     EXPECT_EQ(nonRoute.Word(), (0x7FFFu << 6) | (9u << 21) | 0x3C);
     }
 

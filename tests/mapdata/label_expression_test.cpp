@@ -187,14 +187,14 @@ TEST(LabelExpression, Failures)
     struct Case { const char* text; uint32_t code; };
     const Case cases[] =
         {
-        { "'open", 10 },
-        { "ref +", 10 },
-        { "{", 10 },
-        { "(1 + ", 10 },
-        { "(1 2)", 10 },
-        { "name {]}", 10 },
-        { "{]}", 10 },
-        { "{font-size}x", 10 },
+        { "'open", KErrorCorrupt },
+        { "ref +", KErrorCorrupt },
+        { "{", KErrorCorrupt },
+        { "(1 + ", KErrorCorrupt },
+        { "(1 2)", KErrorCorrupt },
+        { "name {]}", KErrorCorrupt },
+        { "{]}", KErrorCorrupt },
+        { "{font-size}x", KErrorCorrupt },
         };
     for (const Case& c: cases)
         EXPECT_EQ(FailureOf(c.text), c.code) << c.text;

@@ -20,6 +20,7 @@
 #include "style/layer_style.h"
 #include "support/result_of.h"
 #include "support/unknown_length_stream.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -60,13 +61,6 @@ int ByParts(const MapDataCondition& aCondition, const MapObject& aObject, const 
                                         aObject.StringAttributes(), aBounds);
     }
 
-Bytes Written(const MapDataCondition& aCondition)
-    {
-    MemoryOutputStream out;
-    aCondition.Write(out);
-    return out.Data();
-    }
-
 /** Hands out its data in chunks of a few bytes and cannot tell its length. */
 uint32_t ReadFailure(const Bytes& aBytes)
     {
@@ -80,7 +74,7 @@ TEST(MapDataCondition, TheDeepestMatchOnThePathOfFirstMatches)
     //   A (0)          style 10
     //     B (1)        style 11
     //     C (1)        style 12
-    //   D (0)          style 13, and it throws 75 when tried on an object known by its parts
+    //   D (0)          style 13, and it throws KErrorExpressionVariableNotAllowed when tried on an object known by its parts
     const MapDataCondition condition(Style({ { "a", 10, 0 }, { "b", 11, 1 }, { "c", 12, 1 }, { "d or @area > 0", 13, 0 } }));
     EXPECT_TRUE(condition.UsesAttributes());
     EXPECT_TRUE(condition.UsesAreaOrLength());
@@ -245,14 +239,14 @@ TEST(MapDataCondition, CountsAreBoundByTheBytesLeft)
     struct Case { const char* what; Bytes bytes; uint32_t code; };
     const Case cases[] =
         {
-        { "nothing", { }, 3 },
-        { "a count of 2^64 - 1", { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }, 10 },
-        { "a count of 2^32", { 0x80, 0x80, 0x80, 0x80, 0x10, 0x00, 0x00, 0x01, 0x01, 0x02 }, 10 },
-        { "two tests in the bytes of one", { 0x02, 0x00, 0x00, 0x01, 0x01, 0x02 }, 10 },
-        { "a count the bytes could hold, but too few tests", { 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00, 0x00, 0x01, 0x01 }, 3 },
+        { "nothing", { }, KErrorEndOfData },
+        { "a count of 2^64 - 1", { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }, KErrorCorrupt },
+        { "a count of 2^32", { 0x80, 0x80, 0x80, 0x80, 0x10, 0x00, 0x00, 0x01, 0x01, 0x02 }, KErrorCorrupt },
+        { "two tests in the bytes of one", { 0x02, 0x00, 0x00, 0x01, 0x01, 0x02 }, KErrorCorrupt },
+        { "a count the bytes could hold, but too few tests", { 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00, 0x00, 0x01, 0x01 }, KErrorEndOfData },
         // The second test's program jumps past its end: the whole condition is refused.
-        { "a corrupt test", { 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00, 0x00, 0x02, 0x01, 0x02, 0x99, 0x02, 0x0A }, 10 },
-        { "an empty program", { 0x01, 0x00, 0x00, 0x00, 0x00 }, 10 },
+        { "a corrupt test", { 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00, 0x00, 0x02, 0x01, 0x02, 0x99, 0x02, 0x0A }, KErrorCorrupt },
+        { "an empty program", { 0x01, 0x00, 0x00, 0x00, 0x00 }, KErrorCorrupt },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ReadFailure(c.bytes), c.code) << c.what;

@@ -20,6 +20,7 @@
 #include "graphics/paint/bitmap.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
+#include "support/contours.h"
 #include "support/projections.h"
 
 using namespace HalvorineCore;
@@ -53,15 +54,6 @@ std::unique_ptr<CBasicMapObject> MakeObject(MapObjectType aType, const std::vect
 Points Square(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     {
     return { OutlinePoint(x0, y0), OutlinePoint(x1, y0), OutlinePoint(x1, y1), OutlinePoint(x0, y1) };
-    }
-
-Points PointsOf(const MPath& aPath, unsigned aContour)
-    {
-    Points points;
-    const ContourView view = aPath.ContourByIndex(aContour);
-    for (unsigned i = 0; i < view.Points(); i++)
-        points.push_back(view.Point(i));
-    return points;
     }
 
 void ExpectSameIdentity(const MapObject& aCopy, const MapObject& aSource, uint64_t aId)

@@ -52,7 +52,7 @@ class TestDataBase: public CMapDataBase
 Bytes InDegrees(const MapObject& aObject, const Projection* aProjection = nullptr)
     {
     MemoryOutputStream out;
-    EXPECT_EQ(aObject.Write(out, aProjection), 0u);
+    EXPECT_EQ(aObject.Write(out, aProjection), KErrorNone);
     return out.Data();
     }
 
@@ -343,7 +343,7 @@ TEST(MapObjectSerialisation, WritingInDegreesPrefersTheObjectsOwnProjection)
     EXPECT_NE(InDegrees(bare, &plateCarree), InDegrees(own));
 
     MemoryOutputStream out;
-    EXPECT_EQ(bare.Write(out, nullptr), 24u);
+    EXPECT_EQ(bare.Write(out, nullptr), KErrorNoProjection);
     EXPECT_EQ(ResultOf([&] { bare.WriteHelper(out, nullptr, true, true); }), KErrorNoProjection);
     // Map coordinates need no projection.
     EXPECT_FALSE(InMapCoords(bare).empty());
@@ -354,7 +354,7 @@ TEST(MapObjectSerialisation, ChannelAndTypeFailures)
     TestDataBase db(WebMercator());
     auto array = SampleArray();
     MemoryOutputStream out;
-    EXPECT_EQ(array->Write(out, nullptr), 7u);
+    EXPECT_EQ(array->Write(out, nullptr), KErrorUnimplemented);
     EXPECT_EQ(ResultOf([&] { array->WriteHelper(out, WebMercator().get(), true, true); }), KErrorUnimplemented);
 
     const Bytes arrayBytes = InMapCoords(*array);
@@ -364,10 +364,10 @@ TEST(MapObjectSerialisation, ChannelAndTypeFailures)
     struct Case { Bytes type; uint32_t code; };
     const Case cases[] =
         {
-        { { 0x04 }, 7 },
-        { { 0xFF, 0x01 }, 7 },
-        { { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, 7 },
-        { { 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, 10 },
+        { { 0x04 }, KErrorUnimplemented },
+        { { 0xFF, 0x01 }, KErrorUnimplemented },
+        { { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, KErrorUnimplemented },
+        { { 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, KErrorCorrupt },
         };
     for (const auto& c: cases)
         {

@@ -19,6 +19,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 #include "map_object_test_support.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -57,13 +58,6 @@ CMapObjectDictionary DictionaryOf(const MapObject& aObject)
     d.attributes = aObject.StringAttributes();
     d.path = &aObject;
     return d;
-    }
-
-Bytes Written(const MapObjectTest& aTest)
-    {
-    MemoryOutputStream out;
-    aTest.Write(out);
-    return out.Data();
     }
 
 MapObjectTest ReadBack(const Bytes& aBytes)
@@ -567,15 +561,15 @@ TEST(ObjectTest, ReadingRefusesDamage)
     struct Case { const char* what; Bytes bytes; uint32_t code; };
     const Case cases[] =
         {
-        { "nothing", { }, 3 },
-        { "ends before the program", { 0x00, 0x00 }, 3 },
-        { "style index beyond 32 bits", { 0x80, 0x80, 0x80, 0x80, 0x20, 0x00, 0x01, 0x00 }, 10 },
-        { "empty program", { 0x00, 0x00, 0x00 }, 10 },
-        { "operation count beyond the data", { 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00 }, 10 },
+        { "nothing", { }, KErrorEndOfData },
+        { "ends before the program", { 0x00, 0x00 }, KErrorEndOfData },
+        { "style index beyond 32 bits", { 0x80, 0x80, 0x80, 0x80, 0x20, 0x00, 0x01, 0x00 }, KErrorCorrupt },
+        { "empty program", { 0x00, 0x00, 0x00 }, KErrorCorrupt },
+        { "operation count beyond the data", { 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00 }, KErrorCorrupt },
         // 1, then an or-jump of distance 5 in a program of two operations.
-        { "jump beyond the program", { 0x00, 0x00, 0x02, 0x01, 0x02, 0x99, 0x02, 0x0A }, 10 },
+        { "jump beyond the program", { 0x00, 0x00, 0x02, 0x01, 0x02, 0x99, 0x02, 0x0A }, KErrorCorrupt },
         // Two values left.
-        { "program that leaves two values", { 0x00, 0x00, 0x02, 0x01, 0x02, 0x01, 0x02 }, 10 },
+        { "program that leaves two values", { 0x00, 0x00, 0x02, 0x01, 0x02, 0x01, 0x02 }, KErrorCorrupt },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ReadFailure(c.bytes), c.code) << c.what;

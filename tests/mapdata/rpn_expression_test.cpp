@@ -18,6 +18,7 @@
 #include "mapdata/rpn_expression.h"
 #include "support/result_of.h"
 #include "support/unknown_length_stream.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -59,13 +60,6 @@ RpnExpression Program(std::initializer_list<ExpressionOp> aOps)
     RpnExpression program;
     program.assign(aOps.begin(), aOps.end());
     return program;
-    }
-
-template<class W> Bytes Serialised(const W& aWritable)
-    {
-    MemoryOutputStream out;
-    aWritable.Write(out);
-    return out.Data();
     }
 
 /** Variables ref = "A1", name = "Main", x = 5; index 0 gives 42. */
@@ -119,54 +113,54 @@ TEST(RpnExpressionTest, Running)
     struct Case { RpnExpression program; double number; uint32_t code; };
     const Case cases[] =
         {
-        { Program({ Num(2), Num(3), Op(T::KAdd) }), 5, 0 },
-        { Program({ Num(1), Num(0), Op(T::KDivide) }), max, 34 },
-        { Program({ Num(1), Num(-0.0), Op(T::KDivide) }), max, 34 },
-        { Program({ Num(7), Num(0.5), Op(T::KRemainder) }), max, 34 },
-        { Program({ Num(-2147483648.0), Num(-1), Op(T::KRemainder) }), 0, 0 },
-        { Program({ Num(-7), Num(3), Op(T::KRemainder) }), -1, 0 },
-        { Program({ Num(1), Num(2) }), max, 10 },
-        { Program({ Op(T::KAdd) }), max, 10 },
-        { Program({ Num(1), Op(T::KAdd) }), max, 10 },
-        { Program({ Num(1), Num(2), Op(T::KInRange) }), max, 10 },
-        { Program({ Num(1), Num(40), Op(T::KShiftLeft) }), 1099511627776.0, 0 },
-        { Program({ Num(-8), Num(33), Op(T::KShiftRight) }), -4, 0 },
-        { Program({ Num(2.5), Num(0), Op(T::KRound) }), 3, 0 },
-        { Program({ Num(3e9), Op(T::KBitwiseNot) }), -2147483648.0, 0 },
-        { Program({ Str("7"), Op(T::KNegate) }), -7, 0 },
+        { Program({ Num(2), Num(3), Op(T::KAdd) }), 5, KErrorNone },
+        { Program({ Num(1), Num(0), Op(T::KDivide) }), max, KErrorDivideByZero },
+        { Program({ Num(1), Num(-0.0), Op(T::KDivide) }), max, KErrorDivideByZero },
+        { Program({ Num(7), Num(0.5), Op(T::KRemainder) }), max, KErrorDivideByZero },
+        { Program({ Num(-2147483648.0), Num(-1), Op(T::KRemainder) }), 0, KErrorNone },
+        { Program({ Num(-7), Num(3), Op(T::KRemainder) }), -1, KErrorNone },
+        { Program({ Num(1), Num(2) }), max, KErrorCorrupt },
+        { Program({ Op(T::KAdd) }), max, KErrorCorrupt },
+        { Program({ Num(1), Op(T::KAdd) }), max, KErrorCorrupt },
+        { Program({ Num(1), Num(2), Op(T::KInRange) }), max, KErrorCorrupt },
+        { Program({ Num(1), Num(40), Op(T::KShiftLeft) }), 1099511627776.0, KErrorNone },
+        { Program({ Num(-8), Num(33), Op(T::KShiftRight) }), -4, KErrorNone },
+        { Program({ Num(2.5), Num(0), Op(T::KRound) }), 3, KErrorNone },
+        { Program({ Num(3e9), Op(T::KBitwiseNot) }), -2147483648.0, KErrorNone },
+        { Program({ Str("7"), Op(T::KNegate) }), -7, KErrorNone },
         // Lists of ranges: x, the pairs, their count.
-        { Program({ Num(3), Num(1), Num(2), Num(3), Num(5), Num(2), Op(T::KInRanges) }), 1, 0 },
-        { Program({ Num(3), Num(1), Num(2), Num(3), Num(5), Num(2), Op(T::KNotInRanges) }), 0, 0 },
-        { Program({ Num(6), Num(1), Num(2), Num(3), Num(5), Num(2), Op(T::KInRanges) }), 0, 0 },
-        { Program({ Num(6), Num(0), Op(T::KNotInRanges) }), 1, 0 },
-        { Program({ Num(6), Num(1), Num(2), Num(2), Op(T::KInRanges) }), max, 10 },
+        { Program({ Num(3), Num(1), Num(2), Num(3), Num(5), Num(2), Op(T::KInRanges) }), 1, KErrorNone },
+        { Program({ Num(3), Num(1), Num(2), Num(3), Num(5), Num(2), Op(T::KNotInRanges) }), 0, KErrorNone },
+        { Program({ Num(6), Num(1), Num(2), Num(3), Num(5), Num(2), Op(T::KInRanges) }), 0, KErrorNone },
+        { Program({ Num(6), Num(0), Op(T::KNotInRanges) }), 1, KErrorNone },
+        { Program({ Num(6), Num(1), Num(2), Num(2), Op(T::KInRanges) }), max, KErrorCorrupt },
         // Set counts: a number from 0 up to one less than the values below it.
-        { Program({ Num(2), Num(2), Num(1), Op(T::KInSet) }), 1, 0 },
-        { Program({ Num(2), Num(2), Num(2), Op(T::KInSet) }), max, 10 },
-        { Program({ Num(2), Num(2), Num(-1), Op(T::KInSet) }), max, 10 },
-        { Program({ Num(2), Num(2), Str("1"), Op(T::KInSet) }), max, 10 },
-        { Program({ Num(2), Num(2), Num(KNaN), Op(T::KNotInSet) }), max, 10 },
-        { Program({ Num(1), Op(T::KInSet) }), max, 10 },
+        { Program({ Num(2), Num(2), Num(1), Op(T::KInSet) }), 1, KErrorNone },
+        { Program({ Num(2), Num(2), Num(2), Op(T::KInSet) }), max, KErrorCorrupt },
+        { Program({ Num(2), Num(2), Num(-1), Op(T::KInSet) }), max, KErrorCorrupt },
+        { Program({ Num(2), Num(2), Str("1"), Op(T::KInSet) }), max, KErrorCorrupt },
+        { Program({ Num(2), Num(2), Num(KNaN), Op(T::KNotInSet) }), max, KErrorCorrupt },
+        { Program({ Num(1), Op(T::KInSet) }), max, KErrorCorrupt },
         // Jumps: a distance from 1 to the end.
-        { Program({ Num(0), Op(T::KOrJump, 1), Num(2) }), 2, 0 },
-        { Program({ Num(3), Op(T::KOrJump, 1), Num(2) }), 3, 0 },
-        { Program({ Num(3), Op(T::KAndJump, 1.9), Num(2) }), 2, 0 },
-        { Program({ Num(0), Op(T::KAndJump, 1), Num(2) }), 0, 0 },
-        { Program({ Num(1), Op(T::KOrJump, 0), Num(2) }), max, 10 },
-        { Program({ Num(1), Op(T::KOrJump, 2), Num(2) }), max, 10 },
-        { Program({ Num(1), Op(T::KOrJump, KNaN), Num(2) }), max, 10 },
-        { Program({ Num(1), Op(T::KOrJump, 1e300), Num(2) }), max, 10 },
+        { Program({ Num(0), Op(T::KOrJump, 1), Num(2) }), 2, KErrorNone },
+        { Program({ Num(3), Op(T::KOrJump, 1), Num(2) }), 3, KErrorNone },
+        { Program({ Num(3), Op(T::KAndJump, 1.9), Num(2) }), 2, KErrorNone },
+        { Program({ Num(0), Op(T::KAndJump, 1), Num(2) }), 0, KErrorNone },
+        { Program({ Num(1), Op(T::KOrJump, 0), Num(2) }), max, KErrorCorrupt },
+        { Program({ Num(1), Op(T::KOrJump, 2), Num(2) }), max, KErrorCorrupt },
+        { Program({ Num(1), Op(T::KOrJump, KNaN), Num(2) }), max, KErrorCorrupt },
+        { Program({ Num(1), Op(T::KOrJump, 1e300), Num(2) }), max, KErrorCorrupt },
         // Variables: an index goes to Find(int), a name to Find(name).
-        { Program({ Var("anything", 0) }), 42, 0 },
-        { Program({ Var("x") }), 5, 0 },
-        { Program({ Var("x", 1) }), KNaN, 0 },
+        { Program({ Var("anything", 0) }), 42, KErrorNone },
+        { Program({ Var("x") }), 5, KErrorNone },
+        { Program({ Var("x", 1) }), KNaN, KErrorNone },
         // A string's number: the operand, or the lenient reading without feature-type names.
-        { Program({ Str("12") }), 12, 0 },
-        { Program({ Str("pub") }), 0, 0 },
-        { Program({ Str("pub", 7) }), 7, 0 },
+        { Program({ Str("12") }), 12, KErrorNone },
+        { Program({ Str("pub") }), 0, KErrorNone },
+        { Program({ Str("pub", 7) }), 7, KErrorNone },
         // An operation of an unknown type does nothing.
-        { Program({ Num(1), Op(60) }), 1, 0 },
-        { Program({ Num(1), Op(-4) }), 1, 0 },
+        { Program({ Num(1), Op(60) }), 1, KErrorNone },
+        { Program({ Num(1), Op(-4) }), 1, KErrorNone },
         };
     const TestDictionary dictionary;
     for (size_t i = 0; i < std::size(cases); i++)
@@ -312,7 +306,7 @@ TEST(RpnExpressionTest, OperationBytes)
     for (const Case& c: cases)
         {
         SCOPED_TRACE(int(c.op.Type()));
-        EXPECT_EQ(Serialised(c.op), c.bytes);
+        EXPECT_EQ(Written(c.op), c.bytes);
         MemoryInputStream in(c.bytes.data(), int64_t(c.bytes.size()));
         const ExpressionOp read(in);
         EXPECT_EQ(in.Position(), int64_t(c.bytes.size()));
@@ -332,7 +326,7 @@ TEST(RpnExpressionTest, OperationBytes)
     const ExpressionEvaluator evaluator(nullptr);
     RpnExpression program;
     evaluator.Compile(String("type"), program);
-    EXPECT_EQ(Serialised(program), (Bytes { 0x01, 0x15, 0x01, 0x04, 't', 'y', 'p', 'e' }));
+    EXPECT_EQ(Written(program), (Bytes { 0x01, 0x15, 0x01, 0x04, 't', 'y', 'p', 'e' }));
 
     // Read: a type 2 without operand is unresolved; with both operand bits only the integer
     // follows; type 60 is read as it is.
@@ -361,7 +355,7 @@ TEST(RpnExpressionTest, StringsAreCutAndShared)
     EXPECT_EQ(other.String().CreateUtf8String(), "y");
     other.SetString(String());
     EXPECT_EQ(other.String().Length(), 0u);
-    EXPECT_EQ(Serialised(other), (Bytes { 0x08 }));
+    EXPECT_EQ(Written(other), (Bytes { 0x08 }));
 
     // A 70000-unit text read from a stream is cut the same way.
     Bytes bytes = { 0x01, 0x0C };      // one operation: a string without operand
@@ -369,13 +363,13 @@ TEST(RpnExpressionTest, StringsAreCutAndShared)
     text.WriteUtf8StringWithLength(std::string(70000, 'x'));
     bytes.insert(bytes.end(), text.Data().begin(), text.Data().end());
     RpnExpression read;
-    ASSERT_EQ(ReadResult(bytes, read), 0u);
+    ASSERT_EQ(ReadResult(bytes, read), KErrorNone);
     EXPECT_EQ(read[0].String().Length(), 65535u);
     }
 
 // Programs arrive from remote queries, written by engines of other versions. What running must
 // fail on wherever it gets to the fault is refused when it is read; what may run, depending on the
-// values, is read and checked as it runs, and a hostile program fails with 10 there.
+// values, is read and checked as it runs, and a hostile program fails with KErrorCorrupt there.
 TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
     {
     struct Case { const char* what; RpnExpression program; };
@@ -402,7 +396,7 @@ TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(c.program.IsValid());
         RpnExpression read;
-        EXPECT_EQ(ReadResult(Serialised(c.program), read), 10u);
+        EXPECT_EQ(ReadResult(Written(c.program), read), KErrorCorrupt);
         EXPECT_TRUE(read.empty());
         }
 
@@ -411,22 +405,22 @@ TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
     const double max = KNumberNotGiven;
     const Run runs[] =
         {
-        { "type 60 from a newer writer", Program({ Num(1), Op(60) }), 1, 0 },
-        { "types 41 and 1000 among the others", Program({ Num(2), Op(41), Num(3), Op(1000), Op(T::KAdd) }), 5, 0 },
-        { "computed set count", Program({ Num(1), Num(1), Num(0), Num(1), Op(T::KAdd), Op(T::KInSet) }), 1, 0 },
-        { "set count brought by a jump", Program({ Num(5), Num(5), Num(1), Op(T::KOrJump, 1), Num(1), Op(T::KInSet) }), 1, 0 },
-        { "ranges count behind an unknown type", Program({ Num(3), Num(1), Num(5), Num(1), Op(60), Op(T::KInRanges) }), 1, 0 },
-        { "computed count beyond the values", Program({ Num(1), Num(1), Num(1000), Num(1000), Op(T::KAdd), Op(T::KInSet) }), max, 10 },
-        { "computed negative count", Program({ Num(1), Num(1), Num(0), Num(1), Op(T::KSubtract), Op(T::KInSet) }), max, 10 },
-        { "count of 2^31 brought by a jump", Program({ Num(1), Num(2147483648.0), Op(T::KOrJump, 1), Num(0), Op(T::KInRanges) }), max, 10 },
-        { "jump arriving with another depth, not taken", Program({ Num(0), Op(T::KOrJump, 2), Num(2), Num(3), Op(T::KAdd) }), 5, 0 },
-        { "jump arriving with another depth, taken", Program({ Num(1), Op(T::KOrJump, 2), Num(2), Num(3), Op(T::KAdd) }), max, 10 },
-        { "the way taken ends with two values", Program({ Num(1), Num(0), Op(T::KAndJump, 1), Op(T::KNegate) }), max, 10 },
-        { "the way taken ends with one value", Program({ Num(1), Num(2), Op(T::KAndJump, 1), Op(T::KNegate) }), -1, 0 },
-        { "index beyond 32 bits", Program({ Var("x", 1099511627776.0) }), KNaN, 0 },
-        { "fractional index", Program({ Var("x", 0.5) }), 42, 0 },
-        { "arguments that are not there", Program({ Var("x", -5) }), 5, 0 },
-        { "argument taken by a later name", Program({ Num(1), Op(T::KArgument), Var("x", -5), Var("x"), Op(T::KAdd) }), 10, 0 },
+        { "type 60 from a newer writer", Program({ Num(1), Op(60) }), 1, KErrorNone },
+        { "types 41 and 1000 among the others", Program({ Num(2), Op(41), Num(3), Op(1000), Op(T::KAdd) }), 5, KErrorNone },
+        { "computed set count", Program({ Num(1), Num(1), Num(0), Num(1), Op(T::KAdd), Op(T::KInSet) }), 1, KErrorNone },
+        { "set count brought by a jump", Program({ Num(5), Num(5), Num(1), Op(T::KOrJump, 1), Num(1), Op(T::KInSet) }), 1, KErrorNone },
+        { "ranges count behind an unknown type", Program({ Num(3), Num(1), Num(5), Num(1), Op(60), Op(T::KInRanges) }), 1, KErrorNone },
+        { "computed count beyond the values", Program({ Num(1), Num(1), Num(1000), Num(1000), Op(T::KAdd), Op(T::KInSet) }), max, KErrorCorrupt },
+        { "computed negative count", Program({ Num(1), Num(1), Num(0), Num(1), Op(T::KSubtract), Op(T::KInSet) }), max, KErrorCorrupt },
+        { "count of 2^31 brought by a jump", Program({ Num(1), Num(2147483648.0), Op(T::KOrJump, 1), Num(0), Op(T::KInRanges) }), max, KErrorCorrupt },
+        { "jump arriving with another depth, not taken", Program({ Num(0), Op(T::KOrJump, 2), Num(2), Num(3), Op(T::KAdd) }), 5, KErrorNone },
+        { "jump arriving with another depth, taken", Program({ Num(1), Op(T::KOrJump, 2), Num(2), Num(3), Op(T::KAdd) }), max, KErrorCorrupt },
+        { "the way taken ends with two values", Program({ Num(1), Num(0), Op(T::KAndJump, 1), Op(T::KNegate) }), max, KErrorCorrupt },
+        { "the way taken ends with one value", Program({ Num(1), Num(2), Op(T::KAndJump, 1), Op(T::KNegate) }), -1, KErrorNone },
+        { "index beyond 32 bits", Program({ Var("x", 1099511627776.0) }), KNaN, KErrorNone },
+        { "fractional index", Program({ Var("x", 0.5) }), 42, KErrorNone },
+        { "arguments that are not there", Program({ Var("x", -5) }), 5, KErrorNone },
+        { "argument taken by a later name", Program({ Num(1), Op(T::KArgument), Var("x", -5), Var("x"), Op(T::KAdd) }), 10, KErrorNone },
         };
     const TestDictionary dictionary;
     for (const Run& r: runs)
@@ -434,8 +428,8 @@ TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
         SCOPED_TRACE(r.what);
         EXPECT_TRUE(r.program.IsValid());
         RpnExpression read;
-        ASSERT_EQ(ReadResult(Serialised(r.program), read), 0u);
-        EXPECT_EQ(Serialised(read), Serialised(r.program));
+        ASSERT_EQ(ReadResult(Written(r.program), read), KErrorNone);
+        EXPECT_EQ(Written(read), Written(r.program));
         ExpressionEvaluator evaluator(&dictionary);
         double number = 0;
         EXPECT_EQ(ResultOf([&] { evaluator.Evaluate(read, &number, nullptr, nullptr); }), r.code);
@@ -462,14 +456,14 @@ TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
     for (const Index& index: indexes)
         {
         RpnExpression read;
-        ASSERT_EQ(ReadResult(index.bytes, read), 0u);
+        ASSERT_EQ(ReadResult(index.bytes, read), KErrorNone);
         EXPECT_EQ(read[0].Number(), index.kept);
         ExpressionEvaluator evaluator(&dictionary);
         double number = 0;
         evaluator.Evaluate(read, &number, nullptr, nullptr);
         EXPECT_TRUE(std::isnan(index.number) ? std::isnan(number) : number == index.number);
         RpnExpression again;
-        ASSERT_EQ(ReadResult(Serialised(read), again), 0u);
+        ASSERT_EQ(ReadResult(Written(read), again), KErrorNone);
         EXPECT_EQ(again[0].Number(), index.kept);
         }
 
@@ -487,8 +481,8 @@ TEST(RpnExpressionTest, ReadingRefusesWhatCannotRun)
         {
         EXPECT_TRUE(program.IsValid());
         RpnExpression read;
-        EXPECT_EQ(ReadResult(Serialised(program), read), 0u);
-        EXPECT_EQ(Serialised(read), Serialised(program));
+        EXPECT_EQ(ReadResult(Written(program), read), KErrorNone);
+        EXPECT_EQ(Written(read), Written(program));
         }
     }
 
@@ -497,12 +491,12 @@ TEST(RpnExpressionTest, ReadingBoundsTheCount)
     // 2^40 operations announced, two present.
     Bytes bytes = { 0x80, 0x80, 0x80, 0x80, 0x80, 0x20, 0x01, 0x02, 0x00 };
     RpnExpression read;
-    EXPECT_EQ(ReadResult(bytes, read), 10u);
+    EXPECT_EQ(ReadResult(bytes, read), KErrorCorrupt);
     // Every operation takes at least one byte: a count one above the bytes left fails.
-    EXPECT_EQ(ReadResult({ 0x03, 0x00, 0x00 }, read), 10u);
-    EXPECT_EQ(ReadResult({ 0x02, 0x00, 0x00 }, read), 10u);       // read, then refused: two values left
+    EXPECT_EQ(ReadResult({ 0x03, 0x00, 0x00 }, read), KErrorCorrupt);
+    EXPECT_EQ(ReadResult({ 0x02, 0x00, 0x00 }, read), KErrorCorrupt);       // read, then refused: two values left
     EXPECT_TRUE(read.empty());
-    EXPECT_EQ(ReadResult({ 0x01, 0x01 }, read), 3u);               // truncated operand
+    EXPECT_EQ(ReadResult({ 0x01, 0x01 }, read), KErrorEndOfData);               // truncated operand
 
     // A stream that cannot tell its length: operations are read as they come, until it ends.
     UnknownLengthStream unknown(bytes);

@@ -33,7 +33,7 @@ class TestGlyph final: public CGlyph
     {
     public:
     explicit TestGlyph(std::shared_ptr<Bitmap> aBitmap): CGlyph(1, 1, 0) { m_bitmap = std::move(aBitmap); }
-    Result Draw(GraphicsContext*, const TypefaceInstance&, double, double, Rect*) override { return 0; }
+    Result Draw(GraphicsContext*, const TypefaceInstance&, double, double, Rect*) override { return KErrorNone; }
     };
 
 /** An 8-bit coverage bitmap, fully covered. */
@@ -72,7 +72,7 @@ TEST(LabelGraphics, DepthTestsAndReservations)
     // A reservation at depth 1 blocks every label trial, but not a depth test at 2.
     z.draw = true;
     z.z = 1;
-    EXPECT_EQ(z.DrawRect(Rect(4, 4, 8, 8)), 0u);
+    EXPECT_EQ(z.DrawRect(Rect(4, 4, 8, 8)), KErrorNone);
     EXPECT_EQ(LabelPixel(label, 5, 5)[3], 1);
     EXPECT_EQ(LabelPixel(label, 5, 5)[0], 0);
     EXPECT_EQ(test.DrawRect(Rect(6, 6, 10, 10)), uint32_t(KOccupied));
@@ -159,7 +159,7 @@ TEST(LabelGraphics, TrialsOfText)
     Font font(engine, fontSpec);
     TextMetrics metrics;
     const int start = engine->GlyphLogIndex();
-    EXPECT_EQ(font.DrawText(&graphics.TestLabelGc(), String("Label"), Point2<double>(10, 20), TextParam(), metrics), 0u);
+    EXPECT_EQ(font.DrawText(&graphics.TestLabelGc(), String("Label"), Point2<double>(10, 20), TextParam(), metrics), KErrorNone);
     EXPECT_EQ(engine->GlyphLogIndex() - start, 5);
     graphics.LabelGc().DrawLoggedText(start);
     // Now it collides with itself.

@@ -312,7 +312,7 @@ struct TLabelSurface
     int Trial(CLabelInfo& aInfo, const Point& aAnchor, Rect& aBounds)
         {
         const int start = graphics.LabelGc().Engine()->GlyphLogIndex();
-        EXPECT_EQ(aInfo.DrawText(graphics.TestLabelGc(), aAnchor, aBounds), 0u);
+        EXPECT_EQ(aInfo.DrawText(graphics.TestLabelGc(), aAnchor, aBounds), KErrorNone);
         return start;
         }
 
@@ -350,7 +350,7 @@ TEST(CLabelInfo, AnAcceptedLabelIsDrawnFromTheGlyphsItsTrialLogged)
     const int start = surface.Trial(f.info, Point(100, 100), bounds);
     EXPECT_EQ(start, 1020);
     EXPECT_EQ(f.engine->GlyphLogIndex(), 3);
-    EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(100, 100), bounds, start), 0u);
+    EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(100, 100), bounds, start), KErrorNone);
 
     // The same as the text drawn straight away.
     C32BitColorBitmapGraphicsContext direct(f.engine, 400, 300);
@@ -378,7 +378,7 @@ TEST(CLabelInfo, ABoxedLabelGoesToTheLabelHandlerInOneImageWithItsText)
     surface.Label().SetLabelHandler(&handler);
     Rect bounds;
     const int start = surface.Trial(f.info, Point(200, 150), bounds);
-    EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(200, 150), bounds, start), 0u);
+    EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(200, 150), bounds, start), KErrorNone);
     EXPECT_EQ(surface.Label().LabelHandler(), &handler);
 
     // One image, the box with its text and room for the glow, and nothing but the label's own
@@ -411,7 +411,7 @@ TEST(CLabelInfo, ATriangleIsDrawnWithItsLabel)
             surface.Label().SetLabelHandler(&handler);
         Rect bounds;
         const int start = surface.Trial(f.info, Point(100, 100), bounds);
-        EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(100, 100), bounds, start), 0u);
+        EXPECT_EQ(f.info.FinishDrawingLabel(surface.Label(), Point(100, 100), bounds, start), KErrorNone);
         // In the label bitmap in its colour, either way.
         EXPECT_EQ(Rgba(*surface.Label().Bitmap(), 85, 100), 0xFF0000FFu) << handled;
         if (handled)

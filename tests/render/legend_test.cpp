@@ -60,7 +60,7 @@ class ExplainedFramework final: public Framework
     Result GetView(RectFP& aRect, CoordType) const override
         {
         aRect = RectFP();
-        return 0;
+        return KErrorNone;
         }
     double ScaleDenominator() const override { return m_map->ScaleDenominator(); }
     double ResolutionDpi() const override { return 72 / m_map->PixelSize(); }

@@ -370,10 +370,10 @@ namespace {
 class EndIcon final: public CIcon
     {
     public:
-    explicit EndIcon(Result aAnswer = 0): m_answer(aAnswer) { }
+    explicit EndIcon(Result aAnswer = CLabelGraphicsContext::KFree): m_answer(aAnswer) { }
 
     void Draw(GraphicsContext&, const Point&, Color) const override { }
-    Result Test(CLabelGraphicsContext&, const Point&, bool) const override { return 0; }
+    Result Test(CLabelGraphicsContext&, const Point&, bool) const override { return CLabelGraphicsContext::KFree; }
     void GetBounds(Rect& aBounds) const override { aBounds = Rect(0, -1, 2, 1); }
     Result DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTransform& aTransform, const Point2<double>&, const Point2<double>&,
                         bool aTest, bool aDraw) const override

@@ -310,7 +310,7 @@ TEST(MapCoordinates, Clips)
     EXPECT_EQ(map->GetClip(edge, nullptr, true).CBox(), Rect(INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX));
     }
 
-// In perspective, display points go through the camera as well; points the camera cannot show fail with 13.
+// In perspective, display points go through the camera as well; points the camera cannot show fail with KErrorProjectionOverflow.
 TEST(MapCoordinates, PerspectiveContexts)
     {
     const std::unique_ptr<CMap> map = NewProjectedView(KWebMercatorProj4Text, 200, 150);

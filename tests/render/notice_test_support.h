@@ -70,7 +70,7 @@ class BlockLegend: public HalvorineCore::Legend
     HalvorineCore::Color m_color;
     };
 
-/** A legend at 144 dpi whose drawing always fails with 10. */
+/** A legend at 144 dpi whose drawing always fails with KErrorCorrupt. */
 class FailingLegend: public HalvorineCore::Legend
     {
     public:

@@ -266,7 +266,7 @@ TEST(PolygonDrawing, BuildingsInPerspective)
     ASSERT_GE(fixture.gc->shapes.size(), 2u);
     // The roof comes last, above the base's projection; every wall drawn faces the camera.
     Point2<double> baseFront(100, 140);
-    ASSERT_EQ(perspective.Transform2D(baseFront, 0), 0u);
+    ASSERT_EQ(perspective.Transform2D(baseFront, 0), KErrorNone);
     const Rect roof = Bounds(fixture.gc->shapes.back());
     EXPECT_LT(roof.max.y, baseFront.y * 64);
     for (size_t i = 0; i + 1 < fixture.gc->shapes.size(); i++)

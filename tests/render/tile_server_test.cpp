@@ -129,24 +129,24 @@ TEST(TileServer, Quadkeys)
     const Case cases[] =
         {
         // Column bits 0, 1, 1, 0 and row bits 0, 1, 0, 1.
-        { "0312", KTileSchemeWebMercator, 0, 4, 6, 5 },
-        { "0312", 0, 0, 4, 6, 5 },
-        { "", KTileSchemeWebMercator, 0, 0, 0, 0 },
-        { "", 0, 0, 0, 0, 0 },
-        { "333333333333333333333", KTileSchemeWebMercator, 0, 21, 2097151, 2097151 },
-        { "3333333333333333333333", KTileSchemeWebMercator, 15, 0, 0, 0 },
-        { "0314", KTileSchemeWebMercator, 15, 0, 0, 0 },
-        { "4", KTileSchemeWebMercator, 15, 0, 0, 0 },
-        { "03a", KTileSchemeWebMercator, 15, 0, 0, 0 },
-        { "-1", KTileSchemeWebMercator, 15, 0, 0, 0 },
+        { "0312", KTileSchemeWebMercator, KErrorNone, 4, 6, 5 },
+        { "0312", 0, KErrorNone, 4, 6, 5 },
+        { "", KTileSchemeWebMercator, KErrorNone, 0, 0, 0 },
+        { "", 0, KErrorNone, 0, 0, 0 },
+        { "333333333333333333333", KTileSchemeWebMercator, KErrorNone, 21, 2097151, 2097151 },
+        { "3333333333333333333333", KTileSchemeWebMercator, KErrorInvalidParameter, 0, 0, 0 },
+        { "0314", KTileSchemeWebMercator, KErrorInvalidParameter, 0, 0, 0 },
+        { "4", KTileSchemeWebMercator, KErrorInvalidParameter, 0, 0, 0 },
+        { "03a", KTileSchemeWebMercator, KErrorInvalidParameter, 0, 0, 0 },
+        { "-1", KTileSchemeWebMercator, KErrorInvalidParameter, 0, 0, 0 },
         // The plate carrée pyramid has twice as many columns: its first digit may stand for the eastern two.
-        { "", KTileSchemePlateCarree, 15, 0, 0, 0 },
-        { "3", KTileSchemePlateCarree, 0, 1, 1, 1 },
-        { "4", KTileSchemePlateCarree, 0, 1, 2, 0 },
-        { "7", KTileSchemePlateCarree, 0, 1, 3, 1 },
-        { "70", KTileSchemePlateCarree, 0, 2, 6, 2 },
-        { "8", KTileSchemePlateCarree, 15, 0, 0, 0 },
-        { "04", KTileSchemePlateCarree, 15, 0, 0, 0 },
+        { "", KTileSchemePlateCarree, KErrorInvalidParameter, 0, 0, 0 },
+        { "3", KTileSchemePlateCarree, KErrorNone, 1, 1, 1 },
+        { "4", KTileSchemePlateCarree, KErrorNone, 1, 2, 0 },
+        { "7", KTileSchemePlateCarree, KErrorNone, 1, 3, 1 },
+        { "70", KTileSchemePlateCarree, KErrorNone, 2, 6, 2 },
+        { "8", KTileSchemePlateCarree, KErrorInvalidParameter, 0, 0, 0 },
+        { "04", KTileSchemePlateCarree, KErrorInvalidParameter, 0, 0, 0 },
         };
     for (const Case& c: cases)
         {
@@ -171,22 +171,22 @@ TEST(TileServer, TilesOutsideThePyramid)
         };
     const Case cases[] =
         {
-        { KTileSchemeWebMercator, 0, 0, 0, 0 },
-        { KTileSchemeWebMercator, 21, 2097151, 2097151, 0 },
-        { KTileSchemeWebMercator, 22, 0, 0, 15 },
-        { KTileSchemeWebMercator, -1, 0, 0, 15 },
-        { KTileSchemeWebMercator, 3, 8, 0, 15 },
-        { KTileSchemeWebMercator, 3, 0, 8, 15 },
-        { KTileSchemeWebMercator, 3, -1, 0, 15 },
-        { KTileSchemeWebMercator, 3, 0, -1, 15 },
-        { KTileSchemePlateCarree, 3, 15, 7, 0 },
-        { KTileSchemePlateCarree, 3, 16, 0, 15 },
-        { KTileSchemePlateCarree, 3, 0, 8, 15 },
+        { KTileSchemeWebMercator, 0, 0, 0, KErrorNone },
+        { KTileSchemeWebMercator, 21, 2097151, 2097151, KErrorNone },
+        { KTileSchemeWebMercator, 22, 0, 0, KErrorInvalidParameter },
+        { KTileSchemeWebMercator, -1, 0, 0, KErrorInvalidParameter },
+        { KTileSchemeWebMercator, 3, 8, 0, KErrorInvalidParameter },
+        { KTileSchemeWebMercator, 3, 0, 8, KErrorInvalidParameter },
+        { KTileSchemeWebMercator, 3, -1, 0, KErrorInvalidParameter },
+        { KTileSchemeWebMercator, 3, 0, -1, KErrorInvalidParameter },
+        { KTileSchemePlateCarree, 3, 15, 7, KErrorNone },
+        { KTileSchemePlateCarree, 3, 16, 0, KErrorInvalidParameter },
+        { KTileSchemePlateCarree, 3, 0, 8, KErrorInvalidParameter },
         // The vector-tile square is checked too, though its bounds could be computed beyond it.
-        { 0, 3, 7, 7, 0 },
-        { 0, 3, 8, 0, 15 },
-        { 0, 3, 0, -1, 15 },
-        { 0, 22, 0, 0, 15 },
+        { 0, 3, 7, 7, KErrorNone },
+        { 0, 3, 8, 0, KErrorInvalidParameter },
+        { 0, 3, 0, -1, KErrorInvalidParameter },
+        { 0, 22, 0, 0, KErrorInvalidParameter },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ResultOf([&] { CheckTile(c.scheme, c.zoom, c.x, c.y); }), c.error) << c.scheme << " " << c.zoom << "/" << c.x << "/" << c.y;

@@ -249,7 +249,7 @@ TEST(RouteProfileXml, NestingIsBounded)
         deep = "<a>" + deep + "</a>";
     EXPECT_EQ(ReadFailure(Root("", deep)), XmlResult(0, 1, 24 + 3 * (CRouteProfileHandler::KMaxDepth - 1)));
     deep = deep.substr(3, deep.size() - 7);
-    EXPECT_EQ(ReadFailure(Root("name='deep'", deep)), 0u);
+    EXPECT_EQ(ReadFailure(Root("name='deep'", deep)), KErrorNone);
     // A million levels fail as soon as the bound is passed.
     std::string million;
     million.reserve(3000000);

@@ -350,7 +350,7 @@ TEST(RouteXml, ARouteFromElsewhereCannotReachOutOrExhaustTheReader)
             text += "</x>";
         return text + "</HalvorineRoute>";
         };
-    EXPECT_EQ(ReadFailure(nested(200)), 0u);
+    EXPECT_EQ(ReadFailure(nested(200)), KErrorNone);
     EXPECT_TRUE(IsRefusedContent(ReadFailure(nested(100000))));
     }
 

@@ -52,7 +52,7 @@ TEST(StyleValues, MetresInterpolatedByScale)
     EXPECT_EQ(Width("2m@10000_8m@100000", mean), std::trunc(5 * 2834.6456692913384 / mean));
     // Whole pixels, held to 32767.
     EXPECT_EQ(Width("20000m@10000_20000m@100000", 100), 32767);
-    EXPECT_EQ(WidthFailure("2m@10000_8m@10000"), 34u);
+    EXPECT_EQ(WidthFailure("2m@10000_8m@10000"), KErrorDivideByZero);
     for (const char* text: { "2m@10000-8m@100000", "2m@10000_8m@100000x", "2m@_8m@1", "2m@10000_8m@", "2furlongs" })
         EXPECT_EQ(WidthFailure(text) & 0xFF000000, KStyleSheetError) << text;
     }

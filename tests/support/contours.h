@@ -46,11 +46,23 @@ inline HalvorineCore::Contour PixelContour(std::initializer_list<HalvorineCore::
     return contour;
     }
 
-inline std::vector<HalvorineCore::OutlinePoint> PointsOf(const HalvorineCore::MContour& contour)
+/** The points of one contour of a path (a contour is its own contour 0). */
+inline std::vector<HalvorineCore::OutlinePoint> PointsOf(const HalvorineCore::MPath& path, unsigned index = 0)
     {
+    const HalvorineCore::ContourView contour = path.ContourByIndex(index);
     std::vector<HalvorineCore::OutlinePoint> points;
     for (unsigned i = 0; i < contour.Points(); i++)
         points.push_back(contour.Point(i));
+    return points;
+    }
+
+/** The same points without their types, for comparing with whole points. */
+inline std::vector<HalvorineCore::Point> IntegerPointsOf(const HalvorineCore::MPath& path, unsigned index = 0)
+    {
+    const HalvorineCore::ContourView contour = path.ContourByIndex(index);
+    std::vector<HalvorineCore::Point> points;
+    for (unsigned i = 0; i < contour.Points(); i++)
+        points.push_back(contour.Point(i).ToPoint());
     return points;
     }
 

@@ -19,8 +19,8 @@ class NullGraphicsContext: public HalvorineCore::GraphicsContext
         {
         }
 
-    HalvorineCore::Result DrawBitmap(const HalvorineCore::BitmapView&, const HalvorineCore::Point&) override { return 0; }
-    HalvorineCore::Result DrawShape(const HalvorineCore::MPath&) override { return 0; }
+    HalvorineCore::Result DrawBitmap(const HalvorineCore::BitmapView&, const HalvorineCore::Point&) override { return HalvorineCore::KErrorNone; }
+    HalvorineCore::Result DrawShape(const HalvorineCore::MPath&) override { return HalvorineCore::KErrorNone; }
     HalvorineCore::Result DrawTexture(const HalvorineCore::Texture& texture, const HalvorineCore::Point2<double>& position,
                                       const HalvorineCore::AffineTransform& transform) override
         {

@@ -24,7 +24,7 @@ inline void Check(bool aCondition)
 /** The failures of a damaged body: end of data, corrupt, another format version, an overlong text. */
 inline bool IsBodyFailure(uint32_t aCode)
     {
-    return aCode == 3 || aCode == 10 || aCode == 16 || aCode == 17;
+    return aCode == HalvorineCore::KErrorEndOfData || aCode == HalvorineCore::KErrorCorrupt || aCode == HalvorineCore::KErrorUnknownVersion || aCode == HalvorineCore::KErrorOverflow;
     }
 
 template<class T> struct BothReadings
@@ -36,7 +36,7 @@ template<class T> struct BothReadings
 
 /**
 Reads the body with aRead (InputStream& -> T) on both streams. Both must fail only as damaged data
-may, and alike, except that a count the memory stream refuses up front (10) may meet another such
+may, and alike, except that a count the memory stream refuses up front (corrupt) may meet another such
 failure where the length is unknown; whatever is accepted must take the same bytes on both.
 */
 template<class T, class Read> BothReadings<T> ReadOnBothStreams(const uint8_t* aData, size_t aSize, unsigned aChunk, Read aRead)
@@ -46,10 +46,10 @@ template<class T, class Read> BothReadings<T> ReadOnBothStreams(const uint8_t* a
     const uint32_t memoryCode = ResultOf([&] { readings.memory.emplace(aRead(memory)); });
     UnknownLengthStream chunked(aData, aSize, aChunk);
     const uint32_t chunkCode = ResultOf([&] { readings.chunks.emplace(aRead(chunked)); });
-    Check(memoryCode == 0 || IsBodyFailure(memoryCode));
-    Check(chunkCode == 0 || IsBodyFailure(chunkCode));
-    Check(memoryCode == chunkCode || (memoryCode == 10 && chunkCode != 0));
-    if (memoryCode == 0)
+    Check(memoryCode == HalvorineCore::KErrorNone || IsBodyFailure(memoryCode));
+    Check(chunkCode == HalvorineCore::KErrorNone || IsBodyFailure(chunkCode));
+    Check(memoryCode == chunkCode || (memoryCode == HalvorineCore::KErrorCorrupt && chunkCode != HalvorineCore::KErrorNone));
+    if (memoryCode == HalvorineCore::KErrorNone)
         Check(memory.Position() == chunked.Position());
     return readings;
     }

@@ -33,7 +33,7 @@ Result FoldingIterator::Next(int& code)
     for (;;)
         {
         Result result = m_iter->Next(c);
-        if (result != 0)
+        if (result != KErrorNone)
             {
             code = -1;
             return result;

@@ -8,7 +8,7 @@ namespace HalvorineCore {
 /**
 Delivers the code points of another iterator with the characters that the method ignores left
 out, accents stripped (fold accents) and letters in lower case (fold case). At the end it delivers
--1 and returns the underlying iterator's result. It reads forward only: Back throws result 7.
+-1 and returns the underlying iterator's result. It reads forward only: Back throws result KErrorUnimplemented.
 
 The underlying iterator is not owned. A copy shares it, so saving a copy together with the
 underlying iterator's position is how a caller returns to an earlier point.

@@ -36,7 +36,7 @@ camera is at the origin and what it sees lies at z of 1 (the near plane) or more
 class TPerspectiveTransform
     {
     public:
-    /** Throws 15 for an empty view rectangle or a field of view outside 0 to 180 degrees, 12 if the result cannot be inverted. */
+    /** Throws KErrorInvalidParameter for an empty view rectangle or a field of view outside 0 to 180 degrees, KErrorNoInverse if the result cannot be inverted. */
     explicit TPerspectiveTransform(const CameraParam& aParam);
 
     /** A point of the flat plane to the display. */

@@ -42,7 +42,7 @@ class CPerspectiveGraphicsContext: public GraphicsContext
 
     Result DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft) override;
     Result DrawShape(const MPath& aPath) override;
-    /** Draws nothing and returns 0. */
+    /** Draws nothing and returns KErrorNone. */
     Result DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform) override;
     /** Clears the target. */
     void Clear() override;

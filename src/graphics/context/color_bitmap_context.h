@@ -24,12 +24,12 @@ answers the label tests (CLabelGraphicsContext).
 class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     {
     public:
-    /** A transparent bitmap; a width or height below 1 counts as 1. Throws 15 without an engine or for rows beyond the 32-bit range. */
+    /** A transparent bitmap; a width or height below 1 counts as 1. Throws KErrorInvalidParameter without an engine or for rows beyond the 32-bit range. */
     C32BitColorBitmapGraphicsContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight);
     ~C32BitColorBitmapGraphicsContext() override;
 
     /**
-    Draws a bitmap of type 1, 8, 88, 96 or 136 (others throw 7) inside the clip. Coverage bitmaps
+    Draws a bitmap of type 1, 8, 88, 96 or 136 (others throw KErrorUnimplemented) inside the clip. Coverage bitmaps
     (1, 8) are drawn in the paint, with the glow behind 8-bit ones; colour bitmaps are weighted by
     the paint's alpha, except palette bitmaps, whose indexes beyond the palette throw KErrorCorrupt.
     */
@@ -83,7 +83,7 @@ class C32BitColorBitmapGraphicsContext: public CLabelGraphicsContext
     Result DrawBitmapTexture(const BitmapView& aImage, const Point2<double>& aPosition, const AffineTransform& aTransform);
     /**
     An image of 8 bits a pixel (else 7), mono or palette, whose bytes index the image's palette or
-    else the paint server's ramp (neither throws 7), taken as premultiplied and weighted by the
+    else the paint server's ramp (neither throws KErrorUnimplemented), taken as premultiplied and weighted by the
     paint's alpha. Index 0 draws nothing; an index beyond the palette throws KErrorCorrupt. Only ramps of a
     server are interpolated, between neighbouring entries.
     */

@@ -57,7 +57,7 @@ class GraphicsContext
     virtual Result DrawBitmap(const BitmapView& aBitmap, const Point& aTopLeft) = 0;
     /** Fills a path with the paint. */
     virtual Result DrawShape(const MPath& aPath) = 0;
-    /** Draws an 8-bit image through a transform whose translation (in pixels) is moved by aPosition. Throws 7 here. */
+    /** Draws an 8-bit image through a transform whose translation (in pixels) is moved by aPosition. Throws KErrorUnimplemented here. */
     virtual Result DrawTexture(const Texture& aTexture, const Point2<double>& aPosition, const AffineTransform& aTransform) = 0;
     /** Empties the whole surface, whatever the clip. */
     virtual void Clear() = 0;
@@ -68,10 +68,10 @@ class GraphicsContext
 
     /** Whether the points given to the context go through a transform of its own. */
     virtual bool TransformsPoints() const { return false; }
-    /** Maps a point of the untransformed plane to the display, in place. Returns 0, or a non-zero
+    /** Maps a point of the untransformed plane to the display, in place. Returns KErrorNone, or a non-zero
         code with the point unchanged when the result leaves the signed 32-bit range. */
-    virtual Result Transform2D(Point2<double>& /*aPoint*/, int /*aFractionalBits*/) const { return 0; }
-    virtual Result Transform3D(Point3<double>& /*aPoint*/) const { return 0; }
+    virtual Result Transform2D(Point2<double>& /*aPoint*/, int /*aFractionalBits*/) const { return KErrorNone; }
+    virtual Result Transform3D(Point3<double>& /*aPoint*/) const { return KErrorNone; }
     /** Maps a display point back to the untransformed plane, in place; nothing happens while the
         transform is off or when there is none. */
     virtual void InverseTransform2D(Point2<double>& /*aPoint*/, int /*aFractionalBits*/) const { }

@@ -23,7 +23,7 @@ in TestShape).
 class C8BitMonoBitmapGraphicsContext: public GraphicsContext
     {
     public:
-    /** A zeroed bitmap; a width or height below 1 counts as 1. Throws 15 without an engine. */
+    /** A zeroed bitmap; a width or height below 1 counts as 1. Throws KErrorInvalidParameter without an engine. */
     C8BitMonoBitmapGraphicsContext(std::shared_ptr<CEngine> aEngine, int aWidth, int aHeight);
     ~C8BitMonoBitmapGraphicsContext() override;
 
@@ -70,7 +70,7 @@ class C8BitMonoBitmapGraphicsContext: public GraphicsContext
     Fills a path (64ths of a pixel) into any 8-bit bitmap, in the grey level of aColor at full
     strength (its alpha is not used), without a context or an engine: the fill has a rasteriser and
     a pool of its own, sized to the bitmap, so it may run on any thread for a bitmap no other thread
-    touches. Throws 15 for a bitmap of another type.
+    touches. Throws KErrorInvalidParameter for a bitmap of another type.
     */
     static void DrawShape(HalvorineCore::Bitmap& aBitmap, const MPath& aPath, const HalvorineCore::Color& aColor);
 

@@ -51,8 +51,8 @@ A small picture with a hot spot, the point that sits on the anchor it is drawn a
 and label positions are in whole pixels; outlines and the transforms of repeated icons in 64ths of
 a pixel.
 
-Tests answer 0 when the icon may be placed, 2 when it does not lie inside the bounds, and otherwise
-what the label context's test answers (1 for an overlap).
+Tests answer CLabelGraphicsContext::KFree when the icon may be placed, KOutside when it does not lie
+inside the bounds, and otherwise what the label context's test answers (KOccupied for an overlap).
 
 Icons are shared between style objects, run-time icon lists and threads; nothing changes one after
 construction except the rendering a bitmap icon keeps, which it guards itself, and SetText.
@@ -88,7 +88,7 @@ class CIcon
     /**
     Tests (aTest) and draws (aDraw) one copy of a repeated drawing, placed by aTransform: a rotation
     and a translation in 64ths of a pixel. aStart and aEnd are the ends of the path segment it lies
-    on. Returns 0 when the copy was free (and drawn), else the test outcome or the drawing's result.
+    on. Returns KErrorNone when the copy was free (and drawn), else the test outcome or the drawing's result.
     */
     virtual Result DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTransform& aTransform, const Point2<double>& aStart,
                                 const Point2<double>& aEnd, bool aTest, bool aDraw) const = 0;
@@ -144,8 +144,8 @@ class CBitmapIcon: public CIcon
     /**
     Keeps a copy of the bytes aStart to aEnd - 1 of the stream (the body of an svg element, from
     its start tag up to its end tag), rendered at aWidth by aHeight pixels when first needed (0 or
-    less: the document's own size). The stream is left where it was. Throws 15 when aEnd <= aStart
-    or the engine is null, 3 when the stream ends before aEnd.
+    less: the document's own size). The stream is left where it was. Throws KErrorInvalidParameter when aEnd <= aStart
+    or the engine is null, KErrorEndOfData when the stream ends before aEnd.
     */
     CBitmapIcon(std::shared_ptr<CEngine> aEngine, InputStream& aStream, unsigned aStart, unsigned aEnd, int aWidth, int aHeight,
                 const TDimensionText& aDimensions);
@@ -169,7 +169,7 @@ class CBitmapIcon: public CIcon
 
     /**
     Makes sure the bitmap exists, rendered under aTransform (turned about its centre) when the icon
-    has SVG source. Throws 1 with neither source nor bitmap, 10 when the source draws nothing or
+    has SVG source. Throws KErrorGeneral with neither source nor bitmap, KErrorCorrupt when the source draws nothing or
     cannot be read, and the dimension texts' failures.
     */
     void CreateBitmap(const AffineTransform& aTransform) const;
@@ -216,7 +216,7 @@ class CPathIcon: public CIcon
     public:
     /**
     aPath scaled by aSize pixels a unit, turned over in x when aMirror is set; aBorderWidth in path
-    units. Throws 17 when the border width in pixels lies outside -32768 to 32767, 10 for path data
+    units. Throws KErrorOverflow when the border width in pixels lies outside -32768 to 32767, KErrorCorrupt for path data
     that cannot be read.
     */
     CPathIcon(const MString& aPath, double aSize, const HalvorineCore::Paint& aFill, const HalvorineCore::Paint& aBorder,
@@ -229,7 +229,7 @@ class CPathIcon: public CIcon
     Result Test(CLabelGraphicsContext& aContext, const Point& aAnchor, bool aClip) const override;
     void GetBounds(Rect& aBounds) const override { aBounds = m_bounds; }
     double MaxDistanceFromOrigin() const override;
-    /** Throws 1 without a graphics context in aInfo. */
+    /** Throws KErrorGeneral without a graphics context in aInfo. */
     Result DrawRepeated(const TRepeatedIconInfo& aInfo, const AffineTransform& aTransform, const Point2<double>& aStart,
                         const Point2<double>& aEnd, bool aTest, bool aDraw) const override;
     double LeftEdge() const override { return m_leftEdge; }
@@ -261,7 +261,7 @@ class CPathIcon: public CIcon
 class CTextIcon: public CIcon
     {
     public:
-    /** Throws 32 when the font has no engine or typeface. */
+    /** Throws KErrorNullFont when the font has no engine or typeface. */
     CTextIcon(const MString& aText, const HalvorineCore::Font& aFont);
 
     using CIcon::DrawRepeated;

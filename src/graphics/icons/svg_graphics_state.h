@@ -85,8 +85,8 @@ class CGState
     Draws a run of character data in the fill, in the state's font turned and scaled as the
     transforms turn and scale user space: from the first x and y of the text parameters, the
     first characters one by one where x, y, dx, dy or rotate give them places of their own, the
-    rest as one piece. Nothing is drawn without text parameters. Throws 10 for glyphs more than
-    KMaxGlyphEm pixels to the em, and 32 when the engine has no font; a character no font has
+    rest as one piece. Nothing is drawn without text parameters. Throws KErrorCorrupt for glyphs more than
+    KMaxGlyphEm pixels to the em, and KErrorNullFont when the engine has no font; a character no font has
     ends its piece.
     */
     void DrawText(const MString& aText);
@@ -124,7 +124,7 @@ class CGState
                const Point2<double>& aRotationCentre);
     void OpenOpacityGroup();
     void CloseOpacityGroup() noexcept;
-    /** Throws 10 when stroking aPath dashed would walk through more than KMaxDashes dashes and gaps. */
+    /** Throws KErrorCorrupt when stroking aPath dashed would walk through more than KMaxDashes dashes and gaps. */
     void CheckDashCount(const MPath& aPath) const;
 
     CSvgState* m_document = nullptr;

@@ -48,12 +48,12 @@ class CSvgState
     void StartPolylineOrPolygonElement(const Sax::MAttributes& aAttributes, bool aPolygon);
     void StartPathElement(const Sax::MAttributes& aAttributes);
     void StartTextElement(const Sax::MAttributes& aAttributes);
-    /** Throws 10 inside another gradient. */
+    /** Throws KErrorCorrupt inside another gradient. */
     void StartGradientElement(const Sax::MAttributes& aAttributes, bool aRadial);
-    /** Throw 10 outside a gradient. */
+    /** Throw KErrorCorrupt outside a gradient. */
     void StartStopElement(const Sax::MAttributes& aAttributes);
     void StartRangeElement(const Sax::MAttributes& aAttributes);
-    /** Throws 1 when it would pop the element's last state. */
+    /** Throws KErrorGeneral when it would pop the element's last state. */
     void EndGElement();
     void EndTextElement();
     void EndGradientElement() { m_inGradient = false; }
@@ -87,7 +87,7 @@ start tag to its end tag, then gives them back to the handler that had them befo
 
 Hostile documents are bounded: more than 256 open elements, an output bitmap of more than 16384
 pixels a side or 2^24 pixels, and opacity groups beyond eight inside one another or beyond 2^28
-pixels in all are refused with 10. The content of defs, clipPath, mask, symbol, marker, pattern and
+pixels in all are refused with KErrorCorrupt. The content of defs, clipPath, mask, symbol, marker, pattern and
 metadata elements is not drawn; gradients inside them are read.
 */
 class CSvgInterpreter: public Sax::TDefaultHandler

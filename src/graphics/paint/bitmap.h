@@ -146,7 +146,7 @@ class BitmapView
     Result Write(OutputStream& aStream) const;
     /**
     Writes a 32-bit colour bitmap (first reduced to a palette when aPalettize is set) or a palette
-    bitmap as PNG: 0 on success, 7 for another type, 55 when the PNG library fails (a palette
+    bitmap as PNG: 0 on success, KErrorUnimplemented for another type, KErrorPngWrite when the PNG library fails (a palette
     bitmap without a palette, for one), 2 when memory ran out. Never throws.
     */
     Result WritePng(OutputStream& aStream, bool aPalettize) const;
@@ -177,13 +177,13 @@ class Bitmap: public BitmapView
     /** Takes over the pixels; the source keeps its type and is left without pixels or size. */
     Bitmap(Bitmap&& aOther) noexcept;
     /**
-    Decodes a PNG or JPEG image, told apart by its signature. Throws 11 for neither, 36 or 37 when
-    the PNG or JPEG data cannot be read, and 7 for a kind of image the engine has no pixel type
+    Decodes a PNG or JPEG image, told apart by its signature. Throws KErrorUnknownDataFormat for neither, KErrorPngRead or KErrorJpegRead when
+    the PNG or JPEG data cannot be read, and KErrorUnimplemented for a kind of image the engine has no pixel type
     for. A PNG becomes an 8-bit coverage bitmap (grey), a 32-bit colour bitmap (colour, or grey
     with alpha) or a palette bitmap; a JPEG an 8-bit coverage bitmap (grey) or a 24-bit colour
-    bitmap. An image of more than KMaxImagePixels pixels is refused (36 or 37) before anything is
+    bitmap. An image of more than KMaxImagePixels pixels is refused (KErrorPngRead or KErrorJpegRead) before anything is
     allocated for it. A PNG cut short is refused; a JPEG cut short decodes, the missing part
-    filled in, unless aCompleteness requires the whole image (then 37).
+    filled in, unless aCompleteness requires the whole image (then KErrorJpegRead).
     */
     explicit Bitmap(InputStream& aStream, ImageCompleteness aCompleteness = ImageCompleteness::KAcceptPartial);
     Bitmap& operator=(const BitmapView& aView);
@@ -192,9 +192,9 @@ class Bitmap: public BitmapView
     ~Bitmap() = default;
 
     /**
-    Reads the serialised form. On failure aError gets the code (10 for short or inconsistent data:
+    Reads the serialised form. On failure aError gets the code (KErrorCorrupt for short or inconsistent data:
     an unknown type, row bytes too few for the width, or counts beyond what the stream still
-    holds; 2 when memory ran out) and the result is the empty bitmap. Never throws.
+    holds; KErrorNoMemory when memory ran out) and the result is the empty bitmap. Never throws.
     */
     static Bitmap Read(Result& aError, InputStream& aStream);
 

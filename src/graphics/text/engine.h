@@ -96,11 +96,11 @@ class CEngine
     Opens a map database by asking the accessors in turn: an "http:" or "https:" name (exact
     case) for an online database with the key, any other name as a file through the file-block
     cache, with the key when it is not empty. The first accessor that returns gives the result,
-    even a null one; one that fails with 7 or 11 passes the name on. Throws 11 when none takes it,
-    63 when an accessor finds no such file (6), and any other failure of an accessor as it is.
+    even a null one; one that fails with KErrorUnimplemented or KErrorUnknownDataFormat passes the name on. Throws KErrorUnknownDataFormat when none takes it,
+    KErrorMapNotFound when an accessor finds no such file (KErrorNotFound), and any other failure of an accessor as it is.
     */
     std::unique_ptr<CMapDataBase> NewDataBase(FilePolicy policy, const MString& name, const std::string& key);
-    /** Made by the first accessor whose writable type is type; 7 when none makes that type. */
+    /** Made by the first accessor whose writable type is type; KErrorUnimplemented when none makes that type. */
     std::unique_ptr<CMapDataBase> NewWritableMapDataBase(WritableMapType type, CWritableDataBaseParam& param);
 
     /** Empties the place-name dictionary, built-in entries too; the notice dictionary and the words stay. */
@@ -134,7 +134,7 @@ class CEngine
     /**
     Offers the data to the typeface accessors in order: the first that reads it gives the fonts
     typefaces, their ids numbered on from the last font's. An accessor failing with KErrorUnknownDataFormat passes the
-    data on; any other failure propagates. Throws 11 when no accessor reads it. A failure leaves
+    data on; any other failure propagates. Throws KErrorUnknownDataFormat when no accessor reads it. A failure leaves
     the fonts as they were.
     */
     void LoadTypefaceResource(const TypefaceData& data);

@@ -21,7 +21,7 @@ class SpaceGlyph final: public CGlyph
         {
         if (aBounds)
             *aBounds = Rect();
-        return 0;
+        return KErrorNone;
         }
     };
 

@@ -63,7 +63,7 @@ class Font::TPathWalk
     Places a glyph of advance aAdvance whose run starts at aStart along the path, with its extents
     above and below the baseline: moves to the segment holding its centre, turns aTransform to the
     segment and pushes the glyph on where the turn would make it overlap the one before. aAdvance
-    grows by that push. Returns 0, KPathTooShort or KSharpTurn.
+    grows by that push. Returns KErrorNone, KPathTooShort or KSharpTurn.
     */
     Result Place(double aStart, double& aAdvance, double aAbove, double aBelow, double aMaxTurn, const Point2<double>& aPosition,
                  AffineTransform& aTransform, Point2<double>& aOrigin)
@@ -108,7 +108,7 @@ class Font::TPathWalk
         m_below = aBelow;
         aOrigin = aPosition + m_segment.PointAtLength(centre - m_segmentStart - aAdvance / 2) + m_turnedShift;
         aAdvance += gap;
-        return 0;
+        return KErrorNone;
         }
 
     /** Where the text ends, at aDistance along the path, relative to the text's position. */

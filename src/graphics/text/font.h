@@ -97,15 +97,15 @@ class Font
     /**
     True when every code unit of aText is drawn or passed over by DrawText: units below U+0020,
     U+200B to U+200F and U+F000 to U+F800 are passed over, and so are control, format and
-    unassigned characters that no typeface has. An empty text gives true. Throws 32 without an
+    unassigned characters that no typeface has. An empty text gives true. Throws KErrorNullFont without an
     engine or a typeface.
     */
     bool CanDrawText(const MString& aText);
     /**
     Lays out the text from aPosition and draws it into aContext glyph by glyph, logging each glyph
-    in the engine's glyph log; with a null context it only measures. Returns 0, or 3, 4 or 5
-    (KSharpTurn, KPathTooShort, KNoGlyph) or the context's failure, having drawn and counted in
-    aMetrics the glyphs before the stop; reaching aParam.maxLength stops with 0. Throws 32 without
+    in the engine's glyph log; with a null context it only measures. Returns KErrorNone, or KSharpTurn, KPathTooShort
+    or KNoGlyph, or the context's failure, having drawn and counted in
+    aMetrics the glyphs before the stop; reaching aParam.maxLength stops with KErrorNone. Throws KErrorNullFont without
     an engine or a typeface.
     */
     Result DrawText(GraphicsContext* aContext, const MString& aText, const Point2<double>& aPosition, const TextParam& aParam,

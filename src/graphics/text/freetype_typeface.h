@@ -24,7 +24,7 @@ class CFreeTypeAccessor: public CTypefaceAccessor
     CFreeTypeAccessor();
     ~CFreeTypeAccessor() override;
 
-    /** Every face of the data, and every named instance of a variable face; 11 for data FreeType cannot read. */
+    /** Every face of the data, and every named instance of a variable face; KErrorUnknownDataFormat for data FreeType cannot read. */
     std::unique_ptr<CTypefaceResource> NewTypefaceResource(const TypefaceData& aData) override;
     void ClearCachedData() override { }
 
@@ -46,7 +46,7 @@ class CFreeTypeResource: public CTypefaceResource
 /**
 One FreeType face (a named instance of it for a variable font). FreeType failures are thrown as
 results: its unknown file format as 11, its out of memory as 2, any other error as 1. Faces with
-only bitmaps (no units per em) are refused with 11.
+only bitmaps (no units per em) are refused with KErrorUnknownDataFormat.
 
 Data behind a stream is read through a copy of the stream that belongs to this face alone.
 */

@@ -104,7 +104,7 @@ class CTextBox
 
     /**
     Makes and lays out a box. Layout never fails on the text itself: a chunk that cannot be
-    measured (a character no typeface has) ends its line without being added. Throws 32 when the
+    measured (a character no typeface has) ends its line without being added. Throws KErrorNullFont when the
     engine has no typeface.
     */
     static std::unique_ptr<CTextBox> New(std::shared_ptr<CEngine> aEngine, const FontSpec& aFont, const TTextBoxParam& aParam,

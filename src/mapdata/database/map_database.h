@@ -16,6 +16,7 @@
 #include "core/string.h"
 #include "geometry/path.h"
 #include "geometry/point.h"
+#include "geometry/tile.h"
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/feature_info.h"
@@ -47,24 +48,6 @@ enum class FileType: int32_t
     KKmlFile = 5,
     KSqliteFile = 6,        // the SQLite map database
     KGpxFile = 8            // read only
-    };
-
-/**
-The address of one tile of a tiled map set; (0, 0, -1) for a database or request that is none.
-The set's projection decides the pyramid (Web Mercator, plate carrée or vector tiles), so unlike
-VectorTileXYZ (geometry/tile.h) it knows no bounds of its own.
-*/
-class TileXYZ
-    {
-    public:
-    constexpr TileXYZ() noexcept = default;
-    constexpr TileXYZ(int32_t aX, int32_t aY, int32_t aZoom) noexcept: x(aX), y(aY), zoom(aZoom) { }
-    constexpr bool operator==(const TileXYZ&) const noexcept = default;
-    constexpr bool IsTile() const noexcept { return zoom >= 0; }
-
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t zoom = -1;
     };
 
 /** The options and keys of online services, by name; the framework's engine holds them. */
@@ -116,7 +99,7 @@ class MWritableMapDataBase
     virtual void DeleteMapObjectRange(uint64_t aFirst, uint64_t aLast, uint64_t& aDeletedCount, const MString& aCondition) = 0;
     /** Inserts each object through InsertMapObject under a new id; the caller keeps the objects. */
     virtual void InsertMapObjects(const std::vector<std::unique_ptr<MapObject>>& aObjects, bool aReplace);
-    /** Reads a file of the given type into the database; 7 for a type the kind does not read. */
+    /** Reads a file of the given type into the database; KErrorUnimplemented for a type the kind does not read. */
     virtual void Read(InputStream& aStream, FileType aType);
 
     // Shapes made for the caller and inserted through InsertMapObject
@@ -165,7 +148,7 @@ class CMapDataBase
         int64_t end = 0;
         };
 
-    /** Takes the stream and its name; 15 for a null stream. */
+    /** Takes the stream and its name; KErrorInvalidParameter for a null stream. */
     explicit CMapDataBase(std::unique_ptr<InputStream> aStream);
     CMapDataBase(const CMapDataBase&) = delete;
     CMapDataBase& operator=(const CMapDataBase&) = delete;
@@ -283,7 +266,7 @@ class CMapDataBase
     /**
     Writes the whole database to a file of the given type, whole or not at all: it is written
     beside the target and replaces it only when complete, so on failure an old file is left
-    untouched. 7 for a type that cannot be written, before anything is made.
+    untouched. KErrorUnimplemented for a type that cannot be written, before anything is made.
     */
     void Write(const MString& aFileName, FileType aType);
     /** The objects of one query in the serialised form in map coordinates with user data, back to back. */
@@ -294,8 +277,8 @@ class CMapDataBase
     /**
     Reads a GPX document into the database's writable side: waypoints into the layer "gpx/wpt",
     tracks into "gpx/trk" and routes into "gpx/rte", each under a new id with its name as its label
-    (mapdata/exchange/gpx.cpp). Nothing is inserted unless the whole document reads. 56 for a
-    database without a writable side, 24 for one without a projection; the reader's failures as
+    (mapdata/exchange/gpx.cpp). Nothing is inserted unless the whole document reads. KErrorMapDataReadOnly for a
+    database without a writable side, KErrorNoProjection for one without a projection; the reader's failures as
     ReadGpx (mapdata/exchange/gpx.h) gives them.
     */
     void ReadGpx(InputStream& aStream, FileLocation& aLocation);
@@ -317,9 +300,9 @@ class CMapDataBase
     Point2<double> DegreesToMapCoordinates(const Point2<double>& aPoint) const;
     Point2<double> ScaledDegreesToMapCoordinates(const Point& aPoint) const;
     Point MapCoordinatesToScaledDegrees(const Point2<double>& aPoint) const;
-    /** Times 32; 7 unless the point format is 8. */
+    /** Times 32; KErrorUnimplemented unless the point format is 8. */
     Point2<double> MapMetersToMapCoordinates(const Point2<double>& aPoint) const;
-    /** Times 1/32; 7 unless the point format is 8. */
+    /** Times 1/32; KErrorUnimplemented unless the point format is 8. */
     Point2<double> MapCoordinatesToMapMeters(const Point2<double>& aPoint) const;
     /** The geodesic distance on the WGS 84 ellipsoid. */
     double DistanceInMetersBetweenMapPoints(const Point& aA, const Point& aB) const;

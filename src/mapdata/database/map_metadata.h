@@ -50,7 +50,7 @@ class MapMetaData
     public:
     MapMetaData() = default;
     /**
-    Reads the stream form: 16 for another version, 10 for a layer count the data cannot hold and
+    Reads the stream form: KErrorUnknownVersion for another version, KErrorCorrupt for a layer count the data cannot hold and
     for an extent coordinate outside 32 bits.
     */
     explicit MapMetaData(InputStream& aStream);

@@ -35,7 +35,7 @@ class CMapObjectEditor
     CMapObjectEditor& operator=(const CMapObjectEditor&) = delete;
     ~CMapObjectEditor();
 
-    /** Chooses the map to edit and leaves any object under edit: 15 for an unknown handle, 56 for a read-only map. */
+    /** Chooses the map to edit and leaves any object under edit: KErrorInvalidParameter for an unknown handle, KErrorMapDataReadOnly for a read-only map. */
     void SetWritableMap(uint32_t aHandle);
     /** Starts a line of two points at p, the second current, and puts it into the map at once. */
     void NewLineObject(const Point& aPoint);
@@ -44,17 +44,17 @@ class CMapObjectEditor
     void MoveCurrentPoint(const Point& aPoint);
     /** Inserts a copy of the current point after it and makes it current; the map looks the same until the next move. */
     void AddCurrentPoint();
-    /** 1 when a line would keep fewer than two points or a polygon fewer than three. */
+    /** KErrorGeneral when a line would keep fewer than two points or a polygon fewer than three. */
     void DeleteCurrentPoint();
     void DeleteCurrentObject();
     /**
     Takes the line or polygon of the edit layer nearest the centre of the rectangle whose nearest
-    point lies in it; 6 when there is none. The current point is the nearest of its points, or a
+    point lies in it; KErrorNotFound when there is none. The current point is the nearest of its points, or a
     new one inserted on the nearest edge when none of its points lies in the rectangle.
     */
     void SelectNearestPoint(const Rect& aRect);
     /**
-    Moves the object under edit into a real layer (15 for an empty layer or "edit") under the
+    Moves the object under edit into a real layer (KErrorInvalidParameter for an empty layer or "edit") under the
     caller's id, which comes back in aId; afterwards nothing is under edit. The object leaves the
     edit layer only once it is in its new layer, so a failure loses nothing.
     */
@@ -63,7 +63,7 @@ class CMapObjectEditor
     void SetCurrentObjectFeatureInfo(FeatureInfo aFeatureInfo);
     /** The spherical area in square metres, unsigned, and the length in metres of the simple geometry. */
     std::pair<double, double> CurrentObjectAreaAndLength() const;
-    /** The simple geometry with great-circle edges at most 10 km apart; 24 when the map has no projection. */
+    /** The simple geometry with great-circle edges at most 10 km apart; KErrorNoProjection when the map has no projection. */
     Outline GreatCircleGeometry() const;
     /** The attributes with the simple geometry as path XML in "_simple_geometry". */
     String AttributesWithSimpleGeometry() const;
@@ -85,7 +85,7 @@ class CMapObjectEditor
     static const String iSimpleGeometryKey;
 
     private:
-    /** 6 when nothing is under edit. */
+    /** KErrorNotFound when nothing is under edit. */
     void RequireCurrentObject() const;
     /** Drops the object under edit from the editor, not from the map. */
     void Reset();

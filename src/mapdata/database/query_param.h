@@ -47,7 +47,7 @@ class LayerDataParam
     /** Reads the stream form; a condition with no tests becomes none. */
     explicit LayerDataParam(InputStream& aStream);
     /**
-    Fails with 15, writing nothing, when two neighbouring points of the clip outline lie further
+    Fails with KErrorInvalidParameter, writing nothing, when two neighbouring points of the clip outline lie further
     apart on either axis than a signed 32-bit difference can say: the path reader takes no wider
     step. Only clips that span more than half of the 32-bit plane can do so; an empty clip
     stands for the whole plane.
@@ -77,7 +77,7 @@ class MultiLayerDataParam: public std::vector<LayerDataParam>
     MultiLayerDataParam(std::vector<LayerDataParam> aParams): std::vector<LayerDataParam>(std::move(aParams)) { }
 
     /**
-    Replaces the list by the stream form: 16 for another version, 10 for a count the data cannot
+    Replaces the list by the stream form: KErrorUnknownVersion for another version, KErrorCorrupt for a count the data cannot
     hold. On failure the list holds what was read before it.
     */
     void Read(InputStream& aStream);
@@ -99,7 +99,7 @@ class FindTextParam
     public:
     FindTextParam(): clip(HalvorineCore::Outline()) { }
 
-    /** 16 for another version; a match method keeps its six defined flags. */
+    /** KErrorUnknownVersion for another version; a match method keeps its six defined flags. */
     void Read(InputStream& aStream);
     /** Fails as LayerDataParam::Write does, before anything is written. */
     void Write(OutputStream& aStream) const;
@@ -125,7 +125,7 @@ class FindStreetsParam
     public:
     FindStreetsParam(): clip(HalvorineCore::Outline()) { }
 
-    /** 16 for another version; a match method keeps its six defined flags. */
+    /** KErrorUnknownVersion for another version; a match method keeps its six defined flags. */
     void Read(InputStream& aStream);
     /** Fails as LayerDataParam::Write does, before anything is written. */
     void Write(OutputStream& aStream) const;

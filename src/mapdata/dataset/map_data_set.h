@@ -114,7 +114,7 @@ class FrameworkMapDataSet
     std::unique_ptr<HalvorineCore::MapMetaData> MapMetaData(uint32_t aIndex) const;
     /** True for an unknown handle. */
     bool MapIsEmpty(uint32_t aHandle) const;
-    /** 15 for an unknown handle. */
+    /** KErrorInvalidParameter for an unknown handle. */
     bool MapIsEnabled(uint32_t aHandle) const;
     /** Whether a database has this name, byte for byte; false for an empty name. */
     bool MapIsLoaded(const std::string& aUtf8Name) const;
@@ -122,19 +122,19 @@ class FrameworkMapDataSet
     std::vector<String> LayerNames() const;
     /** The proj4 text of the main map's projection (UTF-8); empty when it has none. */
     std::string Proj4Param() const;
-    /** 15 for an unknown handle. */
+    /** KErrorInvalidParameter for an unknown handle. */
     std::unique_ptr<MapObject> LoadMapObject(uint32_t aHandle, uint64_t aId) const;
 
     // Loading, creating and unloading maps.
 
     /**
-    Opens a map by file designation and adds it, recording the tile when one is given. Returns 73
-    when a map of that name is loaded, 6 when a named file does not exist, else what opening or
-    adding it gives; throws nothing but 15 for an empty name.
+    Opens a map by file designation and adds it, recording the tile when one is given. Returns KErrorMapAlreadyLoaded
+    when a map of that name is loaded, KErrorNotFound when a named file does not exist, else what opening or
+    adding it gives; throws nothing but KErrorInvalidParameter for an empty name.
     */
     Result LoadMapData(FilePolicy aPolicy, const String& aName, const std::string& aKey, const TileXYZ* aTile);
     /**
-    Adds an open database with the next handle: 15 for none, 40 for one whose projection or point
+    Adds an open database with the next handle: KErrorInvalidParameter for none, KErrorIncompatibleMaps for one whose projection or point
     format differs from the main map's. The caller holds the mutex; nobody is told.
     */
     void LoadMapData(std::unique_ptr<CMapDataBase> aDataBase);
@@ -149,16 +149,16 @@ class FrameworkMapDataSet
     bool LoadMaps(int aZoom, const TileParam& aParam, const std::vector<TileFileInfo>& aFiles);
     /** Adds a new writable map (0 in memory, otherwise from the engine's accessors); LastMapHandle names it. */
     void CreateWritableMap(WritableMapType aType, const String& aFileName);
-    /** 15 for the first two maps, 6 for a handle not in the array. */
+    /** KErrorInvalidParameter for the first two maps, KErrorNotFound for a handle not in the array. */
     void UnloadMapByHandle(uint32_t aHandle);
     void UnloadAllMapsExceptFirstTwo();
-    /** Returns whether the flag changed; 15 for an unknown handle. */
+    /** Returns whether the flag changed; KErrorInvalidParameter for an unknown handle. */
     bool EnableMap(uint32_t aHandle, bool aEnable);
 
     // Reading and writing maps.
 
     void SaveMap(uint32_t aHandle, const String& aFileName, FileType aType);
-    /** Reads into a writable map (56 for another); the generation stays as it was. */
+    /** Reads into a writable map (KErrorMapDataReadOnly for another); the generation stays as it was. */
     void ReadMap(uint32_t aHandle, InputStream& aStream, FileType aType);
     void ReadMap(uint32_t aHandle, const String& aFileName, FileType aType);
     /** Reads the serialised in-memory form from the bytes. */
@@ -166,7 +166,7 @@ class FrameworkMapDataSet
     /** Reads a GPX file into a writable map; the generation and the extent stay and nobody is told. */
     void ReadGpx(uint32_t aHandle, const String& aFileName);
 
-    // Changing objects: each finds the map (15), takes its writable side (56) and changes it
+    // Changing objects: each finds the map (KErrorInvalidParameter), takes its writable side (KErrorMapDataReadOnly) and changes it
     // through ChangeDynamicData.
 
     /**
@@ -215,9 +215,9 @@ class FrameworkMapDataSet
     void Construct(std::unique_ptr<CMapDataBase> aMainDb);
     /** The database with the handle in the current array, or null; the caller holds the mutex. */
     std::shared_ptr<CMapDataBase> FindMapDb(uint32_t aHandle) const;
-    /** As FindMapDb, but 15 for an unknown handle. */
+    /** As FindMapDb, but KErrorInvalidParameter for an unknown handle. */
     std::shared_ptr<CMapDataBase> RequiredMapDb(uint32_t aHandle) const;
-    /** The database's writable side; 56 for a read-only one. */
+    /** The database's writable side; KErrorMapDataReadOnly for a read-only one. */
     static MWritableMapDataBase& WritableInterface(CMapDataBase& aDataBase);
     /** Finds a writable map and runs a change of it under the mutex. */
     void ChangeMap(uint32_t aHandle, const std::function<void(MWritableMapDataBase&)>& aChange);

@@ -22,7 +22,7 @@ characters read. A value that is not finite or lies beyond ±aLimit fails with K
 */
 double ReadDegrees(std::string_view aText, double aLimit, size_t* aUsed = nullptr);
 
-/** A position in degrees projected to map coordinates, rounded half away from zero; 13 when it lies outside the 32-bit range. */
+/** A position in degrees projected to map coordinates, rounded half away from zero; KErrorProjectionOverflow when it lies outside the 32-bit range. */
 Point ProjectDegrees(const Projection& aProjection, const Point2<double>& aDegrees);
 
 } // namespace HalvorineCore

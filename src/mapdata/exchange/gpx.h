@@ -49,9 +49,9 @@ trkseg/trkpt elements joined (a track without points is dropped), then every gpx
 rtept points (likewise). Names come from the first name child. Element names are compared exactly,
 so a document whose GPX elements carry a namespace prefix holds nothing this reads.
 
-Fails with 15 for an empty text; with 10 for XML that is not well formed (aLocation's byte index
+Fails with KErrorInvalidParameter for an empty text; with KErrorCorrupt for XML that is not well formed (aLocation's byte index
 then gives the place when it can be told), a document element other than gpx, or a point without
-lat or lon; with 13 for a position that is not a number in the range of degrees (lat and lon
+lat or lon; with KErrorProjectionOverflow for a position that is not a number in the range of degrees (lat and lon
 are read as their leading numbers, without the locale) or that projects outside the 32-bit range.
 */
 void ReadGpx(CGpxData& aData, const Projection& aProjection, const std::string& aText, FileLocation& aLocation);

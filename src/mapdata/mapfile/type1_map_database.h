@@ -61,7 +61,7 @@ class CType1MapDataBase: public CMapDataBase
     std::unique_ptr<CMapDataContext> NewContext() override;
     std::unique_ptr<CMapDataBase> ThreadSafeCopy(bool aWithIndexes) override;
     std::unique_ptr<MapMetaData> MetaData() const override;
-    /** The object whose record starts at file position aId; 6 when no layer's data holds it or it is rejected. */
+    /** The object whose record starts at file position aId; KErrorNotFound when no layer's data holds it or it is rejected. */
     std::unique_ptr<MapObject> LoadObjectById(uint64_t aId) override;
     /** For tables 10 to 18 that are present, the database's own stream at the table's start; else null. */
     InputStream* RouteInfoStream(int aTableId) override;

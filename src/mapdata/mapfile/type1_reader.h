@@ -76,7 +76,7 @@ class Type1Reader
     /** A count in the width of the current record. */
     uint32_t ReadCount();
     /**
-    Throws 10 unless aCount items of aItemBytes each fit in what is left of the record, and
+    Throws KErrorCorrupt unless aCount items of aItemBytes each fit in what is left of the record, and
     aEndOfData (the end of data, 3, unless told otherwise) when the record holds them but the
     file ends before them: nothing is allocated for data that is not there.
     */
@@ -90,7 +90,7 @@ class Type1Reader
     const std::shared_ptr<HalvorineCore::Projection>& Projection() const { return m_projection; }
 
     private:
-    /** Skips what is left of the current record; 10 when more than the record was read. */
+    /** Skips what is left of the current record; KErrorCorrupt when more than the record was read. */
     void SkipRest();
     /** Skips the rest of the current record and gives null. */
     std::unique_ptr<MapObject> Reject();

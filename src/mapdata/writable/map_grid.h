@@ -17,7 +17,7 @@ the other bits written as 0 and not looked at when read.
 class TMapGrid
     {
     public:
-    /** Fails with 3 when fewer than two bytes are left. */
+    /** Fails with KErrorEndOfData when fewer than two bytes are left. */
     void Read(InputStream& aStream);
     void Write(OutputStream& aStream) const;
 

@@ -48,7 +48,7 @@ class CMemoryMapDataBase: public CMapDataBase, public MWritableMapDataBase
     std::unique_ptr<CMapDataBase> ThreadSafeCopy(bool aThreadSafe) override;
     bool IsEmpty() const override;
     MWritableMapDataBase* GetWritableDataBaseInterface() override { return this; }
-    /** A copy of the object; 6 when there is none with the id. */
+    /** A copy of the object; KErrorNotFound when there is none with the id. */
     std::unique_ptr<MapObject> LoadObjectById(uint64_t aId) override;
     void UpdateLayers() override;
     void UpdateExtent() override;
@@ -62,7 +62,7 @@ class CMemoryMapDataBase: public CMapDataBase, public MWritableMapDataBase
                          FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace) override;
     /** A condition that does not compile fails before anything is deleted. */
     void DeleteMapObjectRange(uint64_t aFirst, uint64_t aLast, uint64_t& aDeletedCount, const MString& aCondition) override;
-    /** The serialised in-memory form (4) or KML (5); 7 for any other type. */
+    /** The serialised in-memory form (4) or KML (5); KErrorUnimplemented for any other type. */
     void Read(InputStream& aStream, FileType aType) override;
 
     /**

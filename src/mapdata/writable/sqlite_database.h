@@ -70,8 +70,8 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     /**
     With a parameter, creates a new file of its file name, replacing one that is there; otherwise
     opens the existing file aFileName (UTF-8). A file that is not an SQLite database fails with KErrorUnknownDataFormat,
-    one whose globals are missing or whose layers are damaged with 10, one whose point format or
-    axes are not understood with 7, and SQLite's failures with their results.
+    one whose globals are missing or whose layers are damaged with KErrorCorrupt, one whose point format or
+    axes are not understood with KErrorUnimplemented, and SQLite's failures with their results.
     */
     CSqliteDataBase(const char* aFileName, const CWritableDataBaseParam* aParam);
     /** A database without a connection, on which every operation that needs one fails with KErrorInvalidParameter. */
@@ -82,7 +82,7 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     /** The same file opened anew; the flag is not used. */
     std::unique_ptr<CMapDataBase> ThreadSafeCopy(bool aThreadSafe) override;
     MWritableMapDataBase* GetWritableDataBaseInterface() override { return this; }
-    /** 6 when there is no object of that id. */
+    /** KErrorNotFound when there is no object of that id. */
     std::unique_ptr<MapObject> LoadObjectById(uint64_t aId) override;
 
     /**
@@ -101,7 +101,7 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     // Globals: written once, when a file is made; names are the program's own.
     void SetGlobal(const char* aName, int aValue);
     void SetGlobal(const char* aName, const MString& aValue);
-    /** 10 when the global is missing. */
+    /** KErrorCorrupt when the global is missing. */
     void GetGlobal(const char* aName, int& aValue);
     void GetGlobal(const char* aName, MString& aValue);
     /** The bounds of every stored box, in map coordinates; zeros for an empty map. */

@@ -75,7 +75,7 @@ class RecordingContext: public NullGraphicsContext
             strokes.push_back(std::to_string(a.x / 64.0).substr(0, 5) + "," + std::to_string(a.y / 64.0).substr(0, 5) + "-" +
                               std::to_string(b.x / 64.0).substr(0, 5) + "," + std::to_string(b.y / 64.0).substr(0, 5) + "#" +
                               std::to_string(v.Points()));
-            return 0;
+            return KErrorNone;
             }
         return GraphicsContext::DrawStroke(path, transform, clip);
         }
@@ -184,7 +184,7 @@ TEST(GraphicsContext, TransformRoundsHalvesAwayFromZero)
         Result Transform2D(Point2<double>& p, int) const override
             {
             p = Point2<double>(p.x / 2, p.y / 2);
-            return 3;
+            return KErrorEndOfData;
             }
         };
     Halving gc;

@@ -152,7 +152,7 @@ class RecordingIcon final: public HalvorineCore::CIcon
     using CIcon::DrawRepeated;
 
     void Draw(HalvorineCore::GraphicsContext&, const HalvorineCore::Point&, HalvorineCore::Color) const override { }
-    HalvorineCore::Result Test(HalvorineCore::CLabelGraphicsContext&, const HalvorineCore::Point&, bool) const override { return 0; }
+    HalvorineCore::Result Test(HalvorineCore::CLabelGraphicsContext&, const HalvorineCore::Point&, bool) const override { return HalvorineCore::CLabelGraphicsContext::KFree; }
     void GetBounds(HalvorineCore::Rect& aBounds) const override { aBounds = m_bounds; }
     double MaxDistanceFromOrigin() const override { return m_reach < 0 ? CIcon::MaxDistanceFromOrigin() : m_reach; }
     HalvorineCore::Result DrawRepeated(const HalvorineCore::TRepeatedIconInfo& aInfo, const HalvorineCore::AffineTransform& aTransform,

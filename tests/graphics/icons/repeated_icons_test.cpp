@@ -247,19 +247,19 @@ TEST(RepeatedBitmapIcon, RefusedPartlyOutsideUnlessAllowed)
     TRepeatedIconInfo info = Info(canvas.gc);
     const Point2<double> start(0, 0);
     const Point2<double> end(64, 0);
-    EXPECT_EQ(icon.DrawRepeated(info, At(2, 20), start, end, true, true), 2u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(2, 20), start, end, true, true), uint32_t(CLabelGraphicsContext::KOutside));
     EXPECT_TRUE(Blank(canvas));
-    EXPECT_EQ(icon.DrawRepeated(info, At(4, 20), start, end, true, false), 0u);      // a test alone draws nothing
+    EXPECT_EQ(icon.DrawRepeated(info, At(4, 20), start, end, true, false), KErrorNone);      // a test alone draws nothing
     EXPECT_TRUE(Blank(canvas));
-    EXPECT_EQ(icon.DrawRepeated(info, At(4, 20), start, end, true, true), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(4, 20), start, end, true, true), KErrorNone);
     EXPECT_EQ(Ink(canvas), Rect(0, 16, 8, 24));
     // Positions round to the nearest pixel.
     canvas.gc.Clear();
-    EXPECT_EQ(icon.DrawRepeated(info, At(20.5, 19.49), start, end, true, true), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(20.5, 19.49), start, end, true, true), KErrorNone);
     EXPECT_EQ(Ink(canvas), Rect(17, 15, 25, 23));
     info.noBoundsTest = true;
     canvas.gc.Clear();
-    EXPECT_EQ(icon.DrawRepeated(info, At(2, 20), start, end, true, true), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(2, 20), start, end, true, true), KErrorNone);
     EXPECT_EQ(Ink(canvas), Rect(0, 16, 6, 24));
 
     // Along a line at the top edge only the no-bounds test lets them show.
@@ -301,7 +301,7 @@ TEST(RepeatedBitmapIcon, LabelHandlerReceivesEachCopy)
     labels.gc.SetClip(clip);
     HalvorineCore::Bitmap* const own = labels.gc.Bitmap();
     const TRepeatedIconInfo info = Info(canvas.gc, &labels.gc);
-    EXPECT_EQ(icon->DrawRepeated(info, At(30, 20), Point2<double>(), Point2<double>(64, 0), true, true), 0u);
+    EXPECT_EQ(icon->DrawRepeated(info, At(30, 20), Point2<double>(), Point2<double>(64, 0), true, true), KErrorNone);
     ASSERT_EQ(handler.bitmaps.size(), 1u);
     EXPECT_EQ(handler.places[0], Point(22, 16));
     const auto upright = ReadSvg(KArrow);
@@ -337,16 +337,16 @@ TEST(RepeatedBitmapIcon, ThroughAPerspective)
     info.noBoundsTest = true;
     const Point2<double> start(100 * 64, 200 * 64);
     const Point2<double> end(100 * 64, 100 * 64);
-    EXPECT_EQ(icon.DrawRepeated(info, At(100, 150), start, end, true, true), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(100, 150), start, end, true, true), KErrorNone);
     Point projected(100 * 64, 150 * 64);
-    ASSERT_EQ(gc.Transform(projected, 6), 0u);
+    ASSERT_EQ(gc.Transform(projected, 6), KErrorNone);
     const Point corner(((projected.x + 32) >> 6) - 2, ((projected.y + 32) >> 6) - 2);
     EXPECT_EQ(Ink(target), Rect(corner.x, corner.y, corner.x + 4, corner.y + 4));
     EXPECT_TRUE(gc.EnableTransform(true));     // switched back on
 
     // A place behind the camera cannot be drawn.
     target.gc.Clear();
-    EXPECT_NE(icon.DrawRepeated(info, At(100, 700), start, end, true, true), 0u);
+    EXPECT_NE(icon.DrawRepeated(info, At(100, 700), start, end, true, true), KErrorNone);
     EXPECT_TRUE(Blank(target));
     }
 
@@ -374,9 +374,9 @@ TEST(RepeatedPathIcon, ArrowsAlongALine)
     EXPECT_EQ(ResultOf([&] { icon.DrawRepeated(TRepeatedIconInfo(), AffineTransform(), Point2<double>(), Point2<double>(), true, true); }), KErrorGeneral);
     // Partly outside.
     TRepeatedIconInfo info = Info(canvas.gc);
-    EXPECT_EQ(icon.DrawRepeated(info, At(20, 1), Point2<double>(), Point2<double>(), true, true), 2u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(20, 1), Point2<double>(), Point2<double>(), true, true), uint32_t(CLabelGraphicsContext::KOutside));
     info.noBoundsTest = true;
-    EXPECT_EQ(icon.DrawRepeated(info, At(20, 1), Point2<double>(), Point2<double>(), true, false), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(20, 1), Point2<double>(), Point2<double>(), true, false), KErrorNone);
     }
 
 TEST(RepeatedPathIcon, WithTheLabelTestAndAHandler)
@@ -389,7 +389,7 @@ TEST(RepeatedPathIcon, WithTheLabelTestAndAHandler)
     labels.gc.SetLabelHandler(&handler);
     const TRepeatedIconInfo info = Info(canvas.gc, &labels.gc);
     const AffineTransform at = At(10, 10);
-    EXPECT_EQ(icon.DrawRepeated(info, at, Point2<double>(), Point2<double>(64, 0), true, true), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, at, Point2<double>(), Point2<double>(64, 0), true, true), KErrorNone);
     // The label's bitmap covers the pixels touched, and one more row and column before them.
     ASSERT_EQ(handler.bitmaps.size(), 1u);
     EXPECT_EQ(handler.places[0], Point(9, 9));
@@ -405,15 +405,15 @@ TEST(RepeatedPathIcon, WithTheLabelTestAndAHandler)
     EXPECT_TRUE(Blank(canvas));
 
     // The area is taken: the same copy again, or one overlapping it, is refused.
-    EXPECT_EQ(icon.DrawRepeated(info, at, Point2<double>(), Point2<double>(64, 0), true, true), 1u);
-    EXPECT_EQ(icon.DrawRepeated(info, At(12, 12), Point2<double>(), Point2<double>(64, 0), true, true), 1u);
+    EXPECT_EQ(icon.DrawRepeated(info, at, Point2<double>(), Point2<double>(64, 0), true, true), uint32_t(CLabelGraphicsContext::KOccupied));
+    EXPECT_EQ(icon.DrawRepeated(info, At(12, 12), Point2<double>(), Point2<double>(64, 0), true, true), uint32_t(CLabelGraphicsContext::KOccupied));
     EXPECT_EQ(handler.bitmaps.size(), 1u);
     labels.gc.SetLabelHandler(nullptr);
 
     // A reservation without ink refuses it too.
     labels.gc.Clear();
     labels.gc.DrawRectZ(Rect(11, 11, 12, 12), 1);
-    EXPECT_EQ(icon.DrawRepeated(info, at, Point2<double>(), Point2<double>(64, 0), true, true), 1u);
+    EXPECT_EQ(icon.DrawRepeated(info, at, Point2<double>(), Point2<double>(64, 0), true, true), uint32_t(CLabelGraphicsContext::KOccupied));
     }
 
 TEST(RepeatedTextIcon, UprightAtIntervals)
@@ -463,15 +463,15 @@ TEST(RepeatedTextIcon, TestedAgainstLabelsAndBounds)
     TRepeatedIconInfo info = Info(canvas.gc, &labels.gc);
     const Point2<double> start;
     const Point2<double> end(64, 0);
-    EXPECT_EQ(icon.DrawRepeated(info, At(50, 30), start, end, true, true), 1u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(50, 30), start, end, true, true), uint32_t(CLabelGraphicsContext::KOccupied));
     EXPECT_TRUE(Blank(canvas));
     // Left of the ink it is free, and drawn into the graphics context.
-    EXPECT_EQ(icon.DrawRepeated(info, At(20, 30), start, end, true, true), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(20, 30), start, end, true, true), KErrorNone);
     EXPECT_FALSE(Blank(canvas));
     EXPECT_EQ(labels.All(), untouched);
     // Without the label test, partly outside the bounds.
     info.labelTest = false;
-    EXPECT_EQ(icon.DrawRepeated(info, At(1, 30), start, end, true, true), 2u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(1, 30), start, end, true, true), uint32_t(CLabelGraphicsContext::KOutside));
     info.noBoundsTest = true;
-    EXPECT_EQ(icon.DrawRepeated(info, At(1, 30), start, end, true, false), 0u);
+    EXPECT_EQ(icon.DrawRepeated(info, At(1, 30), start, end, true, false), KErrorNone);
     }

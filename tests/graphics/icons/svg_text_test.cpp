@@ -37,7 +37,7 @@ std::vector<Point> Placed(const std::shared_ptr<CEngine>& engine, double size, c
     for (const char16_t* c = text; *c; c++)
         {
         TextMetrics metrics;
-        EXPECT_EQ(font.DrawText(nullptr, Text(c, 1), position, TextParam(), metrics), 0u);
+        EXPECT_EQ(font.DrawText(nullptr, Text(c, 1), position, TextParam(), metrics), KErrorNone);
         places.push_back(metrics.bounds.min);
         position.x += metrics.advance.x;
         }

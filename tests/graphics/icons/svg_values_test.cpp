@@ -24,7 +24,7 @@ namespace {
 
 constexpr double KError = -999999;
 
-/** The length read, or KError when reading throws 10. */
+/** The length read, or KError when reading throws KErrorCorrupt. */
 double ReadDimension(const Svg::TDimensionParam& param, const char* text, unsigned* consumed = nullptr)
     {
     try
@@ -74,7 +74,7 @@ std::string Describe(const Outline& outline)
     return text;
     }
 
-/** The path data read at a scale, described; "error" when it throws 10. */
+/** The path data read at a scale, described; "error" when it throws KErrorCorrupt. */
 std::string ReadPath(const char* data, double scale = 1)
     {
     Outline outline;

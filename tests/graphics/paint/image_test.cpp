@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -84,7 +85,7 @@ std::vector<Expected> ExpectedImages()
         std::istringstream fields(line);
         Expected e;
         fields >> e.name >> e.code;
-        if (e.code == 0)
+        if (e.code == KErrorNone)
             {
             std::string pixels, palette;
             fields >> e.type >> e.width >> e.height >> pixels >> palette;
@@ -205,7 +206,7 @@ class CountingStream: public MemoryInputStream
 class ThrowingOutputStream: public OutputStream
     {
     public:
-    void Write(const uint8_t*, unsigned) override { throw Result(SystemResult(28)); }
+    void Write(const uint8_t*, unsigned) override { throw Result(SystemResult(ENOSPC)); }
     };
 
 } // namespace
@@ -232,12 +233,12 @@ TEST(ImageTest, TellsTheFormatsApartBySignature)
     struct Case { const char* what; std::vector<uint8_t> bytes; uint32_t code; };
     const Case cases[] =
         {
-        { "nothing", { }, 11 },
-        { "two bytes of a JPEG signature", { 0xFF, 0xD8 }, 11 },
-        { "seven bytes of a PNG signature", { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A }, 11 },
-        { "GIF", { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0 }, 11 },
-        { "a PNG signature alone", { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A }, 36 },
-        { "a JPEG signature and garbage", { 0xFF, 0xD8, 0xFF, 0x12, 0x34, 0x56, 0x78 }, 37 },
+        { "nothing", { }, KErrorUnknownDataFormat },
+        { "two bytes of a JPEG signature", { 0xFF, 0xD8 }, KErrorUnknownDataFormat },
+        { "seven bytes of a PNG signature", { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A }, KErrorUnknownDataFormat },
+        { "GIF", { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0 }, KErrorUnknownDataFormat },
+        { "a PNG signature alone", { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A }, KErrorPngRead },
+        { "a JPEG signature and garbage", { 0xFF, 0xD8, 0xFF, 0x12, 0x34, 0x56, 0x78 }, KErrorJpegRead },
         };
     for (const Case& c: cases)
         {
@@ -509,7 +510,7 @@ TEST(ImageTest, WritingFailsWithTheRightCodes)
     WrittenPng(Bitmap(K32BitColorBitmap, 0, 5, 0, nullptr), false, Result(KErrorPngWrite));
     // A failing stream gives its own code.
     ThrowingOutputStream failing;
-    EXPECT_EQ(Bitmap(K32BitColorBitmap, 2, 2, 0, nullptr).WritePng(failing, false), Result(SystemResult(28)));
+    EXPECT_EQ(Bitmap(K32BitColorBitmap, 2, 2, 0, nullptr).WritePng(failing, false), Result(SystemResult(ENOSPC)));
     }
 
 TEST(ImageTest, ManyColoursPalettizedStayCloseToTheirColours)

@@ -33,7 +33,7 @@ class FakeGlyph final: public CGlyph
         {
         if (bounds)
             *bounds = Rect();
-        return 0;
+        return KErrorNone;
         }
     };
 
@@ -192,11 +192,11 @@ TEST(EngineFonts, AccessorsAreAskedInTurn)
     struct Case { const char* bytes; uint32_t want; std::vector<std::string> asked; };
     const Case cases[] =
         {
-        { "fOne,Two", 0, { "first:fOne,Two" } },
-        { "x", 11, { "first:x", "second:x" } },     // 11 passes the data on, to the end
-        { "n", 11, { "first:n" } },                 // a null resource ends the search
-        { "9", 9, { "first:9" } },                  // other failures go through unchanged
-        { "fThree", 0, { "first:fThree" } },
+        { "fOne,Two", KErrorNone, { "first:fOne,Two" } },
+        { "x", KErrorUnknownDataFormat, { "first:x", "second:x" } },     // 11 passes the data on, to the end
+        { "n", KErrorUnknownDataFormat, { "first:n" } },                 // a null resource ends the search
+        { "9", KErrorIo, { "first:9" } },                  // other failures go through unchanged
+        { "fThree", KErrorNone, { "first:fThree" } },
         };
     for (const Case& c: cases)
         {
@@ -307,7 +307,7 @@ TEST(EngineFonts, GlyphCacheKeepsTwoWaysMostRecentFirst)
     EXPECT_EQ(engine.Glyph(Key(0x2003, typeface)), emSpace);
     EXPECT_EQ(engine.Glyph(Key(0x2009, typeface))->Advance(), 0.2f);
     Rect bounds(1, 1, 5, 5);
-    EXPECT_EQ(emSpace->Draw(nullptr, TypefaceInstance(), 10, 10, &bounds), 0u);
+    EXPECT_EQ(emSpace->Draw(nullptr, TypefaceInstance(), 10, 10, &bounds), KErrorNone);
     EXPECT_EQ(bounds, Rect());
     EXPECT_EQ(emSpace->GlyphBitmap(), nullptr);
     }
@@ -386,7 +386,7 @@ TEST(EngineFonts, WarmGlyphsAllocateNothing)
     TGlyphKey key;
     key.code = 'Q';
     key.typeface = font.MainTypeface();
-    ASSERT_EQ(font.DrawText(&context, text, Point2<double>(3.5, 20.25), TextParam(), metrics), 0u);
+    ASSERT_EQ(font.DrawText(&context, text, Point2<double>(3.5, 20.25), TextParam(), metrics), KErrorNone);
     const size_t largest = LargestAllocationOf([&]
         {
         for (int i = 0; i < 10; i++)

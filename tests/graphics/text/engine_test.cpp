@@ -263,23 +263,23 @@ TEST(CEngine, NewDataBaseAsksTheAccessorsInTurn)
         };
     const Case cases[] =
         {
-        { "map.hvm", { 7, 11, KDataBase, KDataBase }, 0, "c", { "a:file", "b:file", "c:file" } },
-        { "map.hvm", { KNull, KDataBase }, 0, "", { "a:file" } },               // a null answer ends the search
-        { "map.hvm", { 7, 6, KDataBase }, 63, "", { "a:file", "b:file" } },     // no such file
-        { "map.hvm", { 9, KDataBase }, 9, "", { "a:file" } },
-        { "map.hvm", { 11, XmlResult(4, 2, 3) }, XmlResult(4, 2, 3), "", { "a:file", "b:file" } },
-        { "map.hvm", { 11, 7 }, 11, "", { "a:file", "b:file" } },               // nobody takes it
-        { "map.hvm", { }, 11, "", { } },
+        { "map.hvm", { KErrorUnimplemented, KErrorUnknownDataFormat, KDataBase, KDataBase }, KErrorNone, "c", { "a:file", "b:file", "c:file" } },
+        { "map.hvm", { KNull, KDataBase }, KErrorNone, "", { "a:file" } },               // a null answer ends the search
+        { "map.hvm", { KErrorUnimplemented, KErrorNotFound, KDataBase }, KErrorMapNotFound, "", { "a:file", "b:file" } },     // no such file
+        { "map.hvm", { KErrorIo, KDataBase }, KErrorIo, "", { "a:file" } },
+        { "map.hvm", { KErrorUnknownDataFormat, XmlResult(4, 2, 3) }, XmlResult(4, 2, 3), "", { "a:file", "b:file" } },
+        { "map.hvm", { KErrorUnknownDataFormat, KErrorUnimplemented }, KErrorUnknownDataFormat, "", { "a:file", "b:file" } },               // nobody takes it
+        { "map.hvm", { }, KErrorUnknownDataFormat, "", { } },
         // Online names, told by their exact, case-sensitive scheme.
-        { "https://maps.example/x.hvm1", { 7, KDataBase }, 0, "b", { "a:online", "b:online" } },
-        { "http://maps.example/x.hvm1", { KDataBase }, 0, "a", { "a:online" } },
-        { "http:", { 6 }, 63, "", { "a:online" } },
-        { "https:", { 7 }, 11, "", { "a:online" } },
-        { "HTTPS://maps.example/x.hvm1", { KDataBase }, 0, "a", { "a:file" } },
-        { "Http://x", { KDataBase }, 0, "a", { "a:file" } },
-        { "http", { KDataBase }, 0, "a", { "a:file" } },
-        { "https//x", { KDataBase }, 0, "a", { "a:file" } },
-        { "", { KDataBase }, 0, "a", { "a:file" } },
+        { "https://maps.example/x.hvm1", { KErrorUnimplemented, KDataBase }, KErrorNone, "b", { "a:online", "b:online" } },
+        { "http://maps.example/x.hvm1", { KDataBase }, KErrorNone, "a", { "a:online" } },
+        { "http:", { KErrorNotFound }, KErrorMapNotFound, "", { "a:online" } },
+        { "https:", { KErrorUnimplemented }, KErrorUnknownDataFormat, "", { "a:online" } },
+        { "HTTPS://maps.example/x.hvm1", { KDataBase }, KErrorNone, "a", { "a:file" } },
+        { "Http://x", { KDataBase }, KErrorNone, "a", { "a:file" } },
+        { "http", { KDataBase }, KErrorNone, "a", { "a:file" } },
+        { "https//x", { KDataBase }, KErrorNone, "a", { "a:file" } },
+        { "", { KDataBase }, KErrorNone, "a", { "a:file" } },
         };
     for (const Case& c: cases)
         {
@@ -356,7 +356,7 @@ TEST(CEngine, ConfigureAddsAbbreviations)
         "    <region><abbrev long='close' short='cl' type='end'/></region>\n"
         "  </abbreviations>\n"
         "</HalvorineConfig>\n";
-    ASSERT_EQ(Configure(*engine, config), 0u);
+    ASSERT_EQ(Configure(*engine, config), KErrorNone);
 
     struct Case { const char16_t* word; Type type; const char16_t* want; };
     const Case cases[] =
@@ -394,7 +394,7 @@ TEST(CEngine, ConfigureKeepsTheBuiltInEntriesUnlessCleared)
         {
         SCOPED_TRACE(c.config);
         const auto engine = std::make_unique<CEngine>();
-        ASSERT_EQ(Configure(*engine, c.config), 0u);
+        ASSERT_EQ(Configure(*engine, c.config), KErrorNone);
         EXPECT_EQ(Lookup(engine->Abbreviations(), u"Kirkegade", Type::KEnd).first, u"Kirkeg.");
         EXPECT_EQ(Lookup(engine->Abbreviations(), u"avenue", Type::KEnd).first, c.cleared ? u"<none>" : u"ave");
         }

@@ -47,7 +47,7 @@ FontSpec SizedRequest(double size, const char* family = "")
 double AdvanceOf(Font& font, char16_t code)
     {
     TextMetrics metrics;
-    EXPECT_EQ(font.DrawText(nullptr, Text(&code, 1), Point2<double>(), TextParam(), metrics), 0u);
+    EXPECT_EQ(font.DrawText(nullptr, Text(&code, 1), Point2<double>(), TextParam(), metrics), KErrorNone);
     return metrics.totalLength;
     }
 
@@ -124,7 +124,7 @@ TEST(Font, CanDrawTextOfItsTypefacesAndPassesOverInvisibleCharacters)
     TextMetrics metrics;
     EXPECT_EQ(ResultOf([&] { none.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics); }), KErrorNullFont);
     EXPECT_EQ(ResultOf([&] { empty.DrawText(nullptr, Text(u"a"), Point2<double>(), TextParam(), metrics); }), KErrorNullFont);
-    EXPECT_EQ(empty.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics), 0u);
+    EXPECT_EQ(empty.DrawText(nullptr, Text(u""), Point2<double>(), TextParam(), metrics), KErrorNone);
     EXPECT_EQ(none.Size(), 0);
     EXPECT_EQ(none.Metrics().capHeight, 0);
     EXPECT_EQ(empty.Size(), 0);
@@ -157,21 +157,21 @@ TEST(Font, SpacingBetweenLettersAndWords)
     param.letterSpacing = 2;
     param.wordSpacing = 3;
     TextMetrics metrics;
-    EXPECT_EQ(font.DrawText(nullptr, Text(u"a b"), Point2<double>(5, 5), param, metrics), 0u);
+    EXPECT_EQ(font.DrawText(nullptr, Text(u"a b"), Point2<double>(5, 5), param, metrics), KErrorNone);
     EXPECT_NEAR(metrics.totalLength, (a + 2) + (space + 5) + b, 1e-9);
     EXPECT_NEAR(metrics.advance.x, metrics.totalLength, 1e-9);
     EXPECT_EQ(metrics.advance.y, 0);
     EXPECT_EQ(metrics.count, 3);
 
     // A last space gets nothing extra; letters that join get no letter spacing.
-    EXPECT_EQ(font.DrawText(nullptr, Text(u"a "), Point2<double>(), param, metrics), 0u);
+    EXPECT_EQ(font.DrawText(nullptr, Text(u"a "), Point2<double>(), param, metrics), KErrorNone);
     EXPECT_NEAR(metrics.totalLength, a + 2 + space, 1e-9);
     const double beh = AdvanceOf(font, u'\u0628');
-    EXPECT_EQ(font.DrawText(nullptr, Text(u"\u0628\u0628a"), Point2<double>(), param, metrics), 0u);
+    EXPECT_EQ(font.DrawText(nullptr, Text(u"\u0628\u0628a"), Point2<double>(), param, metrics), KErrorNone);
     EXPECT_NEAR(metrics.totalLength, 2 * beh + a, 1e-9);
 
     // One space: its advance and no ink.
-    EXPECT_EQ(font.DrawText(nullptr, Text(u" "), Point2<double>(3, 3), param, metrics), 0u);
+    EXPECT_EQ(font.DrawText(nullptr, Text(u" "), Point2<double>(3, 3), param, metrics), KErrorNone);
     EXPECT_EQ(metrics.count, 1);
     EXPECT_NEAR(metrics.totalLength, space, 1e-9);
     EXPECT_TRUE(metrics.bounds.IsEmpty());
@@ -187,12 +187,12 @@ TEST(Font, StopsWhereTheTextCannotGoOn)
     struct Case { const char16_t* text; int32_t maxLength; uint32_t want; int count; };
     const Case cases[] =
         {
-        { u"WWW", int32_t(w) - 1, 0, 0 },           // not even the first fits: nothing drawn
-        { u"WWW", int32_t(std::ceil(2 * w)), 0, 2 },
-        { u"W\u200DW", INT32_MAX, 0, 2 },           // the zero-width joiner is passed over
-        { u"W\xD800W", INT32_MAX, 5, 1 },           // a lone surrogate has no glyph
-        { u"W\u0416W", INT32_MAX, 5, 1 },           // nor Zhe in the built-in font
-        { u"W\u0378W", INT32_MAX, 0, 2 },           // an unassigned code is passed over
+        { u"WWW", int32_t(w) - 1, KErrorNone, 0 },          // not even the first fits: nothing drawn
+        { u"WWW", int32_t(std::ceil(2 * w)), KErrorNone, 2 },
+        { u"W\u200DW", INT32_MAX, KErrorNone, 2 },         // the zero-width joiner is passed over
+        { u"W\xD800W", INT32_MAX, Font::KNoGlyph, 1 },     // a lone surrogate has no glyph
+        { u"W\u0416W", INT32_MAX, Font::KNoGlyph, 1 },     // nor Zhe in the built-in font
+        { u"W\u0378W", INT32_MAX, KErrorNone, 2 },         // an unassigned code is passed over
         };
     for (const Case& c: cases)
         {
@@ -232,7 +232,7 @@ TEST(Font, FontCodesSwitchTypefaceAndColour)
     param.fonts = list;
     TextMetrics metrics;
     const int start = engine->GlyphLogIndex();
-    EXPECT_EQ(main.DrawText(&context, Text(u"A\uF000A\uF001A\uF3FFA"), Point2<double>(2.5, 30), param, metrics), 0u);
+    EXPECT_EQ(main.DrawText(&context, Text(u"A\uF000A\uF001A\uF3FFA"), Point2<double>(2.5, 30), param, metrics), KErrorNone);
     EXPECT_EQ(metrics.count, 7);
     const auto logged = LoggedSince(*engine, start);
     ASSERT_EQ(logged.size(), 4u);
@@ -255,7 +255,7 @@ TEST(Font, FontCodesSwitchTypefaceAndColour)
     EXPECT_EQ(context.Paint().color, Color(0xFF0000FF));
 
     // Without a font list the codes are passed over.
-    EXPECT_EQ(main.DrawText(nullptr, Text(u"A\uF000B"), Point2<double>(), TextParam(), metrics), 0u);
+    EXPECT_EQ(main.DrawText(nullptr, Text(u"A\uF000B"), Point2<double>(), TextParam(), metrics), KErrorNone);
     EXPECT_EQ(metrics.count, 2);
     }
 
@@ -268,7 +268,7 @@ TEST(Font, LoggedGlyphsAreWhereTheyWereDrawn)
     C32BitColorBitmapGraphicsContext context(engine, 120, 30);
     TextMetrics metrics;
     const int start = engine->GlyphLogIndex();
-    ASSERT_EQ(font.DrawText(&context, Text(u"Log me"), Point2<double>(4.6, 20.3), TextParam(), metrics), 0u);
+    ASSERT_EQ(font.DrawText(&context, Text(u"Log me"), Point2<double>(4.6, 20.3), TextParam(), metrics), KErrorNone);
     const auto logged = LoggedSince(*engine, start);
     ASSERT_EQ(logged.size(), 6u);
     Rect covered;
@@ -295,7 +295,7 @@ TEST(Font, DrawnTextMatchesFreeTypesGlyphs)
     const String text("Halvorine draws jolly text: 42%!");
     const Point2<double> origin(7.3, 27.6);
     TextMetrics metrics;
-    ASSERT_EQ(font.DrawText(&context, text, origin, TextParam(), metrics), 0u);
+    ASSERT_EQ(font.DrawText(&context, text, origin, TextParam(), metrics), KErrorNone);
 
     FreeTypeOracle oracle(KVera);
     ASSERT_TRUE(oracle.Ok());
@@ -351,13 +351,13 @@ TEST(Font, BaselinesShiftTheTextAndTurnWithIt)
     Font font(engine, request);
     const FontMetrics m = font.Metrics();
     TextMetrics alphabetic;
-    ASSERT_EQ(font.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), TextParam(), alphabetic), 0u);
+    ASSERT_EQ(font.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), TextParam(), alphabetic), KErrorNone);
 
     TextParam hanging;
     hanging.baseline = TextBaseline::KHanging;
     hanging.baselineOffset = 1;
     TextMetrics shifted;
-    ASSERT_EQ(font.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), hanging, shifted), 0u);
+    ASSERT_EQ(font.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), hanging, shifted), KErrorNone);
     const int d = 1 - m.capHeight;
     EXPECT_EQ(shifted.bounds, Rect(alphabetic.bounds.min.x, alphabetic.bounds.min.y + d, alphabetic.bounds.max.x, alphabetic.bounds.max.y + d));
 
@@ -367,8 +367,8 @@ TEST(Font, BaselinesShiftTheTextAndTurnWithIt)
     Font turned(engine, turnedRequest);
     TextMetrics turnedAlphabetic;
     TextMetrics turnedShifted;
-    ASSERT_EQ(turned.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), TextParam(), turnedAlphabetic), 0u);
-    ASSERT_EQ(turned.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), hanging, turnedShifted), 0u);
+    ASSERT_EQ(turned.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), TextParam(), turnedAlphabetic), KErrorNone);
+    ASSERT_EQ(turned.DrawText(nullptr, Text(u"H"), Point2<double>(50, 50), hanging, turnedShifted), KErrorNone);
     EXPECT_EQ(turnedShifted.bounds, Rect(turnedAlphabetic.bounds.min.x - d, turnedAlphabetic.bounds.min.y,
                                          turnedAlphabetic.bounds.max.x - d, turnedAlphabetic.bounds.max.y));
     // The advance turns too.
@@ -389,22 +389,23 @@ TEST(Font, TextAlongPaths)
     TextParam param;
     param.path = &shortPath;
     TextMetrics metrics;
-    EXPECT_EQ(font.DrawText(&context, Text(u"xxxxxx"), Point2<double>(), param, metrics), 4u);
+    EXPECT_EQ(font.DrawText(&context, Text(u"xxxxxx"), Point2<double>(), param, metrics), Font::KPathTooShort);
     EXPECT_EQ(metrics.count, 3);
     EXPECT_EQ(metrics.bounds.min.x, 10);
     EXPECT_NEAR(metrics.advance.x, 10 + 3 * x, 1e-9);
     EXPECT_NEAR(metrics.advance.y, 50, 1e-9);
     // Backwards the text starts at the path's end and runs upside down, right to left.
     param.flags = TextParam::KReverse;
-    EXPECT_EQ(font.DrawText(nullptr, Text(u"xx"), Point2<double>(), param, metrics), 0u);
+    EXPECT_EQ(font.DrawText(nullptr, Text(u"xx"), Point2<double>(), param, metrics), KErrorNone);
     EXPECT_LE(metrics.bounds.max.x, int(std::ceil(10 + 3.4 * x)));
     EXPECT_GE(metrics.bounds.min.x, int(std::floor(10 + 1.4 * x)));
     EXPECT_GE(metrics.bounds.min.y, 50);
     EXPECT_NEAR(metrics.advance.x, 10 + 1.4 * x, 1e-9);
 
-    // Corners: up to the maximum turn the text follows; beyond it, or beyond a right angle, 3.
+    // Corners: up to the maximum turn the text follows; beyond it, or beyond a right angle, KSharpTurn.
     struct Case { double degrees; double maxTurn; uint32_t want; };
-    const Case corners[] = { { 20, 0.5, 0 }, { 45, 0.5, 3 }, { 45, 0.8, 0 }, { -45, 0.8, 0 }, { 100, 1.0, 3 } };
+    const Case corners[] = { { 20, 0.5, KErrorNone }, { 45, 0.5, Font::KSharpTurn }, { 45, 0.8, KErrorNone }, { -45, 0.8, KErrorNone },
+                             { 100, 1.0, Font::KSharpTurn } };
     for (const Case& c: corners)
         {
         const double a = c.degrees * M_PI / 180;
@@ -433,7 +434,7 @@ TEST(Font, TextAlongPaths)
     context.Clear();
     const int start = engine->GlyphLogIndex();
     const String text("Round the bend we go");
-    ASSERT_EQ(font.DrawText(&context, text, Point2<double>(), arcParam, metrics), 0u);
+    ASSERT_EQ(font.DrawText(&context, text, Point2<double>(), arcParam, metrics), KErrorNone);
     EXPECT_EQ(metrics.count, int(text.Length()));
     const auto logged = LoggedSince(*engine, start);
     ASSERT_EQ(logged.size(), text.Length());
@@ -456,10 +457,10 @@ TEST(Font, TextAlongPaths)
     // Justified, the text spreads over the path, centred, up to four times its own length.
     TextMetrics natural;
     arcParam.flags = 0;
-    ASSERT_EQ(font.DrawText(nullptr, Text(u"abc"), Point2<double>(), arcParam, natural), 0u);
+    ASSERT_EQ(font.DrawText(nullptr, Text(u"abc"), Point2<double>(), arcParam, natural), KErrorNone);
     arcParam.flags = TextParam::KJustify;
     TextMetrics spread;
-    ASSERT_EQ(font.DrawText(nullptr, Text(u"abc"), Point2<double>(), arcParam, spread), 0u);
+    ASSERT_EQ(font.DrawText(nullptr, Text(u"abc"), Point2<double>(), arcParam, spread), KErrorNone);
     EXPECT_GT(spread.totalLength, 2 * natural.totalLength);
     // Turns push letters apart by a fraction of a pixel more.
     EXPECT_LE(spread.totalLength, 4 * natural.totalLength + 1);
@@ -492,7 +493,7 @@ TEST(Font, RightToLeftAndArabicTextInDisplayOrder)
         EXPECT_TRUE(font.CanDrawText(text));
         const int start = engine->GlyphLogIndex();
         TextMetrics metrics;
-        ASSERT_EQ(font.DrawText(&context, text, Point2<double>(10, 30), TextParam(), metrics), 0u);
+        ASSERT_EQ(font.DrawText(&context, text, Point2<double>(10, 30), TextParam(), metrics), KErrorNone);
         const auto logged = LoggedSince(*engine, start);
         ASSERT_EQ(logged.size(), c.drawn.size());
         int previousX = -1;

@@ -352,7 +352,7 @@ TEST(FreeTypeFace, EmptyAndFarReachingGlyphs)
     for (const double x: { 3.0, 3.5, -7.25 })
         {
         Rect bounds(1, 2, 3, 4);
-        EXPECT_EQ(space->Draw(nullptr, instance, x, 5, &bounds), 0u);
+        EXPECT_EQ(space->Draw(nullptr, instance, x, 5, &bounds), KErrorNone);
         EXPECT_TRUE(bounds.IsEmpty());
         EXPECT_EQ(space->GlyphBitmap(), nullptr);
         }

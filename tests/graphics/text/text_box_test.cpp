@@ -44,7 +44,7 @@ double Advance(const std::shared_ptr<CEngine>& engine, const FontSpec& request, 
     {
     Font font(engine, request);
     TextMetrics metrics;
-    EXPECT_EQ(font.DrawText(nullptr, String(text.data(), unsigned(text.size())), Point2<double>(), TextParam(), metrics), 0u);
+    EXPECT_EQ(font.DrawText(nullptr, String(text.data(), unsigned(text.size())), Point2<double>(), TextParam(), metrics), KErrorNone);
     return metrics.totalLength;
     }
 
@@ -374,7 +374,7 @@ TEST(TextBox, BackgroundBorderAndText)
     gc.SetColor(Color(0xFF000000));
     Rect bounds;
     // The box's left edge at x = 10 and its reference line at y = 60.
-    ASSERT_EQ(box->Draw(gc, TextParam(), Point(0, 0), Point(10, 60), false, &bounds), 0u);
+    ASSERT_EQ(box->Draw(gc, TextParam(), Point(0, 0), Point(10, 60), false, &bounds), KErrorNone);
     const Bitmap& bitmap = *gc.Bitmap();
     const int top = 60 - box->ReferenceBaseline();
     const int bottom = top + box->Height();
@@ -401,7 +401,7 @@ TEST(TextBox, BackgroundBorderAndText)
     // Backgrounds alone: the frame, no glyph, nothing logged.
     C32BitColorBitmapGraphicsContext only(engine, 80, 100);
     const int logged = engine->GlyphLogIndex();
-    ASSERT_EQ(box->Draw(only, TextParam(), Point(0, 0), Point(10, 60), true, nullptr), 0u);
+    ASSERT_EQ(box->Draw(only, TextParam(), Point(0, 0), Point(10, 60), true, nullptr), KErrorNone);
     EXPECT_EQ(engine->GlyphLogIndex(), logged);
     EXPECT_EQ(PixelAt(*only.Bitmap(), 10 + box->Width() / 2, 60 - 1).Value(), 0xFF00FFFFu);
     EXPECT_EQ(PixelAt(*only.Bitmap(), 13, top + box->Height() / 2).Value(), 0xFFFF0000u);
@@ -418,7 +418,7 @@ TEST(TextBox, FramesOfNestedBoxesAndTextAlongAPath)
     param.styles = styles;
     const auto box = NewBox(engine, u"ab \uF400cd\uF7FF", param);
     C32BitColorBitmapGraphicsContext gc(engine, 80, 40);
-    ASSERT_EQ(box->Draw(gc, param, Point(0, 0), Point(5, 25), false, nullptr), 0u);
+    ASSERT_EQ(box->Draw(gc, param, Point(0, 0), Point(5, 25), false, nullptr), KErrorNone);
     // The nested frame follows the plain chunk and the space; only its own area is red.
     const int nestedLeft = 5 + int(std::ceil(Advance(engine, SizedFont(12), u"ab ")));
     EXPECT_EQ(PixelAt(*gc.Bitmap(), nestedLeft + 1, 25 - 2).Value(), 0xFF0000FFu);
@@ -436,7 +436,7 @@ TEST(TextBox, FramesOfNestedBoxesAndTextAlongAPath)
     along.pathStart = 10;
     C32BitColorBitmapGraphicsContext turned(engine, 40, 100);
     // Centred on the path across it: the reference line lies on the path.
-    ASSERT_EQ(onPath->Draw(turned, along, Point(0, 0), Point(0, 0), true, nullptr), 0u);
+    ASSERT_EQ(onPath->Draw(turned, along, Point(0, 0), Point(0, 0), true, nullptr), KErrorNone);
     // The tops of the letters face +x: the box reaches its reference baseline's height to the right.
     const int middle = 20 + onPath->ReferenceBaseline() - onPath->Height() / 2;
     EXPECT_EQ(PixelAt(*turned.Bitmap(), middle, 10 + onPath->Width() / 2).Value(), 0xFF00FF00u);
@@ -447,14 +447,14 @@ TEST(TextBox, FramesOfNestedBoxesAndTextAlongAPath)
     // A box whose left edge lies before the anchor's distance still gets its whole frame.
     C32BitColorBitmapGraphicsContext centred(engine, 40, 100);
     along.pathStart = 50;
-    ASSERT_EQ(onPath->Draw(centred, along, Point(0, 0), Point(-onPath->Width() / 2, 0), true, nullptr), 0u);
+    ASSERT_EQ(onPath->Draw(centred, along, Point(0, 0), Point(-onPath->Width() / 2, 0), true, nullptr), KErrorNone);
     EXPECT_EQ(PixelAt(*centred.Bitmap(), middle, 50 - onPath->Width() / 2 + 2).Value(), 0xFF00FF00u);
     EXPECT_EQ(PixelAt(*centred.Bitmap(), middle, 50 + onPath->Width() / 2 - 2).Value(), 0xFF00FF00u);
     }
 
 TEST(TextBox, FailuresOfLayoutAndDrawing)
     {
-    // Without a typeface layout throws 32, and every block it took goes back to the pool.
+    // Without a typeface layout throws KErrorNullFont, and every block it took goes back to the pool.
     auto empty = std::make_shared<CEngine>();
     NewBox(BoxEngine(), u"warm\nthe pool");
     const size_t before = TheTextBoxPool.FreeBlocks();

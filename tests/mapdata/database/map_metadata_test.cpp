@@ -10,6 +10,7 @@
 #include "support/allocation_watch.h"
 #include "support/result_of.h"
 #include "support/unknown_length_stream.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -17,13 +18,6 @@ using namespace HalvorineTest;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Written(const MapMetaData& aData)
-    {
-    MemoryOutputStream out;
-    aData.Write(out);
-    return out.Data();
-    }
 
 uint32_t ReadFailure(const Bytes& aBytes)
     {
@@ -135,13 +129,13 @@ TEST(MapMetaData, ReaderRefusesWhatItCannotTake)
     struct Case { const char* what; Bytes bytes; uint32_t code; };
     const Case cases[] =
         {
-        { "version 1", with(0, { 0x01 }, 1), 16 },
-        { "a build beyond 32 bits", with(6, { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, 1), 10 },
-        { "a layer count beyond the data", with(17, { 0xFF, 0xFF, 0xFF, 0xFF, 0x0F }, 1), 10 },
-        { "an extent coordinate beyond 32 bits", with(25, { 0x80, 0x80, 0x80, 0x80, 0x20 }, 1), 10 },
-        { "flags beyond 32 bits", with(KSample.size() - 1, { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, 1), 10 },
-        { "cut short in the extent", Bytes(KSample.begin(), KSample.begin() + 40), 3 },
-        { "cut short before the flags", Bytes(KSample.begin(), KSample.end() - 1), 3 },
+        { "version 1", with(0, { 0x01 }, 1), KErrorUnknownVersion },
+        { "a build beyond 32 bits", with(6, { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, 1), KErrorCorrupt },
+        { "a layer count beyond the data", with(17, { 0xFF, 0xFF, 0xFF, 0xFF, 0x0F }, 1), KErrorCorrupt },
+        { "an extent coordinate beyond 32 bits", with(25, { 0x80, 0x80, 0x80, 0x80, 0x20 }, 1), KErrorCorrupt },
+        { "flags beyond 32 bits", with(KSample.size() - 1, { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 }, 1), KErrorCorrupt },
+        { "cut short in the extent", Bytes(KSample.begin(), KSample.begin() + 40), KErrorEndOfData },
+        { "cut short before the flags", Bytes(KSample.begin(), KSample.end() - 1), KErrorEndOfData },
         };
     for (const auto& c: cases)
         EXPECT_EQ(ReadFailure(c.bytes), c.code) << c.what;

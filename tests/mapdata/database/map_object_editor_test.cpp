@@ -19,21 +19,13 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/dataset/data_set_test_support.h"
+#include "support/contours.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
-
-std::vector<Point> PointsOf(const MPath& aPath, unsigned aContour = 0)
-    {
-    std::vector<Point> points;
-    const ContourView contour = aPath.ContourByIndex(aContour);
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i).ToPoint());
-    return points;
-    }
 
 Outline FromXml(const MString& aXml)
     {
@@ -100,19 +92,19 @@ TEST_F(MapObjectEditorTest, ANewLineIsInTheMapAtOnce)
     std::unique_ptr<MapObject> object = Stored(editor.CurrentObjectId());
     EXPECT_EQ(*object->LayerName(), "edit");
     EXPECT_EQ(object->Type(), MapObjectType::KLine);
-    EXPECT_EQ(PointsOf(*object), (std::vector<Point> { { 100, 200 }, { 100, 200 } }));
+    EXPECT_EQ(IntegerPointsOf(*object), (std::vector<Point> { { 100, 200 }, { 100, 200 } }));
     EXPECT_EQ(object->StringAttributes().Length(), 0u);
     EXPECT_EQ(object->FeatureInfo().Word(), 0x800u);
 
     editor.MoveCurrentPoint(Point(500, 200));
     object = Stored(editor.CurrentObjectId());
-    EXPECT_EQ(PointsOf(*object), PointsOf(editor.GreatCircleGeometry()));
-    const std::vector<Point> stored = PointsOf(*object);
+    EXPECT_EQ(IntegerPointsOf(*object), IntegerPointsOf(editor.GreatCircleGeometry()));
+    const std::vector<Point> stored = IntegerPointsOf(*object);
     ASSERT_GE(stored.size(), 2u);
     EXPECT_NEAR(stored.front().x, 100, 1);
     EXPECT_NEAR(stored.back().x, 500, 1);
     // The points placed travel with it.
-    EXPECT_EQ(PointsOf(FromXml(object->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))),
+    EXPECT_EQ(IntegerPointsOf(FromXml(object->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))),
               (std::vector<Point> { { 100, 200 }, { 500, 200 } }));
     }
 
@@ -122,7 +114,7 @@ TEST_F(MapObjectEditorTest, EdgesAreStoredAsGreatCircles)
     const Point east = At(10, 50);
     editor.NewLineObject(west);
     editor.MoveCurrentPoint(east);
-    const std::vector<Point> stored = PointsOf(*Stored(editor.CurrentObjectId()));
+    const std::vector<Point> stored = IntegerPointsOf(*Stored(editor.CurrentObjectId()));
     // About 716 km in steps of at most 10 km.
     ASSERT_GE(stored.size(), 72u);
     const CMapDataBase& dataBase = *dataSet->MainDb();
@@ -141,14 +133,14 @@ TEST_F(MapObjectEditorTest, PointsAreAddedAndDeleted)
     editor.AddCurrentPoint();
     EXPECT_EQ(editor.CurrentPoint(), 2u);
     // The copy lies on its original: the map is not rewritten until the next move.
-    EXPECT_EQ(PointsOf(*Stored(editor.CurrentObjectId())).size(), 2u);
+    EXPECT_EQ(IntegerPointsOf(*Stored(editor.CurrentObjectId())).size(), 2u);
     editor.MoveCurrentPoint(Point(300, 0));
-    EXPECT_EQ(PointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 0, 0 }, { 300, 0 } }));
+    EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 0, 0 }, { 300, 0 } }));
     editor.DeleteCurrentPoint();
     EXPECT_EQ(editor.CurrentPoint(), 1u);
-    EXPECT_EQ(PointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 0, 0 } }));
-    EXPECT_EQ(PointsOf(FromXml(Stored(editor.CurrentObjectId())->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))),
-              PointsOf(editor.SimpleGeometry()));
+    EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 0, 0 } }));
+    EXPECT_EQ(IntegerPointsOf(FromXml(Stored(editor.CurrentObjectId())->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))),
+              IntegerPointsOf(editor.SimpleGeometry()));
 
     editor.NewPolygonObject(Point(10, 10));
     EXPECT_EQ(editor.ObjectType(), MapObjectType::KPolygon);
@@ -176,7 +168,7 @@ TEST_F(MapObjectEditorTest, DeletingTheFirstPointKeepsTheCurrentPointInTheContou
     ASSERT_EQ(editor.CurrentPoint(), 0u);
     editor.DeleteCurrentPoint();
     EXPECT_EQ(editor.CurrentPoint(), 0u);
-    EXPECT_EQ(PointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 100, 0 }, { 200, 0 } }));
+    EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 100, 0 }, { 200, 0 } }));
     }
 
 TEST_F(MapObjectEditorTest, OperationsOnNoObjectFailWith6)
@@ -232,7 +224,7 @@ TEST_F(MapObjectEditorTest, InsertingMovesTheObjectIntoARealLayer)
     EXPECT_EQ(object->StringAttributes().Attribute(String("name")), "Ring Road");
     EXPECT_NE(object->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey).Length(), 0u);
     // The editor keeps what it had.
-    EXPECT_EQ(PointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 1000, 0 } }));
+    EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 1000, 0 } }));
     }
 
 TEST_F(MapObjectEditorTest, InsertingUnderTheEditedObjectsOwnIdReplacesIt)
@@ -285,7 +277,7 @@ TEST_F(MapObjectEditorTest, AFailedInsertLeavesTheEditedObject)
     EXPECT_EQ(IdsInLayer("edit"), (std::vector<uint64_t> { editId }));
     // Editing goes on.
     editor.MoveCurrentPoint(Point(2000, 0));
-    EXPECT_EQ(PointsOf(FromXml(Stored(editId)->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))),
+    EXPECT_EQ(IntegerPointsOf(FromXml(Stored(editId)->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))),
               (std::vector<Point> { { 0, 0 }, { 2000, 0 } }));
     }
 
@@ -341,13 +333,13 @@ TEST_F(MapObjectEditorTest, SelectingAPointOfAnEditedObject)
     const Point west = At(0, 0);
     const Point east = At(0.5, 0);
     const uint64_t line = Make(editor, *dataSet, MapObjectType::KLine, { west, east });
-    ASSERT_GT(PointsOf(*Stored(line)).size(), 2u);
+    ASSERT_GT(IntegerPointsOf(*Stored(line)).size(), 2u);
     EXPECT_EQ(ResultOf([&] { editor.SelectNearestPoint(Rect(west.x + 100, west.y + 1000, west.x + 200, west.y + 2000)); }), KErrorNotFound);
 
     editor.SelectNearestPoint(Rect(east.x - 50, east.y - 50, east.x + 50, east.y + 50));
     EXPECT_EQ(editor.CurrentObjectId(), line);
     // The geometry edited is the one placed, not the great circle.
-    EXPECT_EQ(PointsOf(editor.SimpleGeometry()), (std::vector<Point> { west, east }));
+    EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry()), (std::vector<Point> { west, east }));
     EXPECT_EQ(editor.CurrentPoint(), 1u);
     EXPECT_EQ(editor.ObjectType(), MapObjectType::KLine);
     EXPECT_EQ(editor.Attributes().Attribute(CMapObjectEditor::iSimpleGeometryKey).Length(), 0u);
@@ -375,7 +367,7 @@ TEST_F(MapObjectEditorTest, PointsPlacedThatCannotBeReadAreNotTaken)
         dataSet->InsertMapObject(0, MapObjectType::KLine, CMapObjectEditor::iEditLayer, line, attributes, FeatureInfo(), id, false);
         editor.SelectNearestPoint(Rect(990, -10, 1010, 10));
         EXPECT_EQ(editor.CurrentObjectId(), id) << xml;
-        EXPECT_EQ(PointsOf(editor.SimpleGeometry()), PointsOf(line)) << xml;
+        EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry()), IntegerPointsOf(line)) << xml;
         EXPECT_EQ(editor.CurrentPoint(), 2u) << xml;
         EXPECT_EQ(editor.Attributes(), "Lane") << xml;
         }
@@ -387,9 +379,9 @@ TEST_F(MapObjectEditorTest, SelectingTheMiddleOfAnEdgeAddsAPoint)
     editor.SelectNearestPoint(Rect(49900, -100, 50100, 100));
     EXPECT_EQ(editor.CurrentObjectId(), line);
     EXPECT_EQ(editor.CurrentPoint(), 1u);
-    EXPECT_EQ(PointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 50000, 0 }, { 100000, 0 } }));
+    EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry()), (std::vector<Point> { { 0, 0 }, { 50000, 0 }, { 100000, 0 } }));
     // Only the next change reaches the map.
-    EXPECT_EQ(PointsOf(FromXml(Stored(line)->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))).size(), 2u);
+    EXPECT_EQ(IntegerPointsOf(FromXml(Stored(line)->StringAttributes().Attribute(CMapObjectEditor::iSimpleGeometryKey))).size(), 2u);
     }
 
 TEST_F(MapObjectEditorTest, SelectingNearAPolygonsFirstPointOnItsClosingEdge)
@@ -402,7 +394,7 @@ TEST_F(MapObjectEditorTest, SelectingNearAPolygonsFirstPointOnItsClosingEdge)
     EXPECT_EQ(editor.CurrentPoint(), 0u);
     EXPECT_EQ(editor.SimpleGeometry().ContourAt(0).Points(), 4u);
     editor.MoveCurrentPoint(Point(-500, -500));
-    EXPECT_EQ(PointsOf(editor.SimpleGeometry())[0], Point(-500, -500));
+    EXPECT_EQ(IntegerPointsOf(editor.SimpleGeometry())[0], Point(-500, -500));
     }
 
 TEST_F(MapObjectEditorTest, SelectingTakesTheNearestObjectWithAPointInTheRectangle)

@@ -14,6 +14,7 @@
 #include "support/allocation_watch.h"
 #include "support/result_of.h"
 #include "support/unknown_length_stream.h"
+#include "support/written.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -21,13 +22,6 @@ using namespace HalvorineTest;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-template<class T> Bytes Written(const T& aParam)
-    {
-    MemoryOutputStream out;
-    aParam.Write(out);
-    return out.Data();
-    }
 
 /** Reads one LayerDataParam that must fill the bytes exactly. */
 LayerDataParam ReadBack(const Bytes& aBytes)
@@ -205,12 +199,12 @@ TEST(LayerDataParam, ReaderRefusesWhatItCannotTake)
     struct Case { const char* what; Bytes bytes; uint32_t code; };
     const Case cases[] =
         {
-        { "layer length beyond the data", { 0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 'a' }, 10 },
-        { "contour count beyond the data", { 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00 }, 10 },
-        { "point count beyond the data", { 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00 }, 10 },
-        { "purpose longer than 32 bits", { 0x00, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x00 }, 10 },
-        { "ends before the test count", { 0x00, 0x00, 0x00, 0x00, 0x00 }, 3 },
-        { "a condition count beyond the bytes left", { 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00 }, 10 },
+        { "layer length beyond the data", { 0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 'a' }, KErrorCorrupt },
+        { "contour count beyond the data", { 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00 }, KErrorCorrupt },
+        { "point count beyond the data", { 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00 }, KErrorCorrupt },
+        { "purpose longer than 32 bits", { 0x00, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x00 }, KErrorCorrupt },
+        { "ends before the test count", { 0x00, 0x00, 0x00, 0x00, 0x00 }, KErrorEndOfData },
+        { "a condition count beyond the bytes left", { 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00 }, KErrorCorrupt },
         };
     for (const auto& c: cases)
         EXPECT_EQ(ReadFailure<LayerDataParam>(c.bytes), c.code) << c.what;
@@ -247,12 +241,12 @@ TEST(MultiLayerDataParam, ReaderRefusesOtherVersionsAndCountsTheDataCannotHold)
     struct Case { const char* what; Bytes bytes; uint32_t code; };
     const Case cases[] =
         {
-        { "version 3", { 0x03, 0x00 }, 16 },
-        { "version 5", { 0x05, 0x00 }, 16 },
-        { "version 4 as a long varint", { 0x84, 0x80, 0x00, 0x00 }, 0 },
-        { "a count of 2^32 - 1", { 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F }, 10 },
-        { "one query more than the bytes hold", { 0x04, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }, 10 },
-        { "two queries, the second cut short", { 0x04, 0x02, 0x02, 'a', 'b', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }, 3 },
+        { "version 3", { 0x03, 0x00 }, KErrorUnknownVersion },
+        { "version 5", { 0x05, 0x00 }, KErrorUnknownVersion },
+        { "version 4 as a long varint", { 0x84, 0x80, 0x00, 0x00 }, KErrorNone },
+        { "a count of 2^32 - 1", { 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F }, KErrorCorrupt },
+        { "one query more than the bytes hold", { 0x04, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }, KErrorCorrupt },
+        { "two queries, the second cut short", { 0x04, 0x02, 0x02, 'a', 'b', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }, KErrorEndOfData },
         };
     for (const auto& c: cases)
         EXPECT_EQ(ReadFailure<MultiLayerDataParam>(c.bytes), c.code) << c.what;
@@ -315,10 +309,10 @@ TEST(FindTextParam, ReaderRefusesOtherVersionsAndCountsTheDataCannotHold)
     struct Case { const char* what; Bytes bytes; uint32_t code; };
     const Case cases[] =
         {
-        { "version 1", { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00 }, 16 },
-        { "a layer count beyond the data", { 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00 }, 10 },
-        { "an attribute count beyond the data", { 0x00, 0x00, 0x00, 0x03, 0x00, 0x00 }, 10 },
-        { "ends before the match method", { 0x00, 0x00, 0x00, 0x00, 0x00 }, 3 },
+        { "version 1", { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00 }, KErrorUnknownVersion },
+        { "a layer count beyond the data", { 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00 }, KErrorCorrupt },
+        { "an attribute count beyond the data", { 0x00, 0x00, 0x00, 0x03, 0x00, 0x00 }, KErrorCorrupt },
+        { "ends before the match method", { 0x00, 0x00, 0x00, 0x00, 0x00 }, KErrorEndOfData },
         };
     for (const auto& c: cases)
         EXPECT_EQ(ReadFailure<FindTextParam>(c.bytes), c.code) << c.what;

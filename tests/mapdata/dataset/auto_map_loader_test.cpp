@@ -183,7 +183,7 @@ void LoadTile(FrameworkMapDataSet& aDataSet, const std::string& aDirectory, int 
     {
     const std::string name = WriteMapText(aDirectory + "/" + std::to_string(aNumber), "0 0 10 10");
     const TileXYZ tile(aNumber, 0, aTileZoom);
-    ASSERT_EQ(aDataSet.LoadMapData(FilePolicy::KSimpleFile, String(name), std::string(), &tile), 0u);
+    ASSERT_EQ(aDataSet.LoadMapData(FilePolicy::KSimpleFile, String(name), std::string(), &tile), KErrorNone);
     }
 
 TEST_F(TileTest, AtMost32UnusedTileMapsStayLoaded)
@@ -277,7 +277,7 @@ TEST_F(AutoMapLoaderThreads, RunLoadsTheTilesOfTheViewInTheBackground)
                       OsmScaleDenominatorFromZoomLevel(20.6, 512, 1.0));
     const TileParam param { Set(directory + "/{}/{}/{}", 12, 15, 21), Set(directory + "/{}/{}/{}", 6, 0, 14) };
     AutoMapLoader loader(framework, param);
-    EXPECT_EQ(loader.Run(), 0u);
+    EXPECT_EQ(loader.Run(), KErrorNone);
     ASSERT_TRUE(framework.WaitForMapCount(3));
     const std::shared_ptr<CMapDataBase> tile = DataSet().MapDb(65538, false);
     EXPECT_EQ(tile->Name(), directory + "/12/2047/1362");
@@ -302,9 +302,9 @@ TEST_F(AutoMapLoaderThreads, AMovingViewKeepsRecentTilesAndLoadsEachFileOnce)
         const RectFP east = TileBounds(3857, x + 1, 300, 10);
         framework.SetView(RectFP(west.max.x - 10, west.min.y + 10, east.min.x + 10, west.max.y - 10),
                           OsmScaleDenominatorFromZoomLevel(12, 512, 1.0));
-        ASSERT_EQ(loader.Run(), 0u);
+        ASSERT_EQ(loader.Run(), KErrorNone);
         // The loader may lag behind the view; asking again while a file waits costs nothing.
-        ASSERT_EQ(loader.Run(), 0u);
+        ASSERT_EQ(loader.Run(), KErrorNone);
         }
     // Once every file has been opened, a run keeps the last view's two tiles and at most 32 others.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -312,7 +312,7 @@ TEST_F(AutoMapLoaderThreads, AMovingViewKeepsRecentTilesAndLoadsEachFileOnce)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(OpenedCount(), 41u);
     // The last one is added under the data set's mutex, which the run waits for.
-    ASSERT_EQ(loader.Run(), 0u);
+    ASSERT_EQ(loader.Run(), KErrorNone);
     EXPECT_LE(DataSet().MapCount(), 2u + 2 + 32);
     std::lock_guard lock(record->mutex);
     const std::set<std::string> distinct(record->names.begin(), record->names.end());

@@ -186,7 +186,7 @@ class TestFramework final: public HalvorineCore::Framework
         {
         std::lock_guard lock(m_mutex);
         aRect = m_view;
-        return 0;
+        return HalvorineCore::KErrorNone;
         }
     double ScaleDenominator() const override
         {

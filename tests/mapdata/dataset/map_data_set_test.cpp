@@ -155,7 +155,7 @@ TEST_F(DataSetTest, ADescriptorDesignationIsNotLookedForAsAFile)
     const int descriptor = open(WriteMapText(Path("a.txt"), "0 0 10 10").c_str(), O_RDONLY);
     ASSERT_GE(descriptor, 0);
     const std::string designation = ":" + std::to_string(descriptor);
-    EXPECT_EQ(dataSet->LoadMapData(FilePolicy::KSimpleFile, String(designation), std::string(), nullptr), 0u);
+    EXPECT_EQ(dataSet->LoadMapData(FilePolicy::KSimpleFile, String(designation), std::string(), nullptr), KErrorNone);
     close(descriptor);
     EXPECT_TRUE(dataSet->MapIsLoaded(designation));
     }
@@ -277,7 +277,7 @@ TEST_F(DataSetTest, TheObjectTypeFollowsFromThePath)
         {
         const char* name;
         Outline path;
-        int type;       // -1: fails with 15
+        int type;       // -1: fails with KErrorInvalidParameter
         } cases[] = {
         { "no contours", Outline(), -1 },
         { "one point", PathOf({ { { { 5, 5 } }, false } }), 0 },

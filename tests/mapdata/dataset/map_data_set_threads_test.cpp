@@ -95,8 +95,8 @@ TEST_F(DataSetThreads, AFileLoadedByManyThreadsAtOnceIsLoadedOnce)
         int loaded = 0;
         for (const std::vector<Result>& result: results)
             {
-            EXPECT_TRUE(result[i] == 0 || result[i] == 73) << result[i];
-            loaded += result[i] == 0;
+            EXPECT_TRUE(result[i] == KErrorNone || result[i] == KErrorMapAlreadyLoaded) << result[i];
+            loaded += result[i] == KErrorNone;
             }
         EXPECT_EQ(loaded, 1) << names[i];
         }
@@ -148,7 +148,7 @@ TEST_F(DataSetThreads, ChangesReadersAndDrawersTogether)
         {
         for (size_t i = 0; i < loaded.size(); i++)
             {
-            EXPECT_EQ(DataSet().LoadMapData(FilePolicy::KSimpleFile, String(loaded[i]), std::string(), nullptr), 0u);
+            EXPECT_EQ(DataSet().LoadMapData(FilePolicy::KSimpleFile, String(loaded[i]), std::string(), nullptr), KErrorNone);
             if (i % 3 == 2)
                 DataSet().UnloadMapByHandle(DataSet().LastMapHandle());
             }
@@ -239,7 +239,7 @@ TEST_F(DataSetThreads, TilesFollowAMovingViewWhileWorkersDraw)
             const RectFP east = TileBounds(3857, x + 1, y, 10);
             framework.SetView(RectFP(west.max.x - 10, west.min.y + 10, east.min.x + 10, west.max.y - 10),
                               OsmScaleDenominatorFromZoomLevel(12, 512, 1.0));
-            ASSERT_EQ(loader.Run(), 0u);
+            ASSERT_EQ(loader.Run(), KErrorNone);
             }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (;;)
@@ -251,7 +251,7 @@ TEST_F(DataSetThreads, TilesFollowAMovingViewWhileWorkersDraw)
             }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-    ASSERT_EQ(loader.Run(), 0u);
+    ASSERT_EQ(loader.Run(), KErrorNone);
     stop = true;
     for (std::thread& worker: workers)
         worker.join();

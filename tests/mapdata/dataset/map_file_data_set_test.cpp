@@ -119,14 +119,14 @@ TEST_F(DataSetOnMapFiles, MapsLoadAndUnloadByName)
 
     DataSet().UnloadMapByHandle(65538);
     EXPECT_EQ(DataSet().MapExtent(), RectFP(-100000, -100000, 100000, 100000));
-    EXPECT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), 0u);
+    EXPECT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), KErrorNone);
     EXPECT_EQ(DataSet().LastMapHandle(), 65539u);
     }
 
 TEST_F(DataSetOnMapFiles, CopiesReadTheFilesOnTheirOwn)
     {
     const std::vector<uint64_t> ids = WriteMap(directory + "/east.hvm", { 50000, 0, 400000, 20000 });
-    ASSERT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), 0u);
+    ASSERT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), KErrorNone);
     Result result = KErrorNone;
     std::unique_ptr<FrameworkMapDataSet> copy = DataSet().Copy(result, true, true, false);
     ASSERT_NE(copy, nullptr) << result;
@@ -138,7 +138,7 @@ TEST_F(DataSetOnMapFiles, CopiesReadTheFilesOnTheirOwn)
     EXPECT_EQ(copy->MapCount(), 2u);
     EXPECT_EQ(Roads(*copy->MapDataBaseArray(nullptr)), 2u);
     // The copy's engine opens map files too.
-    EXPECT_EQ(copy->LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), 0u);
+    EXPECT_EQ(copy->LoadMapData(FilePolicy::KSharedCache, String(directory + "/east.hvm"), std::string(), nullptr), KErrorNone);
     }
 
 TEST_F(DataSetOnMapFiles, WritableMapsOfTheEnginesKinds)
@@ -153,7 +153,7 @@ TEST_F(DataSetOnMapFiles, WritableMapsOfTheEnginesKinds)
     EXPECT_EQ(DataSet().MapExtent(), RectFP(-100000, -100000, 500001, 500001));
     // The file opens as an SQLite map by name, after the map file accessor has refused it.
     DataSet().UnloadMapByHandle(65538);
-    ASSERT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(file), std::string(), nullptr), 0u);
+    ASSERT_EQ(DataSet().LoadMapData(FilePolicy::KSharedCache, String(file), std::string(), nullptr), KErrorNone);
     EXPECT_TRUE(DataSet().MapIsWritable(2));
     EXPECT_EQ(DataSet().LoadMapObject(65539, id)->Label(), "Pin");
     }
@@ -198,7 +198,7 @@ TEST_F(DataSetOnMapFilesThreads, TilesLoadWhileTheViewMovesAndWorkersDraw)
             const RectFP east = TileBounds(3857, first + 3, y, 14);
             framework.SetView(RectFP(west.min.x + 10, west.min.y + 10, east.max.x - 10, west.max.y - 10),
                               OsmScaleDenominatorFromZoomLevel(15, 512, 1.0));
-            ASSERT_EQ(loader.Run(), 0u);
+            ASSERT_EQ(loader.Run(), KErrorNone);
             editor.NewLineObject(Rounded(west.min));
             editor.MoveCurrentPoint(Rounded(east.max));
             uint64_t id = 0;
@@ -211,7 +211,7 @@ TEST_F(DataSetOnMapFilesThreads, TilesLoadWhileTheViewMovesAndWorkersDraw)
         worker.join();
     EXPECT_GT(drawn.load(), 0u);
     // Every tile is loaded once and stays: the 12 not in view are fewer than 32.
-    ASSERT_EQ(loader.Run(), 0u);
+    ASSERT_EQ(loader.Run(), KErrorNone);
     const std::shared_ptr<CMapDataBaseArray> array = DataSet().MapDataBaseArray(nullptr);
     EXPECT_EQ(array->size(), 18u);
     EXPECT_EQ(Roads(*array), 2 + 16 * 2 + 12u);

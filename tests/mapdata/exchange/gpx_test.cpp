@@ -87,21 +87,21 @@ TEST(ReadGpx, DocumentsItRefuses)
     struct Case { const char* what; std::string text; uint32_t want; };
     const Case cases[] =
         {
-        { "empty", "", 15 },
-        { "upper case root", "<GPX><wpt lat='1' lon='1'/></GPX>", 10 },
-        { "prefixed root", "<g:gpx xmlns:g='http://www.topografix.com/GPX/1/1'/>", 10 },
-        { "no element", "<?xml version='1.0'?><!-- nothing -->", 10 },
-        { "not closed", "<gpx><wpt lat='1' lon='1'>", 10 },
-        { "no lon, after good ones", Gpx("<wpt lat='1' lon='1'/><wpt lat='1'/>"), 10 },
-        { "no lat in a track", Gpx("<trk><trkseg><trkpt lon='1'/></trkseg></trk>"), 10 },
-        { "not a number", Gpx("<wpt lat='nan' lon='1'/>"), 13 },
-        { "infinite", Gpx("<wpt lat='1' lon='-inf'/>"), 13 },
-        { "beyond a double", Gpx("<wpt lat='1e999' lon='1'/>"), 13 },
-        { "beyond the pole", Gpx("<wpt lat='90.5' lon='1'/>"), 13 },
-        { "beyond the date line", Gpx("<rte><rtept lat='1' lon='180.001'/></rte>"), 13 },
+        { "empty", "", KErrorInvalidParameter },
+        { "upper case root", "<GPX><wpt lat='1' lon='1'/></GPX>", KErrorCorrupt },
+        { "prefixed root", "<g:gpx xmlns:g='http://www.topografix.com/GPX/1/1'/>", KErrorCorrupt },
+        { "no element", "<?xml version='1.0'?><!-- nothing -->", KErrorCorrupt },
+        { "not closed", "<gpx><wpt lat='1' lon='1'>", KErrorCorrupt },
+        { "no lon, after good ones", Gpx("<wpt lat='1' lon='1'/><wpt lat='1'/>"), KErrorCorrupt },
+        { "no lat in a track", Gpx("<trk><trkseg><trkpt lon='1'/></trkseg></trk>"), KErrorCorrupt },
+        { "not a number", Gpx("<wpt lat='nan' lon='1'/>"), KErrorProjectionOverflow },
+        { "infinite", Gpx("<wpt lat='1' lon='-inf'/>"), KErrorProjectionOverflow },
+        { "beyond a double", Gpx("<wpt lat='1e999' lon='1'/>"), KErrorProjectionOverflow },
+        { "beyond the pole", Gpx("<wpt lat='90.5' lon='1'/>"), KErrorProjectionOverflow },
+        { "beyond the date line", Gpx("<rte><rtept lat='1' lon='180.001'/></rte>"), KErrorProjectionOverflow },
         // Web Mercator itself reaches no further than 89.999 degrees.
-        { "at the pole", Gpx("<wpt lat='90' lon='0'/>"), 13 },
-        { "nested too deep", "<gpx>" + std::string(100000, ' ') + [] { std::string s; for (int i = 0; i < 5000; i++) s += "<a>"; return s; }(), 10 },
+        { "at the pole", Gpx("<wpt lat='90' lon='0'/>"), KErrorProjectionOverflow },
+        { "nested too deep", "<gpx>" + std::string(100000, ' ') + [] { std::string s; for (int i = 0; i < 5000; i++) s += "<a>"; return s; }(), KErrorCorrupt },
         };
     for (const Case& c: cases)
         {

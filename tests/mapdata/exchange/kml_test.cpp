@@ -24,6 +24,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_test_support.h"
+#include "support/contours.h"
 #include "support/result_of.h"
 #include "support/run_tool.h"
 #include "support/test_database.h"
@@ -71,15 +72,6 @@ Point At(double aLongitude, double aLatitude)
     {
     const Point2<double> p = WebMercator()->Project(Point2<double>(aLongitude, aLatitude));
     return Point(Round(p.x), Round(p.y));
-    }
-
-std::vector<Point> PointsOf(const MPath& aPath, unsigned aContour = 0)
-    {
-    std::vector<Point> points;
-    const ContourView contour = aPath.ContourByIndex(aContour);
-    for (unsigned i = 0; i < contour.Points(); i++)
-        points.push_back(contour.Point(i).ToPoint());
-    return points;
     }
 
 /** The shortest text that reads back as the same double. */
@@ -242,7 +234,7 @@ TEST(WriteKml, PolygonsLinesAndLayersComeBack)
     ASSERT_EQ(polygons.size(), 1u);
     EXPECT_GT(polygons[0]->ContourByIndex(0).Area(), 0);
     EXPECT_LT(polygons[0]->ContourByIndex(1).Area(), 0);
-    EXPECT_EQ(PointsOf(*polygons[0], 1), PointsOf(square, 1));
+    EXPECT_EQ(IntegerPointsOf(*polygons[0], 1), IntegerPointsOf(square, 1));
     }
 
 TEST(ReadKml, PlacemarksBecomeObjects)
@@ -266,15 +258,15 @@ TEST(ReadKml, PlacemarksBecomeObjects)
     EXPECT_EQ(objects[0]->Type(), MapObjectType::KPoint);
     EXPECT_EQ(Utf8(objects[0]->StringAttributes()), "A & B|desc=About A|open=9-17");
     EXPECT_EQ(objects[0]->FeatureInfo().Word(), (12u << 21) | 0x800);
-    EXPECT_EQ(PointsOf(*objects[0]), (std::vector<Point> { At(1.5, 2.5) }));
+    EXPECT_EQ(IntegerPointsOf(*objects[0]), (std::vector<Point> { At(1.5, 2.5) }));
     EXPECT_EQ(*objects[1]->LayerName(), String("cafes"));
-    EXPECT_EQ(PointsOf(*objects[1]), (std::vector<Point> { At(0, 0), At(1, 1), At(2, 2) }));
+    EXPECT_EQ(IntegerPointsOf(*objects[1]), (std::vector<Point> { At(0, 0), At(1, 1), At(2, 2) }));
     EXPECT_EQ(*objects[2]->LayerName(), String("pushpin"));
     // No layer: none that a search could name.
     EXPECT_EQ(*objects[3]->LayerName(), String("pushpin"));
     EXPECT_EQ(*objects[4]->LayerName(), String("land"));
     EXPECT_TRUE(objects[4]->ContourByIndex(0).Closed());
-    EXPECT_EQ(PointsOf(*objects[4]), (std::vector<Point> { At(1, 0), At(1, 1), At(0, 1), At(0, 0) }));
+    EXPECT_EQ(IntegerPointsOf(*objects[4]), (std::vector<Point> { At(1, 0), At(1, 1), At(0, 1), At(0, 0) }));
     }
 
 TEST(ReadKml, ADataWithoutAValueKeepsNone)
@@ -289,10 +281,10 @@ TEST(ReadKml, DocumentsItRefuses)
     struct Case { const char* what; std::string text; uint32_t want; };
     const Case cases[] =
         {
-        { "no points", Kml("<Placemark><Point><coordinates> </coordinates></Point></Placemark>"), 15 },
-        { "not a number", Kml("<Placemark><Point><coordinates>nan,1</coordinates></Point></Placemark>"), 13 },
-        { "beyond the date line", Kml("<Placemark><Point><coordinates>181,1</coordinates></Point></Placemark>"), 13 },
-        { "beyond a double", Kml("<Placemark><Point><coordinates>1,1e999</coordinates></Point></Placemark>"), 13 },
+        { "no points", Kml("<Placemark><Point><coordinates> </coordinates></Point></Placemark>"), KErrorInvalidParameter },
+        { "not a number", Kml("<Placemark><Point><coordinates>nan,1</coordinates></Point></Placemark>"), KErrorProjectionOverflow },
+        { "beyond the date line", Kml("<Placemark><Point><coordinates>181,1</coordinates></Point></Placemark>"), KErrorProjectionOverflow },
+        { "beyond a double", Kml("<Placemark><Point><coordinates>1,1e999</coordinates></Point></Placemark>"), KErrorProjectionOverflow },
         // Misplaced elements: the XML code of error 0, at line 1 and the column where the element
         // starts, counted from 0; Kml() puts the body at column 92.
         { "extended data in the document", Kml("<ExtendedData/>"), XmlResult(0, 1, 92) },
@@ -365,7 +357,7 @@ TEST(ReadKml, NumbersAreTheSameInEveryLocale)
     {
     // A comma separates fields: "1,5" is a longitude of 1 and a latitude of 5.
     const auto db = MapOfKml(Kml("<Placemark><Point><coordinates>1,5 2.5,7</coordinates></Point></Placemark>"));
-    EXPECT_EQ(PointsOf(*ObjectsOf(*db)[0]), (std::vector<Point> { At(1, 5), At(2.5, 7) }));
+    EXPECT_EQ(IntegerPointsOf(*ObjectsOf(*db)[0]), (std::vector<Point> { At(1, 5), At(2.5, 7) }));
     }
 
 TEST(ReadKml, NamesHoldingMarkupComeBackAsText)
@@ -413,7 +405,7 @@ TEST(ReadKml, FilesOfOthersHoldWhatTheySay)
     EXPECT_EQ(objects[0]->Type(), MapObjectType::KPolygon);
     EXPECT_EQ(objects[0]->Contours(), 3u);
     EXPECT_EQ(Utf8(objects[0]->StringAttributes()), "|prop0=value0|prop1=val2");
-    EXPECT_EQ(PointsOf(*objects[0], 0), (std::vector<Point> { At(102, 2), At(103, 2), At(103, 3), At(102, 3) }));
+    EXPECT_EQ(IntegerPointsOf(*objects[0], 0), (std::vector<Point> { At(102, 2), At(103, 2), At(103, 3), At(102, 3) }));
 
     const auto cdata = MapOfKml(FileContents(NpmFile("tokml/test/data/cdata.kml")));
     EXPECT_EQ(Utf8(ObjectsOf(*cdata)[0]->StringAttributes()), "|prop0=<h1>test</h1>|<h1>prop1</h1>=val2");
@@ -430,7 +422,7 @@ TEST(ReadKml, FilesOfOthersHoldWhatTheySay)
         return found == named.end() ? nullptr : found->get();
         };
     ASSERT_NE(labelled("Simple placemark"), nullptr);
-    EXPECT_EQ(PointsOf(*labelled("Simple placemark")), (std::vector<Point> { At(-122.0822035425683, 37.42228990140251) }));
+    EXPECT_EQ(IntegerPointsOf(*labelled("Simple placemark")), (std::vector<Point> { At(-122.0822035425683, 37.42228990140251) }));
     EXPECT_EQ(labelled("Descriptive HTML"), nullptr);
     // What follows it in the file: the paths and the polygons.
     ASSERT_NE(labelled("Tessellated"), nullptr);
@@ -447,7 +439,7 @@ std::vector<std::pair<std::string, Point2<double>>> PointsInDegrees(CMapDataBase
     aDataBase.FindInLayer(String(aLayer), ClipRegion(Rect()), objects, nullptr);
     std::vector<std::pair<std::string, Point2<double>>> points;
     for (const auto& object: objects)
-        for (const Point& p: PointsOf(*object))
+        for (const Point& p: IntegerPointsOf(*object))
             points.emplace_back(object->Label().CreateUtf8String(), aDataBase.MapCoordinatesToDegrees(Point2<double>(p)));
     return points;
     }

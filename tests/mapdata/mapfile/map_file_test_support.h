@@ -156,7 +156,7 @@ inline std::vector<uint64_t> Ids(const Objects& aObjects)
     }
 
 /** The points of one contour as the writer describes them. */
-inline std::vector<MapFilePoint> PointsOf(const HalvorineCore::MPath& aPath, unsigned aContour)
+inline std::vector<MapFilePoint> FilePointsOf(const HalvorineCore::MPath& aPath, unsigned aContour)
     {
     std::vector<MapFilePoint> points;
     const HalvorineCore::ContourView contour = aPath.ContourByIndex(aContour);

@@ -207,11 +207,11 @@ TEST(MapFileTree, DamagedTrees)
     struct Patch { const char* name; size_t at; uint64_t value; unsigned width; uint32_t want; };
     const Patch patches[] =
         {
-        { "a child before its parent", firstChild, 1, 4, 10 },
-        { "a child at its parent", firstChild, root - table, 4, 10 },
-        { "a child beyond the table", secondChild, 0x10000000, 4, 10 },
-        { "an object count beyond the table", objectCount, 0x01000000, 4, 10 },
-        { "a split count beyond the table", root, 0xFFFF, 2, 10 },
+        { "a child before its parent", firstChild, 1, 4, KErrorCorrupt },
+        { "a child at its parent", firstChild, root - table, 4, KErrorCorrupt },
+        { "a child beyond the table", secondChild, 0x10000000, 4, KErrorCorrupt },
+        { "an object count beyond the table", objectCount, 0x01000000, 4, KErrorCorrupt },
+        { "a split count beyond the table", root, 0xFFFF, 2, KErrorCorrupt },
         };
     for (const Patch& p: patches)
         {

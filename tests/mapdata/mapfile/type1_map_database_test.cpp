@@ -91,16 +91,16 @@ TEST(MapFileContainer, HeaderFailures)
     struct Case { const char* name; Bytes bytes; uint32_t want; };
     const Case cases[] =
         {
-        { "empty", Bytes(), 11 },
-        { "three bytes", Hex("48 56 6d"), 11 },
-        { "other magic", Hex("48 56 6d 32 0008 0000 04 00000000 0000"), 11 },
-        { "major 9", Hex("48 56 6d 31 0009 0000 04 00000000 0000"), 16 },
-        { "major 3", Hex("48 56 6d 31 0003 0000 0000"), 16 },
-        { "width 6", Hex("48 56 6d 31 0006 0000 06 0000"), 10 },
-        { "width 3", Hex("48 56 6d 31 0005 0001 03 0000"), 10 },
-        { "no global table", Hex("48 56 6d 31 0004 0002 0000"), 10 },
-        { "directory longer than the file", Hex("48 56 6d 31 0004 0002 0005 0000 00000010"), 10 },
-        { "table beyond the end", Hex("48 56 6d 31 0004 0002 0001 0000 00001000"), 10 },
+        { "empty", Bytes(), KErrorUnknownDataFormat },
+        { "three bytes", Hex("48 56 6d"), KErrorUnknownDataFormat },
+        { "other magic", Hex("48 56 6d 32 0008 0000 04 00000000 0000"), KErrorUnknownDataFormat },
+        { "major 9", Hex("48 56 6d 31 0009 0000 04 00000000 0000"), KErrorUnknownVersion },
+        { "major 3", Hex("48 56 6d 31 0003 0000 0000"), KErrorUnknownVersion },
+        { "width 6", Hex("48 56 6d 31 0006 0000 06 0000"), KErrorCorrupt },
+        { "width 3", Hex("48 56 6d 31 0005 0001 03 0000"), KErrorCorrupt },
+        { "no global table", Hex("48 56 6d 31 0004 0002 0000"), KErrorCorrupt },
+        { "directory longer than the file", Hex("48 56 6d 31 0004 0002 0005 0000 00000010"), KErrorCorrupt },
+        { "table beyond the end", Hex("48 56 6d 31 0004 0002 0001 0000 00001000"), KErrorCorrupt },
         };
     for (const Case& c: cases)
         EXPECT_EQ(OpenFailure(c.bytes), c.want) << c.name;

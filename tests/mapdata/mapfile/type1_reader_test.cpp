@@ -89,7 +89,7 @@ TEST(MapFileRecords, SinglePoint)
     const MapObject& point = *objects[0];
     EXPECT_EQ(point.Type(), MapObjectType::KPoint);
     ASSERT_EQ(point.Contours(), 1u);
-    EXPECT_EQ(PointsOf(point, 0), (Points { { 100, 200 } }));
+    EXPECT_EQ(FilePointsOf(point, 0), (Points { { 100, 200 } }));
     EXPECT_FALSE(point.ContourByIndex(0).Closed());
     EXPECT_EQ(point.FeatureInfo().Word(), 0x800u);
     EXPECT_EQ(point.StringAttributes().Length(), 0u);
@@ -123,8 +123,8 @@ TEST(MapFileRecords, DeltaCodedPolygonWithTwoContours)
     const MapObject& polygon = *objects[0];
     EXPECT_EQ(polygon.Type(), MapObjectType::KPolygon);
     ASSERT_EQ(polygon.Contours(), 2u);
-    EXPECT_EQ(PointsOf(polygon, 0), (Points { { 0, 0 }, { 10, 0 }, { 10, 10 } }));
-    EXPECT_EQ(PointsOf(polygon, 1), (Points { { 20, 20 }, { 30, 20 }, { 30, 30 }, { 20, 30 } }));
+    EXPECT_EQ(FilePointsOf(polygon, 0), (Points { { 0, 0 }, { 10, 0 }, { 10, 10 } }));
+    EXPECT_EQ(FilePointsOf(polygon, 1), (Points { { 20, 20 }, { 30, 20 }, { 30, 30 }, { 20, 30 } }));
     EXPECT_TRUE(polygon.ContourByIndex(0).Closed());
     EXPECT_TRUE(polygon.ContourByIndex(1).Closed());
     }
@@ -134,14 +134,14 @@ TEST(MapFileRecords, StringReferences)
     struct Case { const char* name; Bytes text; std::string want; uint32_t failure; };
     const Case cases[] =
         {
-        { "two references", Hex("41 00 3d 03 01"), std::string("A\0s2\0s0", 7), 0 },
+        { "two references", Hex("41 00 3d 03 01"), std::string("A\0s2\0s0", 7), KErrorNone },
         // The third unit is examined only when it is the last.
-        { "one reference after an empty label", Hex("00 3d 01"), std::string("\0s0", 3), 0 },
-        { "two references after an empty label", Hex("00 3d 01 02"), std::string("\0=\x01\x02", 4), 0 },
-        { "a NUL among them", Hex("41 00 3d 01 00 02"), std::string("A\0=\x01\0\x02", 6), 0 },
-        { "no NUL before", Hex("41 3d 01 02"), std::string("A=\x01\x02", 4), 0 },
-        { "after items", Hex("41 00 6b 3d 76 00 3d 02"), std::string("A\0k=v\0s1", 8), 0 },
-        { "a missing string", Hex("41 00 3d 04"), "", 10 },
+        { "one reference after an empty label", Hex("00 3d 01"), std::string("\0s0", 3), KErrorNone },
+        { "two references after an empty label", Hex("00 3d 01 02"), std::string("\0=\x01\x02", 4), KErrorNone },
+        { "a NUL among them", Hex("41 00 3d 01 00 02"), std::string("A\0=\x01\0\x02", 6), KErrorNone },
+        { "no NUL before", Hex("41 3d 01 02"), std::string("A=\x01\x02", 4), KErrorNone },
+        { "after items", Hex("41 00 6b 3d 76 00 3d 02"), std::string("A\0k=v\0s1", 8), KErrorNone },
+        { "a missing string", Hex("41 00 3d 04"), "", KErrorCorrupt },
         };
     for (const Case& c: cases)
         {
@@ -208,7 +208,7 @@ TEST(MapFileRecords, Arrays)
     EXPECT_EQ(array->Bitmap()->Height(), 2);
     EXPECT_EQ(array->Bitmap()->RowBytes(), 2);
     EXPECT_EQ(*array->BitmapTransform(), AffineTransform(100, 0, 0, 50, 0, 0));
-    EXPECT_EQ(PointsOf(*array, 0), (Points { { 0, 0 }, { 0, 100 }, { 200, 100 }, { 200, 0 } }));
+    EXPECT_EQ(FilePointsOf(*array, 0), (Points { { 0, 0 }, { 0, 100 }, { 200, 100 }, { 200, 0 } }));
     EXPECT_TRUE(array->ContourByIndex(0).Closed());
 
     // Format 3: deflated, not differences, with a palette; two bytes a value.
@@ -235,17 +235,17 @@ TEST(MapFileRecords, ArrayFailures)
     Bytes truncatedRecord = ArrayRecord(0, Bytes(100, 7), 1, 10, 10);
     const Case cases[] =
         {
-        { "format 4", ArrayRecord(4, Hex("00"), 1, 1, 1), 7 },
-        { "no palettes", ArrayRecord(2, Hex("00"), 1, 1, 1, 0), 10 },
-        { "bytes per value 0", ArrayRecord(0, Bytes(), 0, 1, 1), 10 },
-        { "negative columns", ArrayRecord(0, Bytes(), 1, -1, 1), 10 },
-        { "negative rows", ArrayRecord(0, Bytes(), 1, 1, -2), 10 },
-        { "raw size not B x columns x rows", ArrayRecord(0, Hex("01 02 03"), 1, 2, 2), 10 },
-        { "product beyond 64 bits", ArrayRecord(1, Deflated(Hex("00")), 0xFFFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF), 10 },
-        { "more than zlib can inflate to", ArrayRecord(1, Deflated(Hex("00")), 1, 100000, 100000), 10 },
-        { "broken zlib", ArrayRecord(1, Hex("78 9c 00 01 02 03 04"), 1, 2, 2), 10 },
-        { "zlib of another length", ArrayRecord(1, Deflated(Hex("01 02 03")), 1, 2, 2), 10 },
-        { "data beyond the record", Join(Record(0x03, Int32s({ 0, 0, 200, 100, 0, 100, 1, 10, 10 })), Bytes(100, 0)), 10 },
+        { "format 4", ArrayRecord(4, Hex("00"), 1, 1, 1), KErrorUnimplemented },
+        { "no palettes", ArrayRecord(2, Hex("00"), 1, 1, 1, 0), KErrorCorrupt },
+        { "bytes per value 0", ArrayRecord(0, Bytes(), 0, 1, 1), KErrorCorrupt },
+        { "negative columns", ArrayRecord(0, Bytes(), 1, -1, 1), KErrorCorrupt },
+        { "negative rows", ArrayRecord(0, Bytes(), 1, 1, -2), KErrorCorrupt },
+        { "raw size not B x columns x rows", ArrayRecord(0, Hex("01 02 03"), 1, 2, 2), KErrorCorrupt },
+        { "product beyond 64 bits", ArrayRecord(1, Deflated(Hex("00")), 0xFFFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF), KErrorCorrupt },
+        { "more than zlib can inflate to", ArrayRecord(1, Deflated(Hex("00")), 1, 100000, 100000), KErrorCorrupt },
+        { "broken zlib", ArrayRecord(1, Hex("78 9c 00 01 02 03 04"), 1, 2, 2), KErrorCorrupt },
+        { "zlib of another length", ArrayRecord(1, Deflated(Hex("01 02 03")), 1, 2, 2), KErrorCorrupt },
+        { "data beyond the record", Join(Record(0x03, Int32s({ 0, 0, 200, 100, 0, 100, 1, 10, 10 })), Bytes(100, 0)), KErrorCorrupt },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ReadFailure(FileWithRecords({ c.record })), c.want) << c.name;
@@ -262,14 +262,14 @@ TEST(MapFileRecords, RecordFailures)
     struct Case { const char* name; Bytes record; uint32_t want; };
     const Case cases[] =
         {
-        { "a point smaller than its box", Hex("0000000c 00 00000064 000000c8"), 10 },
-        { "a line smaller than its box", Hex("00000014 01 00000000 00000000 00000001 00000001"), 10 },
-        { "points beyond the record", Record(0x01, Join(Int32s({ 0, 0, 5, 5 }), Join(Hex("03"), Int32s({ 0, 0, 5, 5 })))), 10 },
-        { "contour ends that go down", Record(0x21, Join(Int32s({ 0, 0, 5, 5 }), Join(Hex("02 02 01"), Int32s({ 0, 0, 5, 5 })))), 10 },
-        { "contours beyond the record", Record(0xA1, Join(Int32s({ 0, 0, 5, 5 }), Int32s({ 0x7FFFFFFF, 1 }))), 10 },
-        { "a step beyond 32 bits", Record(0x05, Join(Int32s({ 0, 0, 5, 5 }), Join(Hex("02"), Join(Int32s({ 0x7FFFFFF0, 0 }), Hex("7fff 0000"))))), 10 },
-        { "a text longer than the record", Record(0x11, Join(Int32s({ 0, 0, 5, 5 }), Hex("ff 00001000 41 42"))), 10 },
-        { "a feature word beyond the record", Hex("0000000f 08 00000000 00000000 0000"), 10 },
+        { "a point smaller than its box", Hex("0000000c 00 00000064 000000c8"), KErrorCorrupt },
+        { "a line smaller than its box", Hex("00000014 01 00000000 00000000 00000001 00000001"), KErrorCorrupt },
+        { "points beyond the record", Record(0x01, Join(Int32s({ 0, 0, 5, 5 }), Join(Hex("03"), Int32s({ 0, 0, 5, 5 })))), KErrorCorrupt },
+        { "contour ends that go down", Record(0x21, Join(Int32s({ 0, 0, 5, 5 }), Join(Hex("02 02 01"), Int32s({ 0, 0, 5, 5 })))), KErrorCorrupt },
+        { "contours beyond the record", Record(0xA1, Join(Int32s({ 0, 0, 5, 5 }), Int32s({ 0x7FFFFFFF, 1 }))), KErrorCorrupt },
+        { "a step beyond 32 bits", Record(0x05, Join(Int32s({ 0, 0, 5, 5 }), Join(Hex("02"), Join(Int32s({ 0x7FFFFFF0, 0 }), Hex("7fff 0000"))))), KErrorCorrupt },
+        { "a text longer than the record", Record(0x11, Join(Int32s({ 0, 0, 5, 5 }), Hex("ff 00001000 41 42"))), KErrorCorrupt },
+        { "a feature word beyond the record", Hex("0000000f 08 00000000 00000000 0000"), KErrorCorrupt },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ReadFailure(FileWithRecords({ c.record, KSinglePoint })), c.want) << c.name;
@@ -281,7 +281,7 @@ TEST(MapFileRecords, RecordsLongerThanTheirFieldsAreSkippedToTheirEnd)
     PutBigEndianAt(padded, 0, padded.size(), 4);
     const Objects objects = Read(FileWithRecords({ padded, KSinglePoint, padded }));
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(PointsOf(*objects[1], 0), (Points { { 100, 200 } }));
+    EXPECT_EQ(FilePointsOf(*objects[1], 0), (Points { { 100, 200 } }));
     EXPECT_EQ(objects[2]->Id(), objects[0]->Id() + padded.size() + KSinglePoint.size());
     }
 
@@ -293,9 +293,9 @@ TEST(MapFileRecords, CountWidthsAndFeatureWords)
     const Objects objects = Read(FileWithRecords({ twoBytes, fourBytes }));
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0]->FeatureInfo().Word(), 0x1C9u);
-    EXPECT_EQ(PointsOf(*objects[0], 0), (Points { { 0, 0 }, { 9, 9 } }));
+    EXPECT_EQ(FilePointsOf(*objects[0], 0), (Points { { 0, 0 }, { 9, 9 } }));
     ASSERT_EQ(objects[1]->Contours(), 1u);
-    EXPECT_EQ(PointsOf(*objects[1], 0), (Points { { 0, 0 }, { 9, 0 }, { 9, 9 } }));
+    EXPECT_EQ(FilePointsOf(*objects[1], 0), (Points { { 0, 0 }, { 9, 0 }, { 9, 9 } }));
     }
 
 TEST(MapFileRecords, WholeMetres)
@@ -309,9 +309,9 @@ TEST(MapFileRecords, WholeMetres)
     auto db = OpenMapFile(file);
     const Objects objects = Search(*db, "layer");
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(PointsOf(*objects[0], 0), (Points { { 320, 640 }, { 352, 672 } }));
-    EXPECT_EQ(PointsOf(*objects[1], 0), (Points { { 320, 640 }, { 352, 672 } }));
-    EXPECT_EQ(PointsOf(*objects[2], 0), (Points { { 320, 640 } }));
+    EXPECT_EQ(FilePointsOf(*objects[0], 0), (Points { { 320, 640 }, { 352, 672 } }));
+    EXPECT_EQ(FilePointsOf(*objects[1], 0), (Points { { 320, 640 }, { 352, 672 } }));
+    EXPECT_EQ(FilePointsOf(*objects[2], 0), (Points { { 320, 640 } }));
     // Boxes are scaled before the clip test.
     EXPECT_EQ(Search(*db, "layer", Rect(352, 672, 400, 700)).size(), 0u);
     EXPECT_EQ(Search(*db, "layer", Rect(351, 671, 400, 700)).size(), 3u);
@@ -419,7 +419,7 @@ TEST(MapFileRecords, ClipOperations)
         EXPECT_EQ(objects[0]->Contours(), operation == 1 ? 2u : 1u) << operation;
         if (operation != 1)
             {
-            EXPECT_EQ(PointsOf(*objects[0], 0), u) << operation;
+            EXPECT_EQ(FilePointsOf(*objects[0], 0), u) << operation;
             }
         EXPECT_EQ(objects[0]->Id(), file.layout.Id(MapFileObjectRef::InLayer(0, 0)));
         }
@@ -453,20 +453,20 @@ TEST(MapFileRecords, ObjectsInAnArena)
             EXPECT_EQ(objects[i]->Projection(), arena ? nullptr : db->Projection());
             }
         EXPECT_TRUE(dynamic_cast<CType1Array*>(objects[4].get()));
-        EXPECT_EQ(PointsOf(*objects[0], 0), (Points { { 1, 2 } }));
-        EXPECT_EQ(PointsOf(*objects[1], 0), (Points { { 1, 1 }, { 2, 2 } }));
+        EXPECT_EQ(FilePointsOf(*objects[0], 0), (Points { { 1, 2 } }));
+        EXPECT_EQ(FilePointsOf(*objects[1], 0), (Points { { 1, 1 }, { 2, 2 } }));
         EXPECT_EQ(objects[2]->StringAttributes().CreateUtf8String(), std::string(100, 'x'));
-        EXPECT_EQ(PointsOf(*objects[3], 1), (Points { { 1, 1 }, { 2, 1 }, { 2, 2 } }));
+        EXPECT_EQ(FilePointsOf(*objects[3], 1), (Points { { 1, 1 }, { 2, 1 }, { 2, 2 } }));
         // Writable views change the object's own points.
         WritableContourView contour = objects[3]->WritableContour(1);
         contour.SetPoint(0, OutlinePoint(7, 7));
-        EXPECT_EQ(PointsOf(*objects[3], 1).front(), (MapFilePoint { 7, 7 }));
+        EXPECT_EQ(FilePointsOf(*objects[3], 1).front(), (MapFilePoint { 7, 7 }));
         // Heap copies of arena objects may outlive the arena.
         Result error = KErrorNone;
         std::unique_ptr<MapObject> copy = objects[3]->Copy(error);
         objects.clear();
         allocator.reset();
-        EXPECT_EQ(PointsOf(*copy, 0), (Points { { 0, 0 }, { 5, 0 }, { 5, 5 } }));
+        EXPECT_EQ(FilePointsOf(*copy, 0), (Points { { 0, 0 }, { 5, 0 }, { 5, 5 } }));
         }
     }
 
@@ -487,7 +487,7 @@ TEST(MapFileRecords, LoadObjectById)
         const std::unique_ptr<MapObject> object = db->LoadObjectById(id);
         EXPECT_EQ(object->Id(), id);
         EXPECT_EQ(*object->LayerName(), *db->Layer(layer));
-        EXPECT_EQ(PointsOf(*object, 0), map.layers[layer].full.objects[index].contours[0]);
+        EXPECT_EQ(FilePointsOf(*object, 0), map.layers[layer].full.objects[index].contours[0]);
         }
     EXPECT_FALSE(db->Reader().IsOpen());
     EXPECT_EQ(ResultOf([&] { db->LoadObjectById(file.layout.Id(MapFileObjectRef::InLayer(1, 1))); }), KErrorNotFound);
@@ -509,7 +509,7 @@ TEST(MapFileRecords, HandMadeFiles)
         {
         const auto& [failure, objects] = expected.at(name);
         ASSERT_EQ(OpenFailure(bytes), failure) << name;
-        if (failure == 0)
+        if (failure == KErrorNone)
             {
             EXPECT_EQ(Read(bytes).size(), objects) << name;
             }
@@ -524,8 +524,8 @@ TEST(MapFileRecords, HandMadeFiles)
     EXPECT_FALSE(wide.Bitmap());
     EXPECT_EQ(Bytes(wide.Values(), wide.Values() + 8), Hex("01020304 05060708"));
     objects = Read(byName.at("whole_metres"));
-    EXPECT_EQ(PointsOf(*objects.at(0), 0), (Points { { 320, 640 }, { 352, 672 } }));
-    EXPECT_EQ(PointsOf(*objects.at(1), 0), (Points { { 3200, 6400 } }));
+    EXPECT_EQ(FilePointsOf(*objects.at(0), 0), (Points { { 320, 640 }, { 352, 672 } }));
+    EXPECT_EQ(FilePointsOf(*objects.at(1), 0), (Points { { 3200, 6400 } }));
     objects = Read(byName.at("string_references"));
     EXPECT_EQ(objects.at(0)->StringAttributes().CreateUtf8String(), std::string("A\0s2\0s0", 7));
     }

@@ -343,7 +343,7 @@ class Expectation
             {
             const auto& array = dynamic_cast<const CType1Array&>(aFound);
             const Rect extent = Box(aObject);
-            EXPECT_EQ(PointsOf(array, 0), (Points { { extent.min.x, extent.min.y }, { extent.min.x, extent.max.y }, { extent.max.x, extent.max.y },
+            EXPECT_EQ(FilePointsOf(array, 0), (Points { { extent.min.x, extent.min.y }, { extent.min.x, extent.max.y }, { extent.max.x, extent.max.y },
                                                     { extent.max.x, extent.min.y } }));
             const std::vector<uint8_t>& values = aObject.array.values;
             EXPECT_TRUE(std::equal(values.begin(), values.end(), array.Values()));
@@ -361,7 +361,7 @@ class Expectation
             Points want;
             for (const MapFilePoint& p: aObject.contours[c])
                 want.push_back({ p.x * m_scale, p.y * m_scale });
-            EXPECT_EQ(PointsOf(aFound, c), want);
+            EXPECT_EQ(FilePointsOf(aFound, c), want);
             EXPECT_EQ(aFound.ContourByIndex(c).Closed(), aObject.type == MapFileObjectType::KPolygon);
             }
         }

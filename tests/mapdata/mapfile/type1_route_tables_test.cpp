@@ -72,7 +72,7 @@ TEST(MapFileRouteTables, ChainedContractionHierarchyBlocks)
             {
             const uint64_t id = file.layout.Id(MapFileObjectRef::InRouteTable(11, block, i));
             EXPECT_EQ(objects[i]->Id(), id);
-            EXPECT_EQ(PointsOf(*objects[i], 0), table.blocks[block].layer.objects[i].contours[0]);
+            EXPECT_EQ(FilePointsOf(*objects[i], 0), table.blocks[block].layer.objects[i].contours[0]);
             EXPECT_EQ(*db->LoadObjectById(id)->LayerName(), String(name.c_str()));
             }
         // Each route layer is a data set of its block: its data runs to the next block or, for
@@ -166,7 +166,7 @@ TEST(MapFileRouteTables, CompactTable)
     EXPECT_EQ(db->LayerIndex(String("_route")), 1);
     EXPECT_EQ(Search(*db, "_route").size(), 1u);
     const uint64_t id = file.layout.Id(MapFileObjectRef::InRouteTable(18, 0, 1));
-    EXPECT_EQ(PointsOf(*db->LoadObjectById(id), 0), (Points { { 5, 0 }, { 15, 10 } }));
+    EXPECT_EQ(FilePointsOf(*db->LoadObjectById(id), 0), (Points { { 5, 0 }, { 15, 10 } }));
     EXPECT_EQ(db->MetaData()->routeTableType, 11);
 
     // A first value below 8 or a second one not 0: the table is passed over.
@@ -196,11 +196,11 @@ TEST(MapFileRouteTables, DamagedTables)
     struct Patch { const char* name; size_t at; uint64_t value; unsigned width; uint32_t want; };
     const Patch patches[] =
         {
-        { "a block version of 4", block + 8, 4, 1, 11 },
-        { "the next offset inside the fields read", block, 10, 4, 10 },
-        { "the next offset's field beyond the table", block, 0x100000, 4, 10 },
-        { "the next block beyond the file", block + headerLength - 4, 0x100000, 4, 10 },
-        { "a route layer beyond the table", second + 4, 0x100000, 4, 10 },
+        { "a block version of 4", block + 8, 4, 1, KErrorUnknownDataFormat },
+        { "the next offset inside the fields read", block, 10, 4, KErrorCorrupt },
+        { "the next offset's field beyond the table", block, 0x100000, 4, KErrorCorrupt },
+        { "the next block beyond the file", block + headerLength - 4, 0x100000, 4, KErrorCorrupt },
+        { "a route layer beyond the table", second + 4, 0x100000, 4, KErrorCorrupt },
         };
     for (const Patch& p: patches)
         {

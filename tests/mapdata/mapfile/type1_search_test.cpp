@@ -300,7 +300,7 @@ TEST(MapFileFindStreets, WithoutTheStreetIndexTheBaseSearchRuns)
         ASSERT_EQ(base.size(), 1u);
         ASSERT_EQ(own.size(), 1u);
         EXPECT_EQ(base[0]->Label(), own[0]->Label());
-        EXPECT_EQ(PointsOf(*base[0], 0), PointsOf(*own[0], 0));
+        EXPECT_EQ(FilePointsOf(*base[0], 0), FilePointsOf(*own[0], 0));
         EXPECT_EQ(AddressRelevanceData(base[0]->UserData().Value()).cityMatch, AddressRelevanceData(own[0]->UserData().Value()).cityMatch);
         }
     }

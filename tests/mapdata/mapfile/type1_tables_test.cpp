@@ -98,18 +98,18 @@ TEST(MapFileGlobalTable, Failures)
     struct Case { const char* name; size_t offset; uint8_t value; uint32_t want; };
     const Case cases[] =
         {
-        { "first check byte", 0, 0, 7 },
-        { "second check byte", pointFormat + 2, 0, 7 },
-        { "third check byte", pointFormat + 3, 0, 7 },
-        { "point format 5", pointFormat, 5, 16 },
-        { "point format 0", pointFormat, 0, 16 },
+        { "first check byte", 0, 0, KErrorUnimplemented },
+        { "second check byte", pointFormat + 2, 0, KErrorUnimplemented },
+        { "third check byte", pointFormat + 3, 0, KErrorUnimplemented },
+        { "point format 5", pointFormat, 5, KErrorUnknownVersion },
+        { "point format 0", pointFormat, 0, KErrorUnknownVersion },
         };
     for (const Case& c: cases)
         EXPECT_EQ(OpenFailure(PatchedGlobal(file, c.offset, c.value)), c.want) << c.name;
-    EXPECT_EQ(OpenFailure(PatchedGlobal(file, pointFormat, 2)), 0u);
+    EXPECT_EQ(OpenFailure(PatchedGlobal(file, pointFormat, 2)), KErrorNone);
     MapFileDescription map = Versioned(8, 3);
     map.globalTable = false;
-    EXPECT_EQ(OpenFailure(WriteMapFile(map).bytes), 10u);
+    EXPECT_EQ(OpenFailure(WriteMapFile(map).bytes), KErrorCorrupt);
     }
 
 TEST(MapFileProjectionTable, Types)
@@ -161,10 +161,11 @@ TEST(MapFileProjectionTable, Types)
 TEST(MapFileProjectionTable, UnknownAndUnimplementedTypes)
     {
     struct Case { uint32_t type; std::string proj4; uint32_t want; };
-    const Case cases[] = { { 0, "", 0 }, { 1, "", 0 }, { 11, "", 0 }, { 0xFFFFFFFF, "", 0 }, { 2, "", 7 }, { 3, "", 7 },
+    const Case cases[] = { { 0, "", KErrorNone }, { 1, "", KErrorNone }, { 11, "", KErrorNone }, { 0xFFFFFFFF, "", KErrorNone },
+                           { 2, "", KErrorUnimplemented }, { 3, "", KErrorUnimplemented },
                            // Not a proj4 text: PROJ would look the name up in its database.
-                           { 10, "EPSG:3857", 10 }, { 10, "WGS 84", 10 }, { 10, "", 10 },
-                           { 10, "+proj=nonsense", 7 } };
+                           { 10, "EPSG:3857", KErrorCorrupt }, { 10, "WGS 84", KErrorCorrupt }, { 10, "", KErrorCorrupt },
+                           { 10, "+proj=nonsense", KErrorUnimplemented } };
     for (const Case& c: cases)
         {
         MapFileDescription map = Versioned(8, 3);
@@ -247,7 +248,7 @@ TEST(MapFileLayerTable, WithoutLowResolutionTable)
     EXPECT_EQ(db->LoadObjectById(file.layout.Id(MapFileObjectRef::InLayer(0, 0)))->LayerName(), RefCountedString("layer"));
 
     map.layers[0].extras[1].type = 2;
-    EXPECT_EQ(OpenFailure(WriteMapFile(map).bytes), 10u);
+    EXPECT_EQ(OpenFailure(WriteMapFile(map).bytes), KErrorCorrupt);
     }
 
 TEST(MapFileLayerTable, OffsetsThatGoDownAreCorrupt)
@@ -260,11 +261,11 @@ TEST(MapFileLayerTable, OffsetsThatGoDownAreCorrupt)
     const size_t second = first + 4 + 1 + 7;
     PutBigEndianAt(file.bytes, first, file.layout.layers[1].full.offset, 4);
     PutBigEndianAt(file.bytes, second, file.layout.layers[0].full.offset, 4);
-    EXPECT_EQ(OpenFailure(file.bytes), 10u);
+    EXPECT_EQ(OpenFailure(file.bytes), KErrorCorrupt);
     // An offset beyond the table.
     file = WriteMapFile(map);
     PutBigEndianAt(file.bytes, second, 100000, 4);
-    EXPECT_EQ(OpenFailure(file.bytes), 10u);
+    EXPECT_EQ(OpenFailure(file.bytes), KErrorCorrupt);
     }
 
 TEST(MapFileLowResolutionTable, LevelsOfDetail)
@@ -369,7 +370,7 @@ TEST(MapFileStringTable, Failures)
     MapFile file = WriteMapFile(map);
     const size_t table = file.layout.TablePosition(5);
     PutBigEndianAt(file.bytes, table, 0x40000000, 4);
-    EXPECT_EQ(OpenFailure(file.bytes), 10u);
+    EXPECT_EQ(OpenFailure(file.bytes), KErrorCorrupt);
     // Strings beyond the ones kept in memory are read from their positions, which must lie in the table.
     std::vector<std::string> strings(65537, "x");
     map.strings = strings;

@@ -328,7 +328,7 @@ TEST(TextIndex, DamagedTriesFail)
     // A sound chain, read partly at opening and partly on demand.
     const std::vector<HandMadeIndexNode> chain = Chain(8);
     std::vector<uint64_t> ids;
-    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, chain), "aaaa", 1, &ids), 0u);
+    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, chain), "aaaa", 1, &ids), KErrorNone);
     EXPECT_EQ(ids, (std::vector<uint64_t> { 1003, 1004, 1005, 1006, 1007 }));
 
     // A child that points back, among the preloaded levels and deeper, or at its own node.
@@ -339,23 +339,23 @@ TEST(TextIndex, DamagedTriesFail)
             {
             std::vector<HandMadeIndexNode> nodes = chain;
             nodes[from].placedChildren[0] = positions[to];
-            EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, nodes), "a", 1), 10u) << from << " to " << to;
+            EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, nodes), "a", 1), KErrorCorrupt) << from << " to " << to;
             }
     // A child beyond the end of the index.
     std::vector<HandMadeIndexNode> beyond = chain;
     beyond[7].placedChildren[0] = 1 << 20;
-    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, beyond), "a", 1), 10u);
+    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, beyond), "a", 1), KErrorCorrupt);
     // Counts beyond the index.
     std::vector<uint8_t> bytes = HandMadeTextIndex({ }, chain);
     PutBigEndianAt(bytes, 4 + 1, 0x10000000, 4);
-    EXPECT_EQ(IndexFailure(bytes, "a", 1), 10u);
+    EXPECT_EQ(IndexFailure(bytes, "a", 1), KErrorCorrupt);
     bytes = HandMadeTextIndex({ "name" }, chain);
     PutBigEndianAt(bytes, 0, 0x10000000, 4);
-    EXPECT_EQ(IndexFailure(bytes, "a", 1), 10u);
+    EXPECT_EQ(IndexFailure(bytes, "a", 1), KErrorCorrupt);
     // Cut short.
     bytes = HandMadeTextIndex({ }, chain);
     bytes.resize(bytes.size() - 3);
-    EXPECT_NE(IndexFailure(bytes, "aaaaaaaa", 0), 0u);
+    EXPECT_NE(IndexFailure(bytes, "aaaaaaaa", 0), KErrorNone);
     }
 
 TEST(TextIndex, PathsAreAtMost1024NodesDeep)
@@ -363,10 +363,10 @@ TEST(TextIndex, PathsAreAtMost1024NodesDeep)
     // Root, the codes' node and the letters.
     std::vector<uint64_t> ids;
     const std::string deepest(1022, 'a');
-    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, Chain(1022)), deepest.c_str(), 0, &ids), 0u);
+    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, Chain(1022)), deepest.c_str(), 0, &ids), KErrorNone);
     EXPECT_EQ(ids, std::vector<uint64_t> { 1000 + 1021 });
-    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, Chain(1023)), (deepest + "a").c_str(), 0), 10u);
-    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, Chain(1023)), "a", 1), 10u);
+    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, Chain(1023)), (deepest + "a").c_str(), 0), KErrorCorrupt);
+    EXPECT_EQ(IndexFailure(HandMadeTextIndex({ }, Chain(1023)), "a", 1), KErrorCorrupt);
     }
 
 TEST(TextIndex, SharedChildrenCannotMultiplyTheWork)
@@ -378,9 +378,9 @@ TEST(TextIndex, SharedChildrenCannotMultiplyTheWork)
     for (size_t i = 2; i + 1 < nodes.size(); i++)
         nodes[i].children = { i + 1, i + 1 };
     const std::vector<uint8_t> bytes = HandMadeTextIndex({ }, nodes);
-    EXPECT_EQ(IndexFailure(bytes, "a", 1), 10u);
+    EXPECT_EQ(IndexFailure(bytes, "a", 1), KErrorCorrupt);
     // A search down one path reads each node once and succeeds.
     std::vector<uint64_t> ids;
-    EXPECT_EQ(IndexFailure(bytes, std::string(40, 'a').c_str(), 0, &ids), 0u);
+    EXPECT_EQ(IndexFailure(bytes, std::string(40, 'a').c_str(), 0, &ids), KErrorNone);
     EXPECT_EQ(ids, std::vector<uint64_t> { 1039 });
     }

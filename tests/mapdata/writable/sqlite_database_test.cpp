@@ -245,8 +245,8 @@ TEST(CSqliteDataBase, FailedWritesRollBackAndThrow)
         { "an id in use", firstId, far.get(), SqliteResult(SQLITE_CONSTRAINT_PRIMARYKEY) },
         { "an id of 2^63", uint64_t(1) << 63, far.get(), SqliteResult(SQLITE_MISMATCH) },
         { "the largest id", KLargestId, far.get(), SqliteResult(SQLITE_MISMATCH) },
-        { "an array", 0, array.get(), 7 },
-        { "an empty geometry", 0, &empty, 15 },
+        { "an array", 0, array.get(), KErrorUnimplemented },
+        { "an empty geometry", 0, &empty, KErrorInvalidParameter },
         };
     for (const Case& c: cases)
         {
@@ -333,8 +333,8 @@ TEST(CSqliteDataBase, FilesThatAreNotMapsAreRefused)
     struct Case { const char* what; std::string contents; uint32_t want; };
     const Case files[] =
         {
-        { "short", "SQLite format 3", 11 },
-        { "text", std::string(100, 'x'), 11 },
+        { "short", "SQLite format 3", KErrorUnknownDataFormat },
+        { "text", std::string(100, 'x'), KErrorUnknownDataFormat },
         };
     for (const Case& c: files)
         {
@@ -348,10 +348,10 @@ TEST(CSqliteDataBase, FilesThatAreNotMapsAreRefused)
     const Case changes[] =
         {
         { "no map tables", "DROP TABLE halvorine_global;", SqliteResult(SQLITE_ERROR) },
-        { "point format 5", "UPDATE halvorine_global SET global_attrib_value = '5' WHERE global_attrib_name = 'point_format';", 7 },
-        { "y axis down", "UPDATE halvorine_global SET global_attrib_value = 0 WHERE global_attrib_name = 'y_axis_up';", 7 },
-        { "no copyright", "DELETE FROM halvorine_global WHERE global_attrib_name = 'copyright';", 10 },
-        { "a gap in the layer ids", "INSERT INTO halvorine_layer VALUES (0, 'a'), (2, 'b');", 10 },
+        { "point format 5", "UPDATE halvorine_global SET global_attrib_value = '5' WHERE global_attrib_name = 'point_format';", KErrorUnimplemented },
+        { "y axis down", "UPDATE halvorine_global SET global_attrib_value = 0 WHERE global_attrib_name = 'y_axis_up';", KErrorUnimplemented },
+        { "no copyright", "DELETE FROM halvorine_global WHERE global_attrib_name = 'copyright';", KErrorCorrupt },
+        { "a gap in the layer ids", "INSERT INTO halvorine_layer VALUES (0, 'a'), (2, 'b');", KErrorCorrupt },
         // Its views and triggers must not use what could act outside the file.
         { "globals from a virtual table",
           "ALTER TABLE halvorine_global RENAME TO g; CREATE VIRTUAL TABLE vt USING fts4(a, b);"
@@ -422,7 +422,7 @@ TEST(CSqliteDataBase, ADamagedFileFailsRatherThanLookingSmaller)
         if (AllObjects(*db).size() != 3000)
             throw Result(KErrorNone);
         });
-    EXPECT_TRUE(failure == 10 || (failure & 0xFFFF0000) == KSqliteResultBase) << std::hex << failure;
+    EXPECT_TRUE(failure == KErrorCorrupt || (failure & 0xFFFF0000) == KSqliteResultBase) << std::hex << failure;
     }
 
 TEST(CSqliteDataBase, WholeMetreFilesAreReadTimes32AndNotWritten)

@@ -35,7 +35,7 @@ class TTextureMapping
 
     /**
     For an image of aWidth × aHeight pixels (at least 1 each) under aTransform, drawn inside aClip.
-    Throws 15 for a transform that is not finite and 12 for one without a finite inverse.
+    Throws KErrorInvalidParameter for a transform that is not finite and KErrorNoInverse for one without a finite inverse.
     */
     TTextureMapping(int32_t aWidth, int32_t aHeight, const AffineTransform& aTransform, const Rect& aClip);
 

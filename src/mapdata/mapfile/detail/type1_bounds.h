@@ -19,14 +19,14 @@ inline bool Fits(const InputStream& aStream, int64_t aEnd, uint64_t aCount, uint
     return aCount == 0 || aItemBytes == 0 || aCount <= room / aItemBytes;
     }
 
-/** Throws 10 unless the items fit (Fits). */
+/** Throws KErrorCorrupt unless the items fit (Fits). */
 inline void CheckRoom(const InputStream& aStream, int64_t aEnd, uint64_t aCount, uint64_t aItemBytes)
     {
     if (!Fits(aStream, aEnd, aCount, aItemBytes))
         throw Result(KErrorCorrupt);
     }
 
-/** Throws 10 unless aOffset, counted from aPosition, lies inside [aPosition, aEnd). */
+/** Throws KErrorCorrupt unless aOffset, counted from aPosition, lies inside [aPosition, aEnd). */
 inline int64_t PositionInside(int64_t aPosition, uint64_t aOffset, int64_t aEnd)
     {
     if (aEnd <= aPosition || aOffset >= uint64_t(aEnd - aPosition))
