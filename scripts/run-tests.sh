@@ -22,18 +22,23 @@ if [[ "${HALVORINE_FULL_TESTS:-0}" == 1 ]]; then
   skip_full=()
 fi
 
+# CI builds everything once from nothing: clang compiles the sanitized tests in little more than
+# half of GCC's time, and the library compiles in batches of files in a third of the time it
+# takes file by file. Builds by hand use the system compiler, so both compile everything.
+clean_build=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHALVORINE_UNITY=ON)
+
 # Each test program runs as a few processes, each a share of its tests: starting a sanitized
 # process costs more than most tests do.
 shards=(-DHALVORINE_TEST_SHARDS=4)
 
-"$root/scripts/build.sh" build/test -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_SANITIZE=ON "${debug_info[@]}" "${shards[@]}"
+"$root/scripts/build.sh" build/test -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_SANITIZE=ON "${debug_info[@]}" "${shards[@]}" "${clean_build[@]}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "${skip_full[@]}"
 
 # The tree builds one test program, of the files that hold tests of threaded code.
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_TSAN=ON \
-  -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=OFF "${debug_info[@]}" "${shards[@]}" '-DHALVORINE_TEST_FILTER=*Threads*'
+  -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=OFF "${debug_info[@]}" "${shards[@]}" "${clean_build[@]}" '-DHALVORINE_TEST_FILTER=*Threads*'
 cmake --build "$root/build/tsan" -j "$jobs" --target test_programs
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE full

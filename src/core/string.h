@@ -173,6 +173,10 @@ class MString
     void DeletePrefix(const MString& prefix);
     void DeleteSuffix(const MString& suffix);
     void AppendCommaSeparated(const String& key, const String& value, unsigned& count, unsigned max);
+    /** Values of SetCase's title-case exceptions: the listed word is lower-cased (unless it is the
+    text's first word), or keeps the case it is written in. */
+    static constexpr int KTitleCaseLower = 1;
+    static constexpr int KTitleCaseUnchanged = 2;
     void SetCase(LetterCase letterCase, const std::map<String, int>* titleCaseExceptions = nullptr);
     void SetSentenceCase();
     void SetPathExtension(const char* extension);

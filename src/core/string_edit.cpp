@@ -229,17 +229,7 @@ bool IsWordUnit(uint16_t c)
     return Char(c).IsCategory(KLetterOrMarkCategories);
     }
 
-inline bool IsApostrophe(uint16_t c)
-    {
-    return c == '\'' || c == 0x2019;
-    }
-
 enum class UnitCase { Lower, Upper, Title };
-
-/** Title case of the whole words listed with 1 in an exception map, except the text's first word. */
-constexpr int KExceptionLowerCase = 1;
-/** Words listed with 2 keep the case they are written in. */
-constexpr int KExceptionUnchanged = 2;
 
 /** Upper-cases ASCII and Latin-1 in place; returns where it had to stop. */
 unsigned UpperCaseLatin1(uint16_t* units, unsigned length)
@@ -428,13 +418,13 @@ void MString::SetCase(LetterCase letterCase, const std::map<String, int>* titleC
             auto found = titleCaseExceptions->find(String(Data() + i, wordEnd - i));
             if (found != titleCaseExceptions->end())
                 {
-                if (found->second == KExceptionUnchanged)
+                if (found->second == KTitleCaseUnchanged)
                     {
                     i = wordEnd;
                     firstWord = false;
                     continue;
                     }
-                if (found->second == KExceptionLowerCase && !firstWord)
+                if (found->second == KTitleCaseLower && !firstWord)
                     wordCase = UnitCase::Lower;
                 }
             }

@@ -1,17 +1,10 @@
 #include "core/tokenizer.h"
 
+#include "core/utf.h"
+
 namespace HalvorineCore {
 
 namespace {
-
-unsigned NulTerminatedLength(const uint16_t* text)
-    {
-    unsigned length = 0;
-    if (text)
-        while (text[length])
-            length++;
-    return length;
-    }
 
 // An empty Text carries a null pointer, so a range is formed only over a non-empty one.
 const uint16_t* RangeEnd(const uint16_t* start, unsigned length)

@@ -8,14 +8,13 @@
 #include "core/abbreviation.h"
 #include "core/char_properties.h"
 #include "core/string.h"
+#include "core/utf.h"
 
 namespace HalvorineCore {
 
 namespace {
 
 constexpr uint32_t KLetterCategories = 0x1F;
-/** The value of a title-case exception that keeps the word as written (see MString::SetCase). */
-constexpr int KExceptionUnchanged = 2;
 
 // Cyrillic capitals U+0410 to U+042F; the small letters U+0430 to U+044F give the same texts in
 // lower case.
@@ -51,11 +50,6 @@ constexpr const char16_t* KGreekLetters[] =
     u"ó", u"ý", u"ō",                                                                   // U+03CC
     };
 static_assert(sizeof(KGreekLetters) / sizeof(KGreekLetters[0]) == KLastGreek - KFirstGreek + 1);
-
-bool IsApostrophe(uint16_t c)
-    {
-    return c == '\'' || c == 0x2019;
-    }
 
 /** The Latin blocks, with their combining marks and the full-width forms. */
 bool IsLatin(uint16_t c)
@@ -246,7 +240,7 @@ void SetWordTitleCase(String& word, const std::map<String, int>* titleCaseExcept
     if (titleCaseExceptions)
         {
         auto found = titleCaseExceptions->find(word);
-        if (found != titleCaseExceptions->end() && found->second == KExceptionUnchanged)
+        if (found != titleCaseExceptions->end() && found->second == MString::KTitleCaseUnchanged)
             return;
         }
     word.SetCase(LetterCase::KLower);

@@ -21,6 +21,8 @@ inline void SequenceShape(uint8_t lead, unsigned& continuations, unsigned& mask)
 
 unsigned NulTerminatedLength(const uint16_t* text)
     {
+    if (!text)
+        return 0;
     const uint16_t* p = text;
     while (*p)
         p++;

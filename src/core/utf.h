@@ -100,10 +100,13 @@ null it only counts. Values below 0 or above 0x10FFFF are written as U+FFFF.
 */
 unsigned Utf32ToUtf8(uint8_t* out, MIter<int>& iter);
 
+inline bool IsAsciiDigit(unsigned unit) { return unit >= '0' && unit <= '9'; }
+/** The ASCII apostrophe or the right single quotation mark used as one. */
+inline bool IsApostrophe(unsigned unit) { return unit == '\'' || unit == 0x2019; }
 inline bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 inline bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-/** The length in units of NUL-terminated 16-bit text. */
+/** The length in units of NUL-terminated 16-bit text; 0 for a null pointer. */
 unsigned NulTerminatedLength(const uint16_t* text);
 /** The length in bytes of NUL-terminated 8-bit text. */
 unsigned NulTerminatedLength(const char* text);

@@ -6,20 +6,21 @@
 #include <cstdlib>
 
 #include "geometry/affine_transform.h"
+#include "geometry/detail/contour_points.h"
 #include "geometry/traverse.h"
 
 namespace HalvorineCore {
 
 namespace {
 
-constexpr unsigned KNoSegment = 0xFFFFFFFF;
+using Detail::ToDouble;
+using Detail::TypeOf;
+using Detail::WithPoints;
 
-constexpr PointType TypeOf(const OutlinePoint& p) { return p.type; }
-constexpr PointType TypeOf(const Point&) { return PointType::KOnCurve; }
+constexpr unsigned KNoSegment = 0xFFFFFFFF;
 
 template<class P> constexpr Point PlainPoint(const P& p) { return Point(p.x, p.y); }
 template<class P> constexpr OutlinePoint ToOutlinePoint(const P& p) { return OutlinePoint(p.x, p.y, TypeOf(p)); }
-template<class P> constexpr Point2<double> ToDouble(const P& p) { return Point2<double>(p.x, p.y); }
 
 template<class P> constexpr bool SameCoordinates(const P& a, const P& b) { return a.x == b.x && a.y == b.y; }
 template<class P> constexpr bool SamePoint(const P& a, const P& b) { return SameCoordinates(a, b) && TypeOf(a) == TypeOf(b); }
@@ -29,15 +30,6 @@ double Distance(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
 template<class P> double SegmentLength(const P& a, const P& b)
     {
     return Distance(double(b.x) - a.x, double(b.y) - a.y);
-    }
-
-// Calls f(points, count) with the view's own array, OutlinePoints or Points, so that the loops over
-// the points are compiled once per storage kind and make no call per point.
-template<class F> auto WithPoints(const ContourView& view, F&& f)
-    {
-    if (const OutlinePoint* p = view.OutlinePointData())
-        return f(p, view.Points());
-    return f(view.PointData(), view.Points());
     }
 
 /** v held within lo ... hi; NaN gives lo. */

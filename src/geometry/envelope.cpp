@@ -19,14 +19,9 @@ constexpr unsigned KKeptContours = 1024;
 /** Products of two 33-bit differences need more than 64 bits. */
 __extension__ typedef __int128 Wide;
 
-int32_t Saturated(int64_t value) noexcept
-    {
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
-    }
-
 Point Offset(const Point& p, int64_t dx, int64_t dy) noexcept
     {
-    return Point(Saturated(p.x + dx), Saturated(p.y + dy));
+    return Point(SaturatedInt32(p.x + dx), SaturatedInt32(p.y + dy));
     }
 
 /** floor((a + b) / 2). */

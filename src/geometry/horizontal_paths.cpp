@@ -32,11 +32,6 @@ class Candidate
     bool filled = false;
     };
 
-int32_t Clamped(int64_t value)
-    {
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    }
-
 bool LiesInside(const Rect& box, const Rect& clip)
     {
     return !(box.min.x < clip.min.x || box.min.y < clip.min.y || clip.max.x < box.max.x || clip.max.y < box.max.y);
@@ -117,7 +112,7 @@ LabelLines Scan(const MPath& area, const Rect& box, int labelWidth, int heightAb
             const double dy = double(y) - centre.y;
             const double score = double(width) - 2 * std::sqrt(dx * dx + dy * dy);
             const LabelLine line { Point(int32_t(x0), int32_t(y)), Point(int32_t(x1), int32_t(y)) };
-            const Rect labelBox(int32_t(x0), Clamped(y - above), int32_t(x1), Clamped(y + below));
+            const Rect labelBox(int32_t(x0), SaturatedInt32(y - above), int32_t(x1), SaturatedInt32(y + below));
             Offer(candidates, line, labelBox, score);
             }
         }

@@ -11,6 +11,7 @@
 #include "core/result.h"
 #include "core/sax.h"
 #include "core/stream.h"
+#include "core/utf.h"
 
 namespace HalvorineCore {
 
@@ -63,7 +64,7 @@ template<class T> bool HasType(const T& point) noexcept
         return false;
     }
 
-template<class T> uint32_t TypeOf(const T& point) noexcept
+template<class T> uint32_t TypeCode(const T& point) noexcept
     {
     if constexpr (std::is_same_v<T, OutlinePoint>)
         return uint32_t(point.type);
@@ -80,7 +81,7 @@ template<class T> void WritePoints(VarintWriter& out, const T* p, unsigned n, bo
     for (unsigned i = 0; i < n; i++)
         {
         if (types)
-            out.Uint(TypeOf(p[i]));
+            out.Uint(TypeCode(p[i]));
         out.Int(p[i].x - x);
         out.Int(p[i].y - y);
         x = p[i].x;
@@ -160,11 +161,6 @@ void ReadRecord(InputStream& stream, int64_t length, Contour& contour)
 
 // The point text of a contour element.
 
-bool IsDigit(uint16_t c) noexcept
-    {
-    return c >= '0' && c <= '9';
-    }
-
 /**
 Reads an optional '-' and a run of digits (an empty run is 0) at position i, leaving i after them.
 Values outside 32 bits fail with KErrorCorrupt.
@@ -176,7 +172,7 @@ int32_t ReadNumber(const uint16_t* text, unsigned length, unsigned& i, bool allo
         i++;
     const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
     int64_t value = 0;
-    for (; i < length && IsDigit(text[i]); i++)
+    for (; i < length && IsAsciiDigit(text[i]); i++)
         {
         value = value * 10 + (text[i] - '0');
         if (value > limit)
@@ -227,7 +223,7 @@ template<class T> void FormatPoints(fmt::memory_buffer& out, const T* p, unsigne
         const int64_t dx = p[i].x - x;
         const int64_t dy = p[i].y - y;
         if (HasType(p[i]))
-            fmt::format_to(std::back_inserter(out), "{},{},{} ", dx, dy, int32_t(TypeOf(p[i])));
+            fmt::format_to(std::back_inserter(out), "{},{},{} ", dx, dy, int32_t(TypeCode(p[i])));
         else
             fmt::format_to(std::back_inserter(out), "{},{} ", dx, dy);
         x = p[i].x;

@@ -12,11 +12,6 @@ namespace {
 // MContour::DistanceFromPoint's segment for a contour of fewer than two points.
 constexpr unsigned KNoSegment = 0xFFFFFFFF;
 
-int32_t Clamped(int64_t value)
-    {
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    }
-
 } // namespace
 
 PathIterator::PathIterator(const MPath& aPath): path(&aPath)
@@ -59,8 +54,8 @@ void PathIterator::CalculatePosition()
     if (segmentLength > 0)
         {
         const double t = offset / segmentLength;
-        position.x = Clamped(int64_t(position.x) + SaturatedRound(dx * t));
-        position.y = Clamped(int64_t(position.y) + SaturatedRound(dy * t));
+        position.x = SaturatedInt32(int64_t(position.x) + SaturatedRound(dx * t));
+        position.y = SaturatedInt32(int64_t(position.y) + SaturatedRound(dy * t));
         }
     }
 

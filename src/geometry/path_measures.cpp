@@ -1,3 +1,4 @@
+#include "geometry/detail/contour_points.h"
 #include "geometry/path.h"
 
 #include <algorithm>
@@ -10,20 +11,9 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr PointType TypeOf(const OutlinePoint& p) { return p.type; }
-constexpr PointType TypeOf(const Point&) { return PointType::KOnCurve; }
-
-Point2<double> ToDouble(const OutlinePoint& p) { return Point2<double>(p.x, p.y); }
-Point2<double> ToDouble(const Point& p) { return Point2<double>(p.x, p.y); }
-
-// Calls f(points, count) with the view's own array, OutlinePoints or Points, so that loops over
-// the points are compiled once per storage kind and make no call per point.
-template<class F> auto WithPoints(const ContourView& view, F&& f)
-    {
-    if (const OutlinePoint* p = view.OutlinePointData())
-        return f(p, view.Points());
-    return f(view.PointData(), view.Points());
-    }
+using Detail::ToDouble;
+using Detail::TypeOf;
+using Detail::WithPoints;
 
 Point FirstPoint(const ContourView& view)
     {

@@ -1,3 +1,4 @@
+#include "geometry/detail/contour_points.h"
 #include "geometry/path_operations.h"
 
 #include <algorithm>
@@ -19,28 +20,9 @@ namespace HalvorineCore {
 
 namespace {
 
-// Calls f(points, count) with the view's own array, OutlinePoints or Points, so that loops over
-// the points are compiled once per storage kind and make no call per point.
-template<class F> auto WithPoints(const ContourView& view, F&& f)
-    {
-    if (const OutlinePoint* p = view.OutlinePointData())
-        return f(p, view.Points());
-    return f(view.PointData(), view.Points());
-    }
-
-int32_t Saturated(int64_t value)
-    {
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    }
+using Detail::WithPoints;
 
 /** The rounded value; outside the 32-bit range, or NaN, fails with KErrorProjectionOverflow as projections do. */
-int32_t CheckedRound(double value)
-    {
-    if (!(value >= -2147483648.0 && value <= 2147483647.0))
-        throw Result(KErrorProjectionOverflow);
-    return Round(value);
-    }
-
 /**
 Whether the edge (x1, y1)-(x2, y2) crosses the ray from (x, y) toward +x: exactly one end lies
 below y, and the crossing lies to the right of the point. The same test as MContour::Contains.
@@ -172,7 +154,7 @@ Outline ReadTree(const ClipperLib::PolyTree& tree)
         contour.Reserve(unsigned(node->Contour.size()));
         // Offsetting can reach beyond the 32-bit range; such points stop at its ends.
         for (const ClipperLib::IntPoint& p: node->Contour)
-            contour.AppendPointEvenIfSame(OutlinePoint(Saturated(p.X), Saturated(p.Y)));
+            contour.AppendPointEvenIfSame(OutlinePoint(SaturatedInt32(p.X), SaturatedInt32(p.Y)));
         }
     return result;
     }
@@ -257,13 +239,13 @@ bool MPath::MayIntersect(const Rect& r, int margin) const
     {
     Rect widened = r;
     if (r.min.x != INT32_MIN)
-        widened.min.x = Saturated(int64_t(r.min.x) - margin);
+        widened.min.x = SaturatedInt32(int64_t(r.min.x) - margin);
     if (r.min.y != INT32_MIN)
-        widened.min.y = Saturated(int64_t(r.min.y) - margin);
+        widened.min.y = SaturatedInt32(int64_t(r.min.y) - margin);
     if (r.max.x != INT32_MAX)
-        widened.max.x = Saturated(int64_t(r.max.x) + margin);
+        widened.max.x = SaturatedInt32(int64_t(r.max.x) + margin);
     if (r.max.y != INT32_MAX)
-        widened.max.y = Saturated(int64_t(r.max.y) + margin);
+        widened.max.y = SaturatedInt32(int64_t(r.max.y) + margin);
     return MayIntersect(widened);
     }
 

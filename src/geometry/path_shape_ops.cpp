@@ -1,3 +1,4 @@
+#include "geometry/detail/contour_points.h"
 #include "geometry/path_shape_ops.h"
 
 #include <cmath>
@@ -15,27 +16,13 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr PointType TypeOf(const OutlinePoint& p) { return p.type; }
-constexpr PointType TypeOf(const Point&) { return PointType::KOnCurve; }
-
-// Calls f(points, count) with the view's own array, OutlinePoints or Points, so that loops over
-// the points are compiled once per storage kind and make no call per point.
-template<class F> auto WithPoints(const ContourView& view, F&& f)
-    {
-    if (const OutlinePoint* p = view.OutlinePointData())
-        return f(p, view.Points());
-    return f(view.PointData(), view.Points());
-    }
+using Detail::TypeOf;
+using Detail::WithPoints;
 
 OutlinePoint PointAt(const ContourView& view, unsigned index)
     {
     const OutlinePoint* points = view.OutlinePointData();
     return points ? points[index] : OutlinePoint(view.PointData()[index]);
-    }
-
-int32_t Clamped(int64_t value)
-    {
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
     }
 
 /** Whether smoothing joins the two neighbouring vertices by a curve. */
@@ -146,8 +133,8 @@ TVertex::TVertex(const ContourView& contour, int index, int count)
 
     const int64_t outX = int64_t(next.x) - current.x;
     const int64_t outY = int64_t(next.y) - current.y;
-    dx = Clamped(outX);
-    dy = Clamped(outY);
+    dx = SaturatedInt32(outX);
+    dy = SaturatedInt32(outY);
     // Differences need 33 bits and their products 66: in doubles they cannot overflow.
     const double inX = double(int64_t(current.x) - previous.x);
     const double inY = double(int64_t(current.y) - previous.y);

@@ -36,6 +36,12 @@ constexpr int32_t SaturatedRound(double value) noexcept
     return SaturatedTruncate(value < 0 ? value - 0.5 : value + 0.5);
     }
 
+/** A 64-bit value held within the 32-bit range. */
+constexpr int32_t SaturatedInt32(int64_t value) noexcept
+    {
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+    }
+
 /**
 An integer point: map coordinates in 32nds of a projected metre, or display coordinates in 64ths
 of a pixel.

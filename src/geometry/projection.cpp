@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr double KPi = 3.14159265358979323846;
 constexpr double KDegreesToRadians = 0.017453292519943295;
 constexpr double KRadiansToDegrees = 57.29577951308232;
 constexpr double KEarthRadius = 6378137;
@@ -43,11 +43,6 @@ double CheckedCoordinate(double value)
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
         throw Result(KErrorProjectionOverflow);
     return value;
-    }
-
-int32_t CheckedRound(double value)
-    {
-    return Round(CheckedCoordinate(value));
     }
 
 /*
@@ -331,6 +326,11 @@ class ProjCache
     };
 
 } // namespace
+
+int32_t CheckedRound(double value)
+    {
+    return Round(CheckedCoordinate(value));
+    }
 
 /** The PROJ side of a projection: the shared transformation of its texts. */
 class Projection::CProjState
@@ -670,8 +670,8 @@ Point2<double> Projection::DistortionAtPoint(const Point2<double>& p) const
     const double phi = lat * KDegreesToRadians;
     const double sinPhi = std::sin(phi);
     const double w = 1 - e2 * sinPhi * sinPhi;
-    const double lonLength = KEarthRadius * std::cos(phi) / std::sqrt(w) * KPi / 180 / 100;
-    const double latLength = 6335439.3272928195 / std::pow(w, 1.5) * KPi / 180 / 100;
+    const double lonLength = KEarthRadius * std::cos(phi) / std::sqrt(w) * std::numbers::pi / 180 / 100;
+    const double latLength = 6335439.3272928195 / std::pow(w, 1.5) * std::numbers::pi / 180 / 100;
     const Point2<double> west = ProjectHelper(Point2<double>(lon - 0.005, lat));
     const Point2<double> east = ProjectHelper(Point2<double>(lon + 0.005, lat));
     const Point2<double> south = ProjectHelper(Point2<double>(lon, lat - 0.005));

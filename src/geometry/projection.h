@@ -122,6 +122,9 @@ class CWebMercatorProjection final: public CFastProjection
     Point2<double> InverseHelper(const Point2<double>& p) const override;
     };
 
+/** Rounds a projected coordinate; outside the 32-bit range, or NaN, throws KErrorProjectionOverflow. */
+int32_t CheckedRound(double value);
+
 /**
 Converts positions between degrees of longitude and latitude on WGS 84 and a projected plane
 given by a proj4 text. The Web Mercator text is computed by the built-in class; any other text

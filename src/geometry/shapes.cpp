@@ -10,25 +10,19 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr double KPi = std::numbers::pi;
 constexpr PointType KOn = PointType::KOnCurve;
 constexpr PointType KCubic = PointType::KCubicControl;
 
 // Keeps a sweep a hair above a quarter turn (rounding) in one piece.
 constexpr double KSweepMargin = 0.00001;
 
-int32_t Saturated(int64_t value) noexcept
-    {
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
-    }
-
 /** Into -pi ... pi by one turn at most. */
 double NormalizedAngle(double angle) noexcept
     {
-    if (angle > KPi)
-        return angle - 2 * KPi;
-    if (angle < -KPi)
-        return angle + 2 * KPi;
+    if (angle > std::numbers::pi)
+        return angle - 2 * std::numbers::pi;
+    if (angle < -std::numbers::pi)
+        return angle + 2 * std::numbers::pi;
     return angle;
     }
 
@@ -37,11 +31,11 @@ double SweepOfType(double sweep, EllipseAngleType type) noexcept
     switch (type)
         {
         case EllipseAngleType::KLongerArc:
-            return sweep <= 0 ? sweep + 2 * KPi : sweep - 2 * KPi;
+            return sweep <= 0 ? sweep + 2 * std::numbers::pi : sweep - 2 * std::numbers::pi;
         case EllipseAngleType::KIncreasingAngle:
-            return sweep <= 0 ? sweep + 2 * KPi : sweep;
+            return sweep <= 0 ? sweep + 2 * std::numbers::pi : sweep;
         case EllipseAngleType::KDecreasingAngle:
-            return sweep > 0 ? sweep - 2 * KPi : sweep;
+            return sweep > 0 ? sweep - 2 * std::numbers::pi : sweep;
         default:
             return sweep;
         }
@@ -50,7 +44,7 @@ double SweepOfType(double sweep, EllipseAngleType type) noexcept
 /** The number of cubic pieces, of at most a quarter turn each, for a sweep of up to a full turn. */
 int ArcPieces(double sweep) noexcept
     {
-    return int((std::fabs(sweep) - KSweepMargin) / (KPi / 2)) + 1;
+    return int((std::fabs(sweep) - KSweepMargin) / (std::numbers::pi / 2)) + 1;
     }
 
 /**
@@ -101,7 +95,7 @@ OutlinePoint RoundedPoint(double x, double y, PointType type = KOn) noexcept
 /** base + the rounded offset, saturated. */
 OutlinePoint OffsetPoint(const Point& base, const Point2<double>& offset, PointType type) noexcept
     {
-    return OutlinePoint(Saturated(int64_t(base.x) + SaturatedRound(offset.x)), Saturated(int64_t(base.y) + SaturatedRound(offset.y)), type);
+    return OutlinePoint(SaturatedInt32(int64_t(base.x) + SaturatedRound(offset.x)), SaturatedInt32(int64_t(base.y) + SaturatedRound(offset.y)), type);
     }
 
 /**
@@ -270,7 +264,7 @@ void Contour::MakeEllipse(double cx, double cy, double rx, double ry, double rot
     if (rotationDegrees != 0)
         {
         AffineTransform transform(1, 0, 0, 1, -cx, -cy);
-        transform.Rotate(-rotationDegrees * KPi / 180);
+        transform.Rotate(-rotationDegrees * std::numbers::pi / 180);
         transform.Concat(AffineTransform(1, 0, 0, 1, cx, cy));
         for (Point2<double>& q: p)
             transform.Transform(q);
@@ -287,7 +281,7 @@ void Contour::MakePolygon(double cx, double cy, double r, int sides)
         return;
     m_points.resize(unsigned(sides));
     m_closed = true;
-    const double step = 2 * KPi / sides;
+    const double step = 2 * std::numbers::pi / sides;
     m_points[0] = RoundedPoint(cx + r, cy);
     double theta = step;
     for (int i = 1; i < sides; i++, theta += step)
@@ -374,10 +368,10 @@ Contour Contour::RoundedRectangle(const HalvorineCore::Point& corner, double wid
     Contour contour(true);
     contour.Reserve(16);
     const EllipseAngleType type = EllipseAngleType::KShorterArc;
-    AppendEllipticalArc(contour, centre(x + rx, y + ry), rx, ry, 0, KPi, -KPi / 2, type, true);
-    AppendEllipticalArc(contour, centre(x + width - rx, y + ry), rx, ry, 0, -KPi / 2, 0, type, true);
-    AppendEllipticalArc(contour, centre(x + width - rx, y + height - ry), rx, ry, 0, 0, KPi / 2, type, true);
-    AppendEllipticalArc(contour, centre(x + rx, y + height - ry), rx, ry, 0, KPi / 2, KPi, type, true);
+    AppendEllipticalArc(contour, centre(x + rx, y + ry), rx, ry, 0, std::numbers::pi, -std::numbers::pi / 2, type, true);
+    AppendEllipticalArc(contour, centre(x + width - rx, y + ry), rx, ry, 0, -std::numbers::pi / 2, 0, type, true);
+    AppendEllipticalArc(contour, centre(x + width - rx, y + height - ry), rx, ry, 0, 0, std::numbers::pi / 2, type, true);
+    AppendEllipticalArc(contour, centre(x + rx, y + height - ry), rx, ry, 0, std::numbers::pi / 2, std::numbers::pi, type, true);
     return contour;
     }
 
@@ -400,9 +394,9 @@ void MWritableContour::AppendCircularArc(const HalvorineCore::Point& centre, con
     const double a2 = std::atan2(double(ty), double(tx));
     double sweep = a2 - a1;
     if (sweep < 0)
-        sweep += 2 * KPi;
-    if (sweep - KPi > KSweepMargin)
-        sweep -= 2 * KPi;
+        sweep += 2 * std::numbers::pi;
+    if (sweep - std::numbers::pi > KSweepMargin)
+        sweep -= 2 * std::numbers::pi;
     sweep = SweepOfType(sweep, type);
     const int pieces = ArcPieces(sweep);
     const double phi = sweep / pieces;
@@ -418,8 +412,8 @@ void MWritableContour::AppendCircularArc(const HalvorineCore::Point& centre, con
         {
         // The common round join: 10-bit fixed-point handles; >> is an arithmetic shift.
         const int64_t handle = int64_t(int(1024 * k + 0.5));
-        out[0] = OutlinePoint(Saturated(start.x - ((sy * handle) >> 10)), Saturated(start.y + ((sx * handle) >> 10)), KCubic);
-        out[1] = OutlinePoint(Saturated(end.x + ((ty * handle) >> 10)), Saturated(end.y - ((tx * handle) >> 10)), KCubic);
+        out[0] = OutlinePoint(SaturatedInt32(start.x - ((sy * handle) >> 10)), SaturatedInt32(start.y + ((sx * handle) >> 10)), KCubic);
+        out[1] = OutlinePoint(SaturatedInt32(end.x + ((ty * handle) >> 10)), SaturatedInt32(end.y - ((tx * handle) >> 10)), KCubic);
         out[2] = OutlinePoint(end);
         return;
         }
@@ -465,7 +459,7 @@ void MWritableContour::AppendHalfCircle(const HalvorineCore::Point& centre, cons
     const int64_t ty = int64_t(end.y) - centre.y;
     // About -0.5518 v: the handle length of a quarter circle in 10-bit fixed point.
     auto q = [](int64_t v) { return (v * -565) >> 10; };
-    auto point = [](int64_t x, int64_t y, PointType pointType) { return OutlinePoint(Saturated(x), Saturated(y), pointType); };
+    auto point = [](int64_t x, int64_t y, PointType pointType) { return OutlinePoint(SaturatedInt32(x), SaturatedInt32(y), pointType); };
 
     if (appendStart)
         *out++ = OutlinePoint(start);

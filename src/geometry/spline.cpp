@@ -6,9 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/detail/contour_points.h"
+
 namespace HalvorineCore {
 
 namespace {
+
+using Detail::ToDouble;
 
 // A cut ends once the curve coordinate is this close to the wanted value (a quarter of a 64th of a
 // pixel for drawing coordinates).
@@ -25,8 +29,6 @@ inline Point FloorMidpoint(const Point& a, const Point& b) noexcept
     return Point(FloorMidpoint(a.x, b.x), FloorMidpoint(a.y, b.y));
     }
 
-inline Point2<double> ToDouble(const Point& p) noexcept { return Point2<double>(p); }
-inline Point2<double> ToDouble(const Point2<double>& p) noexcept { return p; }
 inline void Store(Point& to, const Point2<double>& value) noexcept { to = Rounded(value); }
 inline void Store(Point2<double>& to, const Point2<double>& value) noexcept { to = value; }
 

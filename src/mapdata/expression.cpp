@@ -7,6 +7,7 @@
 #include "core/result.h"
 #include "core/small_array.h"
 #include "core/string.h"
+#include "core/utf.h"
 #include "mapdata/expression.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/rpn_expression.h"
@@ -15,14 +16,9 @@ namespace HalvorineCore {
 
 namespace {
 
-bool IsDigit(uint16_t c)
-    {
-    return c >= '0' && c <= '9';
-    }
-
 bool IsHexDigit(uint16_t c)
     {
-    return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     }
 
 /** The characters that end a word token; every other character continues it. */
@@ -52,8 +48,8 @@ const uint16_t* NumberEnd(const uint16_t* aStart, const uint16_t* aEnd)
     while (p < aEnd)
         {
         const uint16_t c = *p;
-        const bool digitFollows = p + 1 < aEnd && IsDigit(p[1]);
-        if (IsDigit(c))
+        const bool digitFollows = p + 1 < aEnd && IsAsciiDigit(p[1]);
+        if (IsAsciiDigit(c))
             p++;
         else if (c == '.' && !point && !exponent && digitFollows)
             {
@@ -262,7 +258,7 @@ void Evaluation::NextToken(bool aRequired)
         case '.':
             if (next == '.')
                 p++;
-            else if (IsDigit(next))
+            else if (IsAsciiDigit(next))
                 p = NumberEnd(start, m_end);
             break;
         case '<':
@@ -277,7 +273,7 @@ void Evaluation::NextToken(bool aRequired)
                 while (p < m_end && IsHexDigit(*p))
                     p++;
                 }
-            else if (IsDigit(c))
+            else if (IsAsciiDigit(c))
                 p = NumberEnd(start, m_end);
             else
                 while (p < m_end && !EndsWord(*p))
@@ -695,7 +691,7 @@ ExpressionValue Evaluation::Value()
             NextToken(false);
             return value;
             }
-        if (m_ch == '#' || m_ch == '.' || IsDigit(m_ch))
+        if (m_ch == '#' || m_ch == '.' || IsAsciiDigit(m_ch))
             {
             const double number = ExpressionValue::ValueOfLiteral(m_token, false, false, m_unitFunction);
             if (m_program)

@@ -7,17 +7,13 @@
 
 #include "core/result.h"
 #include "core/string.h"
+#include "core/utf.h"
 #include "mapdata/expression_value.h"
 #include "mapdata/feature_info.h"
 
 namespace HalvorineCore {
 
 namespace {
-
-bool IsDigit(uint16_t c)
-    {
-    return c >= '0' && c <= '9';
-    }
 
 /** -2, -1, 0, 1 or 2 as MString::Compare gives, but by UTF-16 unit rather than by code point. */
 int CompareUnits(const MString& aA, const MString& aB)
@@ -159,10 +155,10 @@ double ExpressionValue::ValueOfLiteral(const MString& aText, bool aLenient, bool
         return 0;
         };
 
-    if (IsDigit(c) || c == '-' || c == '.')
+    if (IsAsciiDigit(c) || c == '-' || c == '.')
         {
         unsigned i = c == '-' ? 1 : 0;
-        while (i < length && IsDigit(text[i]))
+        while (i < length && IsAsciiDigit(text[i]))
             i++;
         if (i == length)
             return aText.ToDouble();        // a lone '-' reads as 0

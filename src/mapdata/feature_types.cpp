@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/string.h"
+#include "core/utf.h"
 
 namespace HalvorineCore {
 
@@ -348,8 +349,6 @@ const std::map<FeatureType, const char*> TheFeatureTypeNames =
 constexpr size_t KMaxNormalizedNameLength = 34;
 
 bool IsLowerCaseLetter(uint16_t aUnit) { return aUnit >= 'a' && aUnit <= 'z'; }
-bool IsDigit(uint16_t aUnit) { return aUnit >= '0' && aUnit <= '9'; }
-
 /**
 The name without its spaces and hyphens. False when it holds any other character that is not a
 lower-case letter a to z or a digit, or when more than 34 characters are kept.
@@ -362,7 +361,7 @@ template<class C> bool NormalizeName(const C* aText, size_t aLength, std::string
         const uint16_t c = uint16_t(aText[i]);
         if (c == ' ' || c == '-')
             continue;
-        if (!IsLowerCaseLetter(c) && !IsDigit(c))
+        if (!IsLowerCaseLetter(c) && !IsAsciiDigit(c))
             return false;
         if (aKey.size() == KMaxNormalizedNameLength)
             return false;

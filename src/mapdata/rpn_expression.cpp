@@ -150,7 +150,7 @@ int64_t MembershipCount(const ExpressionValue& aCount)
     return int64_t(n);
     }
 
-ExpressionValue Flag(bool aValue)
+ExpressionValue Truth(bool aValue)
     {
     return ExpressionValue(aValue ? 1.0 : 0.0);
     }
@@ -297,7 +297,7 @@ void Machine::Membership(ExpressionOpType aType)
     for (size_t i = items; i >= 1 && !found; i -= ranges ? 2 : 1)
         found = ranges ? x >= m_stack[i] && x <= m_stack[i - 1] : x == m_stack[i];
     const bool negate = aType == ExpressionOpType::KNotInSet || aType == ExpressionOpType::KNotInRanges;
-    m_stack.Replace(items + 2, Flag(found != negate));
+    m_stack.Replace(items + 2, Truth(found != negate));
     }
 
 void Machine::Step(size_t& aIndex)
@@ -326,7 +326,7 @@ void Machine::Step(size_t& aIndex)
             Top() = ExpressionValue(double(~Top().ToInt32()));
             break;
         case ExpressionOpType::KLogicalNot:
-            Top() = Flag(!Top().IsTrue());
+            Top() = Truth(!Top().IsTrue());
             break;
         case ExpressionOpType::KMultiply:
             Binary(ExpressionValue(Second().Number() * Top().Number()));
@@ -368,22 +368,22 @@ void Machine::Step(size_t& aIndex)
             Binary(ExpressionValue(double(Second().ToInt32() >> (Top().ToInt32() & 31))));
             break;
         case ExpressionOpType::KLess:
-            Binary(Flag(Second() < Top()));
+            Binary(Truth(Second() < Top()));
             break;
         case ExpressionOpType::KLessOrEqual:
-            Binary(Flag(Second() <= Top()));
+            Binary(Truth(Second() <= Top()));
             break;
         case ExpressionOpType::KEqual:
-            Binary(Flag(Second() == Top()));
+            Binary(Truth(Second() == Top()));
             break;
         case ExpressionOpType::KNotEqual:
-            Binary(Flag(Second() != Top()));
+            Binary(Truth(Second() != Top()));
             break;
         case ExpressionOpType::KGreaterOrEqual:
-            Binary(Flag(Second() >= Top()));
+            Binary(Truth(Second() >= Top()));
             break;
         case ExpressionOpType::KGreater:
-            Binary(Flag(Second() > Top()));
+            Binary(Truth(Second() > Top()));
             break;
         case ExpressionOpType::KBitwiseAnd:
             Binary(ExpressionValue(double(Second().ToInt32() & Top().ToInt32())));
@@ -405,20 +405,20 @@ void Machine::Step(size_t& aIndex)
             {
             const ExpressionValue& x = m_stack[2];
             const bool inside = x >= Second() && x <= Top();
-            m_stack.Replace(3, Flag(inside != (type == ExpressionOpType::KNotInRange)));
+            m_stack.Replace(3, Truth(inside != (type == ExpressionOpType::KNotInRange)));
             break;
             }
         case ExpressionOpType::KEqualIgnoringCase:
-            Binary(Flag(Second().Compare(Top(), StringMatchMethod::FoldCase)));
+            Binary(Truth(Second().Compare(Top(), StringMatchMethod::FoldCase)));
             break;
         case ExpressionOpType::KEqualIgnoringCaseAndAccents:
-            Binary(Flag(Second().Compare(Top(), StringMatchMethod::Fold)));
+            Binary(Truth(Second().Compare(Top(), StringMatchMethod::Fold)));
             break;
         case ExpressionOpType::KEqualFuzzy:
-            Binary(Flag(Second().Compare(Top(), StringMatchMethod::Fuzzy)));
+            Binary(Truth(Second().Compare(Top(), StringMatchMethod::Fuzzy)));
             break;
         case ExpressionOpType::KWildcardMatch:
-            Binary(Flag(Second().WildMatch(Top())));
+            Binary(Truth(Second().WildMatch(Top())));
             break;
         case ExpressionOpType::KConcat:
             {

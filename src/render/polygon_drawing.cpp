@@ -113,14 +113,9 @@ std::unique_ptr<FixedSizeContour<4, true>> Quadrilateral(const Point& a, const P
     }
 
 /** Held to the 32-bit range. */
-int32_t Clamped(int64_t aValue)
-    {
-    return int32_t(std::clamp<int64_t>(aValue, INT32_MIN, INT32_MAX));
-    }
-
 Point Plus(const OutlinePoint& aPoint, const Point& aOffset)
     {
-    return Point(Clamped(int64_t(aPoint.x) + aOffset.x), Clamped(int64_t(aPoint.y) + aOffset.y));
+    return Point(SaturatedInt32(int64_t(aPoint.x) + aOffset.x), SaturatedInt32(int64_t(aPoint.y) + aOffset.y));
     }
 
 } // namespace
@@ -229,7 +224,7 @@ bool CMapPainter::DrawExtrudedPolygon(const MapObject& aObject, double aTop, dou
             }
         return std::optional<TRoofEdge>(TRoofEdge { Plus(aPrevious, roofShift), Plus(aPoint, roofShift) });
         });
-    AddPolygon(Clamped(int64_t(roofKey) + 1), int32_t(std::trunc(light[2] * 255)), std::move(roof));
+    AddPolygon(SaturatedInt32(int64_t(roofKey) + 1), int32_t(std::trunc(light[2] * 255)), std::move(roof));
     return true;
     }
 
@@ -259,7 +254,7 @@ bool CMapPainter::DrawExtrudedPolygonInPerspective(const MapObject& aObject, dou
         if (wall->Anticlockwise())
             {
             // Nearer walls get larger keys and are drawn later.
-            const int32_t key = Clamped(-int64_t(std::min(SaturatedTruncate(q[3].z * 1048576), SaturatedTruncate(q[2].z * 1048576))));
+            const int32_t key = SaturatedInt32(-int64_t(std::min(SaturatedTruncate(q[3].z * 1048576), SaturatedTruncate(q[2].z * 1048576))));
             roofKey = std::max(roofKey, key);
             AddPolygon(key, WallShade(aPrevious, aPoint, light), std::move(wall));
             }
@@ -271,7 +266,7 @@ bool CMapPainter::DrawExtrudedPolygonInPerspective(const MapObject& aObject, dou
         m_polygonList.resize(queued);
         return false;
         }
-    AddPolygon(Clamped(int64_t(roofKey) + 1), int32_t(std::trunc(light[2] * 255)), std::move(roof));
+    AddPolygon(SaturatedInt32(int64_t(roofKey) + 1), int32_t(std::trunc(light[2] * 255)), std::move(roof));
     return true;
     }
 

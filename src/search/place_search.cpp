@@ -67,15 +67,10 @@ Point Middle(const Rect& aRect)
     return Point(int32_t((int64_t(aRect.min.x) + aRect.max.x) / 2), int32_t((int64_t(aRect.min.y) + aRect.max.y) / 2));
     }
 
-int32_t Clamped(int64_t aValue)
-    {
-    return int32_t(std::clamp<int64_t>(aValue, INT32_MIN, INT32_MAX));
-    }
-
 Rect Around(const Point& aCentre, const Point& aHalfSize)
     {
-    return Rect(Clamped(int64_t(aCentre.x) - aHalfSize.x), Clamped(int64_t(aCentre.y) - aHalfSize.y),
-                Clamped(int64_t(aCentre.x) + aHalfSize.x), Clamped(int64_t(aCentre.y) + aHalfSize.y));
+    return Rect(SaturatedInt32(int64_t(aCentre.x) - aHalfSize.x), SaturatedInt32(int64_t(aCentre.y) - aHalfSize.y),
+                SaturatedInt32(int64_t(aCentre.x) + aHalfSize.x), SaturatedInt32(int64_t(aCentre.y) + aHalfSize.y));
     }
 
 Point HalfSize(double aDistance, const Point2<double>& aDistortion)
@@ -96,8 +91,8 @@ const MapObject* CityBoundary(const MapObject& aCity, std::vector<CMapDataBase*>
     param.condition = String("@=2 and @sub_type>=6");
     param.text = aCity.Label();
     Rect box = aCity.CBox();
-    box.max.x = Clamped(int64_t(box.max.x) + 1);
-    box.max.y = Clamped(int64_t(box.max.y) + 1);
+    box.max.x = SaturatedInt32(int64_t(box.max.x) + 1);
+    box.max.y = SaturatedInt32(int64_t(box.max.y) + 1);
     aFound = Find(aDataBases, param, ClipRegion(box), ClipRegion(Rect()));
     const MapObject* chosen = nullptr;
     unsigned best = KBoundarySubTypeLimit;

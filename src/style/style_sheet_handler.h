@@ -97,6 +97,8 @@ class CStyleSheetHandler: public Svg::MUnitConverter, public Sax::TDefaultHandle
     */
     double Dimension(const MString& aText, double aMin, double aMax, bool aUnitsAndClamp, double aPercentReference,
                      unsigned* aConsumed = nullptr) const;
+    /** The largest length, in pixels, that a style sheet may give. */
+    static constexpr double KMaxLength = 32767;
     /** The icon of that id, from the application's icons first, then the style's; null when there is none. */
     std::shared_ptr<CIcon> FindIconByName(const MString& aId) const;
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 
 #include "core/result.h"
 #include "graphics/icons/svg_values.h"
@@ -14,8 +15,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr double KMaxLength = 32767;
-constexpr double KPi = 3.14159265358979323846;
 /** Symbols are drawn only at scales below this, unless they say otherwise. */
 constexpr int32_t KDefaultSymbolMaxScale = 10000;
 constexpr int32_t KDefaultUnitsPerLineWidth = 1024;
@@ -272,7 +271,7 @@ void CStyleSheetHandler::StartHachure(const Sax::MAttributes& aAttributes)
         else if (aName == "id")
             id = aValue;
         });
-    auto hachure = std::make_shared<CHachure>(color, width, interval, angle * KPi / 180);
+    auto hachure = std::make_shared<CHachure>(color, width, interval, angle * std::numbers::pi / 180);
     hachure->id = id;
     AddPaintServer(hachure);
     }

@@ -10,7 +10,6 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr double KMaxLength = 32767;
 /** Labels in smaller fonts are not drawn. */
 constexpr double KMinLabelFontSize = 6;
 

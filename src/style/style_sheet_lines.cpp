@@ -13,8 +13,6 @@ namespace {
 
 /** Path icons of bridges and tunnels take this many path units for one line width. */
 constexpr double KPathUnitsPerLineWidth = 1024;
-constexpr double KMaxLength = 32767;
-
 /**
 The dash pattern an element gives, if it gives one: "none" gives none and keeps the style's, an
 empty pattern clears it. Patterns are written in line (or border) widths.

@@ -69,7 +69,8 @@ TEST(ThreadSafeNavigationState, ACopyTakesTheContentButNotTheCounters)
     EXPECT_EQ(copy.RouteSerial(), 0u);
     EXPECT_EQ(copy.Get().state, NavigationState::KArrived);
     EXPECT_EQ(copy.TurnInstruction(), String("x"));
-    copy = copy;
+    const ThreadSafeNavigationState& itself = copy;
+    copy = itself;
     EXPECT_EQ(copy.TurnInstruction(), String("x"));
     }
 

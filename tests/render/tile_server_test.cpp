@@ -205,7 +205,7 @@ TEST(TileServer, Construction)
     {
     TileFixture mercator;
     for (const auto& [size, levels]: { std::pair(0, 0), std::pair(-256, 1), std::pair(256, 3), std::pair(256, -1), std::pair(1 << 30, 1) })
-        EXPECT_EQ(ResultOf([&] { mercator.Server(size, levels); }), KErrorInvalidParameter) << size << " " << levels;
+        EXPECT_EQ(ResultOf([&, size = size, levels = levels] { mercator.Server(size, levels); }), KErrorInvalidParameter) << size << " " << levels;
 
     // The pyramid follows the main map's projection text, compared whole.
     struct Case
@@ -469,7 +469,7 @@ TEST(TileServer, Rectangles)
     for (const RectFP& r: bad)
         EXPECT_EQ(ResultOf([&] { server->DrawTile(100, 100, r, nullptr); }), KErrorInvalidParameter) << r.min.x << " " << r.min.y << " " << r.max.x << " " << r.max.y;
     for (const auto& [width, height]: { std::pair(0, 100), std::pair(100, -1), std::pair(513, 100), std::pair(100, 513) })
-        EXPECT_EQ(ResultOf([&] { server->DrawTile(width, height, land, nullptr); }), KErrorInvalidParameter) << width << "x" << height;
+        EXPECT_EQ(ResultOf([&, width = width, height = height] { server->DrawTile(width, height, land, nullptr); }), KErrorInvalidParameter) << width << "x" << height;
     }
 
 TEST(TileServer, TilesAgreeWithMapboxTileArithmetic)

@@ -34,7 +34,7 @@ int32_t Widened(int32_t aValue, int64_t aBy)
     }
 
 /** v in 64ths, unless that leaves the 32-bit range, in which case v: the edges of no clip stay so. */
-int32_t In64ths(int32_t aValue)
+int32_t EdgeIn64ths(int32_t aValue)
     {
     return aValue >= -33554431 && aValue <= 33554430 ? aValue * 64 : aValue;
     }
@@ -169,10 +169,10 @@ Result GraphicsContext::DrawTexture(const Texture&, const Point2<double>&, const
 Result GraphicsContext::DrawRect(const Rect& aRect)
     {
     FixedSizeContour<4, true> box;
-    box.m_points[0] = OutlinePoint(In64ths(aRect.min.x), In64ths(aRect.min.y));
-    box.m_points[1] = OutlinePoint(In64ths(aRect.max.x), In64ths(aRect.min.y));
-    box.m_points[2] = OutlinePoint(In64ths(aRect.max.x), In64ths(aRect.max.y));
-    box.m_points[3] = OutlinePoint(In64ths(aRect.min.x), In64ths(aRect.max.y));
+    box.m_points[0] = OutlinePoint(EdgeIn64ths(aRect.min.x), EdgeIn64ths(aRect.min.y));
+    box.m_points[1] = OutlinePoint(EdgeIn64ths(aRect.max.x), EdgeIn64ths(aRect.min.y));
+    box.m_points[2] = OutlinePoint(EdgeIn64ths(aRect.max.x), EdgeIn64ths(aRect.max.y));
+    box.m_points[3] = OutlinePoint(EdgeIn64ths(aRect.min.x), EdgeIn64ths(aRect.max.y));
     return DrawShape(box);
     }
 
@@ -320,8 +320,8 @@ Rect GraphicsContext::WidenedClip(const Rect& aClip) const
     if (aClip == Rect::Largest())
         return aClip;
     const int64_t w = SaturatedRound(m_pen.width);
-    return Rect(In64ths(Widened(aClip.min.x, -w)), In64ths(Widened(aClip.min.y, -w)),
-                In64ths(Widened(aClip.max.x, w)), In64ths(Widened(aClip.max.y, w)));
+    return Rect(EdgeIn64ths(Widened(aClip.min.x, -w)), EdgeIn64ths(Widened(aClip.min.y, -w)),
+                EdgeIn64ths(Widened(aClip.max.x, w)), EdgeIn64ths(Widened(aClip.max.y, w)));
     }
 
 } // namespace HalvorineCore

@@ -1,6 +1,7 @@
 // Path data: the d attribute of SVG paths and the path icons of style sheets.
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "geometry/path.h"
 #include "geometry/shapes.h"
@@ -13,7 +14,6 @@ namespace Svg {
 
 namespace {
 
-constexpr double KPi = 3.14159265358979323846;
 constexpr PointType KOn = PointType::KOnCurve;
 constexpr PointType KQuadratic = PointType::KQuadraticControl;
 constexpr PointType KCubic = PointType::KCubicControl;
@@ -239,7 +239,7 @@ class TPathDataReader
         const OutlinePoint end = Scaled(aEnd, KOn);
         double rx = std::fabs(aArgs[0]);
         double ry = std::fabs(aArgs[1]);
-        const double angle = aArgs[2] * KPi / 180;
+        const double angle = aArgs[2] * std::numbers::pi / 180;
         if (p.ToPoint() == end.ToPoint())
             return;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "geometry/affine_transform.h"
 #include "graphics/icons/detail/svg_parsing.h"
@@ -21,7 +22,6 @@ using Detail::WholeNumber;
 
 namespace {
 
-constexpr double KPi = 3.14159265358979323846;
 
 bool Is(const MString& aText, const char* aName)
     {
@@ -510,7 +510,7 @@ void ParseTransform(AffineTransform& aTransform, const MString& aText, const Poi
         else if (Is(name, "rotate") && (count == 1 || count == 3))
             {
             const Point2<double> centre = count == 3 ? Point2<double>(v[1], v[2]) : aCentre;
-            const double angle = v[0] * KPi / 180;
+            const double angle = v[0] * std::numbers::pi / 180;
             const double cosine = std::cos(angle);
             const double sine = std::sin(angle);
             item = AffineTransform(1, 0, 0, 1, -centre.x, -centre.y);
@@ -518,9 +518,9 @@ void ParseTransform(AffineTransform& aTransform, const MString& aText, const Poi
             item.Concat(AffineTransform(1, 0, 0, 1, centre.x, centre.y));
             }
         else if (Is(name, "skewX") && count == 1)
-            item = AffineTransform(1, 0, std::tan(v[0] * KPi / 180), 1, 0, 0);
+            item = AffineTransform(1, 0, std::tan(v[0] * std::numbers::pi / 180), 1, 0, 0);
         else if (Is(name, "skewY") && count == 1)
-            item = AffineTransform(1, std::tan(v[0] * KPi / 180), 0, 1, 0, 0);
+            item = AffineTransform(1, std::tan(v[0] * std::numbers::pi / 180), 0, 1, 0, 0);
         else
             throw Result(KErrorCorrupt);
         result.Prefix(item);

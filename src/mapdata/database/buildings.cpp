@@ -10,9 +10,10 @@
 #include <utility>
 
 #include "geometry/clip_region.h"
+#include "geometry/point.h"
 #include "mapdata/database/map_database.h"
-#include "mapdata/map_object.h"
 #include "mapdata/database/relevance.h"
+#include "mapdata/map_object.h"
 
 namespace HalvorineCore {
 
@@ -28,11 +29,6 @@ constexpr double KNumberStep = 160;
 constexpr double KSideOffset = 160;
 
 constexpr FeatureType KBuildingType = LetterFeatureType("bui");
-
-int32_t Clamped(int64_t aValue)
-    {
-    return int32_t(std::clamp<int64_t>(aValue, INT32_MIN, INT32_MAX));
-    }
 
 /** Where a building stands for its number: a point's first point, a line's middle, an area's centre of gravity. */
 Point2<double> RepresentativePoint(const MapObject& aBuilding)
@@ -100,8 +96,8 @@ void CMapDataBase::FindBuildingsNearStreet(MapObjectCallback aCallback, const Ma
     {
     const Rect box = aStreet.CBox();
     LayerDataParam query;
-    query.clip = ClipRegion(Rect(Clamped(box.min.x - KBuildingSearchMargin), Clamped(box.min.y - KBuildingSearchMargin),
-                                 Clamped(box.max.x + KBuildingSearchMargin), Clamped(box.max.y + KBuildingSearchMargin)));
+    query.clip = ClipRegion(Rect(SaturatedInt32(box.min.x - KBuildingSearchMargin), SaturatedInt32(box.min.y - KBuildingSearchMargin),
+                                 SaturatedInt32(box.max.x + KBuildingSearchMargin), SaturatedInt32(box.max.y + KBuildingSearchMargin)));
     query.purpose = KSearchPurpose;
     MultiLayerDataParam queries;
     for (const char* layer: { "building/", "amenity/", "tourism/", "address/" })

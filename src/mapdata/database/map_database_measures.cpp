@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/result.h"
+#include "geometry/point.h"
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
 #include "mapdata/map_object.h"
@@ -14,11 +15,6 @@
 namespace HalvorineCore {
 
 namespace {
-
-int32_t Clamped(int64_t aValue)
-    {
-    return int32_t(std::clamp<int64_t>(aValue, INT32_MIN, INT32_MAX));
-    }
 
 const Projection& Required(const std::shared_ptr<Projection>& aProjection)
     {
@@ -42,8 +38,8 @@ Rect CMapDataBase::MapBorderExtent()
     if (m_extent.IsEmpty())
         return m_extent;
     const int64_t margin = std::max(m_extent.Width(), m_extent.Height());
-    return Rect(Clamped(m_extent.min.x - margin), Clamped(m_extent.min.y - margin),
-                Clamped(m_extent.max.x + margin), Clamped(m_extent.max.y + margin));
+    return Rect(SaturatedInt32(m_extent.min.x - margin), SaturatedInt32(m_extent.min.y - margin),
+                SaturatedInt32(m_extent.max.x + margin), SaturatedInt32(m_extent.max.y + margin));
     }
 
 const Outline& CMapDataBase::ExtentPath()

@@ -183,7 +183,7 @@ TEST_F(DataSetTest, UnloadingByHandle)
     const std::shared_ptr<CMapDataBaseArray> held = dataSet->MapDataBaseArray(nullptr);
     framework.ClearChanges();
     for (const auto& [handle, result]: std::vector<std::pair<uint32_t, uint32_t>> { { 0x10000, 15 }, { 0x10001, 15 }, { 0, 6 }, { 70000, 6 } })
-        EXPECT_EQ(ResultOf([&] { dataSet->UnloadMapByHandle(handle); }), result) << handle;
+        EXPECT_EQ(ResultOf([&, handle = handle] { dataSet->UnloadMapByHandle(handle); }), result) << handle;
     EXPECT_EQ(dataSet->Generation(), 2u);
 
     dataSet->UnloadMapByHandle(65538);
