@@ -364,3 +364,48 @@ TEST(FindStreets, EachDatabasesStreetsInDatabaseOrder)
         EXPECT_EQ(AddressRelevanceData(street->UserData().Value()).streetMatch, 4u);
     EXPECT_TRUE(FindStreets(CMapDataBaseArray { first, second }, FindStreetsParam(), dictionary).empty());
     }
+
+TEST(PlaceBounds, AnOutlineOfManyPointsIsReducedToItsConcaveHull)
+    {
+    // A town 16 km square with an inlet 200 m wide and 300 m deep on its east side, 7.7 km from
+    // its centre; the hull cuts off dents within the town's side in metres, as map units (500 m).
+    auto town = [](unsigned aPointsPerSide)
+        {
+        auto area = std::make_unique<CBasicMapObject>(RefCountedString("place"), MapObjectType::KPolygon, WebMercator(), 1, 0);
+        area->SetFeatureInfo(FeatureInfo(KTown));
+        area->SetLabel(String("Borchester"));
+        Contour& contour = area->AppendContour();
+        contour.SetClosed(true);
+        const int h = 8000 * KMetre;
+        auto side = [&](Point aFrom, Point aTo)
+            {
+            for (unsigned i = 0; i < aPointsPerSide; i++)
+                contour.AppendPoint(OutlinePoint(aFrom.x + int32_t(int64_t(aTo.x - aFrom.x) * i / aPointsPerSide),
+                                                 aFrom.y + int32_t(int64_t(aTo.y - aFrom.y) * i / aPointsPerSide)));
+            };
+        side({ -h, -h }, { h, -h });
+        side({ h, -h }, { h, -100 * KMetre });
+        contour.AppendPoint(OutlinePoint(7700 * KMetre, -100 * KMetre));
+        contour.AppendPoint(OutlinePoint(7700 * KMetre, 100 * KMetre));
+        side({ h, 100 * KMetre }, { h, h });
+        side({ h, h }, { -h, h });
+        side({ -h, h }, { -h, -h });
+        return area;
+        };
+    const auto inlet = Street(2, { 7800 * KMetre, 0 }, { 7900 * KMetre, 0 });
+    const Point inInlet(7850 * KMetre, 0);
+
+    const auto detailed = town(200);
+    const PlaceBounds hulled(*detailed, nullptr);
+    ASSERT_TRUE(hulled.HasOutline());
+    EXPECT_LT(hulled.Outline().PointCount(), 100u);
+    EXPECT_TRUE(hulled.Contains(inInlet, true).inOutline);
+    EXPECT_TRUE(StreetIsInPlace(hulled, *inlet));
+
+    // 512 points or fewer: the outline is the area's own, inlet and all.
+    const auto plain = town(100);
+    const PlaceBounds kept(*plain, nullptr);
+    EXPECT_EQ(kept.Outline().PointCount(), plain->PointCount());
+    EXPECT_FALSE(kept.Contains(inInlet, true).inOutline);
+    EXPECT_FALSE(StreetIsInPlace(kept, *inlet));
+    }
