@@ -74,20 +74,32 @@ bool SameStreet(const MapObject& aRoad1, const MapObject& aRoad2)
     return &aRoad1 == &aRoad2 || (aRoad1.Label().Length() && aRoad1.Label() == aRoad2.Label());
     }
 
+/**
+Whether of two candidates as near in whole metres the first goes before the second: it is nearer,
+or as near and first by name. Ties are so broken by what the objects are, not by the order in
+which the maps and their objects come.
+*/
+bool Before(const MapObject& aObject, const MapObject& aOther, const Point2<double>& aPoint)
+    {
+    const double distance = aObject.DistanceFromPoint(aPoint, nullptr, nullptr, nullptr, nullptr, false);
+    const double other = aOther.DistanceFromPoint(aPoint, nullptr, nullptr, nullptr, nullptr, false);
+    if (distance != other)
+        return distance < other;
+    return aObject.StringAttributes().Compare(aOther.StringAttributes()) < 0;
+    }
+
 /** The nearest candidate of a kind and its distance in whole metres. */
 struct TNearest
     {
     const MapObject* object = nullptr;
     int32_t distance = INT32_MAX;
 
-    /** Takes the object when it is nearer; the first of equally near objects stays. */
-    bool Offer(const MapObject& aObject, int32_t aDistance)
+    void Offer(const MapObject& aObject, int32_t aDistance, const Point2<double>& aPoint)
         {
-        if (aDistance >= distance)
-            return false;
+        if (aDistance > distance || (aDistance == distance && (!object || !Before(aObject, *object, aPoint))))
+            return;
         object = &aObject;
         distance = aDistance;
-        return true;
         }
     };
 
@@ -117,7 +129,7 @@ double AreaSize(const MapObject& aArea)
     return area;
     }
 
-/** The named way nearest to the building, of a footpath or road kind; the first on ties. */
+/** The named way nearest to the building, of a footpath or road kind; of equally near ones the first by name. */
 const MapObject* WayNearestTo(const MapObject& aBuilding, const std::vector<std::unique_ptr<MapObject>>& aCandidates)
     {
     const MapObject* nearest = nullptr;
@@ -128,7 +140,8 @@ const MapObject* WayNearestTo(const MapObject& aBuilding, const std::vector<std:
         if (!info.hasName || info.type < KGeoCodeFootpath || info.type > KGeoCodeLastRoad)
             continue;
         const double distance = aBuilding.DistanceFrom(*candidate, nullptr, nullptr, nullptr);
-        if (!nearest || distance < nearestDistance)
+        if (!nearest || distance < nearestDistance ||
+            (distance == nearestDistance && candidate->StringAttributes().Compare(nearest->StringAttributes()) < 0))
             {
             nearest = candidate.get();
             nearestDistance = distance;
@@ -169,6 +182,18 @@ std::vector<std::unique_ptr<MapObject>> LoadObjectsNeededToGetAddress(const std:
         {
         if (object->Type() == MapObjectType::KArray)
             continue;
+        // Some kinds of database hand over whole objects where others clip them to the square
+        // asked for; clipping here makes what lies beyond the square count alike from all.
+        if (const uint32_t index = object->UserData().High(); index < query.size())
+            {
+            std::unique_ptr<MapObject> clipped;
+            if (object->Clip(query[index].clip.Bounds(), clipped, nullptr, false))
+                {
+                if (!clipped)
+                    continue;
+                object = std::move(clipped);
+                }
+            }
         TAddressObjectInfo info;
         info.type = object->GeoCodeType();
         info.hasName = HasName(*object);
@@ -193,23 +218,25 @@ Address ReverseGeocode(const std::vector<CMapDataBase*>& aDataBases, const Point
     // The distance of the second-nearest road: of the roads found, the nearest that is farther
     // than the nearest, whatever order they came in.
     int32_t secondRoadDistance = INT32_MAX;
+    const Point2<double> point(aPoint.x, aPoint.y);
     for (const std::unique_ptr<MapObject>& candidate: candidates)
         {
         const TAddressObjectInfo info = AddressObjectInfo(*candidate);
         const GeoCodeType type = info.type;
         if ((type == KGeoCodeAddress && candidate->Type() == MapObjectType::KPoint) || type == KGeoCodeBuilding)
-            building.Offer(*candidate, info.distance);
+            building.Offer(*candidate, info.distance, point);
         else if (type >= KGeoCodeFirstRoad && type <= KGeoCodeLastRoad)
             {
             if (candidate->FeatureInfo().Tunnel())
                 continue;
             const int32_t nearest = road.distance;
-            if (road.Offer(*candidate, info.distance))
+            road.Offer(*candidate, info.distance, point);
+            if (info.distance < nearest)
                 secondRoadDistance = nearest;
             else if (info.distance > nearest && info.distance < secondRoadDistance)
                 secondRoadDistance = info.distance;
             if (info.hasName)
-                namedRoad.Offer(*candidate, info.distance);
+                namedRoad.Offer(*candidate, info.distance, point);
             }
         else if (type == KGeoCodeLandFeature || type == KGeoCodeWaterFeature || type == KGeoCodeFarm)
             {
@@ -217,7 +244,7 @@ Address ReverseGeocode(const std::vector<CMapDataBase*>& aDataBases, const Point
             (size > KLargeArea ? largeArea : smallArea).Offer(*candidate, info.distance, size);
             }
         else if (type == KGeoCodeFootpath)
-            footpath.Offer(*candidate, info.distance);
+            footpath.Offer(*candidate, info.distance, point);
         }
 
     const TNearest& roadUsed = namedRoad.object && namedRoad.distance < KNamedRoadReach ? namedRoad : road;

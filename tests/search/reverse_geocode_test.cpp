@@ -202,6 +202,16 @@ TEST(ReverseGeocode, TheOrderOfTheMapsDoesNotMatter)
     EXPECT_EQ(forward, backward);
     // The building lies beyond the second road.
     EXPECT_EQ(forward, "street=A Street");
+
+    // Two streets meeting 10 m from the position are equally near: the choice goes by name.
+    for (bool kingsFirst: { true, false })
+        {
+        SearchTestDataBase kings, queens;
+        kings.Add(RoadInMetres(1, { -100, -60 }, { 0, -10 }, "Kings Road"));
+        queens.Add(RoadInMetres(2, { 0, -10 }, { 100, -60 }, "Queens Road"));
+        const Address address = kingsFirst ? AddressAt({ &kings, &queens }) : AddressAt({ &queens, &kings });
+        EXPECT_EQ(Utf8(address.street), "Kings Road") << kingsFirst;
+        }
     }
 
 // A street cut in two at the edge of a map is one street: a building nearest the other piece of
