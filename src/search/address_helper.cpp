@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "core/result.h"
 #include "geometry/projection.h"
 #include "search/address.h"
 #include "search/countries.h"
