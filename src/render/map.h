@@ -21,6 +21,7 @@
 
 namespace HalvorineCore {
 
+class Address;
 class BlendStyleSet;
 class CEngine;
 class CIcon;
@@ -32,6 +33,7 @@ class CNotice;
 class CNoticeManager;
 class CThreadSafeIconList;
 class FindParam;
+class FindStreetsParam;
 class FrameworkMapDataSet;
 class GraphicsContext;
 class Legend;
@@ -321,6 +323,30 @@ class CMap
     */
     std::vector<std::unique_ptr<MapObject>> FindInDisplay(const Point& aPoint, int aRadius, unsigned aMaxObjectCount,
                                                           std::shared_ptr<CMapDrawParam> aDrawParam, GraphicsContext* aContext);
+
+    // Addresses (render/map_address.cpp): reverse geocoding and address search over the view's
+    // databases, with its engine's abbreviations and title-case words.
+
+    /**
+    The address of a position of any coordinate type (aContext converts display points): the
+    main database's own when it reverse-geocodes, else made from the objects around it. Without
+    aFullAddress only the building, its address attributes and the road are looked at. aLocale
+    selects localised names and may be null.
+    */
+    Address GetAddress(double aX, double aY, CoordType aCoordType, GraphicsContext* aContext, const char* aLocale, bool aFullAddress);
+    /** The address of a map object, from the objects around its centre. */
+    Address GetAddress(const MapObject& aMapObject, const char* aLocale);
+    /** The address of a map object from its own attributes; aSuccess tells whether it looks complete. */
+    Address GetAddressFast(bool& aSuccess, const MapObject& aMapObject, const char* aLocale);
+    /** The objects around a point in map coordinates that reverse geocoding weighs. */
+    std::vector<std::unique_ptr<MapObject>> LoadObjectsNeededToGetAddress(const Point& aPoint);
+    /** The objects that the address names, best first, at most aMaxObjectCount; aFuzzy tolerates spelling errors. */
+    std::vector<std::unique_ptr<MapObject>> FindAddress(const Address& aAddress, unsigned aMaxObjectCount, bool aFuzzy);
+    /** The streets, or buildings on them, of every database that match the parameters. */
+    std::vector<std::unique_ptr<MapObject>> FindStreetAddress(const FindStreetsParam& aParam);
+    /** The named objects around a place that match the text. */
+    std::vector<std::unique_ptr<MapObject>> FindPointsOfInterestNearLocality(const MapObject& aLocality, StringMatchMethod aMethod,
+                                                                             const MString& aText);
 
     // Labels.
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "geometry/point.h"
 
 namespace HalvorineCore {
 
@@ -16,6 +17,15 @@ class Address
     public:
     /** Empties every field. */
     void Clear();
+    /**
+    One line, the parts separated by ", ": the position when one is given (degrees, x the
+    longitude), as "(0.127000W,51.507000N)"; the building or else the feature; the street; the
+    locality or else the sub-locality; with aFull the admin area and the country; the post code.
+    The island and the sub-admin area never appear.
+    */
+    String ToString(bool aFull, const Point2<double>* aPoint) const;
+    /** Every field that is set, as label=value, in field order, separated by ", ". */
+    String ToStringWithLabels() const;
 
     /** A building name or house number. */
     String building;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "core/result.h"
@@ -108,11 +109,51 @@ const MapObject* CityBoundary(const MapObject& aCity, std::vector<CMapDataBase*>
     return chosen;
     }
 
+/**
+The area among the finder's objects around the city, named as it is, of the lowest admin level from
+6 on (the last of equal ones); null when there is none. Only an area can give an outline: a point
+or line of the same name (the city's own point among them) would hide the boundary; and a region
+or country of the city's name is no outline of the city.
+*/
+const MapObject* CityBoundary(const MapObject& aCity, const MapObjectFinder& aFinder)
+    {
+    const Text name = aCity.Label();
+    Rect box = aCity.CBox();
+    box.max.x = Clamped(int64_t(box.max.x) + 1);
+    box.max.y = Clamped(int64_t(box.max.y) + 1);
+    const MapObject* chosen = nullptr;
+    unsigned best = KBoundarySubTypeLimit;
+    aFinder.FindObjects(box, [&](const MapObject* aObject)
+        {
+        const unsigned subType = aObject->FeatureInfo().SubType();
+        if (aObject->Type() != MapObjectType::KPolygon || subType < KFirstBoundarySubType || subType > best)
+            return true;
+        unsigned position = 0;
+        Text key, value;
+        while (aObject->NextStringAttribute(position, key, value))
+            if (value == name && (key.Length() == 0 || key.First(5) == "name:" || key == "int_name" || key == "alt_name"))
+                {
+                chosen = aObject;
+                best = subType;
+                break;
+                }
+        return true;
+        });
+    return chosen;
+    }
+
+bool CentreInPlace(const PlaceBounds& aBounds, const Point& aCentre)
+    {
+    if (aBounds.HasOutline() && aBounds.Bounds().Contains(aCentre) && aBounds.Outline().Contains(aCentre.x, aCentre.y))
+        return true;
+    return aBounds.Distance(aCentre) <= aBounds.InnerDistance();
+    }
+
 } // namespace
 
 // Place bounds.
 
-PlaceBounds::PlaceBounds(const MapObject& aPlace, std::vector<CMapDataBase*>* aDataBases):
+PlaceBounds::PlaceBounds(const MapObject& aPlace, std::vector<CMapDataBase*>* aDataBases, const MapObjectFinder* aFinder):
     m_place(&aPlace)
     {
     const TSearchDistances distances = SearchDistances(aPlace);
@@ -136,9 +177,13 @@ PlaceBounds::PlaceBounds(const MapObject& aPlace, std::vector<CMapDataBase*>* aD
 
     std::vector<std::unique_ptr<MapObject>> boundaries;
     const MapObject* area = &aPlace;
-    if (aDataBases && aPlace.Type() == MapObjectType::KPoint && FeatureTypeIsCity(aPlace.FeatureInfo().Type()))
-        if (const MapObject* boundary = CityBoundary(aPlace, *aDataBases, boundaries))
+    if (aPlace.Type() == MapObjectType::KPoint && FeatureTypeIsCity(aPlace.FeatureInfo().Type()))
+        {
+        const MapObject* boundary = aDataBases ? CityBoundary(aPlace, *aDataBases, boundaries)
+                                              : aFinder ? CityBoundary(aPlace, *aFinder) : nullptr;
+        if (boundary)
             area = boundary;
+        }
     if (area->Type() != MapObjectType::KPolygon)
         return;
 
@@ -190,10 +235,7 @@ bool StreetIsInPlace(const PlaceBounds& aBounds, const MapObject& aStreet)
     const Rect box = aStreet.CBox();
     if (!box.Intersects(aBounds.HasOutline() ? aBounds.Bounds() : aBounds.SearchBounds()))
         return false;
-    const Point middle = Middle(box);
-    if (aBounds.HasOutline() && aBounds.Bounds().Contains(middle) && aBounds.Outline().Contains(middle.x, middle.y))
-        return true;
-    return aBounds.Distance(middle) <= aBounds.InnerDistance();
+    return CentreInPlace(aBounds, Middle(box));
     }
 
 // Searches.
@@ -295,6 +337,96 @@ std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>
     for (CMapDataBase* dataBase: aDataBases)
         dataBase->FindText(collect, param, deadline);
     return postcodes;
+    }
+
+std::vector<std::unique_ptr<MapObject>> FindStreets(const CMapDataBaseArray& aDataBases, const FindStreetsParam& aParam,
+                                                    const AbbreviationDictionary& aDictionary)
+    {
+    std::vector<std::unique_ptr<MapObject>> streets;
+    for (const std::shared_ptr<CMapDataBase>& dataBase: aDataBases)
+        dataBase->FindStreets([&streets](std::unique_ptr<MapObject> aStreet)
+            {
+            streets.push_back(std::move(aStreet));
+            return true;
+            }, aParam, aDictionary);
+    return streets;
+    }
+
+// Objects held in memory.
+
+Point FinderCentre(const MapObject& aObject)
+    {
+    const uint64_t data = uint64_t(aObject.UserData().Value());
+    return Point(int32_t(uint32_t(data >> 32)), int32_t(uint32_t(data)));
+    }
+
+void MapObjectFinder::AddObject(std::unique_ptr<MapObject> aObject)
+    {
+    Rect box = aObject->CBox();
+    if (box.Width() == 0 || box.Height() == 0)
+        {
+        box.max.x = Clamped(int64_t(box.max.x) + 1);
+        box.max.y = Clamped(int64_t(box.max.y) + 1);
+        }
+    const Point2<double> centre = aObject->CenterOfGravity();
+    const uint64_t x = uint32_t(SaturatedRound(centre.x));
+    const uint64_t y = uint32_t(SaturatedRound(centre.y));
+    aObject->SetUserData(UserData(int64_t((x << 32) | y)));
+    const int min[2] = { box.min.x, box.min.y };
+    const int max[2] = { box.max.x, box.max.y };
+    m_tree.Insert(min, max, aObject.get());
+    m_objects.push_back(std::move(aObject));
+    }
+
+void MapObjectFinder::FindObjects(const Rect& aRect, const std::function<bool(const MapObject*)>& aCallback) const
+    {
+    const int min[2] = { aRect.min.x, aRect.min.y };
+    const int max[2] = { aRect.max.x, aRect.max.y };
+    m_tree.Search(min, max, aCallback);
+    }
+
+void MapObjectFinder::FindObjectsInPlace(const MapObject& aPlace, const PlaceBounds& aBounds,
+                                         const std::function<bool(const MapObject*, const MapObject*)>& aCallback) const
+    {
+    FindObjects(aBounds.SearchBounds(), [&](const MapObject* aObject)
+        {
+        return !CentreInPlace(aBounds, FinderCentre(*aObject)) || aCallback(aObject, &aPlace);
+        });
+    }
+
+void FindPlacesNearObject(const MapObject& aObject, const PlaceBoundsTree& aPlaces,
+                          const std::function<bool(const MapObject*, const MapObject*)>& aCallback, int aMaxPlaces)
+    {
+    struct TNearPlace
+        {
+        double weightedDistance;
+        const PlaceBounds* bounds;
+        };
+    const Point centre = FinderCentre(aObject);
+    const int min[2] = { centre.x, centre.y };
+    const int max[2] = { Clamped(int64_t(centre.x) + 1), Clamped(int64_t(centre.y) + 1) };
+    // A negative count keeps every place.
+    const size_t most = size_t(unsigned(aMaxPlaces));
+    std::vector<TNearPlace> near;
+    aPlaces.Search(min, max, [&](const PlaceBounds* aBounds)
+        {
+        const TPlaceContainment at = aBounds->Contains(centre, false);
+        if (at.distance <= aBounds->InnerDistance() || at.distance > aBounds->OuterDistance())
+            return true;
+        const TNearPlace place { at.weightedDistance, aBounds };
+        const auto after = std::upper_bound(near.begin(), near.end(), place, [](const TNearPlace& a, const TNearPlace& b)
+            {
+            if (a.weightedDistance != b.weightedDistance)
+                return a.weightedDistance < b.weightedDistance;
+            return std::less<const MapObject*>()(&a.bounds->Place(), &b.bounds->Place());
+            });
+        near.insert(after, place);
+        if (near.size() > most)
+            near.pop_back();
+        return true;
+        });
+    for (const TNearPlace& place: near)
+        aCallback(&aObject, &place.bounds->Place());
     }
 
 } // namespace HalvorineCore

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,12 +10,16 @@
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/dataset/map_database_array.h"
+#include "mapdata/writable/rtree.h"
 
 namespace HalvorineCore {
 
 class AbbreviationDictionary;
 class ClipRegion;
+class FindStreetsParam;
 class MapObject;
+class MapObjectFinder;
 
 /** Where a point lies relative to a place. */
 class TPlaceContainment
@@ -39,15 +44,20 @@ beyond which distances from it count several times over, all by its geocode type
 50 m for a post code (16000 m outer for one given as a point).
 
 A place that is an area takes its outline; a city, town, village or the like given as a point
-takes the outline of the "boundary/minor" area of its name around it when the databases have one.
+takes the outline of the "boundary/minor" area of its name around it when the databases, or
+failing them the finder, have one. Outlines of more than 512 points are reduced to their concave
+hull, so that testing many streets against them stays cheap.
 Distances are measured on the ground: map units are scaled by the projection's distortion at the
 place. The bounds refer to the place, which must outlive them.
 */
 class PlaceBounds
     {
     public:
-    /** Works out the bounds; with databases, looks for the boundary of a city given as a point. */
-    PlaceBounds(const MapObject& aPlace, std::vector<CMapDataBase*>* aDataBases);
+    /**
+    Works out the bounds; with databases or a finder, looks there for the boundary of a city
+    given as a point.
+    */
+    PlaceBounds(const MapObject& aPlace, std::vector<CMapDataBase*>* aDataBases, const MapObjectFinder* aFinder = nullptr);
 
     const MapObject& Place() const { return *m_place; }
     /** The square of half-side the inner distance round the centre, widened to hold the outline. */
@@ -118,5 +128,53 @@ in the order found. The text search of each database runs for at most 2 s. KErro
 */
 std::vector<std::unique_ptr<MapObject>> FindPostCodes(std::vector<CMapDataBase*>& aDataBases, const MString& aText,
                                                       const ClipRegion& aClip);
+
+/**
+The streets of every database that match the address, each database's already joined and
+weighed by address relevance (CMapDataBase::FindStreets), in database order.
+*/
+std::vector<std::unique_ptr<MapObject>> FindStreets(const CMapDataBaseArray& aDataBases, const FindStreetsParam& aParam,
+                                                    const AbbreviationDictionary& aDictionary);
+
+/** Place bounds indexed by a rectangle of the caller's choice, typically their outer search bounds. */
+using PlaceBoundsTree = CRTree<const PlaceBounds*, int, 2, double, 8, 4>;
+
+/**
+A spatial index of objects it owns, for callers that hold their own objects in memory and want
+to know which lie in which place. While an object belongs to the finder its user data holds its
+centre of gravity: x in the high 32 bits, y in the low 32 bits, rounded.
+*/
+class MapObjectFinder
+    {
+    public:
+    /** Takes the object over; a point or a straight line along an axis is indexed under a box one unit wider. */
+    void AddObject(std::unique_ptr<MapObject> aObject);
+    /** Calls the callback for every object whose box overlaps or touches the rectangle, until it returns false. */
+    void FindObjects(const Rect& aRect, const std::function<bool(const MapObject*)>& aCallback) const;
+    /**
+    Calls the callback with each object whose centre lies inside the place's outline or within its
+    inner distance, and the place, until it returns false.
+    */
+    void FindObjectsInPlace(const MapObject& aPlace, const PlaceBounds& aBounds,
+                            const std::function<bool(const MapObject*, const MapObject*)>& aCallback) const;
+    /** The objects in the order added. */
+    const std::vector<std::unique_ptr<MapObject>>& ObjectArray() const { return m_objects; }
+
+    private:
+    CRTree<const MapObject*, int, 2, double, 8, 4> m_tree;
+    std::vector<std::unique_ptr<MapObject>> m_objects;
+    };
+
+/** The centre a MapObjectFinder keeps in an object's user data. */
+Point FinderCentre(const MapObject& aObject);
+
+/**
+Calls the callback with the object (one held by a MapObjectFinder) and each place that it lies
+near: beyond the place's inner distance and within its outer one. At most aMaxPlaces places (all
+for a negative number), nearest first by weighted distance; places at equal weighted distances
+come in the order of their objects' addresses.
+*/
+void FindPlacesNearObject(const MapObject& aObject, const PlaceBoundsTree& aPlaces,
+                          const std::function<bool(const MapObject*, const MapObject*)>& aCallback, int aMaxPlaces);
 
 } // namespace HalvorineCore

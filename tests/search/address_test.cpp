@@ -53,3 +53,49 @@ TEST(Address, ClearEmptiesEveryField)
                                 &address.island, &address.subAdminArea, &address.adminArea, &address.country, &address.postCode })
         EXPECT_EQ(field->Length(), 0u);
     }
+
+TEST(Address, OneLineSummary)
+    {
+    Address full;
+    full.building = String("10");
+    full.feature = String("Post Office");
+    full.street = String("Downing Street");
+    full.subLocality = String("Westminster");
+    full.locality = String("London");
+    full.island = String("Great Britain");
+    full.subAdminArea = String("Greater London");
+    full.adminArea = String("England");
+    full.country = String("United Kingdom");
+    full.postCode = String("SW1A 2AA");
+    Address sub;
+    sub.feature = String("Post Office");
+    sub.subLocality = String("Westminster");
+    Address code;
+    code.postCode = String("SW1A 2AA");
+    const Address empty;
+
+    const Point2<double> london(-0.127, 51.507);
+    const Point2<double> origin(0, 0);
+    const Point2<double> south(151.2093, -33.8688);
+    struct Case { const Address& address; bool full; const Point2<double>* point; const char* text; };
+    const Case cases[] =
+        {
+        { empty, false, nullptr, "" },
+        { empty, true, &london, "(0.127000W,51.507000N)" },
+        { empty, true, &origin, "(0.000000E,0.000000N)" },
+        { empty, true, &south, "(151.209300E,33.868800S)" },
+        { full, true, nullptr, "10, Downing Street, London, England, United Kingdom, SW1A 2AA" },
+        { full, false, nullptr, "10, Downing Street, London, SW1A 2AA" },
+        { full, false, &london, "(0.127000W,51.507000N), 10, Downing Street, London, SW1A 2AA" },
+        { sub, true, nullptr, "Post Office, Westminster" },
+        { code, true, &london, "(0.127000W,51.507000N), SW1A 2AA" },
+        };
+    for (const Case& c: cases)
+        EXPECT_EQ(c.address.ToString(c.full, c.point).CreateUtf8String(), c.text) << c.text;
+
+    EXPECT_EQ(full.ToStringWithLabels().CreateUtf8String(),
+              "building=10, feature=Post Office, street=Downing Street, sub-locality=Westminster, locality=London, "
+              "island=Great Britain, sub-admin-area=Greater London, admin-area=England, country=United Kingdom, postcode=SW1A 2AA");
+    EXPECT_EQ(code.ToStringWithLabels().CreateUtf8String(), "postcode=SW1A 2AA");
+    EXPECT_EQ(empty.ToStringWithLabels().Length(), 0u);
+    }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include "core/abbreviation.h"
 #include "geometry/clip_region.h"
+#include "mapdata/database/query_param.h"
+#include "mapdata/database/relevance.h"
 #include "mapdata/database/search_test_database.h"
 #include "mapdata/map_object.h"
 #include "support/result_of.h"
@@ -241,4 +244,168 @@ TEST(FindStreetsNearPlace, NamedRoadsOfThePlaceThatMatch)
     db.queries.clear();
     EXPECT_TRUE(find(StringMatchMethod::Loose, "", ClipRegion(Rect(4000 * KMetre, -10, 6000 * KMetre, 10))).empty());
     EXPECT_TRUE(db.queries.empty());
+    }
+
+TEST(MapObjectFinder, ObjectsInAPlaceAndPlacesNearAnObject)
+    {
+    MapObjectFinder finder;
+    finder.AddObject(NewFeature(MapObjectType::KPoint, "amenity", 1, LetterFeatureType("pub"), { { 500 * KMetre, 0 } }, "Bull"));
+    finder.AddObject(NewFeature(MapObjectType::KPoint, "amenity", 2, LetterFeatureType("pub"), { { 1500 * KMetre, 0 } }, "Crown"));
+    finder.AddObject(Street(3, { -300 * KMetre, 20 * KMetre }, { 300 * KMetre, 20 * KMetre }));
+    ASSERT_EQ(finder.ObjectArray().size(), 3u);
+    EXPECT_EQ(FinderCentre(*finder.ObjectArray()[0]), Point(500 * KMetre, 0));
+    // A line has no area: its centre of gravity is its first point.
+    EXPECT_EQ(FinderCentre(*finder.ObjectArray()[2]), Point(-300 * KMetre, 20 * KMetre));
+
+    // A point is indexed under a box of one unit, found by that point's own unit box.
+    std::vector<uint64_t> found;
+    auto collect = [&found](const MapObject* aObject) { found.push_back(aObject->Id()); return true; };
+    finder.FindObjects(Rect(500 * KMetre, 0, 500 * KMetre + 1, 1), collect);
+    EXPECT_EQ(found, std::vector<uint64_t> { 1 });
+    found.clear();
+    finder.FindObjects(Rect(0, 0, 600 * KMetre, 30 * KMetre), [&](const MapObject* aObject)
+        {
+        found.push_back(aObject->Id());
+        return false;
+        });
+    EXPECT_EQ(found.size(), 1u);
+
+    const auto village = NewFeature(MapObjectType::KPoint, "place", 10, KVillage, { { 0, 0 } }, "Ambridge");
+    const PlaceBounds bounds(*village, nullptr, &finder);
+    std::vector<std::pair<uint64_t, uint64_t>> pairs;
+    finder.FindObjectsInPlace(*village, bounds, [&pairs](const MapObject* aObject, const MapObject* aPlace)
+        {
+        pairs.emplace_back(aObject->Id(), aPlace->Id());
+        return true;
+        });
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, (std::vector<std::pair<uint64_t, uint64_t>> { { 1, 10 }, { 3, 10 } }));
+
+    // Places near the Crown: beyond their inner distance and within their outer one, nearest by
+    // weighted distance first (a hamlet's distances beyond 1 km count 20 times, a village's
+    // beyond 2 km 10 times).
+    std::vector<std::unique_ptr<MapObject>> places;
+    auto place = [&places](uint64_t aId, FeatureType aType, int aMetresEast)
+        {
+        places.push_back(NewFeature(MapObjectType::KPoint, "place", aId, aType, { { (1500 + aMetresEast) * KMetre, 0 } }, "Somewhere"));
+        };
+    place(20, KVillage, 500);       // within the inner distance
+    place(21, KVillage, 2500);      // 25000
+    place(22, KVillage, -1500);     // 1500
+    place(23, LetterFeatureType("ham"), 1200);   // 24000
+    place(24, KVillage, 2000);      // 2000
+    place(25, KVillage, 3000);      // 30000
+    place(26, KVillage, 9000);      // beyond the outer distance
+    std::vector<std::unique_ptr<PlaceBounds>> allBounds;
+    PlaceBoundsTree tree;
+    for (const auto& p: places)
+        {
+        allBounds.push_back(std::make_unique<PlaceBounds>(*p, nullptr));
+        const Rect& outer = allBounds.back()->OuterSearchBounds();
+        const int min[2] = { outer.min.x, outer.min.y };
+        const int max[2] = { outer.max.x, outer.max.y };
+        tree.Insert(min, max, allBounds.back().get());
+        }
+    const MapObject& crown = *finder.ObjectArray()[1];
+    auto near = [&](int aMost)
+        {
+        std::vector<uint64_t> ids;
+        FindPlacesNearObject(crown, tree, [&ids, &crown](const MapObject* aObject, const MapObject* aPlace)
+            {
+            EXPECT_EQ(aObject, &crown);
+            ids.push_back(aPlace->Id());
+            return false;
+            }, aMost);
+        return ids;
+        };
+    EXPECT_EQ(near(3), (std::vector<uint64_t> { 22, 24, 23 }));
+    EXPECT_EQ(near(-1), (std::vector<uint64_t> { 22, 24, 23, 21, 25 }));
+    EXPECT_TRUE(near(0).empty());
+    }
+
+TEST(PlaceBounds, ACityPointTakesTheOutlineOfABoundaryInTheFinder)
+    {
+    MapObjectFinder finder;
+    // The city's own point, of sub-type 0, must not hide its boundaries.
+    finder.AddObject(NewFeature(MapObjectType::KPoint, "place", 1, KCity, { { 0, 0 } }, "Lyon"));
+    auto byName = Area("boundary/minor", 2, FeatureInfo(KBoundary, 8), Point(0, 0), 20000 * KMetre, "Lugdunum");
+    byName->SetStringAttribute(String("name:fr"), String("Lyon"));
+    finder.AddObject(std::move(byName));
+    auto byAltName = Area("boundary/minor", 3, FeatureInfo(KBoundary, 6), Point(5000 * KMetre, 0), 30000 * KMetre, "Lugdunum");
+    byAltName->SetStringAttribute(String("alt_name"), String("Lyon"));
+    finder.AddObject(std::move(byAltName));
+    // Of equal sub-types the last wins; an area of sub-type 5 is never taken, nor one named otherwise.
+    finder.AddObject(Area("boundary/minor", 4, FeatureInfo(KBoundary, 6), Point(-5000 * KMetre, 0), 25000 * KMetre, "Lyon"));
+    finder.AddObject(Area("boundary/minor", 5, FeatureInfo(KBoundary, 5), Point(0, 0), 40000 * KMetre, "Lyon"));
+    auto official = Area("boundary/minor", 6, FeatureInfo(KBoundary, 6), Point(0, 0), 1000 * KMetre, "Lugdunum");
+    official->SetStringAttribute(String("official_name"), String("Lyon"));
+    finder.AddObject(std::move(official));
+
+    const PlaceBounds bounds(*finder.ObjectArray()[0], nullptr, &finder);
+    ASSERT_TRUE(bounds.HasOutline());
+    EXPECT_EQ(bounds.Bounds(), Rect(-30000 * KMetre, -25000 * KMetre, 20000 * KMetre, 25000 * KMetre));
+    }
+
+TEST(FindStreets, EachDatabasesStreetsInDatabaseOrder)
+    {
+    auto first = std::make_shared<SearchTestDataBase>();
+    auto second = std::make_shared<SearchTestDataBase>();
+    first->Add(Street(1, { 0, 0 }, { 100 * KMetre, 0 }, "Station Road"));
+    second->Add(Street(2, { 0, 0 }, { 100 * KMetre, 0 }, "Station Road"));
+    second->Add(Street(3, { 0, 50 * KMetre }, { 100 * KMetre, 50 * KMetre }, "Station Approach"));
+    first->Add(Street(4, { 0, 50 * KMetre }, { 100 * KMetre, 50 * KMetre }, "Mill Lane"));
+    FindStreetsParam param;
+    param.street = String("Station Road");
+    param.matchMethod = StringMatchMethod::Loose;
+    const AbbreviationDictionary dictionary;
+    const Objects streets = FindStreets(CMapDataBaseArray { first, second }, param, dictionary);
+    EXPECT_EQ(Ids(streets), (std::vector<uint64_t> { 1, 2 }));
+    for (const auto& street: streets)
+        EXPECT_EQ(AddressRelevanceData(street->UserData().Value()).streetMatch, 4u);
+    EXPECT_TRUE(FindStreets(CMapDataBaseArray { first, second }, FindStreetsParam(), dictionary).empty());
+    }
+
+TEST(PlaceBounds, AnOutlineOfManyPointsIsReducedToItsConcaveHull)
+    {
+    // A town 16 km square with an inlet 200 m wide and 300 m deep on its east side, 7.7 km from
+    // its centre; the hull cuts off dents within the town's side in metres, as map units (500 m).
+    auto town = [](unsigned aPointsPerSide)
+        {
+        auto area = std::make_unique<CBasicMapObject>(RefCountedString("place"), MapObjectType::KPolygon, WebMercator(), 1, 0);
+        area->SetFeatureInfo(FeatureInfo(KTown));
+        area->SetLabel(String("Borchester"));
+        Contour& contour = area->AppendContour();
+        contour.SetClosed(true);
+        const int h = 8000 * KMetre;
+        auto side = [&](Point aFrom, Point aTo)
+            {
+            for (unsigned i = 0; i < aPointsPerSide; i++)
+                contour.AppendPoint(OutlinePoint(aFrom.x + int32_t(int64_t(aTo.x - aFrom.x) * i / aPointsPerSide),
+                                                 aFrom.y + int32_t(int64_t(aTo.y - aFrom.y) * i / aPointsPerSide)));
+            };
+        side({ -h, -h }, { h, -h });
+        side({ h, -h }, { h, -100 * KMetre });
+        contour.AppendPoint(OutlinePoint(7700 * KMetre, -100 * KMetre));
+        contour.AppendPoint(OutlinePoint(7700 * KMetre, 100 * KMetre));
+        side({ h, 100 * KMetre }, { h, h });
+        side({ h, h }, { -h, h });
+        side({ -h, h }, { -h, -h });
+        return area;
+        };
+    const auto inlet = Street(2, { 7800 * KMetre, 0 }, { 7900 * KMetre, 0 });
+    const Point inInlet(7850 * KMetre, 0);
+
+    const auto detailed = town(200);
+    const PlaceBounds hulled(*detailed, nullptr);
+    ASSERT_TRUE(hulled.HasOutline());
+    EXPECT_LT(hulled.Outline().PointCount(), 100u);
+    EXPECT_TRUE(hulled.Contains(inInlet, true).inOutline);
+    EXPECT_TRUE(StreetIsInPlace(hulled, *inlet));
+
+    // 512 points or fewer: the outline is the area's own, inlet and all.
+    const auto plain = town(100);
+    const PlaceBounds kept(*plain, nullptr);
+    EXPECT_EQ(kept.Outline().PointCount(), plain->PointCount());
+    EXPECT_FALSE(kept.Contains(inInlet, true).inOutline);
+    EXPECT_FALSE(StreetIsInPlace(kept, *inlet));
     }
