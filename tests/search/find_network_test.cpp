@@ -1,0 +1,124 @@
+// The general search over OpenStreetMap's road network of Gothenburg, against a plain scan of the
+// ways as the GeoJSON file gives them.
+#include "search/find.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "geometry/clip_region.h"
+#include "mapdata/map_object.h"
+#include "mapdata/writable/memory_map_database.h"
+#include "support/osm_network.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineTest;
+
+namespace {
+
+/** The network in memory, made once for the program. */
+CMemoryMapDataBase& Network()
+    {
+    static const std::unique_ptr<CMemoryMapDataBase> map = OsmNetworkMemoryMap();
+    return *map;
+    }
+
+std::set<uint64_t> IdsOf(const std::vector<std::unique_ptr<MapObject>>& aObjects)
+    {
+    std::set<uint64_t> ids;
+    for (const auto& object: aObjects)
+        ids.insert(object->Id());
+    return ids;
+    }
+
+/** The ways whose name or reference holds the text: what the in-memory map's text search matches exactly. */
+std::set<uint64_t> ScanForText(const std::string& aText)
+    {
+    std::set<uint64_t> ids;
+    for (const OsmWay& way: OsmNetworkWays())
+        if (way.name.find(aText) != std::string::npos || way.ref.find(aText) != std::string::npos)
+            ids.insert(way.id);
+    return ids;
+    }
+
+const ClipRegion KNoRegion(Rect{});
+
+} // namespace
+
+TEST(OsmNetwork, TheWaysAndObjectsAreThoseOfTheFile)
+    {
+    // Counts from a reading of the file with Python's json module: roads and paths without
+    // platforms and roads under construction.
+    const std::vector<OsmWay>& ways = OsmNetworkWays();
+    ASSERT_EQ(ways.size(), 19462u);
+    EXPECT_EQ(std::count_if(ways.begin(), ways.end(), [](const OsmWay& w) { return !w.name.empty(); }), 6274);
+    EXPECT_EQ(std::count_if(ways.begin(), ways.end(), [](const OsmWay& w) { return w.area; }), 105);
+    EXPECT_EQ(std::count_if(ways.begin(), ways.end(), [](const OsmWay& w) { return w.tunnel; }), 249);
+    const OsmWay& first = ways.front();
+    EXPECT_EQ(first.id, 5016127u);
+    EXPECT_EQ(first.name, "Sveaplan");
+    EXPECT_EQ(OsmLayer(first), "road/pedestrian");
+    ASSERT_EQ(first.rings.size(), 1u);
+    EXPECT_EQ(first.rings[0][0], Point2<double>(11.9545316, 57.6925383));
+
+    CMemoryMapDataBase& map = Network();
+    EXPECT_EQ(map.MapObjectCount(), 19462u);
+    const std::unique_ptr<MapObject> square = map.LoadObjectById(5016127);
+    EXPECT_EQ(square->Type(), MapObjectType::KPolygon);
+    EXPECT_TRUE(square->Label() == String("Sveaplan"));
+    EXPECT_EQ(square->FeatureInfo().Type(), 13);
+    EXPECT_EQ(*square->LayerName(), String("road/pedestrian"));
+    const Point2<double> corner = square->Projection()->Inverse(Point2<double>(square->ContourByIndex(0).Point(0).x, square->ContourByIndex(0).Point(0).y));
+    EXPECT_NEAR(corner.x, 11.9545316, 1e-6);
+    EXPECT_NEAR(corner.y, 57.6925383, 1e-6);
+    }
+
+TEST(FindOverTheNetwork, TextAndLayersFindWhatAScanFinds)
+    {
+    std::vector<CMapDataBase*> dbs { &Network() };
+    FindParam param;
+    param.timeOut = 0;
+    for (const char* text: { "Hjalmar Brantingsgatan", "Lundbyleden", "gatan", "E6", "Nowhere Street" })
+        {
+        param.text = String(text);
+        const std::set<uint64_t> expected = ScanForText(text);
+        EXPECT_EQ(IdsOf(Find(dbs, param, KNoRegion, KNoRegion)), expected) << text;
+        }
+
+    param.text = String();
+    param.layers = String("path/footway, path/steps");
+    std::set<uint64_t> paths;
+    for (const OsmWay& way: OsmNetworkWays())
+        if (way.highway == "footway" || way.highway == "steps")
+            paths.insert(way.id);
+    EXPECT_EQ(IdsOf(Find(dbs, param, KNoRegion, KNoRegion)), paths);
+    }
+
+TEST(FindOverTheNetwork, PiecesOfAStreetAreJoined)
+    {
+    std::vector<CMapDataBase*> dbs { &Network() };
+    FindParam param;
+    param.timeOut = 0;
+    param.merge = true;
+    for (const char* street: { "Hjalmar Brantingsgatan", "Lundbyleden", "Ullevigatan" })
+        {
+        param.text = String(street);
+        const std::vector<std::unique_ptr<MapObject>> found = Find(dbs, param, KNoRegion, KNoRegion);
+        // Every piece is in exactly one joined object, and a street of dozens of pieces gives a
+        // handful of objects: the carriageways and the stretches parted by other road types.
+        size_t pieces = 0;
+        for (const auto& object: found)
+            {
+            const Text merged = object->StringAttributes().Attribute(String("_merged"));
+            pieces += merged.Length() ? size_t(merged.ToInt32()) : 1;
+            }
+        EXPECT_EQ(pieces, ScanForText(street).size()) << street;
+        EXPECT_LT(found.size() * 3, pieces) << street;
+        }
+    }
