@@ -1,6 +1,7 @@
 #include "search/find.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/tokenizer.h"
@@ -31,13 +32,20 @@ bool Passed(SearchDeadline aDeadline)
     return aDeadline != KNoDeadline && std::chrono::steady_clock::now() > aDeadline;
     }
 
-/** A positive time-out counts from now, in whole microseconds, and lasts at least KMinTimeOut. */
+/**
+A positive time-out counts from now, in whole microseconds, and lasts at least KMinTimeOut. One
+that reaches beyond the last time the clock can hold, an infinite one among them, sets no limit:
+converted as it stands it would overflow into a deadline already past.
+*/
 SearchDeadline DeadlineOf(double aTimeOut)
     {
     if (!(aTimeOut > 0))
         return KNoDeadline;
-    const auto microseconds = std::chrono::microseconds(int64_t(std::max(aTimeOut, KMinTimeOut) * 1000000));
-    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(microseconds);
+    const SearchDeadline now = std::chrono::steady_clock::now();
+    const double microseconds = std::floor(std::max(aTimeOut, KMinTimeOut) * 1000000);
+    if (microseconds >= double(std::chrono::duration_cast<std::chrono::microseconds>(KNoDeadline - now).count()))
+        return KNoDeadline;
+    return now + std::chrono::microseconds(int64_t(microseconds));
     }
 
 /**
@@ -94,6 +102,16 @@ std::vector<std::unique_ptr<MapObject>> Find(std::vector<CMapDataBase*>& aDataBa
         found.shrink_to_fit();
         }
     return found;
+    }
+
+std::vector<std::unique_ptr<MapObject>> Find(CMapDataBaseArray& aDataBases, const FindParam& aParam, const ClipRegion& aClip,
+                                             const ClipRegion& aLocation)
+    {
+    std::vector<CMapDataBase*> dataBases;
+    dataBases.reserve(aDataBases.size());
+    for (const std::shared_ptr<CMapDataBase>& dataBase: aDataBases)
+        dataBases.push_back(dataBase.get());
+    return Find(dataBases, aParam, aClip, aLocation);
     }
 
 void FindHelper(std::vector<CMapDataBase*>& aDataBases, const MapObjectCallback& aCallback, const FindParam& aParam,
