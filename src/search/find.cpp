@@ -136,10 +136,11 @@ void FindHelper(std::vector<CMapDataBase*>& aDataBases, const MapObjectCallback&
             FindText(aDataBases, aCallback, textParam, aDeadline);
             return;
             }
-        // Objects that fail the condition are dropped unseen and do not stop the search.
+        // Objects that fail the condition are dropped unseen and do not stop the search. A null
+        // object has nothing to test and goes on to the collector, which passes it over.
         const MapObjectCallback filter = [&aCallback, &aParam](std::unique_ptr<MapObject> aObject)
             {
-            if (!Satisfies(*aObject, aParam.condition))
+            if (aObject && !Satisfies(*aObject, aParam.condition))
                 return true;
             return aCallback(std::move(aObject));
             };

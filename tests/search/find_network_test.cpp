@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "geometry/clip_region.h"
+#include "geometry/projection.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "support/osm_network.h"
@@ -49,6 +51,51 @@ std::set<uint64_t> ScanForText(const std::string& aText)
 
 const ClipRegion KNoRegion(Rect{});
 
+/**
+How many groups the ways fall into when two lines join that share a point (after rounding to map
+coordinates), lie on one layer and have one route type and the same name or the same reference;
+areas join nothing.
+*/
+size_t TouchingGroups(const std::set<uint64_t>& aIds)
+    {
+    std::vector<const OsmWay*> ways;
+    for (const OsmWay& way: OsmNetworkWays())
+        if (aIds.count(way.id))
+            ways.push_back(&way);
+    std::vector<size_t> parent(ways.size());
+    for (size_t i = 0; i < parent.size(); i++)
+        parent[i] = i;
+    auto root = [&parent](size_t i)
+        {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+        };
+    std::map<std::pair<int64_t, int64_t>, std::vector<size_t>> atPoint;
+    for (size_t i = 0; i < ways.size(); i++)
+        if (!ways[i]->area)
+            for (const Point2<double>& degrees: ways[i]->rings[0])
+                {
+                const Point2<double> p = Network().Projection()->Project(degrees);
+                atPoint[{ std::llround(p.x), std::llround(p.y) }].push_back(i);
+                }
+    for (const auto& [point, here]: atPoint)
+        for (size_t a: here)
+            for (size_t b: here)
+                {
+                const OsmWay& x = *ways[a];
+                const OsmWay& y = *ways[b];
+                const bool sameName = !x.name.empty() && x.name == y.name;
+                const bool sameRef = !x.ref.empty() && x.ref == y.ref;
+                if (OsmLayer(x) == OsmLayer(y) && OsmRouteType(x.highway) == OsmRouteType(y.highway) && (sameName || sameRef))
+                    parent[root(a)] = root(b);
+                }
+    size_t groups = 0;
+    for (size_t i = 0; i < ways.size(); i++)
+        groups += root(i) == i;
+    return groups;
+    }
+
 } // namespace
 
 TEST(OsmNetwork, TheWaysAndObjectsAreThoseOfTheFile)
@@ -84,7 +131,7 @@ TEST(FindOverTheNetwork, TextAndLayersFindWhatAScanFinds)
     std::vector<CMapDataBase*> dbs { &Network() };
     FindParam param;
     param.timeOut = 0;
-    for (const char* text: { "Hjalmar Brantingsgatan", "Lundbyleden", "gatan", "E6", "Nowhere Street" })
+    for (const char* text: { "Hjalmar Brantingsgatan", "Lundbyleden", "gatan", "E 6", "Nowhere Street" })
         {
         param.text = String(text);
         const std::set<uint64_t> expected = ScanForText(text);
@@ -106,19 +153,21 @@ TEST(FindOverTheNetwork, PiecesOfAStreetAreJoined)
     FindParam param;
     param.timeOut = 0;
     param.merge = true;
-    for (const char* street: { "Hjalmar Brantingsgatan", "Lundbyleden", "Ullevigatan" })
+    for (const char* street: { "Hjalmar Brantingsgatan", "Lundbyleden", "Ullevigatan", "O 519" })
         {
         param.text = String(street);
         const std::vector<std::unique_ptr<MapObject>> found = Find(dbs, param, KNoRegion, KNoRegion);
-        // Every piece is in exactly one joined object, and a street of dozens of pieces gives a
-        // handful of objects: the carriageways and the stretches parted by other road types.
+        // Every piece is in exactly one joined object, and the joined objects are the groups of
+        // pieces that share a point, counted here over the file's ways.
         size_t pieces = 0;
         for (const auto& object: found)
             {
             const Text merged = object->StringAttributes().Attribute(String("_merged"));
             pieces += merged.Length() ? size_t(merged.ToInt32()) : 1;
             }
-        EXPECT_EQ(pieces, ScanForText(street).size()) << street;
+        const std::set<uint64_t> ids = ScanForText(street);
+        EXPECT_EQ(pieces, ids.size()) << street;
+        EXPECT_EQ(found.size(), TouchingGroups(ids)) << street;
         EXPECT_LT(found.size() * 3, pieces) << street;
         }
     }

@@ -244,6 +244,22 @@ TEST(Find, AConditionFiltersTextSearchesWithoutCountingWhatFails)
 
     param.condition = String("@type = ");
     EXPECT_EQ(ResultOf([&] { Find(dbs, param, KNoRegion, KNoRegion); }), KErrorCorrupt);
+
+    // A database may hand over a null object, which the collector passes over; the condition
+    // has nothing to test in it.
+    class NullFirst: public TestDataBase
+        {
+        public:
+        void FindText(MapObjectCallback aCallback, const FindTextParam& aParam, std::chrono::steady_clock::time_point aDeadline) override
+            {
+            if (aCallback(nullptr))
+                TestDataBase::FindText(aCallback, aParam, aDeadline);
+            }
+        } nullFirst;
+    nullFirst.Add(NewObject(MapObjectType::KPolygon, "poi", 7, { { 0, 0 }, { 10, 0 }, { 0, 10 } }, "Mill"));
+    std::vector<CMapDataBase*> withNull { &nullFirst };
+    param.condition = String("@type = 2");
+    EXPECT_EQ(Ids(Find(withNull, param, KNoRegion, KNoRegion)), (std::vector<uint64_t> { 7 }));
     }
 
 TEST(Find, WithoutTextTheLayersOrEveryLayerAreLoadedUnderTheCondition)
