@@ -16,6 +16,7 @@
 #include "geometry/clip_region.h"
 #include "geometry/projection.h"
 #include "mapdata/map_object.h"
+#include "mapdata/database/merge.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "support/osm_network.h"
 
@@ -169,5 +170,43 @@ TEST(FindOverTheNetwork, PiecesOfAStreetAreJoined)
         EXPECT_EQ(pieces, ids.size()) << street;
         EXPECT_EQ(found.size(), TouchingGroups(ids)) << street;
         EXPECT_LT(found.size() * 3, pieces) << street;
+        }
+    }
+
+TEST(FindOverTheNetwork, EndToStartChainsOfAStreet)
+    {
+    // Joined end to start only, the pieces of a street become chains: each one contour through
+    // all its pieces, each junction point once.
+    std::vector<CMapDataBase*> dbs { &Network() };
+    FindParam param;
+    param.timeOut = 0;
+    for (const char* street: { "Hjalmar Brantingsgatan", "Lundbyleden", "Ullevigatan" })
+        {
+        param.text = String(street);
+        std::vector<std::unique_ptr<MapObject>> objects = Find(dbs, param, KNoRegion, KNoRegion);
+        const size_t pieces = objects.size();
+        size_t points = 0;
+        for (const auto& object: objects)
+            points += object->ContourByIndex(0).Points();
+        Merge(objects, 0, true);
+        size_t joined = 0;
+        size_t chained = 0;
+        size_t pointsAfter = 0;
+        for (const auto& object: objects)
+            {
+            const Text merged = object->StringAttributes().Attribute(String("_merged"));
+            const size_t count = merged.Length() ? size_t(merged.ToInt32()) : 1;
+            chained += count;
+            if (count > 1)
+                {
+                joined++;
+                EXPECT_EQ(object->Contours(), 1u) << street;
+                }
+            pointsAfter += object->ContourByIndex(0).Points() + count - 1;
+            }
+        EXPECT_EQ(chained, pieces) << street;
+        EXPECT_EQ(pointsAfter, points) << street;
+        EXPECT_GT(joined, 0u) << street;
+        EXPECT_LT(objects.size(), pieces) << street;
         }
     }
