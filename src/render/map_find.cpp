@@ -29,11 +29,7 @@ std::vector<std::unique_ptr<MapObject>> CMap::Find(const FindParam& aParam, Grap
     const ClipRegion clip(GetClip(aParam.clip, aContext, false));
     const ClipRegion location(GetClip(aParam.location, aContext, false));
     const std::shared_ptr<CMapDataBaseArray> array = MapDataBaseArray();
-    std::vector<CMapDataBase*> dataBases;
-    dataBases.reserve(array->size());
-    for (const std::shared_ptr<CMapDataBase>& db: *array)
-        dataBases.push_back(db.get());
-    return HalvorineCore::Find(dataBases, aParam, clip, location);
+    return HalvorineCore::Find(*array, aParam, clip, location);
     }
 
 std::vector<std::unique_ptr<MapObject>> CMap::FindPolygonsContainingPath(const Geometry& aPath, GraphicsContext* aContext,

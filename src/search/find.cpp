@@ -1,6 +1,7 @@
 #include "search/find.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/tokenizer.h"
@@ -31,13 +32,20 @@ bool Passed(SearchDeadline aDeadline)
     return aDeadline != KNoDeadline && std::chrono::steady_clock::now() > aDeadline;
     }
 
-/** A positive time-out counts from now, in whole microseconds, and lasts at least KMinTimeOut. */
+/**
+A positive time-out counts from now, in whole microseconds, and lasts at least KMinTimeOut. One
+that reaches beyond the last time the clock can hold, an infinite one among them, sets no limit:
+converted as it stands it would overflow into a deadline already past.
+*/
 SearchDeadline DeadlineOf(double aTimeOut)
     {
     if (!(aTimeOut > 0))
         return KNoDeadline;
-    const auto microseconds = std::chrono::microseconds(int64_t(std::max(aTimeOut, KMinTimeOut) * 1000000));
-    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(microseconds);
+    const SearchDeadline now = std::chrono::steady_clock::now();
+    const double microseconds = std::floor(std::max(aTimeOut, KMinTimeOut) * 1000000);
+    if (microseconds >= double(std::chrono::duration_cast<std::chrono::microseconds>(KNoDeadline - now).count()))
+        return KNoDeadline;
+    return now + std::chrono::microseconds(int64_t(microseconds));
     }
 
 /**
@@ -96,6 +104,16 @@ std::vector<std::unique_ptr<MapObject>> Find(std::vector<CMapDataBase*>& aDataBa
     return found;
     }
 
+std::vector<std::unique_ptr<MapObject>> Find(CMapDataBaseArray& aDataBases, const FindParam& aParam, const ClipRegion& aClip,
+                                             const ClipRegion& aLocation)
+    {
+    std::vector<CMapDataBase*> dataBases;
+    dataBases.reserve(aDataBases.size());
+    for (const std::shared_ptr<CMapDataBase>& dataBase: aDataBases)
+        dataBases.push_back(dataBase.get());
+    return Find(dataBases, aParam, aClip, aLocation);
+    }
+
 void FindHelper(std::vector<CMapDataBase*>& aDataBases, const MapObjectCallback& aCallback, const FindParam& aParam,
                 const ClipRegion& aRegion, SearchDeadline aDeadline)
     {
@@ -118,10 +136,11 @@ void FindHelper(std::vector<CMapDataBase*>& aDataBases, const MapObjectCallback&
             FindText(aDataBases, aCallback, textParam, aDeadline);
             return;
             }
-        // Objects that fail the condition are dropped unseen and do not stop the search.
+        // Objects that fail the condition are dropped unseen and do not stop the search. A null
+        // object has nothing to test and goes on to the collector, which passes it over.
         const MapObjectCallback filter = [&aCallback, &aParam](std::unique_ptr<MapObject> aObject)
             {
-            if (!Satisfies(*aObject, aParam.condition))
+            if (aObject && !Satisfies(*aObject, aParam.condition))
                 return true;
             return aCallback(std::move(aObject));
             };

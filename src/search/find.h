@@ -10,6 +10,7 @@
 #include "core/string.h"
 #include "geometry/geometry.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/dataset/map_database_array.h"
 
 namespace HalvorineCore {
 
@@ -50,11 +51,16 @@ constexpr SearchDeadline KNoDeadline = SearchDeadline::max();
 The objects of the databases that the parameters select, best first, each once, merged when the
 parameters ask for it and cut to their count. The location region is searched before the clip
 region; both are in map coordinates, and an empty region (its bounds empty) is not searched in
-the location pass. With a positive time-out the search stops at a deadline at least 0.01 s away;
-what was found by then is returned. Failures of the databases and of the condition propagate.
+the location pass. With a positive time-out the search stops at a deadline at least 0.01 s away
+(none when the time-out reaches beyond what the clock can count); what was found by then is
+returned. Failures of the databases and of the condition propagate.
 */
 std::vector<std::unique_ptr<MapObject>> Find(std::vector<CMapDataBase*>& aDataBases, const FindParam& aParam,
                                              const ClipRegion& aClip, const ClipRegion& aLocation);
+
+/** As the list form, over the databases of a data set in its order. */
+std::vector<std::unique_ptr<MapObject>> Find(CMapDataBaseArray& aDataBases, const FindParam& aParam, const ClipRegion& aClip,
+                                             const ClipRegion& aLocation);
 
 /**
 One pass of a search over one region: a text search when the parameters have text (with the

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/result.h"
@@ -49,6 +51,45 @@ std::vector<uint64_t> Range(uint64_t aFirst, uint64_t aLast)
     }
 
 const ClipRegion KNoRegion(Rect{});
+
+/**
+A database whose text search takes its time: it waits before each object and hands out every
+one of its objects, whatever the deadline, until the callback says stop. It counts the objects
+it offered.
+*/
+class SlowDataBase: public TestDataBase
+    {
+    public:
+    SlowDataBase(uint64_t aFirstId, int aCount, std::chrono::milliseconds aWait): m_wait(aWait)
+        {
+        for (int i = 0; i < aCount; i++)
+            Add(NewObject(MapObjectType::KPoint, "poi", aFirstId + uint64_t(i), { { i * 10, 0 } }, "Mill"));
+        }
+
+    void FindText(MapObjectCallback aCallback, const FindTextParam& aParam, std::chrono::steady_clock::time_point aDeadline) override
+        {
+        textQueries.push_back(aParam);
+        deadlines.push_back(aDeadline);
+        std::vector<std::unique_ptr<MapObject>> objects;
+        TestDataBase::FindText([&objects](std::unique_ptr<MapObject> aObject)
+            {
+            objects.push_back(std::move(aObject));
+            return true;
+            }, aParam, KNoDeadline);
+        for (std::unique_ptr<MapObject>& object: objects)
+            {
+            std::this_thread::sleep_for(m_wait);
+            offered++;
+            if (!aCallback(std::move(object)))
+                return;
+            }
+        }
+
+    int offered = 0;
+
+    private:
+    std::chrono::milliseconds m_wait;
+    };
 
 /** Default parameters without the time limit, which a loaded machine could reach. */
 FindParam Untimed()
@@ -203,6 +244,22 @@ TEST(Find, AConditionFiltersTextSearchesWithoutCountingWhatFails)
 
     param.condition = String("@type = ");
     EXPECT_EQ(ResultOf([&] { Find(dbs, param, KNoRegion, KNoRegion); }), KErrorCorrupt);
+
+    // A database may hand over a null object, which the collector passes over; the condition
+    // has nothing to test in it.
+    class NullFirst: public TestDataBase
+        {
+        public:
+        void FindText(MapObjectCallback aCallback, const FindTextParam& aParam, std::chrono::steady_clock::time_point aDeadline) override
+            {
+            if (aCallback(nullptr))
+                TestDataBase::FindText(aCallback, aParam, aDeadline);
+            }
+        } nullFirst;
+    nullFirst.Add(NewObject(MapObjectType::KPolygon, "poi", 7, { { 0, 0 }, { 10, 0 }, { 0, 10 } }, "Mill"));
+    std::vector<CMapDataBase*> withNull { &nullFirst };
+    param.condition = String("@type = 2");
+    EXPECT_EQ(Ids(Find(withNull, param, KNoRegion, KNoRegion)), (std::vector<uint64_t> { 7 }));
     }
 
 TEST(Find, WithoutTextTheLayersOrEveryLayerAreLoadedUnderTheCondition)
@@ -280,4 +337,43 @@ TEST(FindInLayers, EveryDataBaseIsAskedWhateverTheCallbackSaid)
         }, nullptr);
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(a->queries.size(), 1u);
+    }
+
+TEST(Find, TheDeadline)
+    {
+    // A time-out too long for the clock to count, however it is written, sets no limit rather
+    // than overflowing into a deadline already past.
+    auto db = Points("poi", 1, 3, "Mill");
+    std::vector<CMapDataBase*> dbs { db.get() };
+    FindParam param;
+    param.text = String("Mill");
+    for (const double timeOut: { 1e10, 1e13, 1e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity() })
+        {
+        param.timeOut = timeOut;
+        EXPECT_EQ(Find(dbs, param, KNoRegion, KNoRegion).size(), 3u) << timeOut;
+        EXPECT_EQ(db->deadlines.back(), KNoDeadline) << timeOut;
+        }
+    // Long but countable: a deadline that far away.
+    param.timeOut = 3e9;
+    const auto before = std::chrono::steady_clock::now();
+    Find(dbs, param, KNoRegion, KNoRegion);
+    EXPECT_GE(db->deadlines.back() - before, std::chrono::seconds(3000000000));
+    EXPECT_NE(db->deadlines.back(), KNoDeadline);
+
+    // The collector turns away what comes after the deadline and stops the database; the next
+    // database is not searched once the time is up. What was found in time is returned.
+    SlowDataBase slow(1, 100, std::chrono::milliseconds(5));
+    SlowDataBase next(1000, 3, std::chrono::milliseconds(0));
+    std::vector<CMapDataBase*> both { &slow, &next };
+    param.timeOut = 0.05;
+    const Objects found = Find(both, param, KNoRegion, KNoRegion);
+    EXPECT_LT(slow.offered, 100);
+    EXPECT_EQ(found.size(), size_t(slow.offered - 1));
+    EXPECT_TRUE(next.textQueries.empty());
+
+    // Without a limit every database is searched to the end.
+    slow.offered = 0;
+    param.timeOut = 0;
+    EXPECT_EQ(Find(both, param, KNoRegion, KNoRegion).size(), 103u);
+    EXPECT_EQ(slow.offered, 100);
     }
