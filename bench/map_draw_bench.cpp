@@ -62,10 +62,10 @@ struct TileAddress
     };
 const TileAddress KTiles[] = { { "tile 3/4/2", 3, 4, 2 }, { "tile 4/8/5", 4, 8, 5 } };
 
-/** A view of KSize pixels square; the boroughs' default view is all of them. */
-std::unique_ptr<CMap> ViewOf(const View& aView)
+/** A view aSize pixels square; the boroughs' default view is all of them. */
+std::unique_ptr<CMap> ViewOf(const View& aView, int aSize = KSize)
     {
-    std::unique_ptr<CMap> map = MapView(aView.map, KSize);
+    std::unique_ptr<CMap> map = MapView(aView.map, aSize);
     if (aView.scale)
         {
         map->SetViewCenter(Point2<double>(aView.longitude, aView.latitude), CoordType::KDegrees, Point2<double>(), false, nullptr);
@@ -106,7 +106,8 @@ std::string Label(const char* aName, bool aLabels)
 void Pan(CMap& aMap, bool& aRight)
     {
     const double dx = aRight ? 8 : -8;
-    aMap.Pan(512, 512, CoordType::KDisplay, 512 + dx, 512, CoordType::KDisplay, nullptr);
+    const double centre = aMap.Width() / 2.0;
+    aMap.Pan(centre, centre, CoordType::KDisplay, centre + dx, centre, CoordType::KDisplay, nullptr);
     aRight = !aRight;
     }
 
@@ -114,9 +115,11 @@ void OurRedraw(benchmark::State& aState)
     {
     const View& view = KViews[aState.range(0)];
     const bool labels = aState.range(1);
-    std::unique_ptr<CMap> map = ViewOf(view);
+    // Other sizes than KSize show what does not shrink with the picture.
+    const int size = int(aState.range(2));
+    std::unique_ptr<CMap> map = ViewOf(view, size);
     const std::shared_ptr<CMapDrawParam> param = DrawParam(labels);
-    C32BitColorBitmapGraphicsContext gc(map->Engine(), KSize, KSize);
+    C32BitColorBitmapGraphicsContext gc(map->Engine(), size, size);
     bool right = true;
     for (auto _: aState)
         {
@@ -124,7 +127,7 @@ void OurRedraw(benchmark::State& aState)
         map->Draw(gc, param);
         benchmark::DoNotOptimize(gc.Bitmap()->Data());
         }
-    aState.SetLabel(Label(view.name, labels));
+    aState.SetLabel(Label(view.name, labels) + (size != KSize ? ", " + std::to_string(size) + " px" : ""));
     }
 
 void OurTile(benchmark::State& aState)
@@ -253,13 +256,13 @@ void CairoTile(benchmark::State& aState)
 } // namespace
 
 // Each view's benchmarks together, so that they share the machine's state.
-HALVORINE_BENCHMARK(OurRedraw)->Args({ 0, 0 })->Args({ 0, 1 })->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(OurRedraw)->Args({ 0, 0, KSize })->Args({ 0, 1, KSize })->Args({ 0, 0, 512 })->Args({ 0, 0, 2048 })->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(CairoFillsAndStrokes)->Arg(0)->Unit(benchmark::kMillisecond);
-HALVORINE_BENCHMARK(OurRedraw)->Args({ 1, 0 })->Args({ 1, 1 })->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(OurRedraw)->Args({ 1, 0, KSize })->Args({ 1, 1, KSize })->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(CairoFillsAndStrokes)->Arg(1)->Unit(benchmark::kMillisecond);
-HALVORINE_BENCHMARK(OurRedraw)->Args({ 2, 0 })->Args({ 2, 1 })->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(OurRedraw)->Args({ 2, 0, KSize })->Args({ 2, 1, KSize })->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(CairoFillsAndStrokes)->Arg(2)->Unit(benchmark::kMillisecond);
-HALVORINE_BENCHMARK(OurRedraw)->Args({ 3, 0 })->Args({ 3, 1 })->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(OurRedraw)->Args({ 3, 0, KSize })->Args({ 3, 1, KSize })->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(CairoFillsAndStrokes)->Arg(3)->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(OurTile)->Args({ 0, 0 })->Args({ 0, 1 })->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(CairoTile)->Arg(0)->Unit(benchmark::kMillisecond);
