@@ -26,8 +26,9 @@ fi
 # tools/make_world_map.py makes the world map of the examples and which its test reads. Debian
 # ships them in python3-geopandas: only that package's files are taken (a 1 MB download), without
 # installing it and its many dependencies, and its two data sets are kept in
-# tests/data/naturalearth/{naturalearth_lowres,naturalearth_cities}, git-ignored. Nothing is
-# fetched when they are there.
+# tests/data/naturalearth/{naturalearth_lowres,naturalearth_cities}, git-ignored, with the
+# package's New York City boroughs (nybb_16a.zip, which tools/make_nybb_map.py reads for the map
+# drawing benchmark). Nothing is fetched when they are there.
 naturalearth="$(cd "$(dirname "$0")/.." && pwd)/tests/data/naturalearth"
 naturalearth_complete() {
   local set ext
@@ -36,6 +37,7 @@ naturalearth_complete() {
       [ -s "$naturalearth/$set/$set.$ext" ] || return 1
     done
   done
+  [ -s "$naturalearth/nybb_16a.zip" ]
 }
 if ! naturalearth_complete; then
   sudo=""
@@ -56,7 +58,7 @@ if ! naturalearth_complete; then
   # Moved into place whole, so that an interrupted run leaves nothing that looks complete.
   rm -rf "$naturalearth.new"
   mkdir -p "$naturalearth.new"
-  cp -R "$datasets/naturalearth_lowres" "$datasets/naturalearth_cities" "$naturalearth.new/"
+  cp -R "$datasets/naturalearth_lowres" "$datasets/naturalearth_cities" "$datasets/nybb_16a.zip" "$naturalearth.new/"
   rm -rf "$naturalearth"
   mv "$naturalearth.new" "$naturalearth"
   naturalearth_complete

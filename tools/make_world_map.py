@@ -217,6 +217,26 @@ def cities(folder):
     return [placemark(name, "city", [("rank", str(rank))], geometry) for rank, (name, geometry) in enumerate(items, 1)]
 
 
+def write_kml(output, header, body, tool):
+    """Writes a KML document of the header and body texts beside output and moves it over output
+    when complete; False, having said why, when that fails."""
+    temporary = output + ".part"
+    try:
+        with open(temporary, "w", encoding="utf-8", newline="\n") as out:
+            out.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                      '<kml xmlns="http://www.opengis.net/kml/2.2">\n<Document>\n')
+            out.write(header)
+            out.writelines(body)
+            out.write("</Document>\n</kml>\n")
+        os.replace(temporary, output)
+    except OSError as error:
+        print(f"{tool}: {error}", file=sys.stderr)
+        if os.path.exists(temporary):
+            os.remove(temporary)
+        return False
+    return True
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description="Writes a world map as KML from Natural Earth's shapefiles.")
@@ -232,26 +252,13 @@ def main():
         print(f"make_world_map.py: {error}", file=sys.stderr)
         return 1
 
-    # Written beside the target and moved over it when complete.
-    temporary = args.output + ".part"
-    try:
-        with open(temporary, "w", encoding="utf-8", newline="\n") as out:
-            out.write('<?xml version="1.0" encoding="UTF-8"?>\n'
-                      '<kml xmlns="http://www.opengis.net/kml/2.2">\n<Document>\n'
-                      "<name>World: Natural Earth's countries and populated places</name>\n"
-                      '<Style id="country"><LineStyle><color>ff808080</color><width>1</width></LineStyle>'
-                      "<PolyStyle><color>ffe6eff2</color></PolyStyle></Style>\n"
-                      '<Style id="city"><IconStyle><scale>0.6</scale></IconStyle></Style>\n'
-                      "<Folder><name>Countries</name>\n")
-            out.writelines(country_items)
-            out.write("</Folder>\n<Folder><name>Populated places</name>\n")
-            out.writelines(city_items)
-            out.write("</Folder>\n</Document>\n</kml>\n")
-        os.replace(temporary, args.output)
-    except OSError as error:
-        print(f"make_world_map.py: {error}", file=sys.stderr)
-        if os.path.exists(temporary):
-            os.remove(temporary)
+    header = ("<name>World: Natural Earth's countries and populated places</name>\n"
+              '<Style id="country"><LineStyle><color>ff808080</color><width>1</width></LineStyle>'
+              "<PolyStyle><color>ffe6eff2</color></PolyStyle></Style>\n"
+              '<Style id="city"><IconStyle><scale>0.6</scale></IconStyle></Style>\n')
+    body = ["<Folder><name>Countries</name>\n"] + country_items + ["</Folder>\n<Folder><name>Populated places</name>\n"] + \
+        city_items + ["</Folder>\n"]
+    if not write_kml(args.output, header, body, "make_world_map.py"):
         return 1
     print(f"{len(country_items)} countries and {len(city_items)} populated places written to {args.output}")
     return 0

@@ -2,6 +2,7 @@
 
 #include "geometry/envelope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -122,9 +123,10 @@ void CEnvelope::AppendContourEnvelope(const ContourView& contour, const Circular
     traverser.AppendEnvelopeSides(final);
     }
 
-void CEnvelope::Create(const MPath& path, const CircularPen& pen, const Rect* clip)
+void CEnvelope::Create(const MPath& path, const CircularPen& pen, const Rect* clip, bool straightFlatJoins)
     {
     Reset();
+    m_straightFlatJoins = straightFlatJoins;
     if (clip && *clip == Rect::Largest())
         clip = nullptr;
     const unsigned contours = path.Contours();
@@ -135,6 +137,7 @@ void CEnvelope::Create(const MPath& path, const CircularPen& pen, const Rect* cl
 void CEnvelope::CreateSides(const ContourView& contour, double width, const Rect* clip)
     {
     Reset();
+    m_straightFlatJoins = false;
     if (clip && *clip == Rect::Largest())
         clip = nullptr;
     CircularPen pen;
@@ -149,6 +152,7 @@ void CEnvelope::CreateSides(const ContourView& contour, double width, const Rect
 
 CEnvelopeTraverser::CEnvelopeTraverser(CEnvelope& envelope, const CircularPen& pen, bool closed):
     m_closed(closed),
+    m_straightFlatJoins(envelope.m_straightFlatJoins),
     m_sideA(&envelope.m_outline),
     m_sideB(&envelope.m_scratch),
     m_pen(pen),
@@ -324,6 +328,12 @@ void CEnvelopeTraverser::AddOuterCorner(CFastPath& side, const TEnvelopeLine* li
             type = EllipseAngleType::KIncreasingAngle;
         else if (turn < 0 && sense >= 0)
             type = EllipseAngleType::KDecreasingAngle;
+        if (type == EllipseAngleType::KShorterArc && m_straightFlatJoins && ArcIsFlat(previous.end, current.start))
+            {
+            side.AppendPoint(OutlinePoint(previous.end));
+            side.AppendPoint(OutlinePoint(current.start));
+            return;
+            }
         side.AppendCircularArc(m_current, previous.end, current.start, type, true);
         return;
         }
@@ -356,6 +366,34 @@ void CEnvelopeTraverser::AddOuterCorner(CFastPath& side, const TEnvelopeLine* li
     Point p2;
     if (current.Intersection(p2, cut) == 0)
         side.AppendPoint(OutlinePoint(p2));
+    }
+
+bool CEnvelopeTraverser::ArcIsFlat(const Point& start, const Point& end) const
+    {
+    // The cubic arc of sweep phi and radius r has both controls 4/3 r (1 - cos(phi / 2)) off its
+    // chord. A scan converter that keeps curves within a sixth of a pixel (10.5 64ths, measured
+    // against a chord length estimated up to 8% short) draws the arc as its chord when the controls
+    // lie within about 9 64ths of it, given a chord of 16 64ths or more; 7 leaves room for the
+    // rounding of the controls to whole 64ths. The joins of thin lines are almost all this flat.
+    const double ux = double(start.x) - m_current.x;
+    const double uy = double(start.y) - m_current.y;
+    const double vx = double(end.x) - m_current.x;
+    const double vy = double(end.y) - m_current.y;
+    const double cx = double(end.x) - start.x;
+    const double cy = double(end.y) - start.y;
+    if (cx * cx + cy * cy < 16 * 16)
+        return false;
+    const double uu = ux * ux + uy * uy;
+    const double vv = vx * vx + vy * vy;
+    if (uu == 0 || vv == 0)
+        return false;
+    const double radius = std::sqrt(std::max(uu, vv));
+    const double cosine = (ux * vx + uy * vy) / std::sqrt(uu * vv);
+    // A sweep beyond a right angle is drawn as two cubics, which flatten to two lines.
+    if (cosine <= 0)
+        return false;
+    const double halfCosine = std::sqrt(std::max(0.0, (1 + cosine) / 2));
+    return 4.0 / 3 * radius * (1 - halfCosine) <= 7;
     }
 
 bool CEnvelopeTraverser::SmallLineAngles(const Point* piece, int order) const

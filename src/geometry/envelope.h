@@ -111,8 +111,13 @@ class CEnvelope: public MPath
     ContourView ContourByIndex(unsigned index) const override { return m_outline.ContourByIndex(index); }
     bool MayHaveCurves() const override { return true; }
 
-    /** The envelope of path (64ths of a pixel), clipped to clip first when given. */
-    void Create(const MPath& path, const CircularPen& pen, const Rect* clip);
+    /**
+    The envelope of path (64ths of a pixel), clipped to clip first when given. With straightFlatJoins,
+    a round join whose arc lies so close to its chord that a scan converter flattening curves to a
+    sixth of a pixel draws it as that chord (its controls within 7 64ths of it) is given as the chord:
+    for an envelope filled as it is, without a transform, the same pixels for less work.
+    */
+    void Create(const MPath& path, const CircularPen& pen, const Rect* clip, bool straightFlatJoins = false);
     /**
     The two offset sides of one contour for a round pen width pixels wide, without caps, each with
     the contour's closed flag: contour 0 is the side toward (-dy, dx) of the direction of travel
@@ -129,6 +134,8 @@ class CEnvelope: public MPath
 
     void Reset();
     void AppendContourEnvelope(const ContourView& contour, const CircularPen& pen, const Rect* clip, bool final);
+
+    bool m_straightFlatJoins = false;
 
     CFastPath m_outline;
     /** The second side of the contour in hand. */
@@ -195,6 +202,8 @@ class CEnvelopeTraverser
     static bool RunsForward(const Point& from, const Point& to, const TEnvelopeLine& line);
     /** turn: 1 anticlockwise, -1 clockwise, 0 straight on or back. */
     void AddOuterCorner(CFastPath& side, const TEnvelopeLine* lines, int turn);
+    /** Whether the shorter arc about the current point from start to end lies within a flattened curve's tolerance of its chord. */
+    bool ArcIsFlat(const Point& start, const Point& end) const;
     /** Whether the control polygon of the piece (stack order: its end first) turns by at most 90 degrees. */
     bool SmallLineAngles(const Point* piece, int order) const;
     /** Offsets the curve laid out in stack[0] (its end) to stack[order] (its start). */
@@ -204,6 +213,8 @@ class CEnvelopeTraverser
     void CalculateSquareCapsCorners();
 
     bool m_closed;
+    /** From the envelope: flat round joins become their chords. */
+    bool m_straightFlatJoins;
     CFastPath* m_sideA;
     CFastPath* m_sideB;
     const CircularPen& m_pen;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "geometry/affine_transform.h"
 #include "geometry/path.h"
@@ -37,20 +38,47 @@ bool LiesInside(const Rect& box, const Rect& clip)
     return !(box.min.x < clip.min.x || box.min.y < clip.min.y || clip.max.x < box.max.x || clip.max.y < box.max.y);
     }
 
-// Records where the edges of one contour, taken as closed and every point as a vertex, cross the
-// scan line y: an edge counts when one end has y at or below the line and the other lies above it.
-template<class T> void AddCrossings(const T* p, unsigned n, int64_t y, double* crossings, int& count)
+// An edge of the area, as it was met: a from the point before b, taken as closed and every point
+// as a vertex. It crosses the scan line y when one end has y at or below the line and the other
+// lies above it, that is on the scan lines firstRow to lastRow.
+class ScanEdge
+    {
+    public:
+    int32_t ax;
+    int32_t ay;
+    int32_t bx;
+    int32_t by;
+    // The edge's place in the walk of the contours, which decides which crossings are kept.
+    uint32_t order;
+    int64_t firstRow;
+    int64_t lastRow;
+
+    double Crossing(double line) const
+        {
+        return ax + (double(bx) - ax) * (line - ay) / (double(by) - ay);
+        }
+    };
+
+// The edges of one contour that cross at least one of the rows from top, KScanStep apart, below end.
+template<class T> void AddEdges(const T* p, unsigned n, int64_t top, int64_t end, std::vector<ScanEdge>& edges)
     {
     if (n == 0)
         return;
-    const double line = double(y);
-    const T* a = p + (n - 1);
-    for (unsigned i = 0; i < n && count < KMaxCrossings; i++)
+    const int64_t rows = (end - top + KScanStep - 1) / KScanStep;
+    unsigned previous = n - 1;
+    for (unsigned i = 0; i < n; previous = i, i++)
         {
-        const T* b = p + i;
-        if ((a->y <= y && y < b->y) || (b->y <= y && y < a->y))
-            crossings[count++] = a->x + (double(b->x) - a->x) * (line - a->y) / (double(b->y) - a->y);
-        a = b;
+        const T& a = p[previous];
+        const T& b = p[i];
+        if (a.y == b.y)
+            continue;
+        const int64_t low = std::min<int64_t>(a.y, b.y);
+        const int64_t high = std::max<int64_t>(a.y, b.y);
+        // The rows y with low <= y < high.
+        const int64_t firstRow = low <= top ? 0 : (low - top + KScanStep - 1) / KScanStep;
+        const int64_t lastRow = std::min(rows, high <= top ? 0 : (high - top + KScanStep - 1) / KScanStep) - 1;
+        if (firstRow <= lastRow)
+            edges.push_back(ScanEdge { a.x, a.y, b.x, b.y, uint32_t(edges.size()), firstRow, lastRow });
         }
     }
 
@@ -75,7 +103,9 @@ void Offer(Candidate (&candidates)[3], const LabelLine& line, const Rect& box, d
     target->filled = true;
     }
 
-// The scan of area with label up along +y, one line per pixel of box's height.
+// The scan of area with label up along +y, one line per pixel of box's height. Like a scan
+// converter it keeps the edges sorted by their first row and a list of those that cross the
+// current one, so each row costs only its own crossings, and rows that none cross are skipped.
 LabelLines Scan(const MPath& area, const Rect& box, int labelWidth, int heightAbove, int heightBelow)
     {
     const Point2<double> centre = area.CenterOfGravity();
@@ -84,19 +114,39 @@ LabelLines Scan(const MPath& area, const Rect& box, int labelWidth, int heightAb
     const int64_t below = int64_t(heightBelow) * 64;
     const unsigned contours = area.Contours();
 
-    Candidate candidates[3];
-    double crossings[KMaxCrossings];
-    for (int64_t y = box.min.y; y < box.max.y; y += KScanStep)
+    std::vector<ScanEdge> edges;
+    for (unsigned c = 0; c < contours; c++)
         {
-        int count = 0;
-        for (unsigned c = 0; c < contours && count < KMaxCrossings; c++)
-            {
-            const ContourView view = area.ContourByIndex(c);
-            if (const OutlinePoint* p = view.OutlinePointData())
-                AddCrossings(p, view.Points(), y, crossings, count);
-            else
-                AddCrossings(view.PointData(), view.Points(), y, crossings, count);
-            }
+        const ContourView view = area.ContourByIndex(c);
+        if (const OutlinePoint* p = view.OutlinePointData())
+            AddEdges(p, view.Points(), box.min.y, box.max.y, edges);
+        else
+            AddEdges(view.PointData(), view.Points(), box.min.y, box.max.y, edges);
+        }
+    // The order numbers were given in walking order, so equal first rows keep it.
+    std::sort(edges.begin(), edges.end(), [](const ScanEdge& a, const ScanEdge& b)
+        { return a.firstRow != b.firstRow ? a.firstRow < b.firstRow : a.order < b.order; });
+
+    Candidate candidates[3];
+    std::vector<const ScanEdge*> active;
+    double crossings[KMaxCrossings];
+    size_t next = 0;
+    for (int64_t row = 0; next < edges.size() || !active.empty(); row++)
+        {
+        if (active.empty())
+            row = edges[next].firstRow;
+        for (; next < edges.size() && edges[next].firstRow == row; next++)
+            active.push_back(&edges[next]);
+        // Only the first crossings in walking order count; later ones on the row are ignored.
+        if (active.size() > size_t(KMaxCrossings))
+            std::nth_element(active.begin(), active.begin() + KMaxCrossings, active.end(),
+                             [](const ScanEdge* a, const ScanEdge* b) { return a->order < b->order; });
+        const int64_t y = box.min.y + row * KScanStep;
+        const double line = double(y);
+        int count = int(std::min(active.size(), size_t(KMaxCrossings)));
+        for (int i = 0; i < count; i++)
+            crossings[i] = active[size_t(i)]->Crossing(line);
+        std::erase_if(active, [row](const ScanEdge* e) { return e->lastRow == row; });
         std::sort(crossings, crossings + count);
         count &= ~1;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 #include <random>
@@ -12,6 +13,7 @@
 #include "geometry/path.h"
 #include "graphics/context/graphics_context.h"
 #include "support/null_graphics_context.h"
+#include "support/random_polygons.h"
 
 using namespace HalvorineCore;
 
@@ -402,5 +404,86 @@ TEST(HorizontalPaths, RandomAreasGiveLinesInsideThemWithSeparateLabels)
             const LabelLines small = area.HorizontalPaths(nullptr, 4, 0, 0, KUp, nullptr, nullptr);
             EXPECT_GE(Count(small), 1) << round;
             }
+        }
+    }
+
+namespace {
+
+/**
+The search as a plain row-by-row walk of every edge, the independent reference: the crossings of
+each scan line in contour and edge order (the first 64 only), paired, and the three best spans
+whose label boxes keep apart.
+*/
+LabelLines ReferenceSearch(const Outline& area, const Rect& box, int labelWidth, int heightAbove, int heightBelow)
+    {
+    struct Kept { LabelLine line; Rect box; double score = -DBL_MAX; bool filled = false; };
+    Kept kept[3];
+    const PointD g = area.CenterOfGravity();
+    for (int64_t y = box.min.y; y < box.max.y; y += 64)
+        {
+        std::vector<double> xs;
+        for (unsigned c = 0; c < area.Contours(); c++)
+            {
+            const ContourView v = area.ContourByIndex(c);
+            for (unsigned i = 0; i < v.Points(); i++)
+                {
+                const OutlinePoint a = v.Point(i ? i - 1 : v.Points() - 1);
+                const OutlinePoint b = v.Point(i);
+                if (((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) && xs.size() < 64)
+                    xs.push_back(a.x + (double(b.x) - a.x) * (double(y) - a.y) / (double(b.y) - a.y));
+                }
+            }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            {
+            const int64_t x0 = int64_t(std::floor(xs[i]));
+            const int64_t x1 = int64_t(std::ceil(xs[i + 1]));
+            if (x1 - x0 < labelWidth / 4)
+                continue;
+            const double score = double(x1 - x0) - 2 * std::hypot(double(x0 + (x1 - x0) / 2) - g.x, double(y) - g.y);
+            const Rect label(int32_t(x0), int32_t(y - heightAbove * 64), int32_t(x1), int32_t(y + heightBelow * 64));
+            if (std::any_of(std::begin(kept), std::end(kept), [&](const Kept& k) { return k.filled && label.Intersects(k.box); }))
+                continue;
+            Kept* worst = std::min_element(std::begin(kept), std::end(kept), [](const Kept& a, const Kept& b) { return a.score < b.score; });
+            if (score > worst->score)
+                *worst = Kept { LabelLine { Point(int32_t(x0), int32_t(y)), Point(int32_t(x1), int32_t(y)) }, label, score, true };
+            }
+        }
+    std::stable_sort(std::begin(kept), std::end(kept), [](const Kept& a, const Kept& b) { return a.score > b.score; });
+    LabelLines result;
+    for (int i = 0; i < 3; i++)
+        result.lines[i] = kept[i].line;
+    return result;
+    }
+
+} // namespace
+
+TEST(HorizontalPaths, SameLinesAsARowByRowWalkOfEveryEdge)
+    {
+    // Areas of several jagged rings, some rows crossing more than 64 edges, searched over their
+    // box and over boxes that start and end inside them, off the rows of their points.
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> rings(1, 6);
+    std::uniform_int_distribution<int> points(3, 200);
+    std::uniform_int_distribution<int32_t> centre(-20000, 20000);
+    std::uniform_int_distribution<int32_t> shift(-3000, 3000);
+    std::uniform_int_distribution<int> labelWidth(0, 8000);
+    for (int round = 0; round < 100; round++)
+        {
+        Outline area;
+        const int n = rings(random);
+        for (int r = 0; r < n; r++)
+            {
+            Contour& c = area.AppendContour();
+            c.SetClosed(true);
+            for (const Point& p: HalvorineTest::RandomStarPolygon(random, unsigned(points(random)), centre(random), centre(random), 16000, 100))
+                c.AppendPointEvenIfSame(OutlinePoint(p));
+            }
+        Rect box = area.CBox();
+        if (round % 2)
+            box = Rect(box.min.x, box.min.y + shift(random) + 3000, box.max.x, box.max.y + shift(random) - 3000);
+        const int width = labelWidth(random);
+        const LabelLines want = ReferenceSearch(area, box, width, 3, 4);
+        EXPECT_EQ(area.HorizontalPaths(nullptr, width, 3, 4, KUp, &box, nullptr), want) << round << " " << Describe(want);
         }
     }

@@ -185,7 +185,8 @@ Result GraphicsContext::DrawStroke(const MPath& aPath, const AffineTransform* aT
         }
     const std::optional<AffineTransform> transform = TransformIn64ths(aTransform);
     CEnvelope& envelope = m_engine->ScratchEnvelope();
-    envelope.Create(aPath, m_pen, aClip && !transform ? &m_strokeClip : nullptr);
+    // Filled as it is, the envelope may give flat joins as their chords; a transform would bend them.
+    envelope.Create(aPath, m_pen, aClip && !transform ? &m_strokeClip : nullptr, !transform && !TransformsPoints());
     if (transform)
         envelope.Transform(*transform);
     return DrawShape(envelope);

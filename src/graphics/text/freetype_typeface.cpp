@@ -417,19 +417,24 @@ Result CFreeTypeOutlineGlyph::Draw(GraphicsContext* aContext, const TypefaceInst
     split(aX, ix, fx);
     split(aY, iy, fy);
 
-    if (!m_rendered || fx != m_renderedDx || fy != m_renderedDy || !(aInstance == m_renderedInstance))
+    const auto kept = std::find_if(m_renderings.begin(), m_renderings.end(), [&](const TRendering& r)
+        { return r.dx == fx && r.dy == fy && r.instance == aInstance; });
+    if (kept != m_renderings.end())
+        std::rotate(m_renderings.begin(), kept, kept + 1);
+    else
         {
-        Rect bounds;
-        m_bitmap = ConvertGlyphToBitmap(aInstance, fx, fy, bounds);
-        m_bitmapBounds = bounds;
-        m_renderedInstance = aInstance;
-        m_renderedDx = fx;
-        m_renderedDy = fy;
-        m_rendered = true;
+        TRendering rendering { aInstance, fx, fy, nullptr, Rect() };
+        rendering.bitmap = ConvertGlyphToBitmap(aInstance, fx, fy, rendering.bounds);
+        if (m_renderings.size() == KKeptRenderings)
+            m_renderings.pop_back();
+        m_renderings.insert(m_renderings.begin(), std::move(rendering));
         }
+    const TRendering& latest = m_renderings.front();
+    m_bitmap = latest.bitmap;
 
-    const Rect placed(ClampToInt32(int64_t(m_bitmapBounds.min.x) + ix), ClampToInt32(int64_t(m_bitmapBounds.min.y) + iy),
-                      ClampToInt32(int64_t(m_bitmapBounds.max.x) + ix), ClampToInt32(int64_t(m_bitmapBounds.max.y) + iy));
+    const Rect& b = latest.bounds;
+    const Rect placed(ClampToInt32(int64_t(b.min.x) + ix), ClampToInt32(int64_t(b.min.y) + iy), ClampToInt32(int64_t(b.max.x) + ix),
+                      ClampToInt32(int64_t(b.max.y) + iy));
     if (aBounds)
         *aBounds = placed;
     if (m_bitmap && aContext)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/text/typeface.h"
 
@@ -130,12 +131,20 @@ class CFreeTypeOutlineGlyph: public CGlyph
     std::shared_ptr<const TGlyphOutline> m_outline;
     unsigned m_unitsPerEm;
     std::shared_ptr<CGlyphRenderer> m_renderer;
-    // What the stored bitmap (perhaps none, for a glyph without ink) was rendered for, once rendered.
-    bool m_rendered = false;
-    TypefaceInstance m_renderedInstance;
-    int m_renderedDx = 0;
-    int m_renderedDy = 0;
-    Rect m_bitmapBounds;
+    /** One rendering: the bitmap (perhaps none, for a glyph without ink) and what it was rendered for. */
+    struct TRendering
+        {
+        TypefaceInstance instance;
+        int dx = 0;
+        int dy = 0;
+        std::shared_ptr<Bitmap> bitmap;
+        Rect bounds;
+        };
+    // A name's glyphs keep their sub-pixel offsets while the map is panned by whole pixels, and a
+    // glyph serves several names: its last 64 renderings are kept, the latest drawn first (about
+    // 20 KB for a glyph of a 12-pixel font).
+    static constexpr size_t KKeptRenderings = 64;
+    std::vector<TRendering> m_renderings;
     };
 
 } // namespace HalvorineCore

@@ -1,5 +1,5 @@
 // Strokes, caps, joins and dashes drawn through the 32-bit colour context against Cairo's own
-// stroker and rasteriser on the same lines.
+// stroker and rasteriser on the same lines, and against the fill of their own envelopes.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "geometry/envelope.h"
 #include "geometry/path.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/text/engine.h"
@@ -285,3 +287,46 @@ TEST(StrokesAgainstCairo, Dashes)
         }
     }
 
+
+TEST(Strokes, FlatJoinsGivenAsChordsDrawTheSamePixels)
+    {
+    // Dense wandering lines, as map outlines are at small scales, for pens from thinner than a
+    // pixel to several: the stroke as the context draws it, whose flat round joins are chords,
+    // against its envelope built with every join an arc and filled as it is.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> start(8, 64);
+    std::uniform_real_distribution<double> turn(-2.6, 2.6);
+    std::uniform_real_distribution<double> step(0.1, 4);
+    for (const double width: { 0.4, 0.7, 1.0, 1.5, 3.0, 8.5 })
+        for (const bool closed: { false, true })
+            {
+            Outline path;
+            Contour& c = path.AppendContour();
+            c.SetClosed(closed);
+            double x = start(random);
+            double y = start(random);
+            double heading = 0;
+            for (int i = 0; i < 400; i++)
+                {
+                c.AppendPointEvenIfSame(OutlinePoint(Round(x * 64), Round(y * 64)));
+                heading += turn(random) / 3;
+                x = std::clamp(x + step(random) * std::cos(heading), 4.0, 68.0);
+                y = std::clamp(y + step(random) * std::sin(heading), 4.0, 68.0);
+                }
+            CircularPen pen;
+            pen.width = width;
+            pen.lineCap = 1;
+            pen.lineJoin = 0;
+            pen.miterLimit = 2;
+            C32BitColorBitmapGraphicsContext stroked(std::make_shared<CEngine>(), KSize, KSize);
+            stroked.SetPen(pen);
+            stroked.DrawStroke(path, nullptr, false);
+            C32BitColorBitmapGraphicsContext filled(std::make_shared<CEngine>(), KSize, KSize);
+            CEnvelope envelope;
+            envelope.Create(path, pen, nullptr, false);
+            filled.DrawShape(envelope);
+            const std::string name = "width " + std::to_string(width) + (closed ? " closed" : " open");
+            ASSERT_EQ(stroked.Bitmap()->ByteCount(), filled.Bitmap()->ByteCount());
+            EXPECT_EQ(std::memcmp(stroked.Bitmap()->Data(), filled.Bitmap()->Data(), size_t(stroked.Bitmap()->ByteCount())), 0) << name;
+            }
+    }

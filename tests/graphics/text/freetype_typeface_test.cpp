@@ -321,6 +321,16 @@ TEST(FreeTypeFace, GlyphsRenderAgainOnlyForANewInstanceOrSubPixelPosition)
     instance.SetToSize(16);
     glyph->Draw(nullptr, instance, 10.5, 3, nullptr);
     EXPECT_NE(glyph->GlyphBitmap().get(), second);
+    // The last 64 renderings are kept: back at an earlier instance and offset the glyph draws
+    // what it rendered there, until 64 others have come since.
+    instance.SetToSize(15);
+    glyph->Draw(nullptr, instance, 7.25, 1, &again);
+    EXPECT_EQ(glyph->GlyphBitmap().get(), first);
+    EXPECT_EQ(again, Rect(at1025.min.x - 3, at1025.min.y - 2, at1025.max.x - 3, at1025.max.y - 2));
+    for (int i = 0; i < 64; i++)
+        glyph->Draw(nullptr, instance, 10 + (i % 8) / 64.0, 3 + (i / 8) / 64.0, nullptr);
+    glyph->Draw(nullptr, instance, 10.25, 3, nullptr);
+    EXPECT_NE(glyph->GlyphBitmap().get(), first);
 
     // Origins left of and above 0 split by rounding down: -0.75 is pixel -1 and 16 64ths, the
     // same bitmap as 0.25 one pixel further left.
