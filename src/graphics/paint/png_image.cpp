@@ -5,7 +5,6 @@
 // its own that holds only plain values, and the stream callbacks catch every exception and turn
 // it into a libpng error before they return into the library.
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -352,11 +351,6 @@ bool WriteWholeImage(png_structp png, png_infop info, PngImage& image, PngOutput
         png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
         png_set_tRNS(png, info, image.alphas.data(), int(image.alphas.size()), nullptr);
         }
-    // Map pictures are flat fills with anti-aliased edges: unfiltered rows at deflate's fastest
-    // level make files a tenth smaller than libpng's adaptive filters at its default level, in a
-    // quarter of the time.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, Z_BEST_SPEED);
     png_set_rows(png, info, image.rows.data());
     png_set_write_fn(png, &output, WriteToStream, nullptr);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
