@@ -96,7 +96,8 @@ TExtendedRoadType::TExtendedRoadType(InputStream& aStream, bool aWithReverseInde
     maxHeight = aStream.ReadFloat();
     maxWidth = aStream.ReadFloat();
     maxLength = aStream.ReadFloat();
-    const uint8_t byte = aStream.ReadUint8();
+    // Read as a sized number, which fails at the end of any stream, where a lone byte may read as 0.
+    const uint8_t byte = uint8_t(aStream.ReadUintOfSize(1));
     if (aVersion < DataVersion(8, 4))
         flags = byte == 1 ? KHazMatForbiddenFlag : 0;
     else

@@ -193,7 +193,8 @@ object where the case names one, and the turn instructions of a drive along it.
 class JunctionMap
     {
     public:
-    JunctionMap(const char* aDrawing, const std::vector<TRoad>& aRoads, char aJunction, const char* aJunctionName, const char* aJunctionRef):
+    JunctionMap(const char* aDrawing, const std::vector<TRoad>& aRoads, char aJunction, const char* aJunctionName, const char* aJunctionRef,
+                const std::vector<std::pair<char, const char*>>& aPushpins = { }):
         m_drawing(aDrawing)
         {
         auto database = std::make_unique<HalvorineTest::TestDataBase>();
@@ -215,12 +216,16 @@ class JunctionMap
             junction->SetStringAttribute(String("_jr"), String(aJunctionRef));
             database->Add(std::move(junction));
             }
+        for (const auto& [letter, name]: aPushpins)
+            database->Add(HalvorineTest::NewObject(MapObjectType::KPoint, "pushpin", id++, { m_drawing.At(letter) }, name));
         auto engine = std::make_shared<FrameworkEngine>(String());
         m_map = std::make_shared<CMap>(std::make_shared<FrameworkMapDataSet>(engine, std::move(database)));
         }
 
-    /** The instructions after the start of a drive through the letters, as a route's instruction list words them. */
-    std::string Drive(const char* aLetters)
+    CMap& Map() { return *m_map; }
+
+    /** A drive through the letters at 10 m/s, as a router builds it, its turns analysed at each letter. */
+    Route DriveRoute(const char* aLetters)
         {
         HalvorineTest::TestRouter router(m_map);
         Route route(router.profile, HalvorineTest::WebMercator());
@@ -239,6 +244,13 @@ class JunctionMap
                                               String(), String(), road ? road->FeatureInfo() : FeatureInfo(), metres, metres / 10, 0);
             previous = stretch;
             }
+        return route;
+        }
+
+    /** The instructions after the start of a drive through the letters, as a route's instruction list words them. */
+    std::string Drive(const char* aLetters)
+        {
+        const Route route = DriveRoute(aLetters);
         std::string text;
         unsigned index = 0;
         while (index < route.Segments().size())
@@ -260,17 +272,24 @@ class JunctionMap
     std::shared_ptr<CMap> m_map;
     };
 
+const char* const KCrossing =
+    "    N\n"
+    "     \n"
+    "W   X   E\n"
+    "         \n"
+    "    S\n";
+
+std::vector<TRoad> CrossingRoads()
+    {
+    return { { "SXN", RouteWord(4), "High Street" }, { "WXE", RouteWord(10), "Mill Lane" } };
+    }
+
 } // namespace
 
 TEST(CRouter, CreateTurnWordsJunctionsOfRoadMaps)
     {
-    const char* crossing =
-        "    N\n"
-        "     \n"
-        "W   X   E\n"
-        "         \n"
-        "    S\n";
-    const std::vector<TRoad> crossingRoads = { { "SXN", RouteWord(4), "High Street" }, { "WXE", RouteWord(10), "Mill Lane" } };
+    const char* crossing = KCrossing;
+    const std::vector<TRoad> crossingRoads = CrossingRoads();
     const char* fork =
         "            L\n"
         "S    X\n"
@@ -321,4 +340,19 @@ TEST(CRouter, CreateTurnWordsJunctionsOfRoadMaps)
         JunctionMap map(c.drawing, c.roads, c.drawing == motorway ? 'X' : 0, "Airport", "12");
         EXPECT_EQ(map.Drive(c.drive), c.instructions) << c.drive << "\n" << c.drawing;
         }
+    }
+
+TEST(Route, InstructionsListTheTurnsOfTheRoute)
+    {
+    JunctionMap map(KCrossing, CrossingRoads(), 0, "", "", { { 'S', "Home" }, { 'E', "Work" } });
+    const Route route = map.DriveRoute("SXE");
+    EXPECT_EQ(route.Instructions(map.Map(), "en", true, false).CreateUtf8String(),
+              "Home => Work\n"
+              "60 metres (10 seconds)\n"
+              "\n[00:00:00] Drive north on High Street. (20 metres; 2 seconds; 36 km/h)"
+              "\n[00:00:02] Turn right on to Mill Lane. (40 metres; 8 seconds; 18 km/h)");
+    // The nearest pushpin within 25 m names an end.
+    EXPECT_EQ(map.DriveRoute("EX").Instructions(map.Map(), "de", true, false).CreateUtf8String(),
+              "Work => Home\n40 m (4 Sekunden)\n\n[00:00:00] Fahren Sie nach Westen auf Mill Lane. (40 m; 4 Sekunden; 36 km/h)");
+    EXPECT_EQ(Route(RouteProfile(RouteProfileType::KCar), nullptr).Instructions(map.Map(), "en", true, false).Length(), 0u);
     }

@@ -11,6 +11,7 @@
 #include "routing/route_profile.h"
 #include "support/result_of.h"
 #include "support/test_database.h"
+#include "support/unknown_length_stream.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineCore::Router;
@@ -103,6 +104,15 @@ TEST(TExtendedRoadType, StoredFormRoundTripsAndReadsOlderVersions)
         EXPECT_EQ(read, type);
         EXPECT_EQ(read.reverseIndex, withReverse ? 7u : 0u);
         EXPECT_EQ(read.WeightIndex(), 40u);
+        }
+    // A record cut short fails rather than reading its missing flags as none.
+    MemoryOutputStream whole;
+    type.WriteSerialized(whole, false);
+    const std::vector<uint8_t> cut(whole.Data().begin(), whole.Data().end() - 1);
+    for (const unsigned chunk: { 1u, 3u, 64u })
+        {
+        HalvorineTest::UnknownLengthStream cutIn(cut.data(), cut.size(), chunk);
+        EXPECT_EQ(ResultOf([&] { TExtendedRoadType(cutIn, false, DataVersion(8, 4)); }), KErrorEndOfData) << chunk;
         }
     // Before 8.4 the last byte says only whether hazardous materials are forbidden.
     for (const auto& [byte, forbidden]: { std::pair<uint8_t, bool>(2, false), { 1, true }, { 0xFF, false } })
