@@ -1,11 +1,14 @@
 // The cost of 100,000 road arcs of mixed kinds: computed from the route profile each time (its
 // speeds, bonuses, gradients, toll penalty, access and one-way rules) against the compiled
-// profile's table look-up, timed in the same loop over the same arcs.
+// profile's ArcCost, and against the weight it keeps for each road type of the router's data (what
+// a search multiplies by the length of an arc without dynamic information), timed in the same loop
+// over the same arcs.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -29,9 +32,12 @@ struct TArc
     TExtendedRoadType type;
     uint32_t length;
     bool forward;
+    /** Into the road types of the data, for this direction. */
+    uint32_t typeIndex;
     };
 
-std::vector<TArc> MakeArcs()
+/** The arcs, and the road types of the data that their type indexes refer to: each type for travel along the arc. */
+std::vector<TArc> MakeArcs(std::vector<TExtendedRoadType>& aTypes)
     {
     std::mt19937 random(11);
     std::vector<TArc> arcs;
@@ -46,7 +52,15 @@ std::vector<TArc> MakeArcs()
         if (random() % 5 == 0)
             info.SetField(FeatureInfo::KOneWay, 1);
         info.SetField(FeatureInfo::KGradient, unsigned(random() % 8));
-        arcs.push_back(TArc { TExtendedRoadType(info), uint32_t(10 + random() % 500), random() % 2 == 0 });
+        const bool forward = random() % 2 == 0;
+        // The type of travel against the one-way has bit 26 set, as routers store it.
+        const FeatureInfo directed = info.OneWay() && !forward ? FeatureInfo::FromWord(info.Word() | FeatureInfo::KBackwardFlag) : info;
+        uint32_t index = 0;
+        while (index < aTypes.size() && !(aTypes[index] == TExtendedRoadType(directed)))
+            index++;
+        if (index == aTypes.size())
+            aTypes.push_back(TExtendedRoadType(directed));
+        arcs.push_back(TArc { TExtendedRoadType(info), uint32_t(10 + random() % 500), forward, index });
         }
     return arcs;
     }
@@ -99,14 +113,17 @@ double Milliseconds(std::chrono::steady_clock::duration d)
 
 void BM_ArcCostFromProfileVersusCompiled(benchmark::State& state)
     {
-    const std::vector<TArc> arcs = MakeArcs();
+    auto types = std::make_shared<std::vector<TExtendedRoadType>>();
+    const std::vector<TArc> arcs = MakeArcs(*types);
     RouteProfile profile(RouteProfileType::KCar);
     profile.tollPenalty = 0.25;
-    const TProfileInternal compiled(profile, nullptr, nullptr);
+    const TProfileInternal compiled(profile, nullptr, types);
     double directTime = 0;
     double compiledTime = 0;
+    double indexTime = 0;
     uint64_t directSum = 0;
     uint64_t compiledSum = 0;
+    uint64_t indexSum = 0;
     unsigned agreeing = 0;
     for (auto _: state)
         {
@@ -119,10 +136,19 @@ void BM_ArcCostFromProfileVersusCompiled(benchmark::State& state)
         for (const TArc& arc: arcs)
             compiledSum += compiled.ArcCost(nullptr, arc.type, arc.length, false, arc.forward);
         const auto end = std::chrono::steady_clock::now();
+        indexSum = 0;
+        for (const TArc& arc: arcs)
+            {
+            const uint32_t weight = compiled.roadTypeWeights[arc.typeIndex].weight;
+            indexSum += weight == KImpassable ? KImpassable : uint64_t(arc.length) * weight;
+            }
+        const auto last = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(directSum);
         benchmark::DoNotOptimize(compiledSum);
+        benchmark::DoNotOptimize(indexSum);
         directTime += Milliseconds(middle - start);
         compiledTime += Milliseconds(end - middle);
+        indexTime += Milliseconds(last - end);
         }
     agreeing = 0;
     for (const TArc& arc: arcs)
@@ -130,8 +156,10 @@ void BM_ArcCostFromProfileVersusCompiled(benchmark::State& state)
     const double iterations = double(state.iterations());
     state.counters["direct_ms"] = directTime / iterations;
     state.counters["compiled_ms"] = compiledTime / iterations;
+    state.counters["road_type_weight_ms"] = indexTime / iterations;
     // Above 1 the compiled profile is the faster.
     state.counters["direct_to_compiled_time"] = compiledTime > 0 ? directTime / compiledTime : 0;
+    state.counters["direct_to_road_type_weight_time"] = indexTime > 0 ? directTime / indexTime : 0;
     // The table rounds the bonus ratio to 256ths, so a few speed-limited arcs differ by a unit of weight.
     state.counters["agreeing_arcs"] = double(agreeing);
     }

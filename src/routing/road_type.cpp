@@ -114,14 +114,6 @@ void TExtendedRoadType::WriteSerialized(OutputStream& aStream, bool aWithReverse
     aStream.WriteUint8(flags);
     }
 
-unsigned TExtendedRoadType::WeightIndex() const noexcept
-    {
-    if (!routeInfo.Route())
-        return 0;
-    const unsigned roadType = HasCustomRoadType() ? unsigned(flags >> 2) : routeInfo.Type();
-    return roadType + (routeInfo.Gradient() << 6) + (routeInfo.Toll() ? 512 : 0);
-    }
-
 std::array<float, 7> TExtendedRoadType::Limits() const noexcept
     {
     return { maxWeight, maxAxleLoad, maxDoubleAxleLoad, maxTripleAxleLoad, maxHeight, maxWidth, maxLength };

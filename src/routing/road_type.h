@@ -41,7 +41,13 @@ class TExtendedRoadType
     void WriteSerialized(OutputStream& aStream, bool aWithReverseIndex) const;
 
     /** The row of the compiled weight table: road type + 64 x gradient + 512 x toll; 0 for a non-route. */
-    unsigned WeightIndex() const noexcept;
+    unsigned WeightIndex() const noexcept
+        {
+        if (!routeInfo.Route())
+            return 0;
+        const unsigned roadType = HasCustomRoadType() ? unsigned(flags >> 2) : routeInfo.Type();
+        return roadType + (routeInfo.Gradient() << 6) + (routeInfo.Toll() ? 512 : 0);
+        }
     bool HasCustomRoadType() const noexcept { return (flags & KCustomRoadTypeFlag) != 0; }
     bool HazMatForbidden() const noexcept { return (flags & KHazMatForbiddenFlag) != 0; }
     /** The seven limits in their stored order: weight, axle loads, height, width, length. */
