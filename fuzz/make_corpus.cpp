@@ -37,6 +37,7 @@
 #include "mapdata/writable/sqlite_statement.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"
+#include "routing/road_type.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
 #include "search/find.h"
@@ -960,6 +961,29 @@ Seeds RouteParamSeeds()
     return seeds;
     }
 
+Seeds RoadTypeSeeds()
+    {
+    // A steering byte (chunk size, bit 3 the reverse index), a version byte (7.9, 8.3, 8.4), then the type.
+    Seeds seeds;
+    Router::TExtendedRoadType plain(FeatureInfo(FeatureType(10)));
+    Router::TExtendedRoadType limited(FeatureInfo::FromWord(FeatureInfo(FeatureType(4)).Word() | FeatureInfo::KOtherAccessRestrictedFlag |
+                                                           FeatureInfo::KOneWayFlag | FeatureInfo::KTollFlag));
+    limited.reverseIndex = 300;
+    limited.maxHeight = 3.8f;
+    limited.maxWeight = 7.5f;
+    limited.flags = Router::TExtendedRoadType::KHazMatForbiddenFlag | Router::TExtendedRoadType::KCustomRoadTypeFlag | (37 << 2);
+    for (const bool reverse: { false, true })
+        {
+        const uint8_t steering = uint8_t((reverse ? 8 : 0) | 2);
+        const std::string suffix = reverse ? "_with_reverse" : "";
+        seeds.push_back({ "writer_plain" + suffix, Join({ steering, 2 }, Written([&](OutputStream& out) { plain.WriteSerialized(out, reverse); })) });
+        seeds.push_back({ "writer_limited" + suffix, Join({ steering, 2 }, Written([&](OutputStream& out) { limited.WriteSerialized(out, reverse); })) });
+        seeds.push_back({ "old_hazmat_byte" + suffix, Join({ steering, 1 }, Written([&](OutputStream& out) { limited.WriteSerialized(out, reverse); })) });
+        seeds.push_back({ "old_arc_flags" + suffix, Join({ steering, 0 }, Written([&](OutputStream& out) { plain.WriteSerialized(out, reverse); })) });
+        }
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -980,6 +1004,7 @@ const Target KTargets[] =
     { "map_object_fuzz", MapObjectSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },
+    { "road_type_fuzz", RoadTypeSeeds },
     { "route_param_fuzz", RouteParamSeeds },
     { "route_profile_xml_fuzz", RouteProfileXmlSeeds },
     { "route_xml_fuzz", RouteXmlSeeds },

@@ -4,17 +4,79 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "mapdata/feature_info.h"
+#include "routing/road_type.h"
 
 namespace HalvorineCore {
 
+class Projection;
+enum class CoordType: int32_t;
+
 namespace Router {
+
+class TProfileInternal;
+
+/** One road arc at a junction, seen as leaving it. */
+class TRoadArcInfo
+    {
+    public:
+    /** Radians anticlockwise from east. */
+    double angle = 0;
+    /** For travel away from the junction: bit 26 of its FeatureInfo means this direction runs against the one-way. */
+    TExtendedRoadType roadType;
+    /** 1-based index into the router's turn-restriction lists; 0 for none. */
+    uint32_t restrictionIndex = 0;
+    };
+
+/** A turn condensed into the bits that decide its cost. */
+class TTurnFlags
+    {
+    public:
+    /** Turn angle below 67.5 degrees. */
+    static constexpr uint8_t KBendFlag = 0x01;
+    /** Turn angle of 168.75 degrees or more. */
+    static constexpr uint8_t KUTurnFlag = 0x02;
+    static constexpr uint8_t KCrossingTrafficFlag = 0x04;
+    static constexpr uint8_t KTrafficLightFlag = 0x08;
+    /** More than one way to go. */
+    static constexpr uint8_t KRealJunctionFlag = 0x10;
+    static constexpr uint8_t KRestrictedFlag = 0x20;
+    /** A turn between motorways that must be all but excluded. */
+    static constexpr uint8_t KProhibitiveFlag = 0x40;
+    /** A road at least as important as the one arrived on meets the junction. */
+    static constexpr uint8_t KSignificantJunctionFlag = 0x80;
+    /** The cost of a turn between motorways that must be all but excluded. */
+    static constexpr uint32_t KProhibitiveCost = 1024000;
+
+    TTurnFlags() = default;
+    explicit TTurnFlags(uint8_t aBits): bits(aBits) { }
+
+    /** The cost alone, as the compact turn-expanded search prices turns: the turn cost applies at every junction, in every mode. */
+    uint32_t Cost(const TProfileInternal& aProfile) const;
+    /** Cost and whole seconds; a mere bend or a continuation with no choice costs nothing. */
+    std::pair<uint32_t, uint32_t> CostAndTime(const TProfileInternal& aProfile) const;
+
+    uint8_t bits = 0;
+    };
 
 /** One turn at one junction: the roads in and out, the others that meet there, and its cost. */
 class TJunctionInfo
     {
     public:
+    TJunctionInfo() = default;
+    /**
+    Analyses the turn from arc aInIndex to arc aOutIndex of the aCount arcs meeting at a junction.
+    The restriction lists count only for bicycles, motor vehicles and emergency vehicles.
+    */
+    TJunctionInfo(const TProfileInternal& aProfile, const std::vector<std::vector<uint32_t>>* aRestrictions, const TRoadArcInfo* aArcs,
+                  uint32_t aCount, uint32_t aInIndex, uint32_t aOutIndex, bool aTrafficLight);
+
+    TTurnFlags TurnFlags() const;
+    void SetCostAndTime(const TProfileInternal& aProfile);
+
     /** The arrival, with the one-way direction bit inverted for a one-way road. */
     FeatureInfo inRouteInfo;
     FeatureInfo outRouteInfo;
@@ -84,6 +146,9 @@ template<class T> void GetArcAngles(const T* aBegin, const T* aEnd, bool aForwar
         aEndAngle = angle(-dx, -dy);
         }
     }
+
+/** Compass degrees from the first point to the second: points in degrees (CoordType 0) or map coordinates (2); 0 for other types. */
+double HeadingInDegrees(const Projection& aProjection, double aX1, double aY1, double aX2, double aY2, CoordType aCoordType);
 
 } // namespace Router
 

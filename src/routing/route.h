@@ -16,6 +16,7 @@
 
 namespace HalvorineCore {
 
+class CMap;
 class Geometry;
 class InputStream;
 class OutputStream;
@@ -210,6 +211,15 @@ class Route
     Result WriteAsXml(OutputStream& aStream) const;
     /** Writes the path as one GPX 1.1 route, results as WriteAsXml. */
     Result WriteAsGpx(OutputStream& aStream) const;
+
+    /**
+    The route as text in the locale's language: the names of its ends, its length and time, then
+    one line per instruction with the time it is reached, the distance and time to the next one and
+    the speed over it; a blank line and the name of its start before each further leg. Ends are
+    named by the nearest labelled pushpin or waypoint of aMap within 25 m. Empty for a route
+    without segments.
+    */
+    String Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, bool aAbbreviate) const;
 
     const std::vector<std::shared_ptr<RouteSegment>>& Segments() const { return m_segments; }
     double Distance() const { return m_distance; }

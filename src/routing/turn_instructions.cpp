@@ -1,11 +1,18 @@
 #include "routing/turn_instructions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include <cmath>
+
+#include <fmt/format.h>
+
 #include "geometry/point.h"
+#include "graphics/text/engine.h"
+#include "navigation/navigator_turn.h"
 
 namespace HalvorineCore::Router {
 
@@ -407,6 +414,43 @@ constexpr int KMinutes = 35;
 constexpr int KSecond = 36;
 constexpr int KSeconds = 37;
 
+// The slots of the phrases of instructions.
+constexpr int KAheadPhrase = 0;
+constexpr int KFirstExit = 8;
+constexpr int KExitNumber = 13;
+constexpr int KEnterRoundabout = 14;
+constexpr int KNextExit = 15;
+constexpr int KFor = 26;
+constexpr int KAfter = 27;
+constexpr int KStayOn = 28;
+constexpr int KContinue = 29;
+constexpr int KAnd = 30;
+constexpr int KToll = 31;
+constexpr int KOnTo = 40;
+constexpr int KDrive = 41;
+constexpr int KCycle = 42;
+constexpr int KWalk = 43;
+constexpr int KNorth = 44;
+constexpr int KOn = 52;
+constexpr int KExitAtJunction = 53;
+constexpr int KTakeTheExit = 54;
+constexpr int KTo = 55;
+constexpr int KMph = 56;
+constexpr int KKmh = 57;
+constexpr int KTakeTheFerry = 58;
+
+// The phrase of each turn type: none, ahead, bear right, right, sharp right, around, sharp left,
+// left, bear left.
+constexpr int KTurnPhrase[9] = { -1, 0, 1, 2, 3, 4, 5, 6, 7 };
+
+constexpr unsigned KVehicularFerry = 14;
+constexpr unsigned KPassengerFerry = 15;
+constexpr unsigned KMotorway = 0;
+constexpr unsigned KTrunkRoad = 2;
+constexpr unsigned KTertiaryRoad = 8;
+
+constexpr double KKilometresPerMile = 1.609344;
+
 constexpr double KYardsPerMetre = 1.093613298;
 constexpr double KYardsPerMile = 1760;
 
@@ -429,12 +473,30 @@ const char* const* TurnInstructions(const char* aLocale)
     return KEnglishPhrases.data();
     }
 
+namespace {
+
+VehicleType Car()
+    {
+    VehicleType car;
+    car.accessFlags = VehicleType::KMotorVehicle | VehicleType::KObeysOneWay;
+    return car;
+    }
+
+} // namespace
+
 CTurnInstructionBuilder::CTurnInstructionBuilder(std::shared_ptr<CEngine> aEngine, const char* aLocale, bool aMetricUnits,
                                                  bool aAbbreviate):
+    CTurnInstructionBuilder(std::move(aEngine), aLocale, aMetricUnits, aAbbreviate, Car())
+    {
+    }
+
+CTurnInstructionBuilder::CTurnInstructionBuilder(std::shared_ptr<CEngine> aEngine, const char* aLocale, bool aMetricUnits,
+                                                 bool aAbbreviate, const VehicleType& aVehicleType):
     m_engine(std::move(aEngine)),
     m_phrases(TurnInstructions(aLocale)),
     m_metricUnits(aMetricUnits),
-    m_abbreviate(aAbbreviate)
+    m_abbreviate(aAbbreviate),
+    m_vehicleType(aVehicleType)
     {
     }
 
@@ -442,9 +504,12 @@ void CTurnInstructionBuilder::AppendDistance(double aMetres)
     {
     if (m_metricUnits)
         {
-        if (aMetres < 1000)
+        const int64_t metres = aMetres < 1000 ? RoundedToStep(aMetres) : 0;
+        // A distance just short of a kilometre that rounds up to one is a kilometre, not 1000 metres.
+        if (aMetres < 1000 && metres >= 1000)
+            AppendTenths(10, KKilometre, KKilometres, "km");
+        else if (aMetres < 1000)
             {
-            const int64_t metres = RoundedToStep(aMetres);
             AppendNumber(metres);
             AppendUnit(metres, KMetre, KMetres, "m");
             }
@@ -470,10 +535,18 @@ void CTurnInstructionBuilder::AppendDistance(double aMetres)
 
 void CTurnInstructionBuilder::AppendTime(double aSeconds)
     {
-    const int32_t total = SaturatedTruncate(aSeconds);
-    const int32_t seconds = total % 60;
-    const int32_t minutes = total / 60 % 60;
+    int64_t total = SaturatedTruncate(aSeconds);
+    int64_t seconds = total % 60;
+    int64_t minutes = total / 60 % 60;
     const bool showSeconds = seconds > 0 && total < 3600 && minutes < 5;
+    // Rounding up to the next minute carries into the hour, so that 7199 s is 2 hours and not 1
+    // hour 60 minutes.
+    if (!showSeconds && seconds >= 30)
+        {
+        total += 60 - seconds;
+        seconds = 0;
+        minutes = total / 60 % 60;
+        }
     bool written = false;
     if (total >= 3600)
         {
@@ -486,10 +559,9 @@ void CTurnInstructionBuilder::AppendTime(double aSeconds)
         {
         if (written)
             AppendAscii(" ");
-        const int32_t shown = minutes + (!showSeconds && seconds >= 30 ? 1 : 0);
-        AppendNumber(shown);
+        AppendNumber(minutes);
         AppendAscii(" ");
-        AppendPhrase(shown == 1 ? KMinute : KMinutes);
+        AppendPhrase(minutes == 1 ? KMinute : KMinutes);
         written = true;
         }
     if (showSeconds)
@@ -502,9 +574,199 @@ void CTurnInstructionBuilder::AppendTime(double aSeconds)
         }
     }
 
+void CTurnInstructionBuilder::AppendSpeed(double aMetres, double aSeconds)
+    {
+    if (!(aSeconds > 0))
+        return;
+    double speed = aMetres / aSeconds * 3.6;
+    if (!m_metricUnits)
+        speed /= KKilometresPerMile;
+    const char* unit = m_phrases[m_metricUnits ? KKmh : KMph];
+    Append(speed < 10 ? fmt::format("{:.1f} {}", speed, unit) : fmt::format("{:.0f} {}", speed, unit));
+    }
+
+void CTurnInstructionBuilder::AppendAfterDistanceAndTime(double aMetres, double aSeconds)
+    {
+    if (aMetres > 0)
+        {
+        AppendPhrase(KAfter);
+        AppendAscii(" ");
+        AppendDistance(aMetres);
+        }
+    AppendTimeInParentheses(aSeconds);
+    }
+
+void CTurnInstructionBuilder::AppendTimeInParentheses(double aSeconds)
+    {
+    if (aSeconds > 0)
+        {
+        AppendAscii(" (");
+        AppendTime(aSeconds);
+        AppendAscii(")");
+        }
+    }
+
+void CTurnInstructionBuilder::AppendRoadName(FeatureInfo aFeatureInfo, const MString& aName, const MString& aRef)
+    {
+    if (aName.Length() == 0)
+        {
+        m_text.Append(aRef);
+        return;
+        }
+    if (m_abbreviate && m_engine)
+        {
+        String name(aName);
+        name.Abbreviate(m_engine->Abbreviations(), false);
+        m_text.Append(name);
+        }
+    else
+        m_text.Append(aName);
+    // Lesser roads are known by their names; the numbers of main roads are worth giving.
+    if (aRef.Length() != 0 && aFeatureInfo.Type() < KTertiaryRoad)
+        {
+        AppendAscii(" (");
+        m_text.Append(aRef);
+        AppendAscii(")");
+        }
+    }
+
+void CTurnInstructionBuilder::AppendRoadInstruction(FeatureInfo aFeatureInfo, const MString& aName, const MString& aRef,
+                                                    double aMetres, double aSeconds)
+    {
+    if (aName.Length() != 0 || aRef.Length() != 0)
+        {
+        AppendPhrase(KStayOn);
+        AppendAscii(" ");
+        AppendRoadName(aFeatureInfo, aName, aRef);
+        }
+    else
+        AppendPhrase(KContinue);
+    if (aFeatureInfo.Toll())
+        {
+        AppendAscii(" (");
+        AppendPhrase(KToll);
+        AppendAscii(")");
+        }
+    if (aMetres > 0)
+        {
+        AppendSpacedPhrase(KFor);
+        AppendDistance(aMetres);
+        }
+    AppendTimeInParentheses(aSeconds);
+    }
+
+int CTurnInstructionBuilder::GoPhraseIndex() const
+    {
+    if (m_vehicleType.accessFlags & VehicleType::KMotorVehicle)
+        return KDrive;
+    if (m_vehicleType.accessFlags & VehicleType::KBicycle)
+        return KCycle;
+    return KWalk;
+    }
+
+void CTurnInstructionBuilder::AppendDepartInstruction(const NavigatorTurn& aTurn, bool aUseOutgoing)
+    {
+    AppendPhrase(GoPhraseIndex());
+    AppendAscii(" ");
+    double direction = std::fmod((aUseOutgoing ? aTurn.outDirection : aTurn.inDirection) + 22.5, 360);
+    if (direction < 0)
+        direction += 360;
+    // A NaN direction, or one that rounding carries to 360, still names a point of the compass.
+    const int octant = direction >= 0 && direction < 360 ? int(direction / 45) : 0;
+    AppendPhrase(KNorth + std::min(octant, 7));
+    const String& name = aUseOutgoing ? aTurn.toName : aTurn.fromName;
+    const String& ref = aUseOutgoing ? aTurn.toRef : aTurn.fromRef;
+    if (name.Length() != 0 || ref.Length() != 0)
+        {
+        AppendSpacedPhrase(KOn);
+        AppendRoadName(aUseOutgoing ? aTurn.toRouteInfo : aTurn.fromRouteInfo, name, ref);
+        }
+    }
+
+void CTurnInstructionBuilder::AppendTurnInstruction(const NavigatorTurn& aTurn)
+    {
+    const unsigned toType = aTurn.toRouteInfo.Type();
+    if (toType == KVehicularFerry || toType == KPassengerFerry)
+        {
+        AppendPhrase(KTakeTheFerry);
+        if (aTurn.destination.Length() != 0)
+            {
+            AppendSpacedPhrase(KTo);
+            m_text.Append(aTurn.destination);
+            }
+        return;
+        }
+
+    // Walkers and cyclists are told which way to turn at each arm of a roundabout.
+    const bool motorVehicle = (m_vehicleType.accessFlags & VehicleType::KMotorVehicle) != 0;
+    auto appendExit = [this](int32_t aExit)
+        {
+        if (aExit >= 1 && aExit <= 5)
+            AppendPhrase(KFirstExit + aExit - 1);
+        else
+            Append(fmt::format("{} {}", m_phrases[KExitNumber], aExit));
+        };
+    if (motorVehicle && aTurn.roundaboutState == 1)
+        {
+        AppendPhrase(KEnterRoundabout);
+        AppendAscii(" ");
+        AppendPhrase(KAnd);
+        AppendAscii(" ");
+        appendExit(aTurn.exitNumber);
+        }
+    else if (motorVehicle && aTurn.roundaboutState == 2)
+        appendExit(aTurn.exitNumber);
+    else if (motorVehicle && aTurn.roundaboutState == 3)
+        AppendPhrase(KNextExit);
+    else
+        {
+        const FeatureInfo from = aTurn.fromRouteInfo;
+        const bool motorwayExit = aTurn.turnOffMajorRoad && from.OneWay() && (from.Type() == KMotorway || from.Type() == KTrunkRoad);
+        const bool junctionNamed = aTurn.junctionName.Length() != 0 || aTurn.junctionRef.Length() != 0;
+        const int exitPhrase = junctionNamed ? KExitAtJunction : KTakeTheExit;
+        int phrase = aTurn.turnType >= 0 && aTurn.turnType <= 8 ? KTurnPhrase[aTurn.turnType] : -1;
+        if (motorwayExit && (phrase == KAheadPhrase || phrase == 1 || phrase == 7))
+            phrase = exitPhrase;
+        if (phrase >= 0)
+            AppendPhrase(phrase);
+        if (motorwayExit && junctionNamed)
+            {
+            AppendAscii(" ");
+            m_text.Append(aTurn.junctionRef);
+            if (aTurn.junctionRef.Length() != 0 && aTurn.junctionName.Length() != 0)
+                AppendAscii(", ");
+            m_text.Append(aTurn.junctionName);
+            }
+        }
+
+    if ((aTurn.toName.Length() != 0 || aTurn.toRef.Length() != 0) &&
+        (aTurn.toName.Compare(aTurn.fromName) != 0 || aTurn.toRef.Compare(aTurn.fromRef) != 0))
+        {
+        AppendSpacedPhrase(KOnTo);
+        AppendRoadName(aTurn.toRouteInfo, aTurn.toName, aTurn.toRef);
+        }
+    if (aTurn.destination.Length() != 0)
+        {
+        AppendSpacedPhrase(KTo);
+        m_text.Append(aTurn.destination);
+        }
+    }
+
+void CTurnInstructionBuilder::Append(const std::string& aText)
+    {
+    m_text.Append(String(aText));
+    }
+
 void CTurnInstructionBuilder::AppendPhrase(int aSlot)
     {
     AppendAscii(m_phrases[aSlot]);
+    }
+
+void CTurnInstructionBuilder::AppendSpacedPhrase(int aSlot)
+    {
+    AppendAscii(" ");
+    AppendPhrase(aSlot);
+    AppendAscii(" ");
     }
 
 void CTurnInstructionBuilder::AppendAscii(const char* aText)

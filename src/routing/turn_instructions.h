@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/string.h"
+#include "mapdata/feature_info.h"
+#include "routing/route_profile.h"
 
 namespace HalvorineCore {
 
 class CEngine;
+class NavigatorTurn;
 
 namespace Router {
 
@@ -30,7 +34,10 @@ are metric (metres and kilometres) or imperial (yards and miles); abbreviated un
 class CTurnInstructionBuilder
     {
     public:
+    /** For a car: a motor vehicle that obeys one-way restrictions. */
     CTurnInstructionBuilder(std::shared_ptr<CEngine> aEngine, const char* aLocale, bool aMetricUnits, bool aAbbreviate);
+    CTurnInstructionBuilder(std::shared_ptr<CEngine> aEngine, const char* aLocale, bool aMetricUnits, bool aAbbreviate,
+                            const VehicleType& aVehicleType);
 
     /**
     Metres below 1000 (or yards up to 440) rounded to the rounding step, else to the nearest whole
@@ -44,6 +51,26 @@ class CTurnInstructionBuilder
     */
     void AppendTime(double aSeconds);
 
+    /** Metres over seconds as km/h or mph, one decimal below 10; nothing for a time that is not positive. */
+    void AppendSpeed(double aMetres, double aSeconds);
+    /** "after" and the distance when it is positive, then the time in parentheses when that is. */
+    void AppendAfterDistanceAndTime(double aMetres, double aSeconds);
+    /**
+    The name (abbreviated when abbreviating), with the reference in parentheses after it on roads
+    more important than tertiary roads; the reference alone when there is no name.
+    */
+    void AppendRoadName(FeatureInfo aFeatureInfo, const MString& aName, const MString& aRef);
+    /** "stay on" the road, or "continue" when it has no name, with toll, distance and time. */
+    void AppendRoadInstruction(FeatureInfo aFeatureInfo, const MString& aName, const MString& aRef, double aMetres, double aSeconds);
+    /** The slot of the verb of travel: drive for motor vehicles, go for cyclists, go for walkers. */
+    int GoPhraseIndex() const;
+    /** The verb of travel, the compass direction of leaving (aUseOutgoing) or arriving, and the road. */
+    void AppendDepartInstruction(const NavigatorTurn& aTurn, bool aUseOutgoing);
+    /** What to do at the turn: ferry, roundabout exit, turn or motorway exit, then the road and destination. */
+    void AppendTurnInstruction(const NavigatorTurn& aTurn);
+    /** Appends UTF-8 text. */
+    void Append(const std::string& aText);
+
     /** The text built so far. */
     const String& Text() const { return m_text; }
     /**
@@ -53,9 +80,17 @@ class CTurnInstructionBuilder
     void SetRoundingStep(int32_t aStep) { m_roundingStep = aStep; }
     int32_t RoundingStep() const { return m_roundingStep; }
     const std::shared_ptr<CEngine>& Engine() const { return m_engine; }
+    const VehicleType& Vehicle() const { return m_vehicleType; }
+    bool MetricUnits() const { return m_metricUnits; }
+    bool Abbreviating() const { return m_abbreviate; }
+    const char* const* Phrases() const { return m_phrases; }
 
     private:
     void AppendPhrase(int aSlot);
+    /** The phrase with a blank before and after it. */
+    void AppendSpacedPhrase(int aSlot);
+    /** " (", the time, ")" for a positive time. */
+    void AppendTimeInParentheses(double aSeconds);
     void AppendAscii(const char* aText);
     void AppendNumber(int64_t aNumber);
     /** The unit's word or abbreviation after a blank: aSingular when aNumber is 1, else aPlural. */
@@ -71,6 +106,7 @@ class CTurnInstructionBuilder
     const char* const* m_phrases;
     bool m_metricUnits;
     bool m_abbreviate;
+    VehicleType m_vehicleType;
     int32_t m_roundingStep = 1;
     };
 

@@ -1,0 +1,222 @@
+#include "routing/router.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "mapdata/database/map_database.h"
+#include "render/map.h"
+#include "routing/dynamic_routing_info.h"
+#include "routing/road_type.h"
+#include "routing/route.h"
+#include "routing/route_param.h"
+
+namespace HalvorineCore::Router {
+
+namespace {
+
+constexpr unsigned KVehicularFerry = 14;
+constexpr unsigned KPassengerFerry = 15;
+constexpr uint32_t KVehicleTypeBits = 0xFC000000;
+
+int32_t Clamped(double aValue)
+    {
+    return int32_t(std::clamp(aValue, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
+    }
+
+Rect SquareAround(Point aCentre, double aHalfSide)
+    {
+    const double half = std::trunc(aHalfSide);
+    return Rect(Clamped(aCentre.x - half), Clamped(aCentre.y - half), Clamped(aCentre.x + half), Clamped(aCentre.y + half));
+    }
+
+bool Covers(const Rect& aOuter, const Rect& aInner)
+    {
+    return aOuter.min.x <= aInner.min.x && aOuter.min.y <= aInner.min.y && aInner.max.x <= aOuter.max.x && aInner.max.y <= aOuter.max.y;
+    }
+
+} // namespace
+
+CRouter::CRouter(std::shared_ptr<CMap> aMap):
+    map(std::move(aMap)),
+    profile(RouteProfileType::KCar),
+    dynamicRoutingInfo(std::make_shared<CDynamicRoutingInfo>(this)),
+    junctionTile(0, 0, 0, 0)
+    {
+    }
+
+CRouter::~CRouter() = default;
+
+std::vector<TArcAndDirection> CRouter::NearestArcs(const RoutePointInternal&)
+    {
+    return { };
+    }
+
+unsigned CRouter::BuiltInProfileCount()
+    {
+    return 0;
+    }
+
+const RouteProfile* CRouter::BuiltInProfile(unsigned)
+    {
+    return nullptr;
+    }
+
+void CRouter::SetBuiltInProfile(unsigned)
+    {
+    throw Result(KErrorUnimplemented);
+    }
+
+unsigned CRouter::BuiltInProfileIndex() const
+    {
+    return 0;
+    }
+
+std::shared_ptr<std::vector<TExtendedRoadType>> CRouter::RoadTypeArray()
+    {
+    return nullptr;
+    }
+
+bool CRouter::ArcIntersects(const void*, const CPolygonSpeedLimit&) const
+    {
+    return false;
+    }
+
+Outline CRouter::Range(Point aCentre, uint32_t aLimit)
+    {
+    // The radius is what the fastest road of the profile covers within the limit.
+    const double metres = profile.shortest ? double(aLimit)
+                                           : double(aLimit) / KCostPerSecond * (2048.0 / std::max(profileInternal.minWeight, 1u)) / 3.6;
+    const double radius = metres * 32;
+    if (!rangeRouter || !Covers(rangeRouter->Extent(), SquareAround(aCentre, radius)))
+        {
+        rangeRouter.reset();
+        rangeRouter = NewRangeRouter(SquareAround(aCentre, radius * 1.5));
+        }
+    // The range is searched for this router's traveller, whichever profile the range router was made with.
+    if (!(rangeRouter->profile == profile))
+        {
+        rangeRouter->profile = profile;
+        rangeRouter->SetProfileInternal();
+        }
+    return rangeRouter->Range(aCentre, aLimit);
+    }
+
+std::unique_ptr<CRouter> CRouter::NewRangeRouter(const Rect&)
+    {
+    throw Result(KErrorUnimplemented);
+    }
+
+std::vector<uint32_t> CRouter::TimeAndDistanceMatrix(const std::vector<Point>&, const std::vector<Point>&, const LocationMatchParam&,
+                                                     std::function<void(double, double)>*)
+    {
+    throw Result(KErrorUnimplemented);
+    }
+
+bool CRouter::MutuallyAccessible(const std::vector<RoutePointInternal>&, std::vector<uint32_t>*)
+    {
+    throw Result(KErrorUnimplemented);
+    }
+
+Rect CRouter::Extent()
+    {
+    return Rect(0, 0, 0, 0);
+    }
+
+void CRouter::SetProfileInternal()
+    {
+    if (!DrivingSideKnown())
+        profile.crossTrafficTurnTime = profile.turnTime;
+    profileInternal = TProfileInternal(profile, dynamicRoutingInfoEnabled ? dynamicRoutingInfo : nullptr, RoadTypeArray());
+    }
+
+std::unique_ptr<Route> CRouter::CreateRoute()
+    {
+    auto route = std::make_unique<Route>(profile, map && map->Db() ? map->Db()->Projection() : nullptr);
+    AppendRoute(*route);
+    return route;
+    }
+
+void CRouter::ThrowUnlessTrafficInfo()
+    {
+    if (!HandlesTrafficInfo())
+        throw Result(KErrorUnimplemented);
+    }
+
+void CRouter::UpdateProfileDynamicInfo()
+    {
+    if (dynamicRoutingInfoEnabled)
+        profileInternal.SetDynamicRoutingInfo(dynamicRoutingInfo->Empty() ? nullptr : dynamicRoutingInfo);
+    }
+
+void CRouter::AddSpeedLimit(uint64_t aId, const MPath& aPolygon, double aSpeed, uint32_t aVehicleTypes)
+    {
+    ThrowUnlessTrafficInfo();
+    dynamicRoutingInfo->AddSpeedLimit(aId, aPolygon, aSpeed, aVehicleTypes);
+    UpdateProfileDynamicInfo();
+    }
+
+void CRouter::AddSpeedLimit(uint64_t aId, const std::vector<TArcAndDirection>& aArcs, double aSpeed, uint32_t aVehicleTypes)
+    {
+    ThrowUnlessTrafficInfo();
+    dynamicRoutingInfo->AddSpeedLimit(aId, aArcs, aSpeed, aVehicleTypes);
+    UpdateProfileDynamicInfo();
+    }
+
+void CRouter::DeleteSpeedLimit(uint64_t aId)
+    {
+    ThrowUnlessTrafficInfo();
+    dynamicRoutingInfo->DeleteSpeedLimit(aId);
+    UpdateProfileDynamicInfo();
+    }
+
+double CRouter::GetTrafficInfoSpeed(const RoutePointInternal& aPoint, uint32_t aVehicleTypes)
+    {
+    if (!dynamicRoutingInfoEnabled || dynamicRoutingInfo->Empty())
+        return 255;
+    const std::vector<TArcAndDirection> arcs = NearestArcs(aPoint);
+    if (arcs.empty())
+        return 255;
+    return dynamicRoutingInfo->GetTrafficInfoSpeed(arcs, aVehicleTypes);
+    }
+
+bool CRouter::EnableDynamicRoutingInfo(bool aEnable)
+    {
+    const bool previous = dynamicRoutingInfoEnabled;
+    if (aEnable == previous)
+        return previous;
+    dynamicRoutingInfoEnabled = aEnable;
+    profileInternal.SetDynamicRoutingInfo(aEnable && !dynamicRoutingInfo->Empty() ? dynamicRoutingInfo : nullptr);
+    return previous;
+    }
+
+void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::unique_ptr<MapObject>>& aRoads, const Rect& aClip,
+              const TProfileInternal* aProfile, bool aIncludeFerries, bool aIncludeRestricted,
+              std::shared_ptr<StackAllocatorBase<1048576>> aAllocator)
+    {
+    for (CMapDataBase* database: aDataBases)
+        {
+        if (!database)
+            continue;
+        auto keep = [&](std::unique_ptr<MapObject> aRoad)
+            {
+            const FeatureInfo info = aRoad->FeatureInfo();
+            if (aProfile)
+                {
+                const TProfileInternal::TWeight& row = aProfile->weights[TExtendedRoadType(*aRoad).WeightIndex()];
+                if (row.weight == KImpassable)
+                    return true;
+                if (!aIncludeRestricted && info.Route() && (info.Word() & KVehicleTypeBits & row.accessMask & aProfile->vehicle.accessFlags))
+                    return true;
+                }
+            if (!aIncludeFerries && (info.Type() == KVehicularFerry || info.Type() == KPassengerFerry))
+                return true;
+            aRoad->SetUserData(UserData(int64_t(reinterpret_cast<intptr_t>(database))));
+            aRoads.push_back(std::move(aRoad));
+            return true;
+            };
+        database->LoadRoads(keep, aClip, aAllocator);
+        }
+    }
+
+} // namespace HalvorineCore::Router

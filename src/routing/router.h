@@ -1,0 +1,181 @@
+// The router interface that every router algorithm implements, and what all routers share: the
+// map, the profile and its compiled form, dynamic routing information, the junction caches and
+// the default range search.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/stack_allocator.h"
+#include "geometry/path.h"
+#include "geometry/point.h"
+#include "mapdata/map_object.h"
+#include "routing/profile_internal.h"
+#include "routing/route_profile.h"
+#include "routing/router_type.h"
+
+namespace HalvorineCore {
+
+class CMap;
+class CMapDataBase;
+class LocationMatchParam;
+class LRPoint;
+class Route;
+class RoutePointInternal;
+class Turn;
+
+/** What one route creation cost: seconds spent on legs and on building the route, and four counters of the router's. */
+class RouteCreationData
+    {
+    public:
+    double calculationSeconds = 0;
+    double buildSeconds = 0;
+    uint32_t counters[4] = { };
+    };
+
+namespace Router {
+
+class CDynamicRoutingInfo;
+class CPolygonSpeedLimit;
+class TArcAndDirection;
+class TExtendedRoadType;
+class TJunctionInfo;
+
+/** The objects of a junction given by the caller instead of being found in the map. */
+class TurnContextOverrides
+    {
+    public:
+    std::vector<uint64_t> ids;
+    bool trafficLight = false;
+    };
+
+/**
+The abstract router. The route server owns one at a time and serialises every call; a router
+holds no lock. After any change of profile the owner calls SetProfileInternal.
+*/
+class CRouter
+    {
+    public:
+    /** The car profile, an empty dynamic routing information that refers back here, enabled. */
+    explicit CRouter(std::shared_ptr<CMap> aMap);
+    CRouter(const CRouter&) = delete;
+    CRouter& operator=(const CRouter&) = delete;
+    virtual ~CRouter();
+
+    virtual HalvorineCore::RouterType RouterType() const = 0;
+    /**
+    Finds the best route of one leg and keeps it until AppendRoute, AppendRouteGeometry or
+    ClearRoute. aCost, when given, receives its cost; aData, when given, is zeroed and may get the
+    router's counters. Failures are thrown (59, 60, 61, 28 and the like).
+    */
+    virtual void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
+                                RouteCreationData* aData) = 0;
+    virtual void AppendRoute(Route& aRoute) = 0;
+    /** Appends the leg's points, and its arcs when aArcs is given; aLocationReference may be null. */
+    virtual void AppendRouteGeometry(Contour& aContour, std::vector<TArcAndDirection>* aArcs, const LRPoint* aLocationReference) = 0;
+    virtual std::vector<TArcAndDirection> NearestArcs(const RoutePointInternal& aPoint);
+    virtual void ClearRoute() = 0;
+    /** False for routers that have only the built-in profiles stored with their data. */
+    virtual bool CanSetProfile() = 0;
+    virtual unsigned BuiltInProfileCount();
+    virtual const RouteProfile* BuiltInProfile(unsigned aIndex);
+    /** Throws 7 unless the router has built-in profiles. */
+    virtual void SetBuiltInProfile(unsigned aIndex);
+    virtual unsigned BuiltInProfileIndex() const;
+    virtual bool HandlesTrafficInfo() = 0;
+    virtual bool DrivingSideKnown() = 0;
+    /** The road types of the router's data, for which the compiled profile holds weights; null by default. */
+    virtual std::shared_ptr<std::vector<TExtendedRoadType>> RoadTypeArray();
+    /** Whether the arc meets the limit's polygon; false by default, so polygon limits then do nothing. */
+    virtual bool ArcIntersects(const void* aArc, const CPolygonSpeedLimit& aLimit) const;
+    /**
+    The area reachable from aCentre within aLimit (a cost, or metres for a shortest-route profile)
+    as polygons in map coordinates. By default an A* router built from the roads around the centre
+    searches, with this router's profile.
+    */
+    virtual Outline Range(Point aCentre, uint32_t aLimit);
+    /** Time (whole seconds) and distance (metres) for each pair, 0xFFFFFFFF where there is no route; throws 7 by default. */
+    virtual std::vector<uint32_t> TimeAndDistanceMatrix(const std::vector<Point>& aFrom, const std::vector<Point>& aTo,
+                                                        const LocationMatchParam& aMatchParam,
+                                                        std::function<void(double, double)>* aProgress);
+    /** Throws 7 by default. */
+    virtual bool MutuallyAccessible(const std::vector<RoutePointInternal>& aPoints, std::vector<uint32_t>* aGroups);
+    /** Map coordinates; empty by default. */
+    virtual Rect Extent();
+
+    /**
+    Compiles profile, with the dynamic routing information when enabled and the router's road
+    types. Where the data does not say which side traffic drives on, a turn across traffic cannot
+    be told apart and costs as much as any turn: profile's cross-traffic time becomes its turn time.
+    */
+    void SetProfileInternal();
+    /** A new route with the router's profile and the main database's projection, holding the calculated leg. */
+    std::unique_ptr<Route> CreateRoute();
+    /** Throw 7 when the router does not handle traffic information. */
+    void AddSpeedLimit(uint64_t aId, const MPath& aPolygon, double aSpeed, uint32_t aVehicleTypes);
+    void AddSpeedLimit(uint64_t aId, const std::vector<TArcAndDirection>& aArcs, double aSpeed, uint32_t aVehicleTypes);
+    void DeleteSpeedLimit(uint64_t aId);
+    /** The lowest speed limit over the arcs nearest the point; 0 when one is closed, 255 when none applies. */
+    double GetTrafficInfoSpeed(const RoutePointInternal& aPoint, uint32_t aVehicleTypes);
+    /** Returns the previous setting. */
+    bool EnableDynamicRoutingInfo(bool aEnable);
+    /**
+    Analyses the turn at aPoint from aInContour (null at the start of a route) onto aOutContour;
+    see router_turn.cpp. aOutRoad, when given, receives the road left on, valid until the next
+    call; it must be null when aOverrides is given.
+    */
+    void CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point& aPoint, const ContourView* aInContour,
+                    const ContourView& aOutContour, const MapObject** aOutRoad, const std::vector<std::array<OutlinePoint, 3>>* aSplits,
+                    const TurnContextOverrides* aOverrides);
+
+    const std::shared_ptr<CMap>& Map() const { return map; }
+    const TProfileInternal& ProfileInternal() const { return profileInternal; }
+
+    std::shared_ptr<CMap> map;
+    RouteProfile profile;
+    TProfileInternal profileInternal;
+    /** Picks road and junction names; empty: the plain label. */
+    std::string locale;
+    std::shared_ptr<CDynamicRoutingInfo> dynamicRoutingInfo;
+    bool dynamicRoutingInfoEnabled = true;
+    /** Search steps of the last calculation. */
+    int32_t routeCalculationCost = 0;
+    /** Built on demand by the default Range. */
+    std::unique_ptr<CRouter> rangeRouter;
+    /** The routable roads and the junction and traffic-signal objects of the current junction tile. */
+    std::vector<std::unique_ptr<MapObject>> junctionRoads;
+    std::vector<std::unique_ptr<MapObject>> junctionObjects;
+    Rect junctionTile;
+    /** The compiled profile's id when the caches were filled: they hold while it is current. */
+    uint32_t junctionTileProfileId = 0;
+
+    protected:
+    /**
+    A router that builds its network from the road objects of every database of the map within
+    aArea, for the default Range; the A* router. Throws 7 while there is none.
+    */
+    virtual std::unique_ptr<CRouter> NewRangeRouter(const Rect& aArea);
+
+    private:
+    void ThrowUnlessTrafficInfo();
+    /** Hands the dynamic information, when enabled and not empty, to the compiled profile. */
+    void UpdateProfileDynamicInfo();
+    void LoadJunctionTile(const Point& aPoint);
+    };
+
+/**
+Appends to aRoads the roads in aClip of every database in turn. With a profile, roads whose row is
+impassable are left out, and so are restricted ones unless aIncludeRestricted; ferries are left
+out unless aIncludeFerries. Each kept road has the database it came from in its user data.
+*/
+void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::unique_ptr<MapObject>>& aRoads, const Rect& aClip,
+              const TProfileInternal* aProfile, bool aIncludeFerries, bool aIncludeRestricted,
+              std::shared_ptr<StackAllocatorBase<1048576>> aAllocator);
+
+} // namespace Router
+
+} // namespace HalvorineCore

@@ -1,0 +1,303 @@
+// The junction analysis of a calculated route: which roads meet where the route turns, how it
+// turns among them, and what the turn is called.
+#include <cmath>
+#include <numbers>
+
+#include "mapdata/database/map_database.h"
+#include "mapdata/database/query_param.h"
+#include "mapdata/map_data_condition.h"
+#include "render/map.h"
+#include "routing/junction.h"
+#include "routing/route.h"
+#include "routing/router.h"
+
+namespace HalvorineCore::Router {
+
+namespace {
+
+// Turns are measured 10 metres out from the junction, so that a kink right by it does not decide them.
+constexpr double KArcAngleDistanceSquared = 102400;
+constexpr int32_t KJunctionTileSize = 65536;
+constexpr unsigned KStreetRoad = 22;
+constexpr double KDegreesPerRadian = 57.29577951308232;
+constexpr uint32_t KBackwardBit = 0x04000000;
+const char* const KJunctionLayer = "amenity/minor";
+
+Rect AroundPoint(const Point& aPoint, int32_t aMargin)
+    {
+    return Rect(aPoint.x - aMargin, aPoint.y - aMargin, aPoint.x + aMargin + 1, aPoint.y + aMargin + 1);
+    }
+
+void LoadJunctionObjects(CMapDataBase& aDataBase, const Rect& aClip, const char* aCondition,
+                         std::vector<std::unique_ptr<MapObject>>& aObjects)
+    {
+    LayerDataParam param;
+    param.layer = String(KJunctionLayer);
+    param.clip = ClipRegion(aClip);
+    param.condition = std::make_shared<MapDataCondition>(String(aCondition));
+    MultiLayerDataParam params;
+    params.push_back(std::move(param));
+    aDataBase.LoadObjects([&aObjects](std::unique_ptr<MapObject> aObject) { aObjects.push_back(std::move(aObject)); return true; },
+                          params, nullptr, nullptr);
+    }
+
+// The start angle of a contour that leaves the junction at its first point (aForward) or its last.
+double LeavingAngle(const ContourView& aContour, bool aFromFirst)
+    {
+    std::vector<OutlinePoint> points(aContour.Points());
+    for (unsigned i = 0; i < points.size(); i++)
+        points[i] = aContour.Point(i);
+    float start = 0;
+    float end = 0;
+    GetArcAngles(points.data(), points.data() + points.size(), aFromFirst, KArcAngleDistanceSquared, start, end);
+    return start;
+    }
+
+// The point beside the junction on a route contour: the second when it starts there, else the second-to-last.
+Point Neighbour(const ContourView& aContour, const Point& aJunction)
+    {
+    const OutlinePoint first = aContour.Point(0);
+    if (first.ToPoint() == aJunction && first.type == PointType::KOnCurve)
+        return aContour.Point(1).ToPoint();
+    return aContour.Point(aContour.Points() - 2).ToPoint();
+    }
+
+double Heading(double aAngle)
+    {
+    double heading = std::fmod(90 - aAngle * KDegreesPerRadian, 360);
+    if (heading < 0)
+        heading += 360;
+    return heading;
+    }
+
+int32_t TurnType(double aAngle)
+    {
+    if (aAngle > 120)
+        return 4;
+    if (aAngle > 45)
+        return 3;
+    if (aAngle > 15)
+        return 2;
+    if (aAngle > -15)
+        return 1;
+    if (aAngle > -45)
+        return 8;
+    if (aAngle > -120)
+        return 7;
+    return 6;
+    }
+
+void ReadJunctionName(const MapObject& aJunction, const std::string& aLocale, String& aName, String& aRef)
+    {
+    aName = String(aJunction.StringAttributeForLocale(Text(), aLocale.c_str()));
+    aRef = String(aJunction.StringAttributes().Attribute(String("_jr")));
+    }
+
+} // namespace
+
+void CRouter::LoadJunctionTile(const Point& aPoint)
+    {
+    junctionRoads.clear();
+    junctionObjects.clear();
+    junctionTileProfileId = uint32_t(profileInternal.id);
+    const int32_t left = int32_t(std::floor(aPoint.x / double(KJunctionTileSize))) * KJunctionTileSize;
+    const int32_t top = int32_t(std::floor(aPoint.y / double(KJunctionTileSize))) * KJunctionTileSize;
+    junctionTile = Rect(left, top, int32_t(std::min<int64_t>(int64_t(left) + KJunctionTileSize, INT32_MAX)),
+                        int32_t(std::min<int64_t>(int64_t(top) + KJunctionTileSize, INT32_MAX)));
+    std::vector<CMapDataBase*> databases;
+    if (const auto array = map->MapDataBaseArray())
+        for (const auto& database: *array)
+            databases.push_back(database.get());
+    LoadData(databases, junctionRoads, junctionTile, &profileInternal, true, true, nullptr);
+    if (CMapDataBase* main = map->Db())
+        LoadJunctionObjects(*main, junctionTile, "(@feature_type=='jct') or (@feature_type=='trf')", junctionObjects);
+    for (const auto& object: junctionObjects)
+        object->SetUserData(UserData(object->FeatureInfo().Type() == LetterFeatureType("jct") ? 1 : 0));
+    }
+
+void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point& aPoint, const ContourView* aInContour,
+                         const ContourView& aOutContour, const MapObject** aOutRoad,
+                         const std::vector<std::array<OutlinePoint, 3>>* aSplits, const TurnContextOverrides* aOverrides)
+    {
+    aTurn = Turn();
+    aJunctionInfo = TJunctionInfo();
+    if (aOutRoad)
+        *aOutRoad = nullptr;
+    if (!map || (aInContour && aInContour->Points() < 2) || aOutContour.Points() < 2)
+        return;
+
+    // The roads that meet at the point, and the junction's name and traffic light.
+    std::vector<std::unique_ptr<MapObject>> overrideRoads;
+    std::vector<const MapObject*> roads;
+    String junctionName;
+    String junctionRef;
+    bool trafficLight = false;
+    if (aOverrides)
+        {
+        if (CMapDataBase* main = map->Db())
+            {
+            for (const uint64_t id: aOverrides->ids)
+                if (auto road = main->LoadObjectById(id))
+                    overrideRoads.push_back(std::move(road));
+            std::vector<std::unique_ptr<MapObject>> junctions;
+            LoadJunctionObjects(*main, AroundPoint(aPoint, 1), "(@feature_type=='jct')", junctions);
+            if (!junctions.empty())
+                ReadJunctionName(*junctions.front(), locale, junctionName, junctionRef);
+            }
+        for (const auto& road: overrideRoads)
+            roads.push_back(road.get());
+        trafficLight = aOverrides->trafficLight;
+        }
+    else
+        {
+        if (!junctionTile.Contains(aPoint) || junctionTileProfileId != uint32_t(profileInternal.id))
+            LoadJunctionTile(aPoint);
+        const Rect near = AroundPoint(aPoint, 1);
+        for (const auto& road: junctionRoads)
+            if (road->Intersects(near))
+                roads.push_back(road.get());
+        bool named = false;
+        for (const auto& object: junctionObjects)
+            {
+            if (object->CBox().min != aPoint)
+                continue;
+            if (object->UserData().Value() == 1 && !named)
+                {
+                ReadJunctionName(*object, locale, junctionName, junctionRef);
+                named = true;
+                }
+            else if (object->UserData().Value() == 0)
+                trafficLight = true;
+            }
+        }
+
+    const Point nextPoint = Neighbour(aOutContour, aPoint);
+    const MapObject* outRoad = nullptr;
+    std::vector<TRoadArcInfo> arcs;
+    int inIndex = -1;
+    int outIndex = -1;
+    if (aInContour)
+        {
+        const Point prevPoint = Neighbour(*aInContour, aPoint);
+        for (const MapObject* road: roads)
+            {
+            if (road->Contours() != 1)
+                continue;
+            const ContourView view = road->ContourByIndex(0);
+            std::vector<OutlinePoint> points(view.Points());
+            for (unsigned i = 0; i < points.size(); i++)
+                points[i] = view.Point(i);
+            if (aSplits)
+                for (const auto& [a, b, c]: *aSplits)
+                    for (size_t i = 0; i + 1 < points.size(); i++)
+                        if ((points[i] == a && points[i + 1] == c) || (points[i] == c && points[i + 1] == a))
+                            {
+                            points.insert(points.begin() + ptrdiff_t(i) + 1, b);
+                            break;
+                            }
+            const TExtendedRoadType roadType(*road);
+            const FeatureInfo info = road->FeatureInfo();
+            // The road type for travel along the road from the junction, against the geometry or with it.
+            auto directed = [&](bool aWithGeometry)
+                {
+                TExtendedRoadType type = roadType;
+                if (info.Route())
+                    {
+                    const bool against = info.OneWay() && (aWithGeometry ? info.Backward() : !info.Backward());
+                    type.routeInfo = FeatureInfo::FromWord((info.Word() & ~KBackwardBit) | (against ? KBackwardBit : 0));
+                    }
+                return type;
+                };
+            auto addArc = [&](double aAngle, const TExtendedRoadType& aType, const Point& aNeighbour)
+                {
+                const int index = int(arcs.size());
+                arcs.push_back(TRoadArcInfo { aAngle, aType, 0 });
+                if (inIndex < 0 && aNeighbour == prevPoint)
+                    inIndex = index;
+                else if (outIndex < 0 && aNeighbour == nextPoint)
+                    {
+                    outIndex = index;
+                    outRoad = road;
+                    }
+                };
+            for (size_t k = 0; k < points.size(); k++)
+                {
+                if (points[k].type != PointType::KOnCurve || points[k].ToPoint() != aPoint)
+                    continue;
+                float start = 0;
+                float end = 0;
+                if (k > 0)
+                    {
+                    GetArcAngles(points.data(), points.data() + k + 1, false, KArcAngleDistanceSquared, start, end);
+                    addArc(start, directed(false), points[k - 1].ToPoint());
+                    }
+                if (k + 1 < points.size())
+                    {
+                    GetArcAngles(points.data() + k, points.data() + points.size(), true, KArcAngleDistanceSquared, start, end);
+                    addArc(start, directed(true), points[k + 1].ToPoint());
+                    }
+                }
+            }
+        }
+
+    if (!outRoad)
+        {
+        if (roads.size() == 1)
+            outRoad = roads.front();
+        else
+            for (const MapObject* road: roads)
+                if (road->Intersects(AroundPoint(nextPoint, 1)))
+                    {
+                    outRoad = road;
+                    break;
+                    }
+        }
+    if (aOutRoad && !aOverrides)
+        *aOutRoad = outRoad;
+    if (!aInContour)
+        return;
+
+    // Route geometry stands in for roads the map does not have here.
+    const TExtendedRoadType fallback = outRoad ? TExtendedRoadType(*outRoad) : TExtendedRoadType(FeatureInfo(FeatureType(KStreetRoad)));
+    auto contourAngle = [&aPoint](const ContourView& aContour) { return LeavingAngle(aContour, aContour.Point(0).ToPoint() == aPoint); };
+    if (inIndex < 0 && outIndex < 0)
+        arcs.clear();
+    if (inIndex < 0)
+        {
+        inIndex = int(arcs.size());
+        arcs.push_back(TRoadArcInfo { contourAngle(*aInContour), TExtendedRoadType(FeatureInfo(FeatureType(KUnknownRouteType))), 0 });
+        }
+    if (outIndex < 0)
+        {
+        outIndex = int(arcs.size());
+        arcs.push_back(TRoadArcInfo { contourAngle(aOutContour), fallback, 0 });
+        }
+    aJunctionInfo = TJunctionInfo(profileInternal, nullptr, arcs.data(), uint32_t(arcs.size()), uint32_t(inIndex), uint32_t(outIndex),
+                                  trafficLight);
+
+    const double inAngle = arcs[size_t(inIndex)].angle;
+    const double reversedIn = inAngle >= 0 ? inAngle - std::numbers::pi : inAngle + std::numbers::pi;
+    const double inHeading = Heading(reversedIn);
+    const double outHeading = Heading(arcs[size_t(outIndex)].angle);
+    double angle = outHeading - inHeading;
+    if (angle > 180)
+        angle -= 360;
+    else if (angle < -180)
+        angle += 360;
+    aTurn.turnType = TurnType(angle);
+    aTurn.turnAngle = angle;
+    aTurn.inDirection = inHeading;
+    aTurn.outDirection = outHeading;
+    aTurn.choices = aJunctionInfo.choices;
+    aTurn.leftAlternatives = aJunctionInfo.leftAlternatives;
+    aTurn.rightAlternatives = aJunctionInfo.rightAlternatives;
+    aTurn.nearAlternative = aJunctionInfo.nearAlternative;
+    aTurn.turnOffMajorRoad = aJunctionInfo.turnOffMajorRoad;
+    aTurn.junctionName = junctionName;
+    aTurn.junctionRef = junctionRef;
+    // Going straight on where the road forks, or off a greater road, is bearing to one side.
+    if (aTurn.turnType == 1 && (aTurn.turnOffMajorRoad || (aTurn.choices == 2 && aTurn.nearAlternative)))
+        aTurn.turnType = aTurn.leftAlternatives != 0 ? 2 : 8;
+    }
+
+} // namespace HalvorineCore::Router
