@@ -12,7 +12,6 @@ namespace HalvorineCore::Router {
 
 namespace {
 
-constexpr double KPi = std::numbers::pi;
 constexpr double KBendAngle = 1.1780972450961724;           // 67.5 degrees
 constexpr double KUTurnAngle = 2.945243112740431;           // 168.75 degrees
 constexpr double KProhibitiveAngle = 2.356194490192345;     // 135 degrees
@@ -23,16 +22,16 @@ constexpr uint32_t KTurnRestrictedVehicles = 0x70000000;
 
 double WithinPi(double aAngle)
     {
-    if (aAngle > KPi)
-        return aAngle - 2 * KPi;
-    if (aAngle < -KPi)
-        return aAngle + 2 * KPi;
+    if (aAngle > std::numbers::pi)
+        return aAngle - 2 * std::numbers::pi;
+    if (aAngle < -std::numbers::pi)
+        return aAngle + 2 * std::numbers::pi;
     return aAngle;
     }
 
 double Positive(double aAngle)
     {
-    return aAngle < 0 ? aAngle + 2 * KPi : aAngle;
+    return aAngle < 0 ? aAngle + 2 * std::numbers::pi : aAngle;
     }
 
 bool OneWayRoute(FeatureInfo aInfo)
@@ -81,7 +80,7 @@ TJunctionInfo::TJunctionInfo(const TProfileInternal& aProfile, const std::vector
         }
 
     choices = 1;
-    const double reversedIn = in.angle >= 0 ? in.angle - KPi : in.angle + KPi;
+    const double reversedIn = in.angle >= 0 ? in.angle - std::numbers::pi : in.angle + std::numbers::pi;
     turnAngle = std::fabs(WithinPi(out.angle - reversedIn));
     const double inRelative = Positive(in.angle - out.angle);
     const unsigned outType = outRouteInfo.Type();

@@ -13,17 +13,16 @@ namespace HalvorineCore::Router {
 
 namespace {
 
-constexpr double KPi = std::numbers::pi;
 constexpr double KMetresPerMapUnit = 0.03125;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
 
 double WithinPi(double aAngle)
     {
-    aAngle = std::fmod(aAngle, 2 * KPi);
-    if (aAngle > KPi)
-        return aAngle - 2 * KPi;
-    if (aAngle < -KPi)
-        return aAngle + 2 * KPi;
+    aAngle = std::fmod(aAngle, 2 * std::numbers::pi);
+    if (aAngle > std::numbers::pi)
+        return aAngle - 2 * std::numbers::pi;
+    if (aAngle < -std::numbers::pi)
+        return aAngle + 2 * std::numbers::pi;
     return aAngle;
     }
 
@@ -72,7 +71,7 @@ double RoadDistanceRating(const RoutePointInternal& aPoint, const ContourView& a
             {
             const double s = std::atan2(double(dy), double(dx));
             const bool along = std::fabs(WithinPi(s - heading)) <= tolerance;
-            const bool against = std::fabs(WithinPi(s + KPi - heading)) <= tolerance;
+            const bool against = std::fabs(WithinPi(s + std::numbers::pi - heading)) <= tolerance;
             if (oneWay ? (backward ? against : along) : (along || against))
                 adjustment = -0.95 * d;
             }

@@ -101,13 +101,13 @@ bool ForbiddenByOtherAccessFlag(const MapObject& aRoad, const VehicleType& aVehi
 /** The same for the object with that id in the database; false without a database, id or object. */
 bool ForbiddenByOtherAccessFlag(CMapDataBase* aDataBase, uint64_t aId, const VehicleType& aVehicle);
 
-/** The south-west corner (longitude, latitude) of the square of aSize degrees that holds the point. Throws 15 for a size below 1 or a position that is not finite. */
+/** The south-west corner (longitude, latitude) of the square of aSize degrees that holds the point. Throws KErrorInvalidParameter for a size below 1 or a position that is not finite. */
 std::pair<int, int> DegreeSquareSWCorner(double aLongitude, double aLatitude, int aSize);
 /** The name of a square from its south-west corner: "N51W001", "S05E010_2x2". */
 String DegreeSquareSuffix(int aLongitude, int aLatitude, int aSize);
 /**
 A number for the square of aSize degrees that holds the point: aSize x (column + 360 x row) + 181,
-columns and rows counted from 180 W and 90 S. Throws 15 for a size below 1 or a position that is not finite.
+columns and rows counted from 180 W and 90 S. Throws KErrorInvalidParameter for a size below 1 or a position that is not finite.
 */
 int EncodeDegreeSquare(double aLongitude, double aLatitude, int aSize);
 /**

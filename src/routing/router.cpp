@@ -19,15 +19,10 @@ constexpr unsigned KVehicularFerry = 14;
 constexpr unsigned KPassengerFerry = 15;
 constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 
-int32_t Clamped(double aValue)
-    {
-    return int32_t(std::clamp(aValue, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
-    }
-
 Rect SquareAround(Point aCentre, double aHalfSide)
     {
     const double half = std::trunc(aHalfSide);
-    return Rect(Clamped(aCentre.x - half), Clamped(aCentre.y - half), Clamped(aCentre.x + half), Clamped(aCentre.y + half));
+    return Rect(SaturatedTruncate(aCentre.x - half), SaturatedTruncate(aCentre.y - half), SaturatedTruncate(aCentre.x + half), SaturatedTruncate(aCentre.y + half));
     }
 
 bool Covers(const Rect& aOuter, const Rect& aInner)

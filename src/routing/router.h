@@ -83,7 +83,7 @@ class CRouter
     virtual bool CanSetProfile() = 0;
     virtual unsigned BuiltInProfileCount();
     virtual const RouteProfile* BuiltInProfile(unsigned aIndex);
-    /** Throws 7 unless the router has built-in profiles. */
+    /** Throws KErrorUnimplemented unless the router has built-in profiles. */
     virtual void SetBuiltInProfile(unsigned aIndex);
     virtual unsigned BuiltInProfileIndex() const;
     virtual bool HandlesTrafficInfo() = 0;

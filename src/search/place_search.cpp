@@ -119,8 +119,8 @@ const MapObject* CityBoundary(const MapObject& aCity, const MapObjectFinder& aFi
     {
     const Text name = aCity.Label();
     Rect box = aCity.CBox();
-    box.max.x = Clamped(int64_t(box.max.x) + 1);
-    box.max.y = Clamped(int64_t(box.max.y) + 1);
+    box.max.x = SaturatedInt32(int64_t(box.max.x) + 1);
+    box.max.y = SaturatedInt32(int64_t(box.max.y) + 1);
     const MapObject* chosen = nullptr;
     unsigned best = KBoundarySubTypeLimit;
     aFinder.FindObjects(box, [&](const MapObject* aObject)
@@ -365,8 +365,8 @@ void MapObjectFinder::AddObject(std::unique_ptr<MapObject> aObject)
     Rect box = aObject->CBox();
     if (box.Width() == 0 || box.Height() == 0)
         {
-        box.max.x = Clamped(int64_t(box.max.x) + 1);
-        box.max.y = Clamped(int64_t(box.max.y) + 1);
+        box.max.x = SaturatedInt32(int64_t(box.max.x) + 1);
+        box.max.y = SaturatedInt32(int64_t(box.max.y) + 1);
         }
     const Point2<double> centre = aObject->CenterOfGravity();
     const uint64_t x = uint32_t(SaturatedRound(centre.x));
@@ -404,7 +404,7 @@ void FindPlacesNearObject(const MapObject& aObject, const PlaceBoundsTree& aPlac
         };
     const Point centre = FinderCentre(aObject);
     const int min[2] = { centre.x, centre.y };
-    const int max[2] = { Clamped(int64_t(centre.x) + 1), Clamped(int64_t(centre.y) + 1) };
+    const int max[2] = { SaturatedInt32(int64_t(centre.x) + 1), SaturatedInt32(int64_t(centre.y) + 1) };
     // A negative count keeps every place.
     const size_t most = size_t(unsigned(aMaxPlaces));
     std::vector<TNearPlace> near;

@@ -251,7 +251,9 @@ TEST(ReverseGeocodeOverTheNetwork, TheStreetIsTheNearestNamedRoad)
                 EXPECT_TRUE(NearestNames(nearby).count(street.substr(near + 7))) << where << ": " << street;
                 }
             else if (nearby.namedRoad > 360)
+                {
                 EXPECT_EQ(near, std::string::npos) << where << ": " << street;
+                }
             }
         else
             {
@@ -340,6 +342,8 @@ TEST(FindStreetsOverTheNetwork, EveryPieceOfTheStreetIsFoundAndJoined)
                     }
                 }
             if (expected > 3)
+                {
                 EXPECT_LT(streets.size(), expected) << name;
+                }
             }
     }
