@@ -10,6 +10,7 @@
 #include "render/map.h"
 #include "routing/route.h"
 #include "routing/turn_instructions.h"
+#include "search/address.h"
 #include "search/find.h"
 
 namespace HalvorineCore {
@@ -19,8 +20,11 @@ namespace {
 // How far from a route point a pushpin or waypoint may be to name it: 25 m in map units.
 constexpr double KNameDistance = 800;
 
-/** The label of the nearest labelled pushpin or waypoint near the point; empty when there is none. */
-String PointName(CMap& aMap, const Point& aPoint)
+/**
+The label of the nearest labelled pushpin or waypoint near the point; without one, the point's
+address in short.
+*/
+String PointName(CMap& aMap, const Point& aPoint, const char* aLocale)
     {
     FindParam param;
     param.layers = String("pushpin waypoint");
@@ -39,6 +43,8 @@ String PointName(CMap& aMap, const Point& aPoint)
             name = String(object->Label());
             }
         }
+    if (name.Length() == 0)
+        name = aMap.GetAddress(aPoint.x, aPoint.y, CoordType::KMap, nullptr, aLocale, true).ToString(false, nullptr);
     return name;
     }
 
@@ -58,8 +64,8 @@ String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, b
     const RouteSegment& last = *m_segments.back();
     if (first.path.Points() && last.path.Points())
         {
-        const String start = PointName(aMap, FirstPoint(first));
-        const String end = PointName(aMap, last.path.PointVector().back());
+        const String start = PointName(aMap, FirstPoint(first), aLocale);
+        const String end = PointName(aMap, last.path.PointVector().back(), aLocale);
         if (start.Length() && end.Length())
             {
             text.Append(start.CreateUtf8String() + " => " + end.CreateUtf8String() + "\n");
@@ -76,7 +82,7 @@ String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, b
         {
         const RouteSegment& segment = *m_segments[index];
         if (index > 0 && segment.section != m_segments[index - 1]->section && segment.path.Points())
-            text.Append("\n\n" + PointName(aMap, FirstPoint(segment)).CreateUtf8String() + "\n");
+            text.Append("\n\n" + PointName(aMap, FirstPoint(segment), aLocale).CreateUtf8String() + "\n");
         Router::CTurnInstructionBuilder line(aMap.Engine(), aLocale, aMetricUnits, aAbbreviate, m_profile.vehicleType);
         NavigatorTurn turn;
         if (segment.instructions.Length())

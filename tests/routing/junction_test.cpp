@@ -356,3 +356,10 @@ TEST(Route, InstructionsListTheTurnsOfTheRoute)
               "Work => Home\n40 m (4 Sekunden)\n\n[00:00:00] Fahren Sie nach Westen auf Mill Lane. (40 m; 4 Sekunden; 36 km/h)");
     EXPECT_EQ(Route(RouteProfile(RouteProfileType::KCar), nullptr).Instructions(map.Map(), "en", true, false).Length(), 0u);
     }
+
+TEST(Route, InstructionsNameEndsWithoutAPushpinByTheirAddress)
+    {
+    JunctionMap map(KCrossing, CrossingRoads(), 0, "", "");
+    const std::string text = map.DriveRoute("SXE").Instructions(map.Map(), "en", true, false).CreateUtf8String();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "High Street => Mill Lane");
+    }
