@@ -11,7 +11,7 @@
 set -euo pipefail
 
 packages=(
-  libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libcairo2-dev rapidjson-dev
+  libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libboost-graph-dev libcairo2-dev rapidjson-dev
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
   proj-bin geographiclib-tools python3-shapely libfribidi-bin python3-pil pngcheck

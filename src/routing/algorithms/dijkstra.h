@@ -1,0 +1,264 @@
+// The label-setting search that the offline routers share: a binary heap of (node, cost) entries
+// with lazy deletion, and the search loops over it. The node state lives in the router's nodes;
+// the search holds only the queue.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "routing/profile_internal.h"
+
+namespace HalvorineCore {
+
+/**
+Dijkstra's search over non-negative 32-bit costs. TRouter supplies the node operations:
+
+- `Router::TRouteCost Cost(const TNode*) const`: the node's cost in this search;
+- `void Set(TNode*, Router::TRouteCost, TArcRef)`: stores cost and predecessor arc and opens the node;
+- `void Close(TNode*)`: marks the node settled;
+- `bool IsReached(const TNode*) const`: the cost is valid in this search;
+- `template <class F> void ForEachArc(TNode*, bool aForward, F&& f)`: calls `f(TNode* neighbour,
+  Router::TRouteCost arcCost, TArcRef arc)` for each arc out of (aForward) or into the node; it may
+  leave out arcs to nodes already settled;
+- for CalculateRoutesToManyNodes, `bool IsTarget(const TNode*) const`, `void SetTarget(TNode*, bool)`
+  and `void SetTargetReached(TNode*, bool)`;
+- for CalculateRoutesBidirectionally, `Router::TRouteCost CostInOtherSearch(const TNode*, bool aForward) const`:
+  the node's cost in the search of the other direction if it is settled there, else KImpassable.
+
+KNullArc is the arc reference that means no predecessor.
+*/
+template <class TRouter, class TNode, class TArcRef, TArcRef KNullArc>
+class TDijkstra
+    {
+    public:
+    using TRouteCost = Router::TRouteCost;
+
+    explicit TDijkstra(TRouter& aRouter, bool aForward = true): iRouter(aRouter), iForward(aForward) { }
+
+    /** The node of the lowest entry whose key is still its node's cost; stale entries met on the way are dropped. */
+    TNode* PeekMin()
+        {
+        while (!iQueue.empty())
+            {
+            const TEntry& top = iQueue.front();
+            if (top.key == iRouter.Cost(top.node))
+                return top.node;
+            Pop();
+            }
+        return nullptr;
+        }
+
+    TNode* ExtractMin()
+        {
+        TNode* node = PeekMin();
+        if (node)
+            Pop();
+        return node;
+        }
+
+    void CalculateRouteStep(TNode* aNode)
+        {
+        ++iSteps;
+        iRouter.Close(aNode);
+        const TRouteCost cost = iRouter.Cost(aNode);
+        if (cost == Router::KImpassable)
+            return;
+        iRouter.ForEachArc(aNode, iForward, [&](TNode* aNeighbour, TRouteCost aArcCost, TArcRef aArc)
+            {
+            const TRouteCost e = cost + aArcCost;
+            if (e < cost || e == Router::KImpassable)
+                return;
+            // Only a strictly cheaper path replaces the neighbour's cost: a dearer one would
+            // raise it and the settled order would no longer be the cost order.
+            if (iRouter.IsReached(aNeighbour) && e >= iRouter.Cost(aNeighbour))
+                return;
+            iRouter.Set(aNeighbour, e, aArc);
+            Push(aNeighbour, e);
+            });
+        }
+
+    /** Settles every node that costs less than aLimit and reports each after its arcs are relaxed, in cost order. */
+    void CalculateIsochrone(TNode* aStart, uint32_t aLimit, const std::function<void(const TNode*)>& aCallback)
+        {
+        Start(aStart);
+        while (PeekMin())
+            {
+            TNode* node = ExtractMin();
+            if (iRouter.Cost(node) >= aLimit)
+                {
+                iRouter.Close(node);
+                continue;
+                }
+            CalculateRouteStep(node);
+            aCallback(node);
+            }
+        }
+
+    /** Settles nodes until every reachable target is settled; the targets reached keep the reached-target mark. */
+    void CalculateRoutesToManyNodes(TNode* aStart, const std::vector<TNode*>& aTargets)
+        {
+        Start(aStart);
+        size_t count = 0;
+        for (TNode* target: aTargets)
+            {
+            if (!target || target == aStart || iRouter.IsTarget(target))
+                continue;
+            iRouter.SetTarget(target, true);
+            iRouter.SetTargetReached(target, false);
+            ++count;
+            }
+        while (TNode* top = PeekMin())
+            {
+            if (iRouter.IsTarget(top))
+                {
+                // A node is taken from the queue once only, since the arcs of a settled node are
+                // never relaxed into it with a lower cost; clearing the mark makes sure.
+                iRouter.SetTarget(top, false);
+                iRouter.SetTargetReached(top, true);
+                --count;
+                }
+            ExtractMin();
+            if (count == 0)
+                {
+                iRouter.Close(top);
+                break;
+                }
+            CalculateRouteStep(top);
+            }
+        for (TNode* target: aTargets)
+            if (target)
+                iRouter.SetTarget(target, false);
+        }
+
+    /**
+    A forward search from aStart against a backward one from aEnd; aMeeting receives the node the
+    cheapest route passes through, or null when the two searches do not meet.
+    */
+    static void CalculateRoutesBidirectionally(TRouter& aRouter, TNode* aStart, TNode* aEnd, const TNode*& aMeeting)
+        {
+        aMeeting = nullptr;
+        TDijkstra forward(aRouter, true);
+        TDijkstra backward(aRouter, false);
+        forward.Start(aStart);
+        backward.Start(aEnd);
+        // Two 32-bit costs add up without wrapping in 64 bits.
+        uint64_t best = std::numeric_limits<uint64_t>::max();
+        bool forwardActive = true;
+        bool backwardActive = true;
+        while (!forward.iQueue.empty() || !backward.iQueue.empty())
+            {
+            TNode* f = forwardActive ? forward.PeekMin() : nullptr;
+            TNode* b = backwardActive ? backward.PeekMin() : nullptr;
+            const TRouteCost d = f ? aRouter.Cost(f) : Router::KImpassable;
+            const TRouteCost e = b ? aRouter.Cost(b) : Router::KImpassable;
+            forwardActive = forwardActive && d < best;
+            backwardActive = backwardActive && e < best;
+            if (!forwardActive && !backwardActive)
+                {
+                if (f)
+                    aRouter.Close(forward.ExtractMin());
+                if (b)
+                    aRouter.Close(backward.ExtractMin());
+                return;
+                }
+            if (d < e)
+                forward.CalculateRouteStep(forward.ExtractMin());
+            else if (b)
+                backward.CalculateRouteStep(backward.ExtractMin());
+            else if (!f)
+                return; // both queues hold only stale entries
+            Meet(aRouter, f, d, true, best, aMeeting);
+            Meet(aRouter, b, e, false, best, aMeeting);
+            }
+        }
+
+    /** The number of nodes expanded since the last search loop began. */
+    uint32_t Steps() const { return iSteps; }
+
+    private:
+    struct TEntry
+        {
+        TNode* node;
+        TRouteCost key;
+        };
+
+    void Start(TNode* aStart)
+        {
+        iQueue.clear();
+        iRouter.Set(aStart, 0, KNullArc);
+        Push(aStart, 0);
+        iSteps = 0;
+        }
+
+    static void Meet(TRouter& aRouter, const TNode* aNode, TRouteCost aCost, bool aForward, uint64_t& aBest, const TNode*& aMeeting)
+        {
+        if (!aNode)
+            return;
+        const TRouteCost other = aRouter.CostInOtherSearch(aNode, aForward);
+        if (other == Router::KImpassable)
+            return;
+        const uint64_t total = uint64_t(aCost) + other;
+        if (total < aBest)
+            {
+            aBest = total;
+            aMeeting = aNode;
+            }
+        }
+
+    void Push(TNode* aNode, TRouteCost aKey)
+        {
+        iQueue.push_back({ aNode, aKey });
+        size_t hole = iQueue.size() - 1;
+        SiftUp(hole);
+        }
+
+    void SiftUp(size_t aIndex)
+        {
+        const TEntry entry = iQueue[aIndex];
+        while (aIndex > 0)
+            {
+            const size_t parent = (aIndex - 1) / 2;
+            if (iQueue[parent].key <= entry.key)
+                break;
+            iQueue[aIndex] = iQueue[parent];
+            aIndex = parent;
+            }
+        iQueue[aIndex] = entry;
+        }
+
+    // The hole left at the root runs down to a leaf through the smaller children; the last entry
+    // then fills it and rises to its place, which costs fewer comparisons than sifting it down.
+    void Pop()
+        {
+        const size_t last = iQueue.size() - 1;
+        size_t hole = 0;
+        for (;;)
+            {
+            const size_t left = hole * 2 + 1;
+            if (left >= last)
+                break;
+            size_t child = left;
+            if (left + 1 < last && iQueue[left + 1].key < iQueue[left].key)
+                child = left + 1;
+            iQueue[hole] = iQueue[child];
+            hole = child;
+            }
+        if (hole != last)
+            {
+            iQueue[hole] = iQueue[last];
+            iQueue.pop_back();
+            SiftUp(hole);
+            }
+        else
+            iQueue.pop_back();
+        }
+
+    TRouter& iRouter;
+    std::vector<TEntry> iQueue;
+    bool iForward;
+    uint32_t iSteps = 0;
+    };
+
+} // namespace HalvorineCore
