@@ -21,18 +21,16 @@ A restriction code: bits 0-2 a kind, bits 3-31 an id. Kinds used here: 0 the arc
 restricted from, 2 an arc turns into are restricted, 3 both arcs of a forbidden sharp turn, 4 the
 arc a turn is mandatory from, 6 the arc that turn must go into.
 */
-constexpr uint32_t KKindMask = 7;
-constexpr uint32_t KRestrictedFrom = 0;
-constexpr uint32_t KRestrictedTo = 2;
-constexpr uint32_t KSharpTurn = 3;
-constexpr uint32_t KMandatoryFrom = 4;
-constexpr uint32_t KMandatoryTo = 6;
+constexpr uint32_t KRestrictionKindMask = 7;
+constexpr uint32_t KKindRestrictedFrom = 0;
+constexpr uint32_t KKindRestrictedTo = 2;
+constexpr uint32_t KKindSharpTurn = 3;
+constexpr uint32_t KKindMandatoryFrom = 4;
+constexpr uint32_t KKindMandatoryTo = 6;
 
-constexpr double KPi = std::numbers::pi;
-
-double TurnedRound(double aAngle)
+double OppositeArcAngle(double aAngle)
     {
-    return aAngle < 0 ? aAngle + KPi : aAngle - KPi;
+    return aAngle < 0 ? aAngle + std::numbers::pi : aAngle - std::numbers::pi;
     }
 
 /** One-way motorways and the links of motorways, trunk roads and primary roads. */
@@ -45,7 +43,7 @@ bool IsOneWayFastRoad(FeatureInfo aInfo)
     }
 
 /** The arc's FeatureInfo: that of its road type, or its road value itself while there are no road types. */
-FeatureInfo ArcRoadInfo(const std::shared_ptr<std::vector<Router::TExtendedRoadType>>& aRoadTypes, const TArc& aArc)
+FeatureInfo SharpTurnRoadInfo(const std::shared_ptr<std::vector<Router::TExtendedRoadType>>& aRoadTypes, const TArc& aArc)
     {
     if (!aRoadTypes)
         return FeatureInfo::FromWord(aArc.roadValue);
@@ -94,9 +92,9 @@ void CRouteInfo::FixRestrictions()
             TArc* to = nullptr;
             for (const uint32_t c: list)
                 {
-                if ((c & KKindMask) != KMandatoryFrom)
+                if ((c & KRestrictionKindMask) != KKindMandatoryFrom)
                     continue;
-                to = node.HasRestriction((c & ~KKindMask) | KMandatoryTo, from, m_restrictions);
+                to = node.HasRestriction((c & ~KRestrictionKindMask) | KKindMandatoryTo, from, m_restrictions);
                 if (to)
                     {
                     code = c;
@@ -105,17 +103,17 @@ void CRouteInfo::FixRestrictions()
                 }
             if (!to)
                 continue;
-            const uint32_t id = code & ~KKindMask;
-            ChangeRestriction(from, code, id | KRestrictedFrom);
+            const uint32_t id = code & ~KRestrictionKindMask;
+            ChangeRestriction(from, code, id | KKindRestrictedFrom);
             for (size_t j = 0; j < node.arcs.size(); j++)
                 {
                 TArc& other = *node.arcs[j];
                 if (&other == &from)
                     continue;
                 if (&other == to)
-                    DeleteRestriction(other, id | KMandatoryTo);
+                    DeleteRestriction(other, id | KKindMandatoryTo);
                 else
-                    AddRestriction(other, id | KRestrictedTo);
+                    AddRestriction(other, id | KKindRestrictedTo);
                 }
             }
 
@@ -123,24 +121,24 @@ void CRouteInfo::FixRestrictions()
         for (size_t i = 0; i < node.arcs.size(); i++)
             {
             TArc& a = *node.arcs[i];
-            if (!IsOneWayFastRoad(ArcRoadInfo(m_roadTypes, a)))
+            if (!IsOneWayFastRoad(SharpTurnRoadInfo(m_roadTypes, a)))
                 continue;
             const bool arrivesAtEnd = a.endNode == &node;
-            const double arrival = arrivesAtEnd ? a.endAngle : TurnedRound(a.startAngle);
+            const double arrival = arrivesAtEnd ? a.endAngle : OppositeArcAngle(a.startAngle);
             for (size_t j = 0; j < node.arcs.size(); j++)
                 {
                 TArc& b = *node.arcs[j];
-                if (!IsOneWayFastRoad(ArcRoadInfo(m_roadTypes, b)))
+                if (!IsOneWayFastRoad(SharpTurnRoadInfo(m_roadTypes, b)))
                     continue;
-                const double departure = b.startNode == &node ? b.startAngle : TurnedRound(b.endAngle);
+                const double departure = b.startNode == &node ? b.startAngle : OppositeArcAngle(b.endAngle);
                 double turn = departure - arrival;
-                if (turn > KPi)
-                    turn -= 2 * KPi;
-                else if (turn < -KPi)
-                    turn += 2 * KPi;
-                if (std::abs(turn) > KPi / 2)
+                if (turn > std::numbers::pi)
+                    turn -= 2 * std::numbers::pi;
+                else if (turn < -std::numbers::pi)
+                    turn += 2 * std::numbers::pi;
+                if (std::abs(turn) > std::numbers::pi / 2)
                     {
-                    const uint32_t code = (m_nextRestrictionId++ << 3) | KSharpTurn;
+                    const uint32_t code = (m_nextRestrictionId++ << 3) | KKindSharpTurn;
                     AddRestriction(a, code);
                     AddRestriction(b, code);
                     }

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "core/stream.h"
 #include "graphics/paint/bitmap.h"
 #include "mapdata/database/map_database.h"
 #include "routing/algorithms/astar_test_map.h"
@@ -145,6 +146,38 @@ TEST(AStarNetwork, AnEmptyDataBaseListIsRefused)
     {
     EXPECT_EQ(ResultOf([] { Build({ }); }), KErrorInvalidParameter);
     EXPECT_EQ(ResultOf([] { Build({ nullptr }); }), KErrorInvalidParameter);
+    }
+
+// A map whose stored route tables are not wanted: the network is built from its roads without
+// the tables being looked at.
+TEST(AStarNetwork, StoredTablesAreLeftAloneWhenNotWanted)
+    {
+    class WithTables: public CMemoryMapDataBase
+        {
+        public:
+        using CMemoryMapDataBase::CMemoryMapDataBase;
+        InputStream* RouteInfoStream(int aTableId) override
+            {
+            asked.push_back(aTableId);
+            return &stream;
+            }
+        MemoryInputStream stream { nullptr, 0 };
+        std::vector<int> asked;
+        };
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    WithTables database(param);
+    OnCurveContour road;
+    road.AppendPointEvenIfSame(Point(AStarTestMap::KOriginX, AStarTestMap::KOriginY));
+    road.AppendPointEvenIfSame(Point(AStarTestMap::KOriginX + 1000, AStarTestMap::KOriginY));
+    uint64_t id = 1;
+    database.InsertMapObject(MapObjectType::KLine, String("road/test"), road, String(), RoadInfo(10), id, true);
+    for (const auto& [useStoredTables, forceBuild]: { std::pair { false, false }, std::pair { true, true } })
+        {
+        const CRouteInfo network(nullptr, { &database }, useStoredTables, forceBuild, nullptr, nullptr);
+        EXPECT_EQ(network.Arcs().size(), 1u);
+        EXPECT_TRUE(database.asked.empty());
+        }
     }
 
 // Two roads crossing at a shared point: one node there, and each road cut into two arcs.
