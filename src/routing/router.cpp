@@ -15,7 +15,6 @@ namespace HalvorineCore::Router {
 
 namespace {
 
-constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 
 Rect SquareAround(Point aCentre, double aHalfSide)
     {
