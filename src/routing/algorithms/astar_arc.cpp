@@ -61,7 +61,7 @@ namespace {
 Throws KErrorCorrupt unless the range lies within a contour of aCount points: the range may come
 from a stored table, which can name anything.
 */
-void CheckArcRange(uint64_t aFirst, uint64_t aCount, uint64_t aContourPoints)
+void CheckArcPointRange(uint64_t aFirst, uint64_t aCount, uint64_t aContourPoints)
     {
     if (aFirst + aCount > aContourPoints)
         throw Result(KErrorCorrupt);
@@ -73,7 +73,7 @@ ContourView ArcRoadContour(const MapObject& aRoad, uint64_t aFirst, uint64_t aCo
     if (aRoad.Contours() == 0)
         throw Result(KErrorCorrupt);
     ContourView contour = aRoad.ContourByIndex(0);
-    CheckArcRange(aFirst, aCount, contour.Points());
+    CheckArcPointRange(aFirst, aCount, contour.Points());
     return contour;
     }
 
@@ -102,25 +102,25 @@ void MeasureArc(TArc& aArc, const CMapDataBase& aDataBase, const ContourView& aC
     }
 
 /** Whether two boxes whose max corners lie inside them share a point. */
-bool ClosedBoxesMeet(const Rect& aA, const Rect& aB)
+bool ArcBoxesMeet(const Rect& aA, const Rect& aB)
     {
     return aA.min.x <= aB.max.x && aB.min.x <= aA.max.x && aA.min.y <= aB.max.y && aB.min.y <= aA.max.y;
     }
 
-int32_t ClampToInt32(int64_t aValue)
+int32_t ClampArcBound(int64_t aValue)
     {
     return int32_t(std::clamp<int64_t>(aValue, INT32_MIN, INT32_MAX));
     }
 
 /** Grows a side shorter than aLength so that every line of that length joining its ends stays inside. */
-void WidenSide(int32_t& aMin, int32_t& aMax, int64_t aLength)
+void WidenArcBox(int32_t& aMin, int32_t& aMax, int64_t aLength)
     {
     if (int64_t(aMax) - aMin >= aLength)
         return;
     const int64_t min = int64_t(aMax) - aLength;
     const int64_t max = int64_t(aMin) + aLength;
-    aMin = ClampToInt32(min);
-    aMax = ClampToInt32(max);
+    aMin = ClampArcBound(min);
+    aMax = ClampArcBound(max);
     }
 
 } // namespace
@@ -174,7 +174,7 @@ TArc::TArc(CMapDataBase& aDataBase, CNode& aStart, CNode& aEnd, uint64_t aId, un
     restrictionIndex(aRestriction),
     temporaryContour(&aContour)
     {
-    CheckArcRange(aFirstPoint, aPointCount, aContour.Points());
+    CheckArcPointRange(aFirstPoint, aPointCount, aContour.Points());
     MeasureArc(*this, aDataBase, aContour.ContourByIndex(0), aAngleDistance);
     }
 
@@ -230,7 +230,7 @@ Contour TArc::GetContour() const
     Contour contour;
     if (temporaryContour)
         {
-        CheckArcRange(firstPoint, pointCount, temporaryContour->Points());
+        CheckArcPointRange(firstPoint, pointCount, temporaryContour->Points());
         const std::vector<OutlinePoint>& points = temporaryContour->PointVector();
         contour.Reserve(pointCount);
         for (uint32_t i = 0; i < pointCount; i++)
@@ -266,17 +266,17 @@ std::unique_ptr<MapObject> TArc::LoadMapObject() const
 
 bool TArc::Intersects(const Router::CPolygonSpeedLimit& aLimit) const
     {
-    if (temporaryContour && !ClosedBoxesMeet(temporaryContour->CBox(), aLimit.bounds))
+    if (temporaryContour && !ArcBoxesMeet(temporaryContour->CBox(), aLimit.bounds))
         return false;
     Rect box(std::min(startNode->position.x, endNode->position.x), std::min(startNode->position.y, endNode->position.y),
              std::max(startNode->position.x, endNode->position.x), std::max(startNode->position.y, endNode->position.y));
     if (dataBase && dataBase->Projection())
         {
         const int64_t reach = int64_t(length) * 32;
-        WidenSide(box.min.x, box.max.x, reach);
-        WidenSide(box.min.y, box.max.y, reach);
+        WidenArcBox(box.min.x, box.max.x, reach);
+        WidenArcBox(box.min.y, box.max.y, reach);
         }
-    if (!ClosedBoxesMeet(box, aLimit.bounds))
+    if (!ArcBoxesMeet(box, aLimit.bounds))
         return false;
     return aLimit.polygon.DistanceFrom(GetContour(), nullptr, nullptr, nullptr) <= 0;
     }
