@@ -17,7 +17,6 @@
 #include "routing/algorithms/astar_network.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
@@ -52,7 +51,7 @@ class TAStarTableReader
     public:
     TAStarTableReader(InputStream& aStream, int64_t aTableEnd): m_stream(aStream), m_end(aTableEnd)
         {
-        if (m_end <= m_stream.Position())
+        if (m_end == 0)
             {
             // A database that cannot tell where its tables end: the stream's end, when known.
             const int64_t remaining = m_stream.KnownRemaining();
@@ -117,7 +116,7 @@ class TAStarTableReader
         }
 
     private:
-    int64_t Remaining() const { return m_end - m_stream.Position(); }
+    int64_t Remaining() const { return std::max<int64_t>(m_end - m_stream.Position(), 0); }
 
     InputStream& m_stream;
     int64_t m_end;
@@ -343,8 +342,18 @@ void CRouteInfo::ReadSerialized(CMapDataBase& aDataBase)
             Router::TRoadTypeSet types;
             for (TArc& arc: m_arcs)
                 {
-                // Without its road object an arc has no limits or custom type to be priced by.
-                const std::unique_ptr<MapObject> road = arc.LoadMapObject();
+                // Tables that name a road the map does not hold are damaged: the arc would have no
+                // limits or custom type to be priced by, and no geometry.
+                std::unique_ptr<MapObject> road;
+                try
+                    {
+                    road = arc.LoadMapObject();
+                    }
+                catch (const Result& result)
+                    {
+                    if (result != KErrorNotFound)
+                        throw;
+                    }
                 if (!road)
                     throw Result(KErrorCorrupt);
                 arc.roadValue = types.AddRouteInfo(*road, FeatureInfo::FromWord(arc.roadValue));
