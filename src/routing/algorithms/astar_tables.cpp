@@ -267,10 +267,14 @@ std::shared_ptr<std::vector<Router::TExtendedRoadType>> ReadAStarExtraInfo(TASta
     types->reserve(aTable.Reserve(typeCount));
     for (uint64_t k = 0; k < typeCount; k++)
         {
-        const Router::TExtendedRoadType& type = types->emplace_back(aTable.Stream(), true, aVersion);
-        aTable.CheckInside();
-        if (type.reverseIndex >= typeCount)
+        // The road type's own reader keeps the low 32 bits of its varints: they are checked whole first.
+        const int64_t start = aTable.Stream().Position();
+        aTable.Varint();
+        if (aTable.Varint() >= typeCount)
             throw Result(KErrorCorrupt);
+        aTable.Stream().Seek(start);
+        types->emplace_back(aTable.Stream(), true, aVersion);
+        aTable.CheckInside();
         }
     aTable.CheckCount(aArcs.size(), 1);
     for (TArc& arc: aArcs)

@@ -446,6 +446,8 @@ TEST(AStarTables, DamagedTablesAreRefused)
     changed("road-type count beyond the table", [](AStarTables& t) { t.roadTypes.assign(2, t.roadTypes[0]); });
     cases.back().table12->resize(cases.back().table12->size() - 31);
     changed("reverse index beyond the road types", [](AStarTables& t) { t.roadTypes[0].reverseIndex = 1; });
+    changed("reverse index of 2^32", [](AStarTables& t) { t.roadTypes[0].reverseIndex = uint64_t(1) << 32; });
+    changed("road-type FeatureInfo beyond 32 bits", [](AStarTables& t) { t.roadTypes[0].featureInfo |= uint64_t(1) << 32; });
     changed("road-type index beyond the road types", [](AStarTables& t) { t.arcRoadTypes = { 1 }; });
     changed("road-type indexes missing", [](AStarTables& t) { t.arcRoadTypes.clear(); });
     changed("cut inside a road type", [](AStarTables&) { });
