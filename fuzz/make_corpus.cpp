@@ -35,6 +35,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
 #include "mapdata/writable/sqlite_statement.h"
+#include "routing/algorithms/astar_network.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"
 #include "routing/road_type.h"
@@ -42,6 +43,7 @@
 #include "routing/route_profile.h"
 #include "search/find.h"
 #include "support/map_file_writer.h"
+#include "astar_tables_fuzz_support.h"
 
 using namespace HalvorineCore;
 
@@ -984,6 +986,30 @@ Seeds RoadTypeSeeds()
     return seeds;
     }
 
+Seeds AStarTablesSeeds()
+    {
+    // The network the engine builds from the target's own roads, as the engine writes it: both
+    // tables, table 10 alone (road types and lights then come from the roads and signals), and a
+    // table 12 that ends after its lights.
+    const std::unique_ptr<HalvorineTest::AStarTableDataBase> roads = HalvorineFuzz::AStarFuzzDataBase(nullptr, 0);
+    AStar::CRouteInfo network(nullptr, { roads.get() }, false, false, nullptr, nullptr);
+    const HalvorineTest::WrittenAStarTables written = HalvorineTest::WriteAStarTables(network);
+    const Bytes& table10 = written.table10;
+    const Bytes& table12 = written.table12;
+    // Table 12's lights end after three varints and one gap per light.
+    MemoryInputStream in(table12.data(), int64_t(table12.size()));
+    in.ReadUint();
+    in.ReadUint();
+    for (uint64_t lights = in.ReadUint(); lights; lights--)
+        in.ReadUint();
+    const Bytes lightsOnly(table12.begin(), table12.begin() + in.Position());
+    return {
+        { "engine_both_tables", HalvorineFuzz::AStarFuzzInput(table10, table12) },
+        { "engine_table10_only", HalvorineFuzz::AStarFuzzInput(table10, std::nullopt) },
+        { "engine_table12_lights_only", HalvorineFuzz::AStarFuzzInput(table10, lightsOnly) },
+        };
+    }
+
 struct Target
     {
     const char* name;
@@ -992,6 +1018,7 @@ struct Target
 
 const Target KTargets[] =
     {
+    { "astar_tables_fuzz", AStarTablesSeeds },
     { "bidi_fuzz", BidiSeeds },
     { "condition_fuzz", ConditionSeeds },
     { "encrypted_file_fuzz", EncryptedFileSeeds },
