@@ -155,23 +155,32 @@ bool CRouter::CalculateRouteStep()
         return false;
         }
 
+    const TRouteCost nodeCost = node->cost;
     for (size_t i = 0; i < node->arcs.size(); i++)
         {
         TArc* arc = node->arcs[i];
         CNode* other = arc->OtherNode(node);
-        if (Closed(other))
+        // A settled node is reached again only by a cheaper path, which no arc from a node that
+        // costs as much or more can offer.
+        const bool closed = Closed(other);
+        if (closed && other->cost <= nodeCost)
             continue;
         const TRouteCost cost = CostFromStart(*arc, node);
         if (cost == KImpassable)
             continue;
         if (other == m_endNode && cost < m_bestCost)
             m_bestCost = cost;
-        if (other->generation == m_generation && other->predecessor)
+        if (other->generation == m_generation && (other->predecessor || closed))
             {
             // Only a cheaper path may replace the one the node was reached by: taking a dearer
-            // one would raise its cost and the route found would no longer be the best.
+            // one would raise its cost and the route found would no longer be the best. A node
+            // settled before its cheapest path was found (whole-metre arc lengths can make the
+            // distance estimate drop by more than an arc costs) is opened again.
             if (cost < other->cost)
+                {
+                other->flags &= ~CNode::KClosed;
                 PromoteNode(other, arc, cost);
+                }
             continue;
             }
         const TRouteCost estimate = other == m_endNode ? cost : SaturatedSum(Heuristic(other), cost);

@@ -74,14 +74,19 @@ void ExpectOptimalRoutes(CRouter& aRouter, unsigned aStarts, unsigned aEnds, uin
         {
         return size_t(network.Node(aPoint, aRouter.profileInternal, aNearestNode, aIsStart, nullptr) - nodes);
         };
-    // Points on paths that the profile's vehicle may not use are drawn again.
+    // Points on paths that the profile's vehicle may not use are drawn again, and so are points in
+    // areas of restricted roads, which a route may enter at its ends and Boost's graph leaves out.
     auto usablePoint = [&](bool aIsStart, size_t& aNode)
         {
         for (;;)
             {
             const RoutePointInternal point = pointAt(pick(random));
-            if (!ResultOf([&] { aNode = snapped(point, aIsStart); }))
-                return point;
+            if (ResultOf([&] { aNode = snapped(point, aIsStart); }))
+                continue;
+            const CNode& node = nodes[aNode];
+            for (size_t i = 0; i < node.arcs.size(); i++)
+                if (!aRouter.Restricted(*node.arcs[i], &node))
+                    return point;
             }
         };
     unsigned connected = 0;
