@@ -24,9 +24,10 @@ using Router::TRouteCost;
 constexpr double KMetresPerDegree = 111319.49079327357;
 /**
 The distance estimate is taken a little short, so that it stays below what the rest of the route
-can cost: arc lengths are whole metres, rounded either way, and a degree of latitude is up to
-two thirds of a percent shorter than the equatorial degree. An estimate above the true cost would
-let the search settle the destination by a dearer route.
+can cost: arc lengths are whole metres, rounded either way, a degree of latitude is up to two
+thirds of a percent shorter than the equatorial degree, and the nodes' degrees are floats, good
+to half a metre. An estimate above the true cost would let the search settle the destination by
+a dearer route.
 */
 constexpr double KEstimateFactor = 0.98;
 constexpr double KEstimateAllowance = 5;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,4 +282,52 @@ TEST(AStarRouter, TheDefaultRangeSearchesWithAnAStarRouterOverTheMap)
     EXPECT_GT(range.Contours(), 0u);
     EXPECT_TRUE(range.CBox().Contains(west));
     EXPECT_FALSE(router.rangeRouter->Extent().IsEmpty());
+    }
+
+// Arc lengths are whole metres: a chain of 1.49 m arcs costs 1 an arc while the distance estimate
+// drops by nearly 1.5 along each. X is settled first by the road S-B-X (27 m) before the chain from
+// Z, which costs 20 + 6, reaches it; it must be opened again for the route on to G to be the best.
+TEST(AStarRouter, ASettledNodeIsOpenedAgainByACheaperPath)
+    {
+    AStarTestMap map;
+    const Point x(AStarTestMap::KOriginX, AStarTestMap::KOriginY);
+    // Map units per metre on the ground here.
+    const OutlinePoint probe[2] = { OutlinePoint(x), OutlinePoint(x.x + 32000, x.y) };
+    const double unit = 32000 / Router::ArcDistance(*map.database, probe, probe + 2);
+    auto at = [&](double aEast, double aNorth) { return Point(x.x + int32_t(std::lround(aEast * unit)), x.y + int32_t(std::lround(aNorth * unit))); };
+    const double link = 1.49;
+    const Point z = at(-6 * link, 0);
+    const Point s = at(-6 * link, 20);
+    map.AddRoad(1, { s, z }, RoadInfo(10));
+    for (int k = 0; k < 6; k++)
+        map.AddRoad(uint64_t(2 + k), { at((k - 6) * link, 0), at((k - 5) * link, 0) }, RoadInfo(10));
+    // S to X bent out to the north-east, 27 m long.
+    double low = 0;
+    double high = 20;
+    Point bend;
+    for (int i = 0; i < 40; i++)
+        {
+        const double out = (low + high) / 2;
+        bend = at(-3 * link + out, 10 + out);
+        const OutlinePoint road[3] = { OutlinePoint(s), OutlinePoint(bend), OutlinePoint(x) };
+        (Router::ArcDistance(*map.database, road, road + 3) < 27.2 ? low : high) = out;
+        }
+    map.AddRoad(8, { s, bend, x }, RoadInfo(10));
+    const Point g = at(200, 0);
+    map.AddRoad(9, { x, g }, RoadInfo(10));
+
+    AStar::CRouter router(nullptr, map.DataBases(), false, nullptr);
+    router.profile.shortest = true;
+    router.SetProfileInternal();
+    uint64_t chainLength = 0;
+    uint64_t bentLength = 0;
+    uint64_t onwards = 0;
+    for (const AStar::TArc& arc: router.Network().Arcs())
+        (arc.id == 8 ? bentLength : arc.id == 9 ? onwards : chainLength) += arc.length;
+    ASSERT_EQ(chainLength, 26u);
+    ASSERT_EQ(bentLength, 27u);
+    uint64_t cost = 0;
+    router.CalculateRoute(PointAt(s), PointAt(g), false, &cost, nullptr);
+    EXPECT_EQ(cost, chainLength + onwards);
+    EXPECT_EQ(router.RouteNodes().size(), 9u);
     }

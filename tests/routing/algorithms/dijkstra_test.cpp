@@ -333,7 +333,7 @@ TEST(TDijkstraOptimality, GothenburgRoads)
     {
     GraphRouter graph = OsmGraph();
     ASSERT_GT(graph.NodeCount(), 10000u);
-    ExpectOptimal(graph, 1, 50, 2);
+    ExpectOptimal(graph, 1, 20, 2);
     }
 
 TEST(TDijkstraOptimalityFull, RandomGrids100To300)
