@@ -174,7 +174,17 @@ double CRouter::GetTrafficInfoSpeed(const RoutePointInternal& aPoint, uint32_t a
     {
     if (!dynamicRoutingInfoEnabled || dynamicRoutingInfo->Empty())
         return 255;
-    const std::vector<TArcAndDirection> arcs = NearestArcs(aPoint);
+    std::vector<TArcAndDirection> arcs;
+    try
+        {
+        arcs = NearestArcs(aPoint);
+        }
+    catch (const Result& error)
+        {
+        // A router that says no road is near has no arc for a limit to apply to.
+        if (error != KErrorNoRoadsNearStartOfRoute)
+            throw;
+        }
     if (arcs.empty())
         return 255;
     return dynamicRoutingInfo->GetTrafficInfoSpeed(arcs, aVehicleTypes);

@@ -331,3 +331,26 @@ TEST(AStarRouter, ASettledNodeIsOpenedAgainByACheaperPath)
     EXPECT_EQ(cost, chainLength + onwards);
     EXPECT_EQ(router.RouteNodes().size(), 9u);
     }
+
+// A road closed by traffic information is routed round, its pieces stay closed when a route point
+// splits it, and the speed on it is 0; a point with no road near has no limit.
+TEST(AStarRouter, TrafficInformationClosesRoads)
+    {
+    RoadMapRouter map(KCrossroads, { { "WX" }, { "XE" }, { "XN" }, { "NQ" }, { "QE" } });
+    AStar::CRouter& router = *map.router;
+    EXPECT_EQ(map.Route('X', 'N'), "XN");
+    const AStar::TArc* xn = &router.Network().Arcs()[2];
+    ASSERT_EQ(xn->id, 3u);
+    router.AddSpeedLimit(1, std::vector<Router::TArcAndDirection> { { xn, true }, { xn, false } }, 0, 0);
+    EXPECT_EQ(map.Route('X', 'N'), "XEQN");
+
+    const Point x = map.Map().At('X');
+    const Point n = map.Map().At('N');
+    const RoutePointInternal middle = PointAt(Point((x.x + n.x) / 2 + 64, (x.y + n.y) / 2));
+    EXPECT_EQ(ResultOf([&] { router.CalculateRoute(middle, PointAt(n), false, nullptr, nullptr); }), KErrorRouteStartAndEndNotConnected);
+    EXPECT_EQ(router.GetTrafficInfoSpeed(middle, VehicleType::KMotorVehicle), 0);
+    EXPECT_EQ(router.GetTrafficInfoSpeed(PointAt(Point(x.x, x.y - 150 * 32)), VehicleType::KMotorVehicle), 255);
+
+    router.DeleteSpeedLimit(1);
+    EXPECT_EQ(map.Route('X', 'N'), "XN");
+    }
