@@ -16,7 +16,7 @@ namespace {
 constexpr double KMetresPerMapUnit = 0.03125;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
 
-double WithinPi(double aAngle)
+double HeadingWithinPi(double aAngle)
     {
     aAngle = std::fmod(aAngle, 2 * std::numbers::pi);
     if (aAngle > std::numbers::pi)
@@ -70,8 +70,8 @@ double RoadDistanceRating(const RoutePointInternal& aPoint, const ContourView& a
         if (d <= match.locationAccuracyInMeters && hasHeading)
             {
             const double s = std::atan2(double(dy), double(dx));
-            const bool along = std::fabs(WithinPi(s - heading)) <= tolerance;
-            const bool against = std::fabs(WithinPi(s + std::numbers::pi - heading)) <= tolerance;
+            const bool along = std::fabs(HeadingWithinPi(s - heading)) <= tolerance;
+            const bool against = std::fabs(HeadingWithinPi(s + std::numbers::pi - heading)) <= tolerance;
             if (oneWay ? (backward ? against : along) : (along || against))
                 adjustment = -0.95 * d;
             }

@@ -24,6 +24,10 @@ class VehicleType;
 
 namespace Router {
 
+/** The route types of ferries, which routes take only when asked to. */
+constexpr unsigned KVehicularFerry = 14;
+constexpr unsigned KPassengerFerry = 15;
+
 /** A road's FeatureInfo with the vehicle limits and flags that change what it costs. */
 class TExtendedRoadType
     {

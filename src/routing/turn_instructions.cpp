@@ -13,6 +13,7 @@
 #include "geometry/point.h"
 #include "graphics/text/engine.h"
 #include "navigation/navigator_turn.h"
+#include "routing/road_type.h"
 
 namespace HalvorineCore::Router {
 
@@ -443,8 +444,6 @@ constexpr int KTakeTheFerry = 58;
 // left, bear left.
 constexpr int KTurnPhrase[9] = { -1, 0, 1, 2, 3, 4, 5, 6, 7 };
 
-constexpr unsigned KVehicularFerry = 14;
-constexpr unsigned KPassengerFerry = 15;
 constexpr unsigned KMotorway = 0;
 constexpr unsigned KTrunkRoad = 2;
 constexpr unsigned KTertiaryRoad = 8;
