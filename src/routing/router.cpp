@@ -6,6 +6,7 @@
 
 #include "mapdata/database/map_database.h"
 #include "render/map.h"
+#include "routing/algorithms/astar_router.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/road_type.h"
 #include "routing/route.h"
@@ -94,9 +95,13 @@ Outline CRouter::Range(Point aCentre, uint32_t aLimit)
     return rangeRouter->Range(aCentre, aLimit);
     }
 
-std::unique_ptr<CRouter> CRouter::NewRangeRouter(const Rect&)
+std::unique_ptr<CRouter> CRouter::NewRangeRouter(const Rect& aArea)
     {
-    throw Result(KErrorUnimplemented);
+    std::vector<CMapDataBase*> databases;
+    if (map)
+        for (const std::shared_ptr<CMapDataBase>& database: *map->MapDataBaseArray())
+            databases.push_back(database.get());
+    return std::make_unique<AStar::CRouter>(map, databases, false, &aArea);
     }
 
 std::vector<uint32_t> CRouter::TimeAndDistanceMatrix(const std::vector<Point>&, const std::vector<Point>&, const LocationMatchParam&,
@@ -166,7 +171,17 @@ double CRouter::GetTrafficInfoSpeed(const RoutePointInternal& aPoint, uint32_t a
     {
     if (!dynamicRoutingInfoEnabled || dynamicRoutingInfo->Empty())
         return 255;
-    const std::vector<TArcAndDirection> arcs = NearestArcs(aPoint);
+    std::vector<TArcAndDirection> arcs;
+    try
+        {
+        arcs = NearestArcs(aPoint);
+        }
+    catch (const Result& error)
+        {
+        // A router that says no road is near has no arc for a limit to apply to.
+        if (error != KErrorNoRoadsNearStartOfRoute)
+            throw;
+        }
     if (arcs.empty())
         return 255;
     return dynamicRoutingInfo->GetTrafficInfoSpeed(arcs, aVehicleTypes);
