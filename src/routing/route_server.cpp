@@ -39,7 +39,7 @@ Point ArrivalDirection(const OnCurveContour& aPath)
     return Point(last.x - points[i].x, last.y - points[i].y);
     }
 
-void Add(RouteCreationData& aTotal, const RouteCreationData& aLeg)
+void AddLeg(RouteCreationData& aTotal, const RouteCreationData& aLeg)
     {
     aTotal.calculationSeconds += aLeg.calculationSeconds;
     aTotal.buildSeconds += aLeg.buildSeconds;
@@ -189,7 +189,7 @@ std::unique_ptr<Route> RouteServer::CreateSingleRoute(const RouteParam& aParam, 
         else
             router->AppendRoute(*route);
         leg.buildSeconds = SecondsSince(clock);
-        Add(total, leg);
+        AddLeg(total, leg);
 
         previous = points[i];
         if (aParam.carryHeading && previous.headingVector == Point() && i + 1 < points.size() && route->Path().Points() > 1)
