@@ -13,8 +13,10 @@ namespace HalvorineCore {
 
 /**
 Keeps up to N elements inline; adding element N + 1 moves them all to a heap vector owned by the
-array, where they stay. One word tells the state: 0 when empty, (count << 1) | 1 while the
-elements are inline, otherwise the address of the heap vector (always even).
+array, and a deletion that leaves N of them on the heap moves them back inline and frees the
+vector, so N or fewer elements are always inline. One word tells the state: 0 when never filled,
+(count << 1) | 1 while the elements are inline (1 once deletions have emptied it), otherwise the
+address of the heap vector (always even).
 */
 template<class T, size_t N> class CSmallArray
     {
@@ -83,6 +85,29 @@ template<class T, size_t N> class CSmallArray
         DestroyInline(N);
         m_word = reinterpret_cast<uintptr_t>(heap.get());
         return heap.release()->back();
+        }
+
+    /** Removes one element, keeping the order of the others. */
+    void Delete(size_t index)
+        {
+        if (m_word & 1)
+            {
+            const size_t count = m_word >> 1;
+            T* items = Inline();
+            for (size_t i = index + 1; i < count; i++)
+                items[i - 1] = std::move(items[i]);
+            items[count - 1].~T();
+            m_word = (uintptr_t(count - 1) << 1) | 1;
+            return;
+            }
+        std::vector<T>* heap = Heap();
+        heap->erase(heap->begin() + std::ptrdiff_t(index));
+        if (heap->size() != N)
+            return;
+        for (size_t i = 0; i < N; i++)
+            new (Inline() + i) T(std::move((*heap)[i]));
+        delete heap;
+        m_word = (uintptr_t(N) << 1) | 1;
         }
 
     void clear()

@@ -236,6 +236,16 @@ void RouteBuilder::Append(const Route& aRoute)
     m_route.m_endExtension = aRoute.m_endExtension;
     }
 
+void RouteBuilder::SetStartExtension(const RouteExtension& aExtension)
+    {
+    m_route.m_startExtension = aExtension;
+    }
+
+void RouteBuilder::SetEndExtension(const RouteExtension& aExtension)
+    {
+    m_route.m_endExtension = aExtension;
+    }
+
 void RouteBuilder::SetAllSectionsToZero()
     {
     for (const std::shared_ptr<RouteSegment>& segment: m_route.m_segments)

@@ -9,6 +9,7 @@
 namespace HalvorineCore {
 
 class Route;
+class RouteExtension;
 class RouteSegment;
 
 namespace Router {
@@ -46,6 +47,10 @@ class RouteBuilder
     totals and end extension. Throws KErrorOverflow when the last leg's number is the largest there is.
     */
     void Append(const Route& aRoute);
+    /** The road beyond the route's start, running towards it; a router sets it with the first leg. */
+    void SetStartExtension(const RouteExtension& aExtension);
+    /** The road beyond the route's end, running away from it; each leg replaces the last one's. */
+    void SetEndExtension(const RouteExtension& aExtension);
     /** Makes the whole route one leg, as for a route made from a recorded track. */
     void SetAllSectionsToZero();
 

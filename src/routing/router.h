@@ -156,7 +156,7 @@ class CRouter
     protected:
     /**
     A router that builds its network from the road objects of every database of the map within
-    aArea, for the default Range; the A* router. Throws 7 while there is none.
+    aArea, for the default Range: the A* router.
     */
     virtual std::unique_ptr<CRouter> NewRangeRouter(const Rect& aArea);
 

@@ -66,3 +66,46 @@ TEST(CSmallArray, CopiesAndMovesInlineAndOnTheHeap)
         EXPECT_EQ(target.size(), size_t(count));
         }
     }
+
+TEST(CSmallArray, DeletionKeepsOrderAndComesBackInlineAtN)
+    {
+    // An element is inline when it lies within the array object itself.
+    auto isInline = [](const CSmallArray<std::string, 4>& a)
+        {
+        const auto* begin = reinterpret_cast<const unsigned char*>(&a);
+        const auto* element = reinterpret_cast<const unsigned char*>(&a[0]);
+        return element >= begin && element < begin + sizeof(a);
+        };
+    CSmallArray<std::string, 4> a;
+    for (int i = 0; i < 6; i++)
+        a.push_back(std::string(40, char('a' + i)));
+    EXPECT_FALSE(isInline(a));
+    a.Delete(0);
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_FALSE(isInline(a));
+    a.Delete(2);   // b c e f remain, four of them: back inline
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_TRUE(isInline(a));
+    const char* want = "bcef";
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(a[i], std::string(40, want[i])) << i;
+
+    a.Delete(1);
+    a.Delete(2);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0], std::string(40, 'b'));
+    EXPECT_EQ(a[1], std::string(40, 'e'));
+    a.Delete(0);
+    a.Delete(0);
+    EXPECT_TRUE(a.empty());
+
+    // An array emptied by deletions fills up and spills as a new one does.
+    for (int i = 0; i < 5; i++)
+        a.push_back(std::string(40, char('p' + i)));
+    EXPECT_FALSE(isInline(a));
+    EXPECT_EQ(a[4], std::string(40, 't'));
+    CSmallArray<std::string, 4> copy(a);
+    a.Delete(4);
+    EXPECT_TRUE(isInline(a));
+    EXPECT_EQ(copy.size(), 5u);
+    }
