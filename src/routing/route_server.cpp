@@ -8,6 +8,7 @@
 #include "core/outcome.h"
 #include "mapdata/mapfile/map_table_type.h"
 #include "navigation/openlr.h"
+#include "routing/algorithms/astar_router.h"
 #include "routing/algorithms/tech_router.h"
 #include "routing/algorithms/turn_expanded_compact_router.h"
 #include "routing/algorithms/turn_expanded_router.h"
@@ -69,6 +70,8 @@ std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& 
     std::vector<CMapDataBase*> databases = aSet.databases;
     switch (MapTableType(aSet.tableType))
         {
+        case MapTableType::KRouteTableAStar:
+            return std::make_unique<AStar::CRouter>(aMap, databases, true, nullptr);
         case MapTableType::KRouteTableTurnExpanded:
             return std::make_unique<CTurnExpandedRouter>(aMap, databases, nullptr, true, nullptr);
         case MapTableType::KRouteTableTECH:
@@ -79,7 +82,7 @@ std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& 
                 throw Result(KErrorNoRouteData);
             return std::make_unique<CTurnExpandedCompactRouter>(aMap, *databases.front());
         default:
-            // The A* router, the contraction hierarchies and the online routers are still to come.
+            // The contraction hierarchies and the online routers are still to come.
             throw Result(KErrorUnimplemented);
         }
     }

@@ -11,9 +11,11 @@
 #include <utility>
 
 #include "routing/route_param.h"
+#include "routing/least_order_cost.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::LeastOrderCost;
 using HalvorineTest::ResultOf;
 
 namespace {
@@ -40,26 +42,6 @@ Legs LegsOf(std::initializer_list<Order> aOrders)
         for (size_t i = 1; i < order.size(); i++)
             legs.emplace(order[i - 1], order[i]);
     return legs;
-    }
-
-/** The least cost of any order through the points, by trying every permutation that keeps the fixed ends. */
-uint64_t BruteForce(const std::vector<std::vector<uint64_t>>& aCost, bool aStartFixed, bool aEndFixed)
-    {
-    const uint32_t n = uint32_t(aCost.size());
-    Order order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    uint64_t best = UINT64_MAX;
-    do
-        {
-        if ((aStartFixed && order.front() != 0) || (aEndFixed && order.back() != n - 1))
-            continue;
-        uint64_t sum = 0;
-        for (uint32_t i = 1; i < n; i++)
-            sum += aCost[order[i - 1]][order[i]];
-        best = std::min(best, sum);
-        }
-    while (std::next_permutation(order.begin(), order.end()));
-    return best;
     }
 
 } // namespace
@@ -138,7 +120,7 @@ TEST(BestOrder, FindsTheLeastCostOfAllOrdersWhenItMayTryThemAll)
                 for (uint32_t j = 0; j < n; j++)
                     cost[i][j] = uint64_t(std::hypot(points[i].point.x - points[j].point.x, points[i].point.y - points[j].point.y)) +
                                  random() % 4000;
-            const uint64_t least = BruteForce(cost, startFixed, endFixed);
+            const uint64_t least = LeastOrderCost(cost, startFixed, endFixed);
             for (uint32_t iterations: { 50000u, 3u })
                 {
                 std::map<std::pair<uint32_t, uint32_t>, int> asked;
@@ -151,15 +133,15 @@ TEST(BestOrder, FindsTheLeastCostOfAllOrdersWhenItMayTryThemAll)
                 std::sort(sorted.begin(), sorted.end());
                 ASSERT_EQ(sorted[n - 1], n - 1);
                 ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-                if (startFixed)
-                    EXPECT_EQ(order.front(), 0u);
-                if (endFixed)
-                    EXPECT_EQ(order.back(), n - 1);
+                EXPECT_TRUE(!startFixed || order.front() == 0);
+                EXPECT_TRUE(!endFixed || order.back() == n - 1);
                 uint64_t sum = 0;
                 for (uint32_t i = 1; i < n; i++)
                     sum += cost[order[i - 1]][order[i]];
                 if (iterations == 50000)
+                    {
                     EXPECT_EQ(sum, least) << n << " points, fixed " << fixed;
+                    }
                 EXPECT_GE(sum, least);
                 for (const auto& [leg, count]: asked)
                     EXPECT_EQ(count, 1) << leg.first << "-" << leg.second;
