@@ -16,8 +16,6 @@ namespace HalvorineCore::Router {
 
 namespace {
 
-constexpr unsigned KVehicularFerry = 14;
-constexpr unsigned KPassengerFerry = 15;
 constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 
 Rect SquareAround(Point aCentre, double aHalfSide)
@@ -209,7 +207,7 @@ void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::uni
                 if (!aIncludeRestricted && info.Route() && (info.Word() & KVehicleTypeBits & row.accessMask & aProfile->vehicle.accessFlags))
                     return true;
                 }
-            if (!aIncludeFerries && (info.Type() == KVehicularFerry || info.Type() == KPassengerFerry))
+            if (!aIncludeFerries && (info.Type() == KVehicularFerryRouteType || info.Type() == KPassengerFerryRouteType))
                 return true;
             aRoad->SetUserData(UserData(int64_t(reinterpret_cast<intptr_t>(database))));
             aRoads.push_back(std::move(aRoad));

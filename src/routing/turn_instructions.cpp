@@ -443,8 +443,6 @@ constexpr int KTakeTheFerry = 58;
 // left, bear left.
 constexpr int KTurnPhrase[9] = { -1, 0, 1, 2, 3, 4, 5, 6, 7 };
 
-constexpr unsigned KVehicularFerry = 14;
-constexpr unsigned KPassengerFerry = 15;
 constexpr unsigned KMotorway = 0;
 constexpr unsigned KTrunkRoad = 2;
 constexpr unsigned KTertiaryRoad = 8;
@@ -686,7 +684,7 @@ void CTurnInstructionBuilder::AppendDepartInstruction(const NavigatorTurn& aTurn
 void CTurnInstructionBuilder::AppendTurnInstruction(const NavigatorTurn& aTurn)
     {
     const unsigned toType = aTurn.toRouteInfo.Type();
-    if (toType == KVehicularFerry || toType == KPassengerFerry)
+    if (toType == KVehicularFerryRouteType || toType == KPassengerFerryRouteType)
         {
         AppendPhrase(KTakeTheFerry);
         if (aTurn.destination.Length() != 0)
