@@ -6,9 +6,12 @@
 
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
+#include "routing/detail/angle.h"
 #include "routing/profile_internal.h"
 
 namespace HalvorineCore::Router {
+
+using Detail::WithinPi;
 
 namespace {
 
@@ -19,15 +22,6 @@ constexpr double KNearAngle = 0.39269908169872414;          // 22.5 degrees
 constexpr uint32_t KOneWayAgainstBit = 0x04000000;
 // Bicycles, motor vehicles and emergency vehicles obey turn restrictions; walkers do not.
 constexpr uint32_t KTurnRestrictedVehicles = 0x70000000;
-
-double WithinPi(double aAngle)
-    {
-    if (aAngle > std::numbers::pi)
-        return aAngle - 2 * std::numbers::pi;
-    if (aAngle < -std::numbers::pi)
-        return aAngle + 2 * std::numbers::pi;
-    return aAngle;
-    }
 
 double Positive(double aAngle)
     {

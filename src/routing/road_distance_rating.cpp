@@ -7,24 +7,17 @@
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "mapdata/map_object.h"
+#include "routing/detail/angle.h"
 #include "routing/route_param.h"
 
 namespace HalvorineCore::Router {
+
+using Detail::WithinPi;
 
 namespace {
 
 constexpr double KMetresPerMapUnit = 0.03125;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
-
-double HeadingWithinPi(double aAngle)
-    {
-    aAngle = std::fmod(aAngle, 2 * std::numbers::pi);
-    if (aAngle > std::numbers::pi)
-        return aAngle - 2 * std::numbers::pi;
-    if (aAngle < -std::numbers::pi)
-        return aAngle + 2 * std::numbers::pi;
-    return aAngle;
-    }
 
 } // namespace
 
@@ -70,8 +63,8 @@ double RoadDistanceRating(const RoutePointInternal& aPoint, const ContourView& a
         if (d <= match.locationAccuracyInMeters && hasHeading)
             {
             const double s = std::atan2(double(dy), double(dx));
-            const bool along = std::fabs(HeadingWithinPi(s - heading)) <= tolerance;
-            const bool against = std::fabs(HeadingWithinPi(s + std::numbers::pi - heading)) <= tolerance;
+            const bool along = std::fabs(WithinPi(s - heading)) <= tolerance;
+            const bool against = std::fabs(WithinPi(s + std::numbers::pi - heading)) <= tolerance;
             if (oneWay ? (backward ? against : along) : (along || against))
                 adjustment = -0.95 * d;
             }

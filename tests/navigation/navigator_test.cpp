@@ -2,73 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/stream.h"
-#include "framework/framework_engine.h"
-#include "graphics/text/engine.h"
-#include "mapdata/dataset/map_data_set.h"
 #include "mapdata/mapfile/map_table_type.h"
 #include "render/map.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"
 #include "routing/router_type.h"
-#include "support/test_database.h"
+#include "routing/routing_view.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
-
-/** A map database with some route tables and stored profiles, or routing online. */
-class RoutingDataBase: public TestDataBase
-    {
-    public:
-    RoutingDataBase(std::initializer_list<MapTableType> aTables, std::initializer_list<const char*> aProfiles,
-                    RouterType aOnline = RouterType::KDefault):
-        m_tables(aTables),
-        m_online(aOnline)
-        {
-        for (const char* name: aProfiles)
-            {
-            RouteProfile profile(RouteProfileType::KCar);
-            profile.name = name;
-            m_routeProfiles.push_back(profile);
-            }
-        }
-
-    HalvorineCore::InputStream* RouteInfoStream(int aTableId) override
-        {
-        asked.push_back(aTableId);
-        for (MapTableType table: m_tables)
-            if (int(table) == aTableId)
-                return &m_routeTable;
-        return nullptr;
-        }
-    RouterType OnlineRouterType() const override { return m_online; }
-
-    std::vector<int> asked;
-
-    private:
-    std::vector<MapTableType> m_tables;
-    RouterType m_online;
-    HalvorineCore::MemoryInputStream m_routeTable { nullptr, 0 };
-    };
-
-class RoutingView
-    {
-    public:
-    explicit RoutingView(std::unique_ptr<CMapDataBase> aMain):
-        engine(std::make_shared<FrameworkEngine>(std::make_shared<CEngine>())),
-        dataSet(std::make_shared<FrameworkMapDataSet>(engine, std::move(aMain))),
-        map(dataSet, 256, 256)
-        {
-        }
-
-    void Add(std::unique_ptr<CMapDataBase> aDataBase) { dataSet->LoadMapData(std::move(aDataBase)); }
-
-    std::shared_ptr<FrameworkEngine> engine;
-    std::shared_ptr<FrameworkMapDataSet> dataSet;
-    CMap map;
-    };
 
 std::vector<std::string> Names(const std::vector<RouteProfile>& aProfiles)
     {
@@ -150,10 +94,10 @@ TEST(GetRoutableSet, ChoosesTheDatabasesAndTheirRouteTable)
     // No routing data at all.
         {
         RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { }, std::initializer_list<const char*> { }));
-        const Router::RoutableSet set = Router::GetRoutableSet(view.map, RouterType::KDefault);
+        const Router::RoutableSet set = Router::GetRoutableSet(*view.map, RouterType::KDefault);
         EXPECT_TRUE(set.databases.empty());
         EXPECT_EQ(set.tableType, 0);
-        EXPECT_TRUE(CNavigator::CreateBuiltInProfileArray(view.map, RouterType::KDefault).empty());
+        EXPECT_TRUE(CNavigator::CreateBuiltInProfileArray(*view.map, RouterType::KDefault).empty());
         }
     // A database is asked for its tables in a fixed order until it has one.
         {
@@ -161,12 +105,12 @@ TEST(GetRoutableSet, ChoosesTheDatabasesAndTheirRouteTable)
                                                       std::initializer_list<const char*> { "fast", "short" });
         RoutingDataBase& asked = *main;
         RoutingView view(std::move(main));
-        const Router::RoutableSet set = Router::GetRoutableSet(view.map, RouterType::KDefault);
+        const Router::RoutableSet set = Router::GetRoutableSet(*view.map, RouterType::KDefault);
         EXPECT_EQ(asked.asked, (std::vector<int> { 10, 11, 13, 18, 14 }));
         ASSERT_EQ(set.databases.size(), 1u);
         EXPECT_EQ(set.databases[0], view.dataSet->MainDb());
         EXPECT_EQ(set.tableType, 14);
-        EXPECT_EQ(Names(CNavigator::CreateBuiltInProfileArray(view.map, RouterType::KContractionHierarchy)),
+        EXPECT_EQ(Names(CNavigator::CreateBuiltInProfileArray(*view.map, RouterType::KContractionHierarchy)),
                   (std::vector<std::string> { "fast", "short" }));
         }
     // The preferred router's table wins when one database has it; else the fixed order.
@@ -185,9 +129,9 @@ TEST(GetRoutableSet, ChoosesTheDatabasesAndTheirRouteTable)
             };
         for (const Case& c: cases)
             {
-            const Router::RoutableSet set = Router::GetRoutableSet(view.map, c.preferred);
+            const Router::RoutableSet set = Router::GetRoutableSet(*view.map, c.preferred);
             EXPECT_EQ(set.tableType, c.table) << int(c.preferred);
-            EXPECT_EQ(Names(CNavigator::CreateBuiltInProfileArray(view.map, c.preferred)), (std::vector<std::string> { c.profile }));
+            EXPECT_EQ(Names(CNavigator::CreateBuiltInProfileArray(*view.map, c.preferred)), (std::vector<std::string> { c.profile }));
             }
         }
     // Two databases of one untiled table are passed over; tiled tables span several.
@@ -195,12 +139,12 @@ TEST(GetRoutableSet, ChoosesTheDatabasesAndTheirRouteTable)
         RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { T::KRouteTableCH },
                                                            std::initializer_list<const char*> { }));
         view.Add(std::make_unique<RoutingDataBase>(std::initializer_list<T> { T::KRouteTableCH }, std::initializer_list<const char*> { }));
-        EXPECT_TRUE(Router::GetRoutableSet(view.map, RouterType::KContractionHierarchy).databases.empty());
+        EXPECT_TRUE(Router::GetRoutableSet(*view.map, RouterType::KContractionHierarchy).databases.empty());
         view.Add(std::make_unique<RoutingDataBase>(std::initializer_list<T> { T::KRouteTableCHTiled },
                                                    std::initializer_list<const char*> { "tile" }));
         view.Add(std::make_unique<RoutingDataBase>(std::initializer_list<T> { T::KRouteTableCHTiled },
                                                    std::initializer_list<const char*> { "tile" }));
-        const Router::RoutableSet set = Router::GetRoutableSet(view.map, RouterType::KContractionHierarchy);
+        const Router::RoutableSet set = Router::GetRoutableSet(*view.map, RouterType::KContractionHierarchy);
         EXPECT_EQ(set.tableType, 16);
         EXPECT_EQ(set.databases.size(), 2u);
         }
@@ -208,7 +152,7 @@ TEST(GetRoutableSet, ChoosesTheDatabasesAndTheirRouteTable)
         {
         RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { }, std::initializer_list<const char*> { },
                                                            RouterType::KWebService));
-        const Router::RoutableSet set = Router::GetRoutableSet(view.map, RouterType::KDefault);
+        const Router::RoutableSet set = Router::GetRoutableSet(*view.map, RouterType::KDefault);
         ASSERT_EQ(set.databases.size(), 1u);
         EXPECT_EQ(set.tableType, 0);
         }

@@ -1,0 +1,144 @@
+// The route server with the A* router over OpenStreetMap's roads of Gothenburg.
+#include "routing/route_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "mapdata/writable/memory_map_database.h"
+#include "routing/algorithms/astar_router.h"
+#include "routing/routable_set.h"
+#include "routing/route.h"
+#include "routing/routing_view.h"
+#include "support/osm_network.h"
+#include "routing/least_order_cost.h"
+#include "support/result_of.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineTest;
+
+namespace {
+
+/**
+The Gothenburg roads as the main map, beside a database that announces route table 10 and so
+makes the routing data; the routers are those of table 10 over the roads themselves.
+*/
+class GothenburgServer
+    {
+    public:
+    GothenburgServer():
+        view(OsmNetworkMemoryMap())
+        {
+        view.Add(std::make_unique<RoutingDataBase>(std::initializer_list<MapTableType> { MapTableType::KRouteTableAStar }));
+        }
+
+    std::unique_ptr<Router::CRouter> NewRouter() const
+        {
+        Router::RoutableSet roads;
+        roads.databases = { view.dataSet->MainDb() };
+        roads.tableType = int32_t(MapTableType::KRouteTableAStar);
+        return Router::NewRouter(view.map, roads);
+        }
+    std::unique_ptr<RouteServer> Server() const
+        {
+        return std::make_unique<RouteServer>(view.map, RouterType::KDefault,
+                                             [this](const std::shared_ptr<CMap>&, const Router::RoutableSet&) { return NewRouter(); });
+        }
+
+    RoutingView view;
+    };
+
+} // namespace
+
+TEST(RouteServerNetwork, MakesTheAStarRouterForTable10)
+    {
+    GothenburgServer gothenburg;
+    EXPECT_EQ(gothenburg.NewRouter()->RouterType(), RouterType::KAStar);
+    auto server = gothenburg.Server();
+    RouteParam param;
+    param.routePoints.resize(2);
+    // The roads nearest two points some 900 m apart.
+    const Rect extent = gothenburg.view.dataSet->MainDb()->Extent();
+    const Point centre((extent.min.x + extent.max.x) / 2, (extent.min.y + extent.max.y) / 2);
+    LocationMatchParam wide;
+    wide.maxRoadDistanceInMeters = 1000;
+    NearestRoadInfo near;
+    const RouteProfile car(RouteProfileType::KCar);
+    Router::GetNearestRoad(*gothenburg.view.map, "", near, car, Point2<double>(centre), -1, wide);
+    param.routePoints[0].point = near.nearestPoint;
+    Router::GetNearestRoad(*gothenburg.view.map, "", near, car, Point2<double>(centre.x + 20000, centre.y + 20000), -1, wide);
+    param.routePoints[1].point = near.nearestPoint;
+    const std::unique_ptr<Route> route = server->CreateRoute(param, nullptr);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(server->RouterType(), RouterType::KAStar);
+    EXPECT_GT(route->Distance(), 500);
+    }
+
+// With trials enough for every order, the best-order route visits its points in an order of the
+// least cost that trying every permutation of the router's leg costs finds.
+TEST(RouteServerNetwork, BestOrderCostsNoMoreThanEveryPermutation)
+    {
+    GothenburgServer gothenburg;
+    const std::unique_ptr<Router::CRouter> checker = gothenburg.NewRouter();
+    std::vector<std::unique_ptr<MapObject>> roads;
+    const Router::TProfileInternal car(RouteProfile(RouteProfileType::KCar), nullptr, nullptr);
+    Router::LoadData({ gothenburg.view.dataSet->MainDb() }, roads, Rect::Largest(), &car, false, false, nullptr);
+
+    // Eight points within 2 km of the first, each reachable from and to every other.
+    constexpr unsigned n = 8;
+    std::mt19937 random(1118);
+    std::vector<RoutePointInternal> points;
+    std::vector<std::vector<uint64_t>> cost(n, std::vector<uint64_t>(n));
+    auto leg = [&](const RoutePointInternal& aFrom, const RoutePointInternal& aTo, uint64_t& aCost)
+        {
+        return ResultOf([&] { checker->CalculateRoute(aFrom, aTo, false, &aCost, nullptr); }) == KErrorNone;
+        };
+    for (int tries = 0; points.size() < n && tries < 1000; tries++)
+        {
+        const ContourView path = roads[random() % roads.size()]->ContourByIndex(0);
+        RoutePointInternal point;
+        point.point = path.Point(random() % path.Points()).ToPoint();
+        if (!points.empty() && std::hypot(point.point.x - points[0].point.x, point.point.y - points[0].point.y) > 2000 * 32)
+            continue;
+        const size_t k = points.size();
+        bool reachable = true;
+        for (size_t i = 0; i < k && reachable; i++)
+            reachable = leg(points[i], point, cost[i][k]) && leg(point, points[i], cost[k][i]);
+        if (reachable)
+            points.push_back(point);
+        }
+    ASSERT_EQ(points.size(), n);
+
+    auto server = gothenburg.Server();
+    for (int fixed = 0; fixed < 4; fixed++)
+        {
+        RouteParam param;
+        param.routePoints = points;
+        param.bestRoute = true;
+        param.startFixed = fixed & 1;
+        param.endFixed = fixed & 2;
+        param.iterations = 50000;
+        const std::unique_ptr<Route> route = server->CreateRoute(param, nullptr);
+        ASSERT_NE(route, nullptr);
+        // The order visited: the request's point nearest each leg's start, and the end.
+        std::vector<uint32_t> order;
+        for (const Point& visited: route->RoutePoints())
+            {
+            auto distance = [&](const RoutePointInternal& aPoint) { return std::hypot(aPoint.point.x - visited.x, aPoint.point.y - visited.y); };
+            order.push_back(uint32_t(std::min_element(points.begin(), points.end(), [&](const RoutePointInternal& a, const RoutePointInternal& b)
+                { return distance(a) < distance(b); }) - points.begin()));
+            }
+        ASSERT_EQ(order.size(), n) << fixed;
+        std::vector<uint32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << fixed;
+        uint64_t sum = 0;
+        for (unsigned i = 1; i < n; i++)
+            sum += cost[order[i - 1]][order[i]];
+        EXPECT_EQ(sum, LeastOrderCost(cost, param.startFixed, param.endFixed)) << "fixed " << fixed;
+        EXPECT_TRUE(!param.startFixed || order.front() == 0);
+        EXPECT_TRUE(!param.endFixed || order.back() == n - 1);
+        }
+    }
