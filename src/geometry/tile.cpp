@@ -22,7 +22,6 @@ constexpr double KPlateCarreeWorldHeightMap = 641200266.9692551;
 
 // Circumference, points per metre (72 / 0.0254) and ln 2 as the scale and zoom formulas use them.
 constexpr double KOsmCircumference = 40075016.69;
-constexpr double KPointsPerMetre = 2834.6456692913384;
 constexpr double KZoomLn2 = 0.69314718;
 constexpr double KVectorTileWorldMetres = 62914560;
 constexpr double KVectorTileFactor = 0.18062222222222224;    // 512 / KPointsPerMetre

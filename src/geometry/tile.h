@@ -7,6 +7,9 @@
 
 namespace HalvorineCore {
 
+/** Typographic points (1/72 inch) in a metre: scales and pixel sizes in points meet through it. */
+constexpr double KPointsPerMetre = 2834.6456692913384;
+
 /*
 Three pyramids. At zoom z each has n = 2^z rows.
 - Web Mercator (EPSG 3857): n columns; tile (0, 0) is the north-west tile and y counts southward.

@@ -20,15 +20,6 @@ constexpr uint32_t KOneWayAgainstBit = 0x04000000;
 // Bicycles, motor vehicles and emergency vehicles obey turn restrictions; walkers do not.
 constexpr uint32_t KTurnRestrictedVehicles = 0x70000000;
 
-double WithinPi(double aAngle)
-    {
-    if (aAngle > std::numbers::pi)
-        return aAngle - 2 * std::numbers::pi;
-    if (aAngle < -std::numbers::pi)
-        return aAngle + 2 * std::numbers::pi;
-    return aAngle;
-    }
-
 double Positive(double aAngle)
     {
     return aAngle < 0 ? aAngle + 2 * std::numbers::pi : aAngle;

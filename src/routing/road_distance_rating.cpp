@@ -7,6 +7,7 @@
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "mapdata/map_object.h"
+#include "routing/junction.h"
 #include "routing/route_param.h"
 
 namespace HalvorineCore::Router {
@@ -15,16 +16,6 @@ namespace {
 
 constexpr double KMetresPerMapUnit = 0.03125;
 constexpr double KRadiansPerDegree = 0.017453292519943295;
-
-double WithinPi(double aAngle)
-    {
-    aAngle = std::fmod(aAngle, 2 * std::numbers::pi);
-    if (aAngle > std::numbers::pi)
-        return aAngle - 2 * std::numbers::pi;
-    if (aAngle < -std::numbers::pi)
-        return aAngle + 2 * std::numbers::pi;
-    return aAngle;
-    }
 
 } // namespace
 

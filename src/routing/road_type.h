@@ -24,6 +24,9 @@ class VehicleType;
 
 namespace Router {
 
+/** The access bits that name vehicle types (bit 26 and up); the bits below are road properties. */
+constexpr uint32_t KVehicleTypeBits = 0xFC000000;
+
 /** A road's FeatureInfo with the vehicle limits and flags that change what it costs. */
 class TExtendedRoadType
     {

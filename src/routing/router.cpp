@@ -17,7 +17,6 @@ namespace {
 
 constexpr unsigned KVehicularFerry = 14;
 constexpr unsigned KPassengerFerry = 15;
-constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 
 Rect SquareAround(Point aCentre, double aHalfSide)
     {

@@ -19,7 +19,6 @@ namespace HalvorineCore {
 namespace {
 
 constexpr unsigned KFileBufferSize = 65536;
-constexpr double KPointsPerMetre = 2834.6456692913384;
 /** The XML-class results, whose low 24 bits hold the line and column of the fault. */
 constexpr uint32_t KFirstNonXmlResult = 0x2B000000;
 /** The parser's codes for a document that ends inside an element and for an end tag that does not match. */

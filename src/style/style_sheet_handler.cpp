@@ -37,7 +37,6 @@ namespace {
 
 /** Lengths in conditions are held to this many pixels either way. */
 constexpr double KMaxConditionLength = 100000000;
-constexpr double KPointsPerMetre = 2834.6456692913384;
 
 bool IsSectionElement(const MString& aName)
     {
