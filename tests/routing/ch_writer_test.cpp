@@ -559,17 +559,25 @@ const MapFileRouteTableLayout& RouteTableLayout(const MapFileLayout& aLayout, un
     throw std::out_of_range("no route table " + std::to_string(aTable));
     }
 
-/** The object with that id as the map-file reader loads it, which must have the points given. */
-std::unique_ptr<MapObject> ExpectGeometry(CType1MapDataBase& aDataBase, uint64_t aId, const std::vector<MapFilePoint>& aPoints)
+/**
+The object with that id as the map-file reader loads it, whose first contour must hold the points
+given from aFirst on: all its points when aFirst is none.
+*/
+std::unique_ptr<MapObject> ExpectGeometry(CType1MapDataBase& aDataBase, uint64_t aId, const std::vector<MapFilePoint>& aPoints,
+                                          std::optional<uint32_t> aFirst = std::nullopt)
     {
     std::unique_ptr<MapObject> object = aDataBase.LoadObjectById(aId);
     EXPECT_TRUE(object) << aId;
     if (!object)
         return object;
     const ContourView contour = object->ContourByIndex(0);
-    EXPECT_EQ(contour.Points(), aPoints.size());
-    for (unsigned i = 0; i < contour.Points() && i < aPoints.size(); i++)
-        EXPECT_EQ(contour.Point(i), OutlinePoint(aPoints[i].x, aPoints[i].y)) << aId;
+    const uint32_t first = aFirst.value_or(0);
+    if (aFirst)
+        EXPECT_GE(contour.Points(), first + aPoints.size()) << aId;
+    else
+        EXPECT_EQ(contour.Points(), aPoints.size()) << aId;
+    for (unsigned i = 0; first + i < contour.Points() && i < aPoints.size(); i++)
+        EXPECT_EQ(contour.Point(first + i), OutlinePoint(aPoints[i].x, aPoints[i].y)) << aId;
     return object;
     }
 
@@ -634,7 +642,7 @@ void ExpectRecords(const ChMapFile& aFile, CType1MapDataBase& aDataBase, const C
                 EXPECT_EQ(road, aFile.file.layout.Id(arc.road));
                 EXPECT_EQ(record.Varint(), arc.firstPoint);
                 EXPECT_EQ(record.Varint(), arc.geometry.size());
-                ExpectGeometry(aDataBase, road, arc.geometry);
+                ExpectGeometry(aDataBase, road, arc.geometry, arc.firstPoint);
                 }
             else
                 EXPECT_EQ(start + road, layerObject);
@@ -717,6 +725,34 @@ TEST(ChWriter, MapFilesOfEachTableOpenAndHoldTheirRecords)
             ExpectRecords(file, db, format, sections, nodeIds, arcIds);
             }
         }
+    }
+
+} // namespace
+
+namespace {
+
+/** Table 11 of the first aWays ways of the Gothenburg network, on a map of those ways, read back whole. */
+void ExpectGothenburgTable11(size_t aWays)
+    {
+    std::vector<ChSection> sections(1);
+    sections[0].profileXml = ProfileXml(RouteProfileType::KCar);
+    sections[0].hierarchy = ChContract(ChOsmNetworkGraph(7, aWays), Compiled(RouteProfileType::KCar));
+    MapFileDescription map;
+    map.layers.push_back(ChOsmRoadLayer(aWays));
+    const ChMapFile file = WriteChMapFile(map, 11, sections);
+    CType1MapDataBase db(std::make_unique<MemoryInputStream>(file.file.bytes.data(), int64_t(file.file.bytes.size())));
+    EXPECT_EQ(db.MetaData()->routeTableType, 11);
+    ExpectRecords(file, db, { 11, 4 }, sections, { file.sections[0].nodeIds }, { file.sections[0].arcIds });
+    }
+
+TEST(ChWriter, GothenburgAsTable11OfItsRoads)
+    {
+    ExpectGothenburgTable11(2000);
+    }
+
+TEST(ChWriterFull, GothenburgAsTable11OfItsRoads)
+    {
+    ExpectGothenburgTable11(SIZE_MAX);
     }
 
 } // namespace

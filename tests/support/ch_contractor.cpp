@@ -321,11 +321,11 @@ double GroundMetres(const Point2<double>& a, const Point2<double>& b)
     return 2 * radius * std::asin(std::min(1.0, std::sqrt(h)));
     }
 
-std::vector<const OsmWay*> OsmLines()
+std::vector<const OsmWay*> OsmLines(size_t aWays)
     {
     std::vector<const OsmWay*> lines;
     for (const OsmWay& way: OsmNetworkWays())
-        if (!way.area && !way.rings.empty() && way.rings[0].size() >= 2)
+        if (lines.size() < aWays && !way.area && !way.rings.empty() && way.rings[0].size() >= 2)
             lines.push_back(&way);
     return lines;
     }
@@ -337,9 +337,9 @@ ChHierarchy ChContract(const ChGraph& aGraph, const TProfileInternal& aProfile)
     return ChContractor(aGraph, aProfile).Run();
     }
 
-ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery)
+ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays)
     {
-    const std::vector<const OsmWay*> lines = OsmLines();
+    const std::vector<const OsmWay*> lines = OsmLines(aWays);
     using Key = std::pair<double, double>;
     const auto hash = [](const Key& aKey) { return std::hash<double>()(aKey.first) * 31 + std::hash<double>()(aKey.second); };
     std::unordered_map<Key, unsigned, decltype(hash)> uses(0, hash);
@@ -389,10 +389,10 @@ ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery)
     return graph;
     }
 
-MapFileLayer ChOsmRoadLayer()
+MapFileLayer ChOsmRoadLayer(size_t aWays)
     {
     MapFileLayer layer("road");
-    for (const OsmWay* way: OsmLines())
+    for (const OsmWay* way: OsmLines(aWays))
         {
         std::vector<MapFilePoint> points;
         for (const Point2<double>& point: way->rings[0])

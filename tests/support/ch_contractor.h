@@ -3,6 +3,7 @@
 // rather than fast: nodes go in order of edge difference, with a witness search for every pair.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/ch_graph.h"
@@ -35,11 +36,11 @@ and at each point two ways share, an arc for each stretch between nodes, its len
 ground in metres (rounded, at least 1) and its way's route word; positions in Web Mercator map
 coordinates. Arcs whose index is a multiple of aOneWayEvery (0: none) are made one-way, every
 other one of them backward. Arc roads name object k of layer 0 for way k, so that a table tied to
-a map can use a layer of the ways as lines (ChOsmRoadLayer).
+a map can use a layer of the ways as lines (ChOsmRoadLayer). Only the first aWays lines take part.
 */
-ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery);
+ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays = SIZE_MAX);
 
 /** The ways of ChOsmNetworkGraph, in its order, as lines in map coordinates on one layer. */
-MapFileLayer ChOsmRoadLayer();
+MapFileLayer ChOsmRoadLayer(size_t aWays = SIZE_MAX);
 
 } // namespace HalvorineTest

@@ -416,7 +416,7 @@ bool ChTableWriter::TakeRoads(const ChMapFile& aFile)
 
 std::vector<ChMapFile> ChTableWriter::Run()
     {
-    // Three rounds settle table 11 (road ids, then the layer's place); two the others.
+    // Two rounds settle every table: the first learns where the roads went, the second writes them.
     for (unsigned round = 0; round < 4; round++)
         {
         PlaceRecords();
