@@ -375,21 +375,29 @@ TEST(ChContractor, ArcsArePricedAndWalkedInTheirPermittedDirection)
         { residential, true, true }, { oneWay, true, false }, { oneWay | FeatureInfo::KBackwardFlag, false, true },
         { nonRoute, true, true },
         };
+    const auto road = [](uint32_t aWord)
+        {
+        ChArc arc;
+        arc.start = 1;
+        arc.end = 2;
+        arc.length = 500;
+        arc.featureWord = aWord;
+        return arc;
+        };
     const TProfileInternal car = Compiled(RouteProfileType::KCar);
-    ChArc twoWay { 1, 2, 500, residential };
-    const uint32_t cost = ChRealArcCost(twoWay, car);
+    const uint32_t cost = ChRealArcCost(road(residential), car);
     EXPECT_NE(cost, KNoCost);
     for (const Case& c: cases)
         {
-        const ChArc arc { 1, 2, 500, c.word };
+        const ChArc arc = road(c.word);
         EXPECT_EQ(ChArcAllows(arc, true), c.fromStart) << std::hex << c.word;
         EXPECT_EQ(ChArcAllows(arc, false), c.fromEnd) << std::hex << c.word;
         // Priced in the direction it may be travelled: one-way or not, a road costs the same.
         if (c.word != nonRoute)
             EXPECT_EQ(ChRealArcCost(arc, car), cost) << std::hex << c.word;
         }
-    EXPECT_EQ(ChRealArcCost({ 1, 2, 500, footway }, car), KNoCost);
-    EXPECT_NE(ChRealArcCost({ 1, 2, 500, footway }, Compiled(RouteProfileType::KWalk)), KNoCost);
+    EXPECT_EQ(ChRealArcCost(road(footway), car), KNoCost);
+    EXPECT_NE(ChRealArcCost(road(footway), Compiled(RouteProfileType::KWalk)), KNoCost);
     }
 
 TEST(ChContractor, RandomGridsAnswerAsDijkstraDoes)
@@ -666,6 +674,8 @@ TEST(ChWriter, MapFilesOfEachTableOpenAndHoldTheirRecords)
     // Four tiles for table 16, in two rows of degree squares.
     for (ChNode& node: graph.nodes)
         node.tile = uint16_t(30000 + (node.x > 0 ? 1 : 0) + (node.y > 15000 ? 360 : 0));
+    for (size_t i = 0; i < graph.arcs.size(); i++)
+        graph.arcs[i].restrictionList = uint32_t(i % 3);
     const RouteProfileType profiles[] = { RouteProfileType::KCar, RouteProfileType::KWalk };
     for (const Case& c: cases)
         {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
-#include <map>
 #include <numbers>
 #include <queue>
 #include <stdexcept>
@@ -67,6 +65,7 @@ class ChContractor
     private:
     /** The cheapest edge to each live neighbour other than aNode. */
     std::vector<ChEdge> Cheapest(uint32_t aNode, const std::vector<std::vector<ChEdge>>& aEdges) const;
+    /** The shortcuts contracting the node needs: each pair of neighbours with no path as cheap that avoids it. */
     std::vector<ChNeededShortcut> Needed(uint32_t aNode);
     /**
     Distances from aFrom avoiding aAvoid, exact up to aLimit, read with Distance; the search ends
@@ -74,6 +73,7 @@ class ChContractor
     */
     void Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets);
     uint64_t Distance(uint32_t aNode) const { return m_stamp[aNode] == m_generation ? m_distance[aNode] : UINT64_MAX; }
+    /** Shortcuts added less edges removed, plus neighbours contracted already (which spreads the order); keeps the shortcuts. */
     int64_t Priority(uint32_t aNode);
     /** Contracts the node last given a priority, with the shortcuts that found. */
     void Contract(uint32_t aNode);
