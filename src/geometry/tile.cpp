@@ -20,7 +20,7 @@ constexpr double KWebMercatorWorldWidthMap = 1282400533.9385102;
 constexpr double KWebMercatorHalfWidthMap = 641200266.9692551;
 constexpr double KPlateCarreeWorldHeightMap = 641200266.9692551;
 
-// Circumference and ln 2 as the scale and zoom formulas use them.
+// Circumference, points per metre (72 / 0.0254) and ln 2 as the scale and zoom formulas use them.
 constexpr double KOsmCircumference = 40075016.69;
 constexpr double KZoomLn2 = 0.69314718;
 constexpr double KVectorTileWorldMetres = 62914560;

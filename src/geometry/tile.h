@@ -7,6 +7,9 @@
 
 namespace HalvorineCore {
 
+/** Typographic points (1/72 inch) in a metre: scales and pixel sizes in points meet through it. */
+constexpr double KPointsPerMetre = 2834.6456692913384;
+
 /*
 Three pyramids. At zoom z each has n = 2^z rows.
 - Web Mercator (EPSG 3857): n columns; tile (0, 0) is the north-west tile and y counts southward.
@@ -22,8 +25,6 @@ constexpr double KWebMercatorWorldWidth = 40075016.68557844;
 constexpr double KWebMercatorHalfWidth = 20037508.34278922;
 /** A quarter of the circumference: the plate carrée north edge. */
 constexpr double KPlateCarreeHalfHeight = 10018754.17139461;
-/** Typographic points (1/72 inch) per metre, 72 / 0.0254: scales relate map metres to points at 72 per inch. */
-constexpr double KPointsPerMetre = 2834.6456692913384;
 /** The vector-tile square in map coordinates (62914560 metres), from -1006632960 to 1006632960. */
 constexpr int32_t KVectorTileWorldWidth = 2013265920;
 constexpr int32_t KVectorTileWorldHalfWidth = 1006632960;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "routing/profile_internal.h"
+#include "routing/road_type.h"
 #include "routing/router.h"
 
 namespace HalvorineCore::Router {

@@ -6,12 +6,9 @@
 
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
-#include "routing/detail/angle.h"
 #include "routing/profile_internal.h"
 
 namespace HalvorineCore::Router {
-
-using Detail::WithinPi;
 
 namespace {
 

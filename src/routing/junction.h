@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,17 @@ class Projection;
 enum class CoordType: int32_t;
 
 namespace Router {
+
+/** An angle in radians brought within -pi ... pi. */
+inline double WithinPi(double aAngle)
+    {
+    aAngle = std::fmod(aAngle, 2 * std::numbers::pi);
+    if (aAngle > std::numbers::pi)
+        return aAngle - 2 * std::numbers::pi;
+    if (aAngle < -std::numbers::pi)
+        return aAngle + 2 * std::numbers::pi;
+    return aAngle;
+    }
 
 class TProfileInternal;
 

@@ -7,12 +7,10 @@
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "mapdata/map_object.h"
-#include "routing/detail/angle.h"
+#include "routing/junction.h"
 #include "routing/route_param.h"
 
 namespace HalvorineCore::Router {
-
-using Detail::WithinPi;
 
 namespace {
 

@@ -1,0 +1,406 @@
+#include "support/ch_contractor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <queue>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "mapdata/feature_info.h"
+#include "routing/profile_internal.h"
+#include "routing/road_type.h"
+#include "support/osm_network.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineCore::Router;
+
+namespace HalvorineTest {
+
+uint32_t ChRealArcCost(const ChArc& aArc, const TProfileInternal& aProfile)
+    {
+    const FeatureInfo info = FeatureInfo::FromWord(aArc.featureWord);
+    const bool forward = !(info.OneWay() && info.Backward() && aArc.start != aArc.end);
+    return aProfile.ArcCost(nullptr, TExtendedRoadType(info.ArcRouteInfo(forward)), aArc.length, false, true);
+    }
+
+bool ChArcAllows(const ChArc& aArc, bool aFromStart)
+    {
+    const FeatureInfo info = FeatureInfo::FromWord(aArc.featureWord);
+    return !info.OneWay() || info.Backward() != aFromStart;
+    }
+
+namespace {
+
+// Route class 3 with no type bits: what a shortcut's word needs is its direction.
+constexpr uint32_t KShortcutWord = FeatureInfo::KRouteClassMask;
+// A witness search gives up after settling this many nodes; a missed witness only adds a shortcut.
+constexpr unsigned KWitnessSettleLimit = 100;
+
+struct ChEdge
+    {
+    uint32_t to;
+    uint32_t cost;
+    uint32_t arc;
+    };
+
+struct ChNeededShortcut
+    {
+    uint32_t from;
+    uint32_t to;
+    uint32_t cost;
+    uint32_t first;
+    uint32_t second;
+    bool bothWays;
+    };
+
+class ChContractor
+    {
+    public:
+    ChContractor(const ChGraph& aGraph, const TProfileInternal& aProfile);
+    ChHierarchy Run();
+
+    private:
+    /** The cheapest edge to each live neighbour other than aNode. */
+    std::vector<ChEdge> Cheapest(uint32_t aNode, const std::vector<std::vector<ChEdge>>& aEdges) const;
+    /** The shortcuts contracting the node needs: each pair of neighbours with no path as cheap that avoids it. */
+    std::vector<ChNeededShortcut> Needed(uint32_t aNode);
+    /**
+    Distances from aFrom avoiding aAvoid, exact up to aLimit, read with Distance; the search ends
+    early once it has settled the aTargets nodes marked in m_target with the coming generation.
+    */
+    void Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets);
+    uint64_t Distance(uint32_t aNode) const { return m_stamp[aNode] == m_generation ? m_distance[aNode] : UINT64_MAX; }
+    /** Shortcuts added less edges removed, plus neighbours contracted already (which spreads the order); keeps the shortcuts. */
+    int64_t Priority(uint32_t aNode);
+    /** Contracts the node last given a priority, with the shortcuts that found. */
+    void Contract(uint32_t aNode);
+    void AddEdge(uint32_t aFrom, uint32_t aTo, uint32_t aCost, uint32_t aArc);
+
+    ChHierarchy m_hierarchy;
+    std::vector<std::vector<ChEdge>> m_out;
+    std::vector<std::vector<ChEdge>> m_in;
+    std::vector<bool> m_contracted;
+    std::vector<uint32_t> m_contractedNeighbours;
+    std::vector<uint64_t> m_distance;
+    std::vector<uint32_t> m_stamp;
+    std::vector<uint32_t> m_target;
+    uint32_t m_generation = 0;
+    std::vector<std::pair<uint64_t, uint32_t>> m_heap;
+    /** Of the last Needed: the edges contracting the node removes, and the shortcuts it adds. */
+    size_t m_removed = 0;
+    std::vector<ChNeededShortcut> m_needed;
+    };
+
+ChContractor::ChContractor(const ChGraph& aGraph, const TProfileInternal& aProfile):
+    m_out(aGraph.nodes.size()), m_in(aGraph.nodes.size()), m_contracted(aGraph.nodes.size()),
+    m_contractedNeighbours(aGraph.nodes.size()), m_distance(aGraph.nodes.size()), m_stamp(aGraph.nodes.size()),
+    m_target(aGraph.nodes.size())
+    {
+    m_hierarchy.graph = aGraph;
+    m_hierarchy.rank.assign(aGraph.nodes.size(), 0);
+    m_hierarchy.lists.resize(aGraph.nodes.size());
+    for (uint32_t i = 0; i < aGraph.arcs.size(); i++)
+        {
+        const ChArc& arc = aGraph.arcs[i];
+        const uint32_t cost = arc.shortcut ? arc.cost : ChRealArcCost(arc, aProfile);
+        m_hierarchy.costs.push_back(cost);
+        if (cost == KChImpassable || arc.start == arc.end)
+            continue;
+        if (ChArcAllows(arc, true))
+            AddEdge(arc.start, arc.end, cost, i);
+        if (ChArcAllows(arc, false))
+            AddEdge(arc.end, arc.start, cost, i);
+        }
+    }
+
+void ChContractor::AddEdge(uint32_t aFrom, uint32_t aTo, uint32_t aCost, uint32_t aArc)
+    {
+    m_out[aFrom].push_back({ aTo, aCost, aArc });
+    m_in[aTo].push_back({ aFrom, aCost, aArc });
+    }
+
+std::vector<ChEdge> ChContractor::Cheapest(uint32_t aNode, const std::vector<std::vector<ChEdge>>& aEdges) const
+    {
+    std::vector<ChEdge> cheapest;
+    for (const ChEdge& edge: aEdges[aNode])
+        {
+        if (edge.to == aNode || m_contracted[edge.to])
+            continue;
+        const auto place = std::find_if(cheapest.begin(), cheapest.end(), [&](const ChEdge& e) { return e.to == edge.to; });
+        if (place == cheapest.end())
+            cheapest.push_back(edge);
+        else if (edge.cost < place->cost)
+            *place = edge;
+        }
+    return cheapest;
+    }
+
+void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets)
+    {
+    m_generation++;
+    std::vector<std::pair<uint64_t, uint32_t>>& heap = m_heap;
+    const auto later = std::greater<std::pair<uint64_t, uint32_t>>();
+    heap.clear();
+    m_stamp[aFrom] = m_generation;
+    m_distance[aFrom] = 0;
+    heap.push_back({ 0, aFrom });
+    unsigned settled = 0;
+    while (!heap.empty() && settled < KWitnessSettleLimit && aTargets > 0)
+        {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const auto [cost, node] = heap.back();
+        heap.pop_back();
+        if (cost > Distance(node))
+            continue;
+        if (cost > aLimit)
+            break;
+        settled++;
+        if (m_target[node] == m_generation)
+            aTargets--;
+        for (const ChEdge& edge: m_out[node])
+            {
+            if (edge.to == aAvoid || m_contracted[edge.to])
+                continue;
+            const uint64_t next = cost + edge.cost;
+            if (next < Distance(edge.to))
+                {
+                m_stamp[edge.to] = m_generation;
+                m_distance[edge.to] = next;
+                heap.push_back({ next, edge.to });
+                std::push_heap(heap.begin(), heap.end(), later);
+                }
+            }
+        }
+    }
+
+std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
+    {
+    const std::vector<ChEdge> ins = Cheapest(aNode, m_in);
+    const std::vector<ChEdge> outs = Cheapest(aNode, m_out);
+    m_removed = ins.size() + outs.size();
+    std::vector<ChNeededShortcut> oneWay;
+    for (const ChEdge& in: ins)
+        {
+        const uint32_t from = in.to;
+        uint64_t limit = 0;
+        unsigned targets = 0;
+        for (const ChEdge& out: outs)
+            if (out.to != from)
+                {
+                targets++;
+                limit = std::max(limit, uint64_t(in.cost) + out.cost);
+                m_target[out.to] = m_generation + 1;
+                }
+        if (!targets)
+            continue;
+        Witness(from, aNode, limit, targets);
+        for (const ChEdge& out: outs)
+            {
+            const uint32_t to = out.to;
+            const uint64_t via = uint64_t(in.cost) + out.cost;
+            if (to != from && Distance(to) > via)
+                {
+                if (via >= KChImpassable)
+                    throw std::overflow_error("contractor: a shortcut costs more than 32 bits");
+                oneWay.push_back({ from, to, uint32_t(via), in.arc, out.arc, false });
+                }
+            }
+        }
+    // Both directions over the same two arcs make one two-way shortcut.
+    std::vector<ChNeededShortcut> needed;
+    std::vector<bool> merged(oneWay.size());
+    for (size_t i = 0; i < oneWay.size(); i++)
+        {
+        if (merged[i])
+            continue;
+        ChNeededShortcut shortcut = oneWay[i];
+        for (size_t j = i + 1; j < oneWay.size(); j++)
+            {
+            const ChNeededShortcut& back = oneWay[j];
+            if (!merged[j] && back.from == shortcut.to && back.to == shortcut.from && back.first == shortcut.second &&
+                back.second == shortcut.first)
+                {
+                merged[j] = true;
+                shortcut.bothWays = true;
+                break;
+                }
+            }
+        needed.push_back(shortcut);
+        }
+    return needed;
+    }
+
+int64_t ChContractor::Priority(uint32_t aNode)
+    {
+    m_needed = Needed(aNode);
+    return int64_t(m_needed.size()) - int64_t(m_removed) + m_contractedNeighbours[aNode];
+    }
+
+void ChContractor::Contract(uint32_t aNode)
+    {
+    for (const ChNeededShortcut& needed: m_needed)
+        {
+        ChArc arc;
+        arc.start = needed.from;
+        arc.end = needed.to;
+        arc.shortcut = true;
+        arc.first = needed.first;
+        arc.second = needed.second;
+        arc.cost = needed.cost;
+        arc.featureWord = needed.bothWays ? KShortcutWord : KShortcutWord | FeatureInfo::KOneWayFlag;
+        const ChArc& first = m_hierarchy.graph.arcs[needed.first];
+        const ChArc& second = m_hierarchy.graph.arcs[needed.second];
+        arc.length = first.length + second.length;
+        const auto index = uint32_t(m_hierarchy.graph.arcs.size());
+        m_hierarchy.graph.arcs.push_back(arc);
+        m_hierarchy.costs.push_back(needed.cost);
+        AddEdge(needed.from, needed.to, needed.cost, index);
+        if (needed.bothWays)
+            AddEdge(needed.to, needed.from, needed.cost, index);
+        }
+    m_contracted[aNode] = true;
+    for (const auto* edges: { &m_in[aNode], &m_out[aNode] })
+        for (const ChEdge& edge: *edges)
+            m_contractedNeighbours[edge.to]++;
+    }
+
+ChHierarchy ChContractor::Run()
+    {
+    using Entry = std::pair<int64_t, uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    for (uint32_t node = 0; node < m_out.size(); node++)
+        queue.push({ Priority(node), node });
+    uint32_t order = 0;
+    while (!queue.empty())
+        {
+        const uint32_t node = queue.top().second;
+        queue.pop();
+        if (m_contracted[node])
+            continue;
+        // Priorities go stale as neighbours are contracted: take the node only while it is still the least.
+        const int64_t priority = Priority(node);
+        if (!queue.empty() && priority > queue.top().first)
+            {
+            queue.push({ priority, node });
+            continue;
+            }
+        Contract(node);
+        m_hierarchy.rank[node] = order++;
+        }
+    const std::vector<ChArc>& arcs = m_hierarchy.graph.arcs;
+    for (uint32_t i = 0; i < arcs.size(); i++)
+        {
+        if (arcs[i].start == arcs[i].end || m_hierarchy.costs[i] == KChImpassable)
+            continue;
+        const std::vector<uint32_t>& rank = m_hierarchy.rank;
+        m_hierarchy.lists[rank[arcs[i].start] < rank[arcs[i].end] ? arcs[i].start : arcs[i].end].push_back(i);
+        }
+    return std::move(m_hierarchy);
+    }
+
+// Web Mercator on the WGS 84 sphere radius, in 32nds of a metre.
+MapFilePoint MercatorPoint(const Point2<double>& aDegrees)
+    {
+    constexpr double radius = 6378137.0 * 32;
+    const double lambda = aDegrees.x * std::numbers::pi / 180;
+    const double phi = aDegrees.y * std::numbers::pi / 180;
+    return { int32_t(std::lround(radius * lambda)), int32_t(std::lround(radius * std::log(std::tan(std::numbers::pi / 4 + phi / 2)))) };
+    }
+
+// Haversine on the mean earth radius.
+double GroundMetres(const Point2<double>& a, const Point2<double>& b)
+    {
+    constexpr double radius = 6371008.8;
+    constexpr double toRadians = std::numbers::pi / 180;
+    const double dPhi = (b.y - a.y) * toRadians;
+    const double dLambda = (b.x - a.x) * toRadians;
+    const double h = std::pow(std::sin(dPhi / 2), 2) + std::cos(a.y * toRadians) * std::cos(b.y * toRadians) * std::pow(std::sin(dLambda / 2), 2);
+    return 2 * radius * std::asin(std::min(1.0, std::sqrt(h)));
+    }
+
+std::vector<const OsmWay*> OsmLines(size_t aWays)
+    {
+    std::vector<const OsmWay*> lines;
+    for (const OsmWay& way: OsmNetworkWays())
+        if (lines.size() < aWays && !way.area && !way.rings.empty() && way.rings[0].size() >= 2)
+            lines.push_back(&way);
+    return lines;
+    }
+
+} // namespace
+
+ChHierarchy ChContract(const ChGraph& aGraph, const TProfileInternal& aProfile)
+    {
+    return ChContractor(aGraph, aProfile).Run();
+    }
+
+ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays)
+    {
+    const std::vector<const OsmWay*> lines = OsmLines(aWays);
+    using Key = std::pair<double, double>;
+    const auto hash = [](const Key& aKey) { return std::hash<double>()(aKey.first) * 31 + std::hash<double>()(aKey.second); };
+    std::unordered_map<Key, unsigned, decltype(hash)> uses(0, hash);
+    for (const OsmWay* way: lines)
+        for (const Point2<double>& point: way->rings[0])
+            uses[{ point.x, point.y }]++;
+    ChGraph graph;
+    std::unordered_map<Key, uint32_t, decltype(hash)> nodes(0, hash);
+    const auto node = [&](const Point2<double>& aPoint)
+        {
+        const auto [place, added] = nodes.emplace(Key(aPoint.x, aPoint.y), uint32_t(graph.nodes.size()));
+        if (added)
+            {
+            const MapFilePoint position = MercatorPoint(aPoint);
+            graph.nodes.push_back({ position.x, position.y, 0 });
+            }
+        return place->second;
+        };
+    unsigned oneWays = 0;
+    for (size_t k = 0; k < lines.size(); k++)
+        {
+        const std::vector<Point2<double>>& points = lines[k]->rings[0];
+        const uint32_t word = OsmFeatureInfo(*lines[k]).Word();
+        size_t first = 0;
+        double metres = 0;
+        for (size_t i = 1; i < points.size(); i++)
+            {
+            metres += GroundMetres(points[i - 1], points[i]);
+            if (i + 1 < points.size() && uses[{ points[i].x, points[i].y }] < 2)
+                continue;
+            ChArc arc;
+            arc.start = node(points[first]);
+            arc.end = node(points[i]);
+            arc.length = uint32_t(std::max(1L, std::lround(metres)));
+            arc.featureWord = word;
+            if (aOneWayEvery && graph.arcs.size() % aOneWayEvery == 0)
+                arc.featureWord |= FeatureInfo::KOneWayFlag | (oneWays++ % 2 ? FeatureInfo::KBackwardFlag : 0);
+            for (size_t j = first; j <= i; j++)
+                arc.geometry.push_back(MercatorPoint(points[j]));
+            arc.road = MapFileObjectRef::InLayer(0, k);
+            arc.firstPoint = uint32_t(first);
+            graph.arcs.push_back(std::move(arc));
+            first = i;
+            metres = 0;
+            }
+        }
+    return graph;
+    }
+
+MapFileLayer ChOsmRoadLayer(size_t aWays)
+    {
+    MapFileLayer layer("road");
+    for (const OsmWay* way: OsmLines(aWays))
+        {
+        std::vector<MapFilePoint> points;
+        for (const Point2<double>& point: way->rings[0])
+            points.push_back(MercatorPoint(point));
+        MapFileObject& object = layer.full.objects.emplace_back(MapFileObject::Line(std::move(points)));
+        object.featureInfo = OsmFeatureInfo(*way).Word();
+        }
+    return layer;
+    }
+
+} // namespace HalvorineTest

@@ -1,0 +1,46 @@
+// Test support: a contractor of road graphs into contraction hierarchies priced by a compiled route
+// profile, and the road graph of the OpenStreetMap network of Gothenburg. Simple and correct
+// rather than fast: nodes go in order of edge difference, with a witness search for every pair.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "support/ch_graph.h"
+
+namespace HalvorineCore::Router {
+class TProfileInternal;
+}
+
+namespace HalvorineTest {
+
+/**
+The cost the reader gives a real arc: TProfileInternal::ArcCost with no arc identity, the road
+type of the word seen in its permitted direction of travel, restricted roads not allowed.
+*/
+uint32_t ChRealArcCost(const ChArc& aArc, const HalvorineCore::Router::TProfileInternal& aProfile);
+
+/** Whether the arc's route word lets it be travelled from its start to its end (aFromStart) or back. */
+bool ChArcAllows(const ChArc& aArc, bool aFromStart);
+
+/**
+Contracts the graph for the profile. Arcs closed to the profile stay in the graph, unlisted; loops
+are never listed. A shortcut for travel both ways over the same two arcs is one arc with a route
+word of class 3; otherwise each direction gets a one-way shortcut (bit 11) from its start to its end.
+*/
+ChHierarchy ChContract(const ChGraph& aGraph, const HalvorineCore::Router::TProfileInternal& aProfile);
+
+/**
+The Gothenburg network (OsmNetworkWays, areas left out) as a graph: a node at each end of a way
+and at each point two ways share, an arc for each stretch between nodes, its length along the
+ground in metres (rounded, at least 1) and its way's route word; positions in Web Mercator map
+coordinates. Arcs whose index is a multiple of aOneWayEvery (0: none) are made one-way, every
+other one of them backward. Arc roads name object k of layer 0 for way k, so that a table tied to
+a map can use a layer of the ways as lines (ChOsmRoadLayer). Only the first aWays lines take part.
+*/
+ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays = SIZE_MAX);
+
+/** The ways of ChOsmNetworkGraph, in its order, as lines in map coordinates on one layer. */
+MapFileLayer ChOsmRoadLayer(size_t aWays = SIZE_MAX);
+
+} // namespace HalvorineTest
