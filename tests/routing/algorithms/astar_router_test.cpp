@@ -354,3 +354,28 @@ TEST(AStarRouter, TrafficInformationClosesRoads)
     router.DeleteSpeedLimit(1);
     EXPECT_EQ(map.Route('X', 'N'), "XN");
     }
+
+// At the equator a degree of latitude is 110.6 km, not the 111.3 km of a degree of longitude: a
+// distance estimate made with the one figure overshoots northwards by two thirds of a percent. The
+// route north then east (S-A-G, 1998 m) would be settled before B, whose estimate overshoots by
+// 7 m, though S-B-G is 5 m shorter.
+TEST(AStarRouter, TheDistanceEstimateStaysShortAtTheEquator)
+    {
+    AStarTestMap map;
+    auto at = [](int32_t aEast, int32_t aNorth) { return Point(aEast * 32, aNorth * 32); };
+    map.AddRoad(1, { at(0, 0), at(50, 500), at(0, 1000) }, RoadInfo(10));
+    map.AddRoad(2, { at(0, 1000), at(1000, 1000) }, RoadInfo(10));
+    map.AddRoad(3, { at(0, 0), at(1000, 0) }, RoadInfo(10));
+    map.AddRoad(4, { at(1000, 0), at(1000, 1000) }, RoadInfo(10));
+    AStar::CRouter router(nullptr, map.DataBases(), false, nullptr);
+    router.profile.shortest = true;
+    router.SetProfileInternal();
+    uint64_t byA = 0;
+    uint64_t byB = 0;
+    for (const AStar::TArc& arc: router.Network().Arcs())
+        (arc.id <= 2 ? byA : byB) += arc.length;
+    ASSERT_LT(byB, byA);
+    uint64_t cost = 0;
+    router.CalculateRoute(PointAt(at(0, 0)), PointAt(at(1000, 1000)), false, &cost, nullptr);
+    EXPECT_EQ(cost, byB);
+    }
