@@ -6,16 +6,22 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/stream.h"
 #include "core/string.h"
+#include "geometry/clip_region.h"
 #include "mapdata/map_object.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "routing/profile_internal.h"
@@ -609,7 +615,9 @@ void ExpectRecords(const ChMapFile& aFile, CType1MapDataBase& aDataBase, const C
         header.BigEndian(aFormat.width);
         EXPECT_EQ(header.Varint(), aSections[s].version);
         const MapFileDataSetLayout& routeLayer = RouteTableLayout(aFile.file.layout, aFormat.table).layers.at(s);
+        const std::string layerName = s == 0 ? "_route" : "_route" + std::to_string(s);
         size_t realArcs = 0;
+        std::multiset<uint64_t> wantFound;
         for (size_t n = 0; n < hierarchy.graph.nodes.size(); n++)
             {
             const uint64_t id = aFile.sections[s].nodeIds[n];
@@ -657,8 +665,16 @@ void ExpectRecords(const ChMapFile& aFile, CType1MapDataBase& aDataBase, const C
             const std::unique_ptr<MapObject> object = ExpectGeometry(aDataBase, layerObject, arc.geometry);
             ASSERT_TRUE(object);
             EXPECT_EQ(ObjectArcId(*object), ChIdPosition(aFormat, id));
-            EXPECT_EQ(object->LayerName()->CreateUtf8String(), s == 0 ? "_route" : "_route" + std::to_string(s));
+            EXPECT_EQ(object->LayerName()->CreateUtf8String(), layerName);
+            wantFound.insert(ChIdPosition(aFormat, id));
             }
+        // The query finds arcs by searching the route layer: it must give every real arc of the tile.
+        std::vector<std::unique_ptr<MapObject>> objects;
+        aDataBase.FindInLayer(String(layerName), ClipRegion(Rect()), objects, nullptr);
+        std::multiset<uint64_t> found;
+        for (const std::unique_ptr<MapObject>& object: objects)
+            found.insert(ObjectArcId(*object));
+        EXPECT_EQ(found, wantFound);
         }
     }
 
