@@ -29,6 +29,12 @@ inline double WithinPi(double aAngle)
     return aAngle;
     }
 
+/** The opposite direction of an angle in -pi ... pi, kept in that range: plus pi when negative, minus pi otherwise. */
+inline double TurnedRound(double aAngle)
+    {
+    return aAngle < 0 ? aAngle + std::numbers::pi : aAngle - std::numbers::pi;
+    }
+
 class TProfileInternal;
 
 /** One road arc at a junction, seen as leaving it. */

@@ -10,6 +10,7 @@
 #include "mapdata/map_object.h"
 #include "routing/algorithms/traffic_lights.h"
 #include "routing/dynamic_routing_info.h"
+#include "routing/junction.h"
 #include "routing/road_type.h"
 
 namespace HalvorineCore::AStar {
@@ -27,11 +28,6 @@ constexpr uint32_t KKindRestrictedTo = 2;
 constexpr uint32_t KKindSharpTurn = 3;
 constexpr uint32_t KKindMandatoryFrom = 4;
 constexpr uint32_t KKindMandatoryTo = 6;
-
-double OppositeArcAngle(double aAngle)
-    {
-    return aAngle < 0 ? aAngle + std::numbers::pi : aAngle - std::numbers::pi;
-    }
 
 /** One-way motorways and the links of motorways, trunk roads and primary roads. */
 bool IsOneWayFastRoad(FeatureInfo aInfo)
@@ -124,13 +120,13 @@ void CRouteInfo::FixRestrictions()
             if (!IsOneWayFastRoad(SharpTurnRoadInfo(m_roadTypes, a)))
                 continue;
             const bool arrivesAtEnd = a.endNode == &node;
-            const double arrival = arrivesAtEnd ? a.endAngle : OppositeArcAngle(a.startAngle);
+            const double arrival = arrivesAtEnd ? a.endAngle : Router::TurnedRound(a.startAngle);
             for (size_t j = 0; j < node.arcs.size(); j++)
                 {
                 TArc& b = *node.arcs[j];
                 if (!IsOneWayFastRoad(SharpTurnRoadInfo(m_roadTypes, b)))
                     continue;
-                const double departure = b.startNode == &node ? b.startAngle : OppositeArcAngle(b.endAngle);
+                const double departure = b.startNode == &node ? b.startAngle : Router::TurnedRound(b.endAngle);
                 double turn = departure - arrival;
                 if (turn > std::numbers::pi)
                     turn -= 2 * std::numbers::pi;

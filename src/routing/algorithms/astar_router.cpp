@@ -284,7 +284,6 @@ TRouteCost CRouter::CostFromStart(const TArc& aArc, const CNode* aFrom) const
 Router::TJunctionInfo CRouter::JunctionInfo(const CNode& aNode, const TArc* aInArc, const TArc& aOutArc, double aInAngle,
                                             const Router::TExtendedRoadType* aInRoadType) const
     {
-    auto turned = [](double aAngle) { return aAngle >= 0 ? aAngle - std::numbers::pi : aAngle + std::numbers::pi; };
     const uint32_t count = uint32_t(aNode.arcs.size());
     uint32_t inIndex = count;
     uint32_t outIndex = count;
@@ -293,7 +292,7 @@ Router::TJunctionInfo CRouter::JunctionInfo(const CNode& aNode, const TArc* aInA
         {
         const TArc* arc = aNode.arcs[i];
         Router::TRoadArcInfo& info = m_junctionArcs[i];
-        info.angle = arc->startNode == &aNode ? arc->startAngle : turned(arc->endAngle);
+        info.angle = arc->startNode == &aNode ? arc->startAngle : Router::TurnedRound(arc->endAngle);
         info.roadType = RoadType(*arc, &aNode);
         info.restrictionIndex = arc->restrictionIndex;
         if (arc == aInArc)
@@ -304,7 +303,7 @@ Router::TJunctionInfo CRouter::JunctionInfo(const CNode& aNode, const TArc* aInA
     if (inIndex == count)
         {
         Router::TRoadArcInfo& arrival = m_junctionArcs.emplace_back();
-        arrival.angle = turned(aInAngle);
+        arrival.angle = Router::TurnedRound(aInAngle);
         arrival.roadType = aInRoadType ? *aInRoadType : Router::TExtendedRoadType(FeatureInfo(FeatureType(22)));
         arrival.restrictionIndex = 0;
         }

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -30,6 +29,7 @@
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/map_object.h"
 #include "mapdata/mapfile/map_table_type.h"
+#include "routing/junction.h"
 #include "routing/road_type.h"
 
 namespace HalvorineCore::AStar {
@@ -151,13 +151,6 @@ uint64_t ReadAStarExtraHeader(TAStarTableReader& aTable)
     {
     aTable.Varint();
     return aTable.Varint();
-    }
-
-/** A direction of travel the other way: plus pi for a negative angle, minus pi otherwise. */
-float TurnedRound(float aAngle)
-    {
-    const double pi = std::numbers::pi;
-    return float(aAngle < 0 ? aAngle + pi : aAngle - pi);
     }
 
 /*
@@ -445,8 +438,8 @@ void CRouteInfo::WriteSerialized(OpenFileOutputStream& aStream, int64_t& aExtraI
             aStream.WriteUint(arc.id);
             aStream.WriteUint(uint64_t(arc.firstPoint));
             aStream.WriteUint(uint64_t(arc.pointCount));
-            aStream.WriteFloat(reversed ? TurnedRound(arc.endAngle) : arc.startAngle);
-            aStream.WriteFloat(reversed ? TurnedRound(arc.startAngle) : arc.endAngle);
+            aStream.WriteFloat(reversed ? float(Router::TurnedRound(arc.endAngle)) : arc.startAngle);
+            aStream.WriteFloat(reversed ? float(Router::TurnedRound(arc.startAngle)) : arc.endAngle);
             aStream.WriteUint(uint64_t(arc.restrictionIndex));
             }
         }
