@@ -24,6 +24,10 @@ class VehicleType;
 
 namespace Router {
 
+/** The route types of ferries, which road loading may leave out and instructions name. */
+constexpr FeatureType KVehicularFerryRouteType = 14;
+constexpr FeatureType KPassengerFerryRouteType = 15;
+
 /** A road's FeatureInfo with the vehicle limits and flags that change what it costs. */
 class TExtendedRoadType
     {

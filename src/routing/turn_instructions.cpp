@@ -13,6 +13,7 @@
 #include "geometry/point.h"
 #include "graphics/text/engine.h"
 #include "navigation/navigator_turn.h"
+#include "routing/road_type.h"
 
 namespace HalvorineCore::Router {
 
