@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "routing/profile_internal.h"
 #include "routing/router.h"
 
 namespace HalvorineCore::Router {
 
 namespace {
 
-constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 // Pedestrians, bicycles, motor vehicles and emergency vehicles.
 constexpr uint32_t KDefaultVehicleTypes = 0x78000000;
 constexpr unsigned KSpeedLimitShift = 15;

@@ -13,7 +13,6 @@ namespace HalvorineCore::Router {
 
 namespace {
 
-constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 constexpr uint32_t KObeysOneWayBit = 0x04000000;
 constexpr uint32_t KOtherVehicleBit = 0x80000000;
 // The restriction bits that make a road restricted rather than closed: one-way and the four classes.

@@ -22,6 +22,8 @@ KImpassable marks an arc or turn that cannot be used.
 using TRouteCost = uint32_t;
 constexpr TRouteCost KImpassable = 0xFFFFFFFF;
 constexpr int32_t KCostPerSecond = 569;
+/** The FeatureInfo bits 26-31 that say which kinds of vehicle a road or a limit concerns. */
+constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 /** The time of an impassable arc, in seconds. */
 constexpr double KImpassableTime = 2147483647;
 

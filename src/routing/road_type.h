@@ -24,9 +24,9 @@ class VehicleType;
 
 namespace Router {
 
-/** The route types of ferries, which road loading may leave out and instructions name. */
-constexpr FeatureType KVehicularFerryRouteType = 14;
-constexpr FeatureType KPassengerFerryRouteType = 15;
+/** The route types of ferries, which routes take only when asked to. */
+constexpr unsigned KVehicularFerry = 14;
+constexpr unsigned KPassengerFerry = 15;
 
 /** A road's FeatureInfo with the vehicle limits and flags that change what it costs. */
 class TExtendedRoadType

@@ -16,7 +16,6 @@ namespace HalvorineCore::Router {
 
 namespace {
 
-constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 
 Rect SquareAround(Point aCentre, double aHalfSide)
     {
@@ -172,7 +171,17 @@ double CRouter::GetTrafficInfoSpeed(const RoutePointInternal& aPoint, uint32_t a
     {
     if (!dynamicRoutingInfoEnabled || dynamicRoutingInfo->Empty())
         return 255;
-    const std::vector<TArcAndDirection> arcs = NearestArcs(aPoint);
+    std::vector<TArcAndDirection> arcs;
+    try
+        {
+        arcs = NearestArcs(aPoint);
+        }
+    catch (const Result& error)
+        {
+        // A router that says no road is near has no arc for a limit to apply to.
+        if (error != KErrorNoRoadsNearStartOfRoute)
+            throw;
+        }
     if (arcs.empty())
         return 255;
     return dynamicRoutingInfo->GetTrafficInfoSpeed(arcs, aVehicleTypes);
@@ -207,7 +216,7 @@ void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::uni
                 if (!aIncludeRestricted && info.Route() && (info.Word() & KVehicleTypeBits & row.accessMask & aProfile->vehicle.accessFlags))
                     return true;
                 }
-            if (!aIncludeFerries && (info.Type() == KVehicularFerryRouteType || info.Type() == KPassengerFerryRouteType))
+            if (!aIncludeFerries && (info.Type() == KVehicularFerry || info.Type() == KPassengerFerry))
                 return true;
             aRoad->SetUserData(UserData(int64_t(reinterpret_cast<intptr_t>(database))));
             aRoads.push_back(std::move(aRoad));

@@ -36,13 +36,19 @@ class CRouter: public Router::CRouter
     ~CRouter() override;
 
     HalvorineCore::RouterType RouterType() const override { return HalvorineCore::RouterType::KAStar; }
-    /** Throws 59 or 60 when no road is near an end and 61 when the ends are not connected. */
+    /**
+    Throws KErrorNoRoadsNearStartOfRoute or KErrorNoRoadsNearEndOfRoute when no road is near an
+    end, KErrorRouteStartAndEndNotConnected when the ends are not connected.
+    */
     void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
                         RouteCreationData* aData) override;
     void AppendRoute(Route& aRoute) override;
-    /** Throws KErrorGeneral without a current route and 74 when aLocationReference does not fit the leg. */
+    /**
+    Throws KErrorGeneral for a node of the leg without an arc into it, and
+    KErrorTrafficRouteNotMatched when aLocationReference does not fit the leg.
+    */
     void AppendRouteGeometry(Contour& aContour, std::vector<Router::TArcAndDirection>* aArcs, const LRPoint* aLocationReference) override;
-    /** The nearest arc forwards, then backwards; 59 when no road is near. */
+    /** The nearest arc forwards, then backwards; KErrorNoRoadsNearStartOfRoute when no road is near. */
     std::vector<Router::TArcAndDirection> NearestArcs(const RoutePointInternal& aPoint) override;
     void ClearRoute() override;
     bool CanSetProfile() override { return true; }
@@ -61,7 +67,7 @@ class CRouter: public Router::CRouter
 
     /** Snaps both points and opens the start node. */
     void StartRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode);
-    /** Settles one node; false once the end node is settled. Throws 61 when the open list runs empty. */
+    /** Settles one node; false once the end node is settled. Throws KErrorRouteStartAndEndNotConnected when the open list runs empty. */
     bool CalculateRouteStep();
     /** The cost of reaching the other end of aArc from aFrom, the turn at aFrom included. */
     TRouteCost CostFromStart(const TArc& aArc, const CNode* aFrom) const;

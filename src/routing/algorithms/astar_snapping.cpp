@@ -96,6 +96,8 @@ std::unique_ptr<CNode> NewTemporaryNode(const CRouteInfo& aNetwork, const Point&
 struct TCandidate
     {
     const MapObject* road = nullptr;
+    /** The database the road came from. */
+    CMapDataBase* dataBase = nullptr;
     /** The road loaded whole, when parts of it had to be left out; else null. */
     std::unique_ptr<MapObject> whole;
     /** The record whose object the road is; null for a loaded road. */
@@ -143,11 +145,12 @@ TArcMatch CRouteInfo::Arc(const RoutePointInternal& aPoint, Router::TProfileInte
         {
         TCandidate& candidate = candidates.emplace_back();
         candidate.road = road.get();
-        const std::vector<TPointRange> split = splitRanges(*road, RoadDataBase(*road), nullptr);
+        candidate.dataBase = RoadDataBase(*road);
+        const std::vector<TPointRange> split = splitRanges(*road, candidate.dataBase, nullptr);
         if (!split.empty())
             {
             // The loaded road may be cut to the square; the point ranges are those of the whole road.
-            candidate.whole = RoadDataBase(*road)->LoadObjectById(road->Id());
+            candidate.whole = candidate.dataBase->LoadObjectById(road->Id());
             if (candidate.whole)
                 candidate.road = candidate.whole.get();
             }
@@ -160,8 +163,9 @@ TArcMatch CRouteInfo::Arc(const RoutePointInternal& aPoint, Router::TProfileInte
             continue;
         TCandidate& candidate = candidates.emplace_back();
         candidate.road = record->object.get();
+        candidate.dataBase = RoadDataBase(*record->object);
         candidate.record = record.get();
-        candidate.parts = PartsOutside(record->contour.Points(), splitRanges(*record->object, RoadDataBase(*record->object), &record->contour));
+        candidate.parts = PartsOutside(record->contour.Points(), splitRanges(*record->object, candidate.dataBase, &record->contour));
         }
 
     const TCandidate* best = nullptr;
@@ -192,7 +196,7 @@ TArcMatch CRouteInfo::Arc(const RoutePointInternal& aPoint, Router::TProfileInte
     TArcMatch result;
     std::unique_ptr<MapObject> whole;
     const MapObject* road = best->road;
-    CMapDataBase* dataBase = RoadDataBase(*road);
+    CMapDataBase* dataBase = best->dataBase;
     if (!best->record && !best->whole)
         {
         whole = dataBase->LoadObjectById(road->Id());

@@ -407,6 +407,41 @@ TEST(AStarNetwork, SharpTurnsBetweenOneWayFastRoadsAreRestricted)
         }
     }
 
+// "_R" holds two code units a code, fifteen bits in each above a lowest bit that is not used.
+TEST(AStarNetwork, RestrictionCodesAreDecodedFromPairsOfCodeUnits)
+    {
+    struct Case
+        {
+        std::u16string units;
+        std::vector<uint32_t> codes;
+        };
+    const Case cases[] = {
+        { u"\u0001\u00B3", { 0x59 } },                   // id 11, kind 1
+        { u"\u0001\u00B2", { 0x59 } },
+        { u"\u0003\u0001", { 0x8000 } },
+        { u"\uFFFF\uFFFF", { 0x3FFFFFFF } },
+        { u"\u0101\u0203\u0405", { 0x400101 } },        // a lone last unit is left out
+        { u"\u0001", { } },
+        { u"", { } },
+    };
+    AStarTestMap map("A.B\n");
+    map.AddRoad(1, "AB");
+    auto network = Build(map.DataBases());
+    for (const Case& c: cases)
+        {
+        CBasicMapObject road(RefCountedString("road/test"), MapObjectType::KLine, WebMercator(), 1, 0);
+        road.SetStringAttribute(String("_R"), String(c.units.c_str(), unsigned(c.units.size())));
+        const uint32_t index = network->RestrictionIndex(road);
+        if (c.codes.empty())
+            {
+            EXPECT_EQ(index, 0u);
+            continue;
+            }
+        ASSERT_EQ(index, network->Restrictions().size());
+        EXPECT_EQ(network->Restrictions().back(), c.codes) << c.codes[0];
+        }
+    }
+
 // Restrictions added, changed and deleted one arc at a time.
 TEST(AStarNetwork, RestrictionListsChangeArcByArc)
     {

@@ -331,3 +331,51 @@ TEST(AStarRouter, ASettledNodeIsOpenedAgainByACheaperPath)
     EXPECT_EQ(cost, chainLength + onwards);
     EXPECT_EQ(router.RouteNodes().size(), 9u);
     }
+
+// A road closed by traffic information is routed round, its pieces stay closed when a route point
+// splits it, and the speed on it is 0; a point with no road near has no limit.
+TEST(AStarRouter, TrafficInformationClosesRoads)
+    {
+    RoadMapRouter map(KCrossroads, { { "WX" }, { "XE" }, { "XN" }, { "NQ" }, { "QE" } });
+    AStar::CRouter& router = *map.router;
+    EXPECT_EQ(map.Route('X', 'N'), "XN");
+    const AStar::TArc* xn = &router.Network().Arcs()[2];
+    ASSERT_EQ(xn->id, 3u);
+    router.AddSpeedLimit(1, std::vector<Router::TArcAndDirection> { { xn, true }, { xn, false } }, 0, 0);
+    EXPECT_EQ(map.Route('X', 'N'), "XEQN");
+
+    const Point x = map.Map().At('X');
+    const Point n = map.Map().At('N');
+    const RoutePointInternal middle = PointAt(Point((x.x + n.x) / 2 + 64, (x.y + n.y) / 2));
+    EXPECT_EQ(ResultOf([&] { router.CalculateRoute(middle, PointAt(n), false, nullptr, nullptr); }), KErrorRouteStartAndEndNotConnected);
+    EXPECT_EQ(router.GetTrafficInfoSpeed(middle, VehicleType::KMotorVehicle), 0);
+    EXPECT_EQ(router.GetTrafficInfoSpeed(PointAt(Point(x.x, x.y - 150 * 32)), VehicleType::KMotorVehicle), 255);
+
+    router.DeleteSpeedLimit(1);
+    EXPECT_EQ(map.Route('X', 'N'), "XN");
+    }
+
+// At the equator a degree of latitude is 110.6 km, not the 111.3 km of a degree of longitude: a
+// distance estimate made with the one figure overshoots northwards by two thirds of a percent. The
+// route north then east (S-A-G, 1998 m) would be settled before B, whose estimate overshoots by
+// 7 m, though S-B-G is 5 m shorter.
+TEST(AStarRouter, TheDistanceEstimateStaysShortAtTheEquator)
+    {
+    AStarTestMap map;
+    auto at = [](int32_t aEast, int32_t aNorth) { return Point(aEast * 32, aNorth * 32); };
+    map.AddRoad(1, { at(0, 0), at(50, 500), at(0, 1000) }, RoadInfo(10));
+    map.AddRoad(2, { at(0, 1000), at(1000, 1000) }, RoadInfo(10));
+    map.AddRoad(3, { at(0, 0), at(1000, 0) }, RoadInfo(10));
+    map.AddRoad(4, { at(1000, 0), at(1000, 1000) }, RoadInfo(10));
+    AStar::CRouter router(nullptr, map.DataBases(), false, nullptr);
+    router.profile.shortest = true;
+    router.SetProfileInternal();
+    uint64_t byA = 0;
+    uint64_t byB = 0;
+    for (const AStar::TArc& arc: router.Network().Arcs())
+        (arc.id <= 2 ? byA : byB) += arc.length;
+    ASSERT_LT(byB, byA);
+    uint64_t cost = 0;
+    router.CalculateRoute(PointAt(at(0, 0)), PointAt(at(1000, 1000)), false, &cost, nullptr);
+    EXPECT_EQ(cost, byB);
+    }

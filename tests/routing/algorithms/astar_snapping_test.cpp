@@ -181,6 +181,39 @@ TEST(AStarSnapping, ASecondSplitSplitsThePieceAndClearingRestoresTheRoad)
     EXPECT_EQ(b->arcs[0], &road);
     }
 
+// A road crossed at X: a point on the part of the road beyond the split arc is matched to the
+// road's other arc, found through the whole road.
+TEST(AStarSnapping, APointBesideASplitArcTakesTheRoadsOtherArc)
+    {
+    AStarTestMap map(
+        "....N....\n"
+        "A...X...B\n"
+        "....S....\n");
+    map.AddRoad(1, "AXB", RoadInfo(10));
+    map.AddRoad(2, "NXS", RoadInfo(10));
+    CRouter router(nullptr, map.DataBases(), false, nullptr);
+    CRouteInfo& network = router.Network();
+    RoutePointInternal point;
+    point.headingVector = Point(1024, 0);
+    const Point a = map.At('A');
+    const Point x = map.At('X');
+    point.point = Point(a.x + 20 * KMetre, a.y);
+    network.Node(point, router.profileInternal, false, false, nullptr);
+    point.point = Point(x.x + 20 * KMetre, x.y);
+    const CNode* second = network.Node(point, router.profileInternal, false, false, nullptr);
+    EXPECT_EQ(second->position, point.point);
+    ASSERT_EQ(network.TemporaryData().size(), 2u);
+    const TArc* first = network.TemporaryData()[0]->parentArc;
+    const TArc* beyond = network.TemporaryData()[1]->parentArc;
+    EXPECT_EQ(first->id, 1u);
+    EXPECT_EQ(beyond->id, 1u);
+    EXPECT_NE(beyond, first);
+    EXPECT_EQ(beyond->temporaryContour, nullptr);
+    const Point b = map.At('B');
+    EXPECT_TRUE((beyond->startNode->position == x && beyond->endNode->position == b) ||
+                (beyond->startNode->position == b && beyond->endNode->position == x));
+    }
+
 TEST(AStarSnapping, EqualRatingsTakeTheLaterRoad)
     {
     AStarTestMap map(KStraight);
