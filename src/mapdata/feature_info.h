@@ -20,9 +20,6 @@ lower-case letters packed five bits each (a = 1, first letter highest); 0x7FFF f
 */
 using FeatureType = uint16_t;
 
-/** The route types of ferries, which routes may take or leave out, and which instructions name. */
-constexpr FeatureType KVehicularFerryRouteType = 14;
-constexpr FeatureType KPassengerFerryRouteType = 15;
 constexpr FeatureType KUnknownRouteType = 31;
 constexpr FeatureType KUnknownNonRouteType = 32;
 constexpr FeatureType KNoFeatureType = 0x7FFF;

@@ -27,6 +27,10 @@ namespace Router {
 /** The access bits that name vehicle types (bit 26 and up); the bits below are road properties. */
 constexpr uint32_t KVehicleTypeBits = 0xFC000000;
 
+/** The route types of ferries, which routes take only when asked to. */
+constexpr unsigned KVehicularFerry = 14;
+constexpr unsigned KPassengerFerry = 15;
+
 /** A road's FeatureInfo with the vehicle limits and flags that change what it costs. */
 class TExtendedRoadType
     {

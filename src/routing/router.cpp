@@ -215,7 +215,7 @@ void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::uni
                 if (!aIncludeRestricted && info.Route() && (info.Word() & KVehicleTypeBits & row.accessMask & aProfile->vehicle.accessFlags))
                     return true;
                 }
-            if (!aIncludeFerries && (info.Type() == KVehicularFerryRouteType || info.Type() == KPassengerFerryRouteType))
+            if (!aIncludeFerries && (info.Type() == KVehicularFerry || info.Type() == KPassengerFerry))
                 return true;
             aRoad->SetUserData(UserData(int64_t(reinterpret_cast<intptr_t>(database))));
             aRoads.push_back(std::move(aRoad));

@@ -685,7 +685,7 @@ void CTurnInstructionBuilder::AppendDepartInstruction(const NavigatorTurn& aTurn
 void CTurnInstructionBuilder::AppendTurnInstruction(const NavigatorTurn& aTurn)
     {
     const unsigned toType = aTurn.toRouteInfo.Type();
-    if (toType == KVehicularFerryRouteType || toType == KPassengerFerryRouteType)
+    if (toType == KVehicularFerry || toType == KPassengerFerry)
         {
         AppendPhrase(KTakeTheFerry);
         if (aTurn.destination.Length() != 0)
