@@ -74,6 +74,8 @@ TEST(RouteServerNetwork, MakesTheAStarRouterForTable10)
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(server->RouterType(), RouterType::KAStar);
     EXPECT_GT(route->Distance(), 500);
+    // The server clears the router after each route; the work of the last one stays readable.
+    EXPECT_GT(server->RouteCalculationCost(), 10);
     }
 
 // With trials enough for every order, the best-order route visits its points in an order of the

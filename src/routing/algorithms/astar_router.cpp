@@ -76,8 +76,8 @@ void CRouter::ClearRoute()
     m_routeNodes.clear();
     m_routeFound = false;
     m_bestCost = KImpassable;
+    // routeCalculationCost is kept: the route server reads it after clearing the route.
     m_steps = 0;
-    routeCalculationCost = 0;
     // After two thousand million queries the stamps start again from a clean slate.
     if (m_generation == std::numeric_limits<int32_t>::max())
         {
@@ -96,6 +96,7 @@ void CRouter::CalculateRoute(const RoutePointInternal& aStart, const RoutePointI
         *aCost = 0;
     if (aData)
         *aData = RouteCreationData();
+    routeCalculationCost = 0;
     StartRoute(aStart, aEnd, aNearestNode);
     while (CalculateRouteStep())
         ;
