@@ -10,6 +10,8 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <queue>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,7 +21,9 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/writable/memory_map_database.h"
+#include "routing/profile_internal.h"
 #include "routing/road_type.h"
+#include "routing/route_profile.h"
 #include "support/astar_table_bytes.h"
 #include "support/astar_table_database.h"
 #include "support/map_file_writer.h"
@@ -545,4 +549,67 @@ TEST(AStarTables, GothenburgRoadsWrittenAndReadBack)
     size_t reversed = 0;
     StoredArcs(built, &reversed);
     EXPECT_GT(reversed, 0u);
+    }
+
+namespace {
+
+/** The cost of the cheapest way from aSource to every node, by each arc's cost in each direction under aProfile. */
+std::vector<uint64_t> CostsFrom(const CRouteInfo& aNetwork, const Router::TProfileInternal& aProfile, size_t aSource)
+    {
+    const CNode* nodes = aNetwork.Nodes().data();
+    std::vector<uint64_t> cost(aNetwork.Nodes().size(), UINT64_MAX);
+    using TEntry = std::pair<uint64_t, size_t>;
+    std::priority_queue<TEntry, std::vector<TEntry>, std::greater<>> queue;
+    cost[aSource] = 0;
+    queue.emplace(0, aSource);
+    while (!queue.empty())
+        {
+        const auto [c, n] = queue.top();
+        queue.pop();
+        if (c != cost[n])
+            continue;
+        const CNode& node = nodes[n];
+        for (size_t i = 0; i < node.arcs.size(); i++)
+            {
+            const TArc& arc = *node.arcs[i];
+            Router::TRouteCost arcCost = 0;
+            aNetwork.AddArcCost(arcCost, aProfile, arc, &node, false);
+            if (arcCost == Router::KImpassable)
+                continue;
+            const size_t m = size_t(arc.OtherNode(&node) - nodes);
+            if (c + arcCost < cost[m])
+                {
+                cost[m] = c + arcCost;
+                queue.emplace(cost[m], m);
+                }
+            }
+        }
+    return cost;
+    }
+
+} // namespace
+
+// Routes over the tables read back cost what they cost over the network built from the roads:
+// an arc written from its other end must come back with the road type of its own direction.
+TEST(AStarTables, GothenburgRoutesOverTheTablesCostAsOverTheRoads)
+    {
+    const std::unique_ptr<CMemoryMapDataBase> roads = OsmNetworkMemoryMap();
+    CRouteInfo built(nullptr, { roads.get() }, false, false, nullptr, nullptr);
+    const WrittenAStarTables written = WriteAStarTables(built);
+    AStarTableDataBase tables(written.table10, written.table12);
+    const std::unique_ptr<CRouteInfo> read = ReadNetwork(tables);
+    ASSERT_EQ(read->Nodes().size(), built.Nodes().size());
+    const Router::TProfileInternal builtCar(RouteProfile(RouteProfileType::KCar), nullptr, built.RoadTypes());
+    const Router::TProfileInternal readCar(RouteProfile(RouteProfileType::KCar), nullptr, read->RoadTypes());
+    std::mt19937 random(38);
+    std::uniform_int_distribution<size_t> pick(0, built.Nodes().size() - 1);
+    size_t reached = 0;
+    for (int i = 0; i < 5; i++)
+        {
+        const size_t source = pick(random);
+        const std::vector<uint64_t> expected = CostsFrom(built, builtCar, source);
+        EXPECT_EQ(CostsFrom(*read, readCar, source), expected);
+        reached += size_t(std::count_if(expected.begin(), expected.end(), [](uint64_t c) { return c != UINT64_MAX; }));
+        }
+    EXPECT_GT(reached, built.Nodes().size());
     }
