@@ -19,6 +19,8 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "mapdata/feature_info.h"
+#include "mapdata/database/writable_database_param.h"
+#include "mapdata/map_object.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "routing/profile_internal.h"
@@ -28,6 +30,7 @@
 #include "support/astar_table_database.h"
 #include "support/map_file_writer.h"
 #include "support/osm_network.h"
+#include "support/projections.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
@@ -590,10 +593,23 @@ std::vector<uint64_t> CostsFrom(const CRouteInfo& aNetwork, const Router::TProfi
 } // namespace
 
 // Routes over the tables read back cost what they cost over the network built from the roads:
-// an arc written from its other end must come back with the road type of its own direction.
+// an arc written from its other end must come back with the road type of its own direction. Every
+// fifth way is made one-way, every tenth against its geometry, so that the two directions differ.
 TEST(AStarTables, GothenburgRoutesOverTheTablesCostAsOverTheRoads)
     {
-    const std::unique_ptr<CMemoryMapDataBase> roads = OsmNetworkMemoryMap();
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    const auto roads = std::make_unique<CMemoryMapDataBase>(param);
+    unsigned count = 0;
+    for (const std::unique_ptr<MapObject>& object: OsmNetworkObjects(param.projection))
+        {
+        uint32_t word = object->FeatureInfo().Word();
+        if (++count % 5 == 0)
+            word |= FeatureInfo::KOneWayFlag | (count % 10 == 0 ? FeatureInfo::KBackwardFlag : 0);
+        uint64_t id = object->Id();
+        roads->InsertMapObject(object->Type(), *object->LayerName(), *object, object->StringAttributes(), FeatureInfo::FromWord(word),
+                               id, false);
+        }
     CRouteInfo built(nullptr, { roads.get() }, false, false, nullptr, nullptr);
     const WrittenAStarTables written = WriteAStarTables(built);
     AStarTableDataBase tables(written.table10, written.table12);
