@@ -77,10 +77,9 @@ class LegRouter: public HalvorineCore::Router::CRouter
             }
         if (gate)
             gate->Pass();
-            {
-            const std::lock_guard lock(m_legMutex);
-            m_legs.push_back(Leg { aStart, aEnd, aNearestNode });
-            }
+        std::unique_lock lock(m_legMutex);
+        m_legs.push_back(Leg { aStart, aEnd, aNearestNode });
+        lock.unlock();
         if (failure)
             if (const uint32_t code = failure(aStart, aEnd))
                 throw HalvorineCore::Result(code);
