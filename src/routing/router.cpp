@@ -217,7 +217,7 @@ void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::uni
                 }
             if (!aIncludeFerries && (info.Type() == KVehicularFerry || info.Type() == KPassengerFerry))
                 return true;
-            aRoad->SetUserData(UserData(int64_t(reinterpret_cast<intptr_t>(database))));
+            SetRoadDataBase(*aRoad, database);
             aRoads.push_back(std::move(aRoad));
             return true;
             };

@@ -176,6 +176,17 @@ void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::uni
               const TProfileInternal* aProfile, bool aIncludeFerries, bool aIncludeRestricted,
               std::shared_ptr<StackAllocatorBase<1048576>> aAllocator);
 
+/** The database a road came from, which LoadData keeps in the road's user data. */
+inline CMapDataBase* RoadDataBase(const MapObject& aRoad)
+    {
+    return reinterpret_cast<CMapDataBase*>(intptr_t(aRoad.UserData().Value()));
+    }
+
+inline void SetRoadDataBase(MapObject& aRoad, CMapDataBase* aDataBase)
+    {
+    aRoad.SetUserData(UserData(int64_t(reinterpret_cast<intptr_t>(aDataBase))));
+    }
+
 } // namespace Router
 
 } // namespace HalvorineCore

@@ -158,7 +158,7 @@ void CRouteInfo::CreateNodes(std::vector<TCandidateNode>& aCandidates, std::vect
                 restrictionRoad = &road;
                 restriction = RestrictionIndex(road);
                 }
-            CMapDataBase& database = *reinterpret_cast<CMapDataBase*>(intptr_t(road.UserData().Value()));
+            CMapDataBase& database = *Router::RoadDataBase(road);
             TArc& arc = arcs.emplace_back(database, m_nodes[size_t(previous->nodeIndex)], m_nodes[size_t(candidate.nodeIndex)], road,
                                           candidate.featureInfo, previous->point, candidate.point, m_angleDistance, restriction);
             if (m_hasGradients)

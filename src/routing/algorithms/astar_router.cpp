@@ -8,7 +8,6 @@
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
 #include "routing/algorithms/detail/astar_geometry.h"
-#include "routing/algorithms/dijkstra.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/isochrone.h"
 #include "routing/route_param.h"
@@ -122,7 +121,7 @@ void CRouter::StartRoute(const RoutePointInternal& aStart, const RoutePointInter
     m_startNode->cost = 0;
     m_startNode->estimate = m_startNode == m_endNode ? 0 : Heuristic(m_startNode);
     m_startNode->flags &= ~CNode::KClosed;
-    Push(m_startNode, m_startNode->estimate);
+    m_open.Push(m_startNode, m_startNode->estimate);
     }
 
 bool CRouter::CalculateRouteStep()
@@ -133,8 +132,8 @@ bool CRouter::CalculateRouteStep()
     CNode* node = nullptr;
     while (!m_open.empty())
         {
-        const TOpenEntry top = m_open.front();
-        Pop();
+        const auto top = m_open.Top();
+        m_open.Pop();
         if (!Closed(top.node) && top.key == top.node->estimate)
             {
             node = top.node;
@@ -190,7 +189,7 @@ bool CRouter::CalculateRouteStep()
             continue;
         OpenNode(other, arc, cost);
         other->estimate = estimate;
-        Push(other, estimate);
+        m_open.Push(other, estimate);
         }
     return true;
     }
@@ -209,7 +208,7 @@ void CRouter::PromoteNode(CNode* aNode, TArc* aArc, TRouteCost aCost)
     aNode->predecessor = aArc;
     aNode->cost = aCost;
     aNode->estimate = heuristic == KImpassable ? KImpassable : SaturatedSum(heuristic, aCost);
-    Push(aNode, aNode->estimate);
+    m_open.Push(aNode, aNode->estimate);
     }
 
 void CRouter::Stamp(CNode* aNode)
@@ -351,45 +350,6 @@ std::vector<Router::TArcAndDirection> CRouter::NearestArcs(const RoutePointInter
     {
     const TArcMatch match = m_network->Arc(aPoint, profileInternal, true, false);
     return { Router::TArcAndDirection { match.arc, true }, Router::TArcAndDirection { match.arc, false } };
-    }
-
-void CRouter::Push(CNode* aNode, TRouteCost aKey)
-    {
-    m_open.push_back({ aNode, aKey });
-    size_t index = m_open.size() - 1;
-    const TOpenEntry entry = m_open[index];
-    while (index > 0)
-        {
-        const size_t parent = (index - 1) / 2;
-        if (m_open[parent].key <= entry.key)
-            break;
-        m_open[index] = m_open[parent];
-        index = parent;
-        }
-    m_open[index] = entry;
-    }
-
-void CRouter::Pop()
-    {
-    const TOpenEntry last = m_open.back();
-    m_open.pop_back();
-    if (m_open.empty())
-        return;
-    const size_t size = m_open.size();
-    size_t index = 0;
-    for (;;)
-        {
-        size_t child = index * 2 + 1;
-        if (child >= size)
-            break;
-        if (child + 1 < size && m_open[child + 1].key < m_open[child].key)
-            child++;
-        if (last.key <= m_open[child].key)
-            break;
-        m_open[index] = m_open[child];
-        index = child;
-        }
-    m_open[index] = last;
     }
 
 // Ranges and matrices.

@@ -8,6 +8,7 @@
 
 #include "geometry/point.h"
 #include "routing/algorithms/astar_network.h"
+#include "routing/algorithms/dijkstra.h"
 #include "routing/junction.h"
 #include "routing/router.h"
 
@@ -100,12 +101,6 @@ class CRouter: public Router::CRouter
     uint32_t Steps() const { return m_steps; }
 
     private:
-    struct TOpenEntry
-        {
-        CNode* node;
-        TRouteCost key;
-        };
-
     bool Closed(const CNode* aNode) const { return aNode->generation == m_generation && (aNode->flags & CNode::KClosed); }
     bool Authorised(const CNode* aNode) const { return aNode->generation == m_generation && (aNode->flags & CNode::KAuthorised); }
     static void SetFlag(CNode* aNode, uint8_t aFlag, bool aOn) { aNode->flags = aOn ? aNode->flags | aFlag : aNode->flags & ~aFlag; }
@@ -117,8 +112,6 @@ class CRouter: public Router::CRouter
     const Router::TExtendedRoadType& RoadType(const TArc& aArc, const CNode* aFrom) const;
     void OpenNode(CNode* aNode, TArc* aArc, TRouteCost aCost);
     void PromoteNode(CNode* aNode, TArc* aArc, TRouteCost aCost);
-    void Push(CNode* aNode, TRouteCost aKey);
-    void Pop();
     /** The node a matrix point snaps to, or null when no road is near it (aNoRoad is the code that says so). */
     CNode* MatrixNode(const Point& aPoint, const LocationMatchParam& aMatchParam, bool aIsStart, uint32_t aNoRoad);
     /** Draws aArc from the node of cost aFromCost into a new contour of aOutline, as far as aLimit reaches. */
@@ -135,7 +128,7 @@ class CRouter: public Router::CRouter
     CNode* m_startNode = nullptr;
     bool m_startHeading = false;
     CNode* m_endNode = nullptr;
-    std::vector<TOpenEntry> m_open;
+    TRouteQueue<CNode> m_open;
     std::vector<CNode*> m_routeNodes;
     bool m_routeFound = false;
     TRouteCost m_bestCost = 0;

@@ -13,6 +13,7 @@
 #include "routing/algorithms/astar_network.h"
 #include "routing/algorithms/detail/astar_geometry.h"
 #include "routing/dynamic_routing_info.h"
+#include "routing/junction.h"
 #include "routing/road_distance_rating.h"
 #include "routing/route_param.h"
 #include "routing/router.h"
@@ -31,11 +32,6 @@ constexpr double KAccessMetres = 10;
 double SnapDistanceMetres(const Point& aA, const Point& aB)
     {
     return std::hypot(double(aA.x) - aB.x, double(aA.y) - aB.y) * KSnapMetresPerUnit;
-    }
-
-CMapDataBase* RoadDataBase(const MapObject& aRoad)
-    {
-    return reinterpret_cast<CMapDataBase*>(intptr_t(aRoad.UserData().Value()));
     }
 
 /** The points [first, last] of a contour that take part in rating and matching. */
@@ -145,7 +141,7 @@ TArcMatch CRouteInfo::Arc(const RoutePointInternal& aPoint, Router::TProfileInte
         {
         TCandidate& candidate = candidates.emplace_back();
         candidate.road = road.get();
-        candidate.dataBase = RoadDataBase(*road);
+        candidate.dataBase = Router::RoadDataBase(*road);
         const std::vector<TPointRange> split = splitRanges(*road, candidate.dataBase, nullptr);
         if (!split.empty())
             {
@@ -163,7 +159,7 @@ TArcMatch CRouteInfo::Arc(const RoutePointInternal& aPoint, Router::TProfileInte
             continue;
         TCandidate& candidate = candidates.emplace_back();
         candidate.road = record->object.get();
-        candidate.dataBase = RoadDataBase(*record->object);
+        candidate.dataBase = Router::RoadDataBase(*record->object);
         candidate.record = record.get();
         candidate.parts = PartsOutside(record->contour.Points(), splitRanges(*record->object, candidate.dataBase, &record->contour));
         }
@@ -280,11 +276,7 @@ CNode* CRouteInfo::Node(const RoutePointInternal& aPoint, Router::TProfileIntern
         const double hy = aPoint.headingVector.y;
         const double roadAngle = sx == 0 && sy == 0 ? 0 : std::atan2(sy, sx);
         const double headingAngle = std::atan2(hy, hx);
-        double difference = roadAngle - headingAngle;
-        if (difference > std::numbers::pi)
-            difference -= 2 * std::numbers::pi;
-        else if (difference < -std::numbers::pi)
-            difference += 2 * std::numbers::pi;
+        const double difference = Router::WithinPi(roadAngle - headingAngle);
         double cx = hx;
         double cy = hy;
         if (std::fabs(difference) <= std::numbers::pi / 4)
@@ -330,7 +322,7 @@ CNode* CRouteInfo::SplitArc(TArc& aArc, const Point& aPoint, Router::TProfileInt
         if (std::unique_ptr<MapObject> road = aArc.dataBase->LoadObjectById(aArc.id))
             {
             auto copy = std::make_unique<CBasicMapObject>(*road, 0, 0);
-            copy->SetUserData(UserData(int64_t(reinterpret_cast<intptr_t>(aArc.dataBase))));
+            Router::SetRoadDataBase(*copy, aArc.dataBase);
             record->object = std::move(copy);
             }
 

@@ -13,6 +13,75 @@
 namespace HalvorineCore {
 
 /**
+A binary min-heap of (node, key) entries with lazy deletion: a node's entry is not removed when
+its key changes, a new one is pushed, and the searches skip entries that no longer match their
+node when they reach the top.
+*/
+template <class TNode> class TRouteQueue
+    {
+    public:
+    struct TEntry
+        {
+        TNode* node;
+        Router::TRouteCost key;
+        };
+
+    bool empty() const { return iEntries.empty(); }
+    void clear() { iEntries.clear(); }
+    const TEntry& Top() const { return iEntries.front(); }
+
+    void Push(TNode* aNode, Router::TRouteCost aKey)
+        {
+        iEntries.push_back({ aNode, aKey });
+        SiftUp(iEntries.size() - 1);
+        }
+
+    // The hole left at the root runs down to a leaf through the smaller children; the last entry
+    // then fills it and rises to its place, which costs fewer comparisons than sifting it down.
+    void Pop()
+        {
+        const size_t last = iEntries.size() - 1;
+        size_t hole = 0;
+        for (;;)
+            {
+            const size_t left = hole * 2 + 1;
+            if (left >= last)
+                break;
+            size_t child = left;
+            if (left + 1 < last && iEntries[left + 1].key < iEntries[left].key)
+                child = left + 1;
+            iEntries[hole] = iEntries[child];
+            hole = child;
+            }
+        if (hole != last)
+            {
+            iEntries[hole] = iEntries[last];
+            iEntries.pop_back();
+            SiftUp(hole);
+            }
+        else
+            iEntries.pop_back();
+        }
+
+    private:
+    void SiftUp(size_t aIndex)
+        {
+        const TEntry entry = iEntries[aIndex];
+        while (aIndex > 0)
+            {
+            const size_t parent = (aIndex - 1) / 2;
+            if (iEntries[parent].key <= entry.key)
+                break;
+            iEntries[aIndex] = iEntries[parent];
+            aIndex = parent;
+            }
+        iEntries[aIndex] = entry;
+        }
+
+    std::vector<TEntry> iEntries;
+    };
+
+/**
 Dijkstra's search over non-negative 32-bit costs. TRouter supplies the node operations:
 
 - `Router::TRouteCost Cost(const TNode*) const`: the node's cost in this search;
@@ -42,7 +111,7 @@ class TDijkstra
         {
         while (!iQueue.empty())
             {
-            const TEntry& top = iQueue.front();
+            const auto& top = iQueue.Top();
             if (top.key == iRouter.Cost(top.node))
                 return top.node;
             Pop();
@@ -178,11 +247,6 @@ class TDijkstra
     uint32_t Steps() const { return iSteps; }
 
     private:
-    struct TEntry
-        {
-        TNode* node;
-        TRouteCost key;
-        };
 
     void Start(TNode* aStart)
         {
@@ -207,56 +271,11 @@ class TDijkstra
             }
         }
 
-    void Push(TNode* aNode, TRouteCost aKey)
-        {
-        iQueue.push_back({ aNode, aKey });
-        size_t hole = iQueue.size() - 1;
-        SiftUp(hole);
-        }
-
-    void SiftUp(size_t aIndex)
-        {
-        const TEntry entry = iQueue[aIndex];
-        while (aIndex > 0)
-            {
-            const size_t parent = (aIndex - 1) / 2;
-            if (iQueue[parent].key <= entry.key)
-                break;
-            iQueue[aIndex] = iQueue[parent];
-            aIndex = parent;
-            }
-        iQueue[aIndex] = entry;
-        }
-
-    // The hole left at the root runs down to a leaf through the smaller children; the last entry
-    // then fills it and rises to its place, which costs fewer comparisons than sifting it down.
-    void Pop()
-        {
-        const size_t last = iQueue.size() - 1;
-        size_t hole = 0;
-        for (;;)
-            {
-            const size_t left = hole * 2 + 1;
-            if (left >= last)
-                break;
-            size_t child = left;
-            if (left + 1 < last && iQueue[left + 1].key < iQueue[left].key)
-                child = left + 1;
-            iQueue[hole] = iQueue[child];
-            hole = child;
-            }
-        if (hole != last)
-            {
-            iQueue[hole] = iQueue[last];
-            iQueue.pop_back();
-            SiftUp(hole);
-            }
-        else
-            iQueue.pop_back();
-        }
+    void Push(TNode* aNode, TRouteCost aKey) { iQueue.Push(aNode, aKey); }
+    void Pop() { iQueue.Pop(); }
 
     TRouter& iRouter;
-    std::vector<TEntry> iQueue;
+    TRouteQueue<TNode> iQueue;
     bool iForward;
     uint32_t iSteps = 0;
     };
