@@ -135,6 +135,11 @@ class InputStream
     width a byte holding bits 32 to 39 followed by 4 bytes.
     */
     uint64_t ReadFilePosition();
+    /**
+    A tiled record's position: the 16-bit degree square of its tile followed by a map-file position,
+    as one big-endian integer of 6 bytes with 4-byte positions and 7 bytes otherwise.
+    */
+    uint64_t ReadFilePosWithDegreeSquare() { return m_filePositionWidth == 4 ? ReadUint48Helper() : ReadUint56Helper(); }
 
     /** The width of a map-file position: 4 (48-bit positions) or more (56-bit). */
     unsigned FilePositionWidth() const { return m_filePositionWidth; }

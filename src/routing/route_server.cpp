@@ -9,6 +9,7 @@
 #include "mapdata/mapfile/map_table_type.h"
 #include "navigation/openlr.h"
 #include "routing/algorithms/astar_router.h"
+#include "routing/algorithms/ch_router.h"
 #include "routing/algorithms/tech_router.h"
 #include "routing/algorithms/turn_expanded_compact_router.h"
 #include "routing/algorithms/turn_expanded_router.h"
@@ -81,8 +82,12 @@ std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& 
             if (databases.empty())
                 throw Result(KErrorNoRouteData);
             return std::make_unique<CTurnExpandedCompactRouter>(aMap, *databases.front());
+        case MapTableType::KRouteTableCH:
+        case MapTableType::KRouteTableCHStandAlone:
+        case MapTableType::KRouteTableCHTiled:
+            return std::make_unique<CContractionHierarchyRouter>(aMap, databases, aSet.tableType);
         default:
-            // The contraction hierarchies and the online routers are still to come.
+            // The online routers are still to come.
             throw Result(KErrorUnimplemented);
         }
     }

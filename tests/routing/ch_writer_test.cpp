@@ -3,7 +3,6 @@
 // unpack into real arcs, and the tables' bytes and map files are as the layout says.
 #include <gtest/gtest.h>
 
-#include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "mapdata/mapfile/type1_map_database.h"
 #include "routing/profile_internal.h"
 #include "routing/route_profile.h"
+#include "support/ch_boost_graph.h"
 #include "support/ch_contractor.h"
 #include "support/ch_writer.h"
 
@@ -234,26 +234,6 @@ void ExpectPath(const ChHierarchy& aHierarchy, const std::vector<Travel>& aRoute
     EXPECT_EQ(cost, aCost);
     }
 
-using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                         boost::property<boost::edge_weight_t, uint64_t>>;
-
-/** The original graph as Boost sees it: a directed edge for each direction a usable real arc allows. */
-BoostGraph Original(const ChHierarchy& aHierarchy)
-    {
-    BoostGraph graph(aHierarchy.graph.nodes.size());
-    for (size_t i = 0; i < aHierarchy.graph.arcs.size(); i++)
-        {
-        const ChArc& arc = aHierarchy.graph.arcs[i];
-        if (arc.shortcut || aHierarchy.costs[i] == KNoCost)
-            continue;
-        if (ChArcAllows(arc, true))
-            boost::add_edge(arc.start, arc.end, uint64_t(aHierarchy.costs[i]), graph);
-        if (ChArcAllows(arc, false))
-            boost::add_edge(arc.end, arc.start, uint64_t(aHierarchy.costs[i]), graph);
-        }
-    return graph;
-    }
-
 /**
 What must hold of any hierarchy: every listed arc leads up the contraction order, every shortcut
 unpacks to real arcs of its cost in each direction it allows, and for aSources random starts and
@@ -286,7 +266,7 @@ unsigned ExpectHierarchy(const ChHierarchy& aHierarchy, unsigned aSources, unsig
             }
         }
 
-    const BoostGraph graph = Original(aHierarchy);
+    const ChBoostGraph graph = ChOriginalGraph(aHierarchy);
     // Ends on roads the profile can use; the other nodes have no route at all.
     std::vector<uint32_t> ends;
     for (size_t i = 0; i < arcs.size(); i++)
@@ -321,51 +301,6 @@ unsigned ExpectHierarchy(const ChHierarchy& aHierarchy, unsigned aSources, unsig
 TProfileInternal Compiled(RouteProfileType aType)
     {
     return TProfileInternal(RouteProfile(aType), nullptr, nullptr);
-    }
-
-/**
-A grid of w x h nodes 100 m apart, each joined to its right and upper neighbours with chance 9 in
-10 (a second arc beside it with chance 1 in 20), lengths of 80 to 400 m, route types from
-motorway to footway (closed to cars), a share of the arcs one-way, half of those backward. Each
-arc is a line of its own: object k of layer 0 for arc k.
-*/
-ChGraph Grid(unsigned aWidth, unsigned aHeight, unsigned aSeed, double aOneWayShare)
-    {
-    std::mt19937 random(aSeed);
-    std::uniform_real_distribution<double> chance(0, 1);
-    std::uniform_int_distribution<uint32_t> length(80, 400);
-    const FeatureType types[] = { 0, 3, 6, 8, 10, 10, 10, 12, 19 };
-    std::uniform_int_distribution<size_t> type(0, std::size(types) - 1);
-    ChGraph graph;
-    for (unsigned j = 0; j < aHeight; j++)
-        for (unsigned i = 0; i < aWidth; i++)
-            graph.nodes.push_back({ int32_t(i * 3200) - 16000, int32_t(j * 3200) + 5000, 0 });
-    const auto join = [&](uint32_t a, uint32_t b)
-        {
-        for (int copies = chance(random) < 0.05 ? 2 : 1; copies > 0; copies--)
-            {
-            ChArc arc;
-            arc.start = a;
-            arc.end = b;
-            arc.length = length(random);
-            arc.featureWord = FeatureInfo(types[type(random)]).Word();
-            if (chance(random) < aOneWayShare)
-                arc.featureWord |= FeatureInfo::KOneWayFlag | (chance(random) < 0.5 ? FeatureInfo::KBackwardFlag : 0);
-            arc.geometry = { { graph.nodes[a].x, graph.nodes[a].y }, { graph.nodes[b].x, graph.nodes[b].y } };
-            arc.road = MapFileObjectRef::InLayer(0, graph.arcs.size());
-            graph.arcs.push_back(std::move(arc));
-            }
-        };
-    for (unsigned j = 0; j < aHeight; j++)
-        for (unsigned i = 0; i < aWidth; i++)
-            {
-            const uint32_t node = j * aWidth + i;
-            if (i + 1 < aWidth && chance(random) < 0.9)
-                join(node, node + 1);
-            if (j + 1 < aHeight && chance(random) < 0.9)
-                join(node, node + aWidth);
-            }
-    return graph;
     }
 
 TEST(ChContractor, ArcsArePricedAndWalkedInTheirPermittedDirection)
@@ -417,7 +352,7 @@ TEST(ChContractor, RandomGridsAnswerAsDijkstraDoes)
     for (const Case& c: cases)
         {
         SCOPED_TRACE("grid seed " + std::to_string(c.seed));
-        const ChHierarchy hierarchy = ChContract(Grid(c.width, c.height, c.seed, c.oneWay), Compiled(c.profile));
+        const ChHierarchy hierarchy = ChContract(ChGridGraph(c.width, c.height, c.seed, c.oneWay), Compiled(c.profile));
         EXPECT_GT(ExpectHierarchy(hierarchy, 10, c.seed), 20u);
         }
     }
@@ -547,13 +482,6 @@ class ChBytesReader
     const std::vector<uint8_t>& m_bytes;
     uint64_t m_position;
     };
-
-std::string ProfileXml(RouteProfileType aType)
-    {
-    MemoryOutputStream out;
-    EXPECT_EQ(RouteProfile(aType).WriteAsXml(out), KErrorNone);
-    return std::string(out.Data().begin(), out.Data().end());
-    }
 
 /** The arc id a route-layer object carries: its feature word, or when that is 0 its "_p". */
 uint64_t ObjectArcId(const MapObject& aObject)
@@ -686,7 +614,7 @@ TEST(ChWriter, MapFilesOfEachTableOpenAndHoldTheirRecords)
         { 11, 4, { 2, 0 }, false }, { 11, 5, { 3 }, true }, { 14, 4, { 3, 1 }, false }, { 14, 5, { 2 }, true },
         { 16, 4, { 2, 3 }, false }, { 16, 5, { 0 }, true },
         };
-    ChGraph graph = Grid(9, 7, 11, 0.3);
+    ChGraph graph = ChGridGraph(9, 7, 11, 0.3);
     // Four tiles for table 16, in two rows of degree squares.
     for (ChNode& node: graph.nodes)
         node.tile = uint16_t(30000 + (node.x > 0 ? 1 : 0) + (node.y > 15000 ? 360 : 0));
@@ -700,7 +628,7 @@ TEST(ChWriter, MapFilesOfEachTableOpenAndHoldTheirRecords)
         for (size_t s = 0; s < c.versions.size(); s++)
             {
             ChSection& section = sections.emplace_back();
-            section.profileXml = ProfileXml(profiles[s]);
+            section.profileXml = ChProfileXml(RouteProfile(profiles[s]));
             section.version = c.versions[s];
             section.hierarchy = ChContract(graph, Compiled(profiles[s]));
             section.restrictionLists = { { (7 << 3) | 1 }, { (7 << 3) | 2, (9 << 3) | 4 } };
@@ -761,7 +689,7 @@ namespace {
 void ExpectGothenburgTable11(size_t aWays)
     {
     std::vector<ChSection> sections(1);
-    sections[0].profileXml = ProfileXml(RouteProfileType::KCar);
+    sections[0].profileXml = ChProfileXml(RouteProfile(RouteProfileType::KCar));
     sections[0].hierarchy = ChContract(ChOsmNetworkGraph(7, aWays), Compiled(RouteProfileType::KCar));
     MapFileDescription map;
     map.layers.push_back(ChOsmRoadLayer(aWays));

@@ -5,13 +5,17 @@
 #include <functional>
 #include <numbers>
 #include <queue>
+#include <random>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
+#include "core/result.h"
+#include "core/stream.h"
 #include "mapdata/feature_info.h"
 #include "routing/profile_internal.h"
 #include "routing/road_type.h"
+#include "routing/route_profile.h"
 #include "support/osm_network.h"
 
 using namespace HalvorineCore;
@@ -401,6 +405,53 @@ MapFileLayer ChOsmRoadLayer(size_t aWays)
         object.featureInfo = OsmFeatureInfo(*way).Word();
         }
     return layer;
+    }
+
+ChGraph ChGridGraph(unsigned aWidth, unsigned aHeight, unsigned aSeed, double aOneWayShare)
+    {
+    std::mt19937 random(aSeed);
+    std::uniform_real_distribution<double> chance(0, 1);
+    std::uniform_int_distribution<uint32_t> length(80, 400);
+    const FeatureType types[] = { 0, 3, 6, 8, 10, 10, 10, 12, 19 };
+    std::uniform_int_distribution<size_t> type(0, std::size(types) - 1);
+    ChGraph graph;
+    for (unsigned j = 0; j < aHeight; j++)
+        for (unsigned i = 0; i < aWidth; i++)
+            graph.nodes.push_back({ int32_t(i * 3200) - 16000, int32_t(j * 3200) + 5000, 0 });
+    const auto join = [&](uint32_t a, uint32_t b)
+        {
+        for (int copies = chance(random) < 0.05 ? 2 : 1; copies > 0; copies--)
+            {
+            ChArc arc;
+            arc.start = a;
+            arc.end = b;
+            arc.length = length(random);
+            arc.featureWord = FeatureInfo(types[type(random)]).Word();
+            if (chance(random) < aOneWayShare)
+                arc.featureWord |= FeatureInfo::KOneWayFlag | (chance(random) < 0.5 ? FeatureInfo::KBackwardFlag : 0);
+            arc.geometry = { { graph.nodes[a].x, graph.nodes[a].y }, { graph.nodes[b].x, graph.nodes[b].y } };
+            arc.road = MapFileObjectRef::InLayer(0, graph.arcs.size());
+            graph.arcs.push_back(std::move(arc));
+            }
+        };
+    for (unsigned j = 0; j < aHeight; j++)
+        for (unsigned i = 0; i < aWidth; i++)
+            {
+            const uint32_t node = j * aWidth + i;
+            if (i + 1 < aWidth && chance(random) < 0.9)
+                join(node, node + 1);
+            if (j + 1 < aHeight && chance(random) < 0.9)
+                join(node, node + aWidth);
+            }
+    return graph;
+    }
+
+std::string ChProfileXml(const RouteProfile& aProfile)
+    {
+    MemoryOutputStream out;
+    if (aProfile.WriteAsXml(out) != KErrorNone)
+        throw std::runtime_error("route profile not written");
+    return std::string(out.Data().begin(), out.Data().end());
     }
 
 } // namespace HalvorineTest

@@ -8,6 +8,12 @@
 
 #include "support/ch_graph.h"
 
+#include <string>
+
+namespace HalvorineCore {
+class RouteProfile;
+}
+
 namespace HalvorineCore::Router {
 class TProfileInternal;
 }
@@ -39,6 +45,17 @@ other one of them backward. Arc roads name object k of layer 0 for way k, so tha
 a map can use a layer of the ways as lines (ChOsmRoadLayer). Only the first aWays lines take part.
 */
 ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays = SIZE_MAX);
+
+/**
+A grid of w x h nodes 100 m apart, each joined to its right and upper neighbours with chance 9 in
+10 (a second arc beside it with chance 1 in 20), lengths of 80 to 400 m, route types from
+motorway to footway (closed to cars), a share of the arcs one-way, half of those backward. Each
+arc is a line of its own: object k of layer 0 for arc k.
+*/
+ChGraph ChGridGraph(unsigned aWidth, unsigned aHeight, unsigned aSeed, double aOneWayShare);
+
+/** The profile as route-profile XML, as a table's section stores it. */
+std::string ChProfileXml(const HalvorineCore::RouteProfile& aProfile);
 
 /** The ways of ChOsmNetworkGraph, in its order, as lines in map coordinates on one layer. */
 MapFileLayer ChOsmRoadLayer(size_t aWays = SIZE_MAX);

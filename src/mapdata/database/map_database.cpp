@@ -310,6 +310,7 @@ void CMapDataBase::CopyHelper(const CMapDataBase& aOther)
     SetEnabled(aOther.Enabled());
     m_projection = aOther.m_projection;
     m_routeProfiles = aOther.m_routeProfiles;
+    m_routeProfileSections = aOther.m_routeProfileSections;
     m_pointFormat = aOther.m_pointFormat;
     m_extent = aOther.m_extent;
     m_extentPathSource = aOther.m_extentPathSource;

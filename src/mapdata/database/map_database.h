@@ -341,6 +341,15 @@ class CMapDataBase
     std::shared_ptr<HalvorineCore::Projection> Projection() const { return m_projection; }
     /** The route profiles that come with the data (a map file's routing data), in the data's order. */
     const std::vector<RouteProfile>& RouteProfiles() const { return m_routeProfiles; }
+    /** The route table that holds a route profile's routing data, and where the profile's section of it starts in the stream. */
+    class TRouteProfileSection
+        {
+        public:
+        int table = 0;
+        int64_t position = 0;
+        };
+    /** One for each route profile, in the same order. */
+    const std::vector<TRouteProfileSection>& RouteProfileSections() const { return m_routeProfileSections; }
     int32_t PointFormat() const { return m_pointFormat; }
     /** A version pair that only the serialised in-memory form writes and reads. */
     const HalvorineCore::DataVersion& DataVersion() const { return m_dataVersion; }
@@ -399,6 +408,7 @@ class CMapDataBase
     std::shared_ptr<MapObjectArena> m_stackAllocator;
     std::shared_ptr<HalvorineCore::Projection> m_projection;
     std::vector<RouteProfile> m_routeProfiles;
+    std::vector<TRouteProfileSection> m_routeProfileSections;
     int32_t m_pointFormat = KPointFormat32ndsOfMetre;
     Rect m_extent;
     /** Empty until the extent path is asked for. */

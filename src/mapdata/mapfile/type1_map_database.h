@@ -125,8 +125,8 @@ class CType1MapDataBase: public CMapDataBase
         int64_t position;
         int64_t layerOffset;
         };
-    /** Reads a serialised route profile of a route block and keeps it. */
-    void ReadRouteProfile();
+    /** Reads a serialised route profile of the route block at aSection and keeps it with the block's position. */
+    void ReadRouteProfile(MapTableType aTable, int64_t aSection);
     /** Adds the route layers of a table's blocks, "_route" for the first and "_route<i>" after it. */
     void AddRouteLayers(const std::vector<TRouteBlock>& aBlocks, const TTableInfo& aTable);
     void AddLayer(std::shared_ptr<CType1Layer> aLayer);

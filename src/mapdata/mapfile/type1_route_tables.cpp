@@ -45,11 +45,12 @@ CMapDataBase::TTableInfo FirstPresent(const CType1MapDataBase& aDataBase, std::i
 
 } // namespace
 
-void CType1MapDataBase::ReadRouteProfile()
+void CType1MapDataBase::ReadRouteProfile(MapTableType aTable, int64_t aSection)
     {
     const std::string bytes = m_stream->ReadUtf8StringToStdString();
     MemoryInputStream profile(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()));
     m_routeProfiles.emplace_back(profile);
+    m_routeProfileSections.push_back({ int(aTable), aSection });
     }
 
 /*
@@ -91,7 +92,7 @@ void CType1MapDataBase::ReadRouteTableCH()
         const uint64_t version = stream.ReadUint();
         if (version > KMaxBlockVersion)
             throw Result(KErrorUnknownDataFormat);
-        ReadRouteProfile();
+        ReadRouteProfile(number, block);
         if (version < KChainedBlockVersion)
             break;
         // The next block's offset ends the header, after everything read so far.
@@ -157,7 +158,7 @@ void CType1MapDataBase::ReadRouteTableTECH()
         stream.Seek(block);
         const int64_t layerOffset = int64_t(stream.ReadFilePosition());
         const uint64_t next = stream.ReadFilePosition();
-        ReadRouteProfile();
+        ReadRouteProfile(number, block);
         blocks.push_back({ block, layerOffset });
         if (next == 0)
             break;

@@ -1,0 +1,298 @@
+// The contraction-hierarchy routers: one that answers route queries over the hierarchy stored for
+// one route profile in a map's route table (11, 14 or 16), reading node and arc records lazily
+// through two caches, and one that offers every stored profile and routes with the chosen one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/arc_cache.h"
+#include "core/string.h"
+#include "geometry/path.h"
+#include "routing/route_profile.h"
+#include "routing/router.h"
+
+namespace HalvorineCore {
+class InputStream;
+}
+
+namespace HalvorineCore::Router {
+
+class CContractionHierarchyRouterForProfile;
+
+/**
+RouterType 3: the router for the contraction-hierarchy route tables. It offers the profiles the
+hierarchies were made for as built-in profiles, the only ones it accepts, and forwards each query
+to the router of the profile selected.
+*/
+class CContractionHierarchyRouter: public CRouter
+    {
+    public:
+    /** One stored profile: its section of the table and the section's turn-restriction lists. */
+    class TProfileInfo
+        {
+        public:
+        RouteProfile profile;
+        /** The section's start in the stream. */
+        int64_t position = 0;
+        std::vector<std::vector<uint32_t>> restrictionLists;
+        };
+
+    /** A database that contributes route data: in a tiled table, one tile. */
+    class TInputInfo
+        {
+        public:
+        /** Not owned. */
+        CMapDataBase* dataBase = nullptr;
+        /** The database's stream, shared with its map-file reader. */
+        InputStream* stream = nullptr;
+        uint32_t degreeSquare = 0;
+        /** The tiled table header's two spare bytes; 1 and 1 for the other tables. */
+        uint32_t extra1 = 1;
+        uint8_t extra2 = 1;
+        std::vector<TProfileInfo> profiles;
+        };
+
+    /**
+    Gathers the profile sections of aDataBases for table aTableType (11, 14 or 16) and selects
+    profile 0. Throws KErrorInvalidParameter for no databases, KErrorUnimplemented for a database
+    without the table or with whole-metre data, KErrorUnknownDataFormat for a section of a later
+    version and KErrorNotFound when the first database stores no profile.
+    */
+    CContractionHierarchyRouter(std::shared_ptr<CMap> aMap, const std::vector<CMapDataBase*>& aDataBases, int aTableType);
+    ~CContractionHierarchyRouter() override;
+
+    HalvorineCore::RouterType RouterType() const override { return HalvorineCore::RouterType::KContractionHierarchy; }
+    void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
+                        RouteCreationData* aData) override;
+    void AppendRoute(Route& aRoute) override;
+    void AppendRouteGeometry(Contour& aContour, std::vector<TArcAndDirection>* aArcs, const LRPoint* aLocationReference) override;
+    void ClearRoute() override;
+    bool CanSetProfile() override { return false; }
+    unsigned BuiltInProfileCount() override;
+    /** Null for an index out of range. */
+    const RouteProfile* BuiltInProfile(unsigned aIndex) override;
+    /**
+    Makes the router of profile aIndex the active one and copies its profile into this router;
+    KErrorNotFound for an index out of range. A failure leaves the router as it was.
+    */
+    void SetBuiltInProfile(unsigned aIndex) override;
+    unsigned BuiltInProfileIndex() const override { return m_profileIndex; }
+    bool HandlesTrafficInfo() override { return false; }
+    bool DrivingSideKnown() override;
+
+    /** The router of the selected profile. */
+    CContractionHierarchyRouterForProfile& ActiveRouter() { return *m_activeRouter; }
+    const std::vector<TInputInfo>& Inputs() const { return m_inputs; }
+    uint32_t DataId() const { return m_dataId; }
+
+    private:
+    std::vector<TInputInfo> m_inputs;
+    std::unique_ptr<CContractionHierarchyRouterForProfile> m_activeRouter;
+    unsigned m_profileIndex = 0;
+    int m_tableType = 0;
+    uint32_t m_dataId = 0;
+    };
+
+/**
+The query over the hierarchy of one stored profile. Records are named by 64-bit ids, their
+positions from the start of the profile's section, with the tile's degree square above the
+position bits in a tiled table. Ids 0 to 6 (nodes) and 0 to 8 (arcs) name the temporary records
+made where the route points meet the network.
+*/
+class CContractionHierarchyRouterForProfile: public CRouter
+    {
+    public:
+    using TInputInfo = CContractionHierarchyRouter::TInputInfo;
+    using TProfileInfo = CContractionHierarchyRouter::TProfileInfo;
+
+    class TNode
+        {
+        public:
+        int64_t id = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        std::vector<int64_t> arcs;
+        };
+    using TNodeRef = std::shared_ptr<TNode>;
+
+    /** A real arc (a stretch of road), a shortcut (road reference 0) or a temporary arc. */
+    class TArc
+        {
+        public:
+        /** The geometry: the road's stretch or the arc's own object; KErrorInvalidParameter for a shortcut. */
+        Contour GetContour(const CContractionHierarchyRouterForProfile& aRouter) const;
+        /** The geometry of the real arc a shortcut starts with, first sub-arc after first sub-arc. */
+        Contour GetStartContour(CContractionHierarchyRouterForProfile& aRouter) const;
+        /** The geometry of the real arc a shortcut ends with. */
+        Contour GetEndContour(CContractionHierarchyRouterForProfile& aRouter) const;
+        /** Whether the turn from aPrevious onto this arc is forbidden by their restriction lists. */
+        bool Restricted(const TArc& aPrevious) const;
+        bool Temporary() const { return id <= KLastTemporaryArc; }
+        bool Shortcut() const { return roadReference == 0 && !Temporary(); }
+
+        int64_t id = 0;
+        int64_t startNode = 0;
+        int64_t endNode = 0;
+        /** Metres. */
+        uint32_t length = 0;
+        /** One of the profile's lists, or null. */
+        const std::vector<uint32_t>* restrictionList = nullptr;
+        FeatureInfo featureInfo = FeatureInfo::FromWord(FeatureInfo::KOneWayFlag);
+        uint64_t roadReference = 0;
+        /** KImpassable when the profile cannot use the arc. */
+        TRouteCost cost = 0;
+        // A real arc's stretch of its road (table 11) and its last byte.
+        uint32_t firstPoint = 0;
+        uint32_t pointCount = 0;
+        uint32_t extraByte = 0;
+        // A shortcut's two arcs.
+        int64_t firstSubArc = 0;
+        int64_t secondSubArc = 0;
+        };
+    using TArcRef = std::shared_ptr<TArc>;
+
+    /** The state of a node in one of the two searches. */
+    class TSearchNode
+        {
+        public:
+        TNodeRef node;
+        TRouteCost cost = 0;
+        /** 0 while the node is not reached. */
+        int64_t predecessor = 0;
+        bool closed = false;
+        };
+
+    /** One real or temporary arc of the calculated route, with its geometry running from the node it is entered at. */
+    class CRouteArc
+        {
+        public:
+        TArcRef arc;
+        TNodeRef from;
+        Contour geometry;
+        };
+
+    static constexpr int64_t KLastTemporaryNode = 6;
+    static constexpr int64_t KLastTemporaryArc = 8;
+
+    /** Reads profile aProfileIndex's section header; see CContractionHierarchyRouter for the failures. */
+    CContractionHierarchyRouterForProfile(std::shared_ptr<CMap> aMap, std::vector<TInputInfo>& aInputs, unsigned aProfileIndex,
+                                          int aRouteTableType, int aPositionBits);
+    ~CContractionHierarchyRouterForProfile() override;
+
+    HalvorineCore::RouterType RouterType() const override { return HalvorineCore::RouterType::KContractionHierarchy; }
+    /**
+    Throws KErrorNoRoadsNearStartOfRoute or KErrorNoRoadsNearEndOfRoute when no arc is near an
+    end, KErrorRouteStartAndEndNotConnected when the searches do not meet, KErrorUnimplemented
+    when asked for the nearest node.
+    */
+    void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
+                        RouteCreationData* aData) override;
+    void AppendRoute(Route& aRoute) override;
+    /** Throws KErrorUnimplemented. */
+    void AppendRouteGeometry(Contour& aContour, std::vector<TArcAndDirection>* aArcs, const LRPoint* aLocationReference) override;
+    void ClearRoute() override;
+    bool CanSetProfile() override { return false; }
+    bool HandlesTrafficInfo() override { return false; }
+    bool DrivingSideKnown() override;
+
+    /** The node; null for a tile that is not loaded when aMayFail, else KErrorRouteStartAndEndNotConnected. */
+    TNodeRef Node(int64_t aId, bool aMayFail);
+    TArcRef Arc(int64_t aId, bool aMayFail);
+    /** The input holding the record and the record's position in its stream; a null input for a tile that is not loaded. */
+    std::pair<TInputInfo*, int64_t> InputAndFilePos(int64_t aId) const;
+    /** The map object a real arc's road reference names. */
+    std::unique_ptr<MapObject> LoadRoad(uint64_t aRoadReference) const;
+
+    /** The arc a route point is matched to, its geometry in aGeometry. */
+    TArcRef NearestArc(const RoutePointInternal& aPoint, Contour& aGeometry, bool aIsStart);
+    /** The search node a route point's search begins at, splitting its arc at the point where needed. */
+    std::unique_ptr<TSearchNode> NearestNode(const RoutePointInternal& aPoint, bool aIsStart);
+
+    // The search's node operations (dijkstra.h).
+    TRouteCost Cost(const TSearchNode* aNode) const { return aNode->cost; }
+    void Set(TSearchNode* aNode, TRouteCost aCost, int64_t aPredecessor)
+        {
+        aNode->cost = aCost;
+        aNode->predecessor = aPredecessor;
+        }
+    void Close(TSearchNode* aNode) { aNode->closed = true; }
+    bool IsReached(const TSearchNode* aNode) const { return aNode->predecessor != 0; }
+    template <class F> void ForEachArc(TSearchNode* aNode, bool aForward, F&& aRelax);
+    TRouteCost CostInOtherSearch(const TSearchNode* aNode, bool aForward) const;
+
+    /** The route's arcs in travel order, shortcuts unpacked; valid after CalculateRoute. */
+    const std::vector<CRouteArc>& RouteArcs() const { return m_routeArcs; }
+    /** Counters of the last calculation. */
+    uint32_t ArcCacheHits() const { return m_arcCacheHits; }
+    uint32_t ArcRecordsRead() const { return m_arcRecordsRead; }
+    uint32_t NodeCacheHits() const { return m_nodeCacheHits; }
+    uint32_t NodeRecordsRead() const { return m_nodeRecordsRead; }
+    /** The arcs the route points were split on, 0 for none. */
+    int64_t StartArcId() const { return m_startArcId; }
+    int64_t EndArcId() const { return m_endArcId; }
+    const TArcRef& TemporaryArc(int64_t aId) const { return m_temporaryArcs[size_t(aId)]; }
+    const TNodeRef& TemporaryNode(int64_t aId) const { return m_temporaryNodes[size_t(aId)]; }
+    const std::vector<std::array<OutlinePoint, 3>>& SplitPoints() const { return m_splitPoints; }
+    int RouteTableType() const { return m_routeTableType; }
+
+    private:
+    using TSearchMap = std::unordered_map<int64_t, std::unique_ptr<TSearchNode>>;
+
+    /** Reads the record's input and seeks its stream there; null for a tile that is not loaded. */
+    TInputInfo* SeekRecord(int64_t aId);
+    /** A record's id read from the stream: a file position, or a degree-square position in a tiled table. */
+    int64_t ReadId(InputStream& aStream) const;
+    TArcRef ReadArc(int64_t aId, TInputInfo& aInput);
+    /** The id a route-layer object carries, the tile's degree square put above it in a tiled table; 0 for none. */
+    int64_t ObjectArcId(const MapObject& aObject) const;
+    TSearchNode* SearchNode(TSearchMap& aMap, const TNodeRef& aNode);
+    void CreateRouteArcArray();
+    /** Appends the real and temporary arcs aArc stands for, travelled from aFrom, in travel order. */
+    void ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth);
+    void AppendRouteArc(const TArcRef& aArc, int64_t aFrom);
+    /** Splits aArc at the point into the temporary records of route point k (1: start, 0: end). */
+    std::unique_ptr<TSearchNode> SplitArc(const RoutePointInternal& aPoint, const TArcRef& aArc, Contour& aGeometry, int64_t aK,
+                                          bool aHasHeading);
+
+    CMapDataBase* m_firstDataBase = nullptr;
+    std::vector<TInputInfo>* m_inputs = nullptr;
+    ARCCache<int64_t, TArcRef> m_arcCache;
+    ARCCache<int64_t, TNodeRef> m_nodeCache;
+    String m_routeLayerName;
+    TSearchMap m_forwardNodes;
+    TSearchMap m_backwardNodes;
+    TSearchNode* m_startNode = nullptr;
+    TSearchNode* m_endNode = nullptr;
+    TSearchNode* m_forwardMeetingNode = nullptr;
+    TSearchNode* m_backwardMeetingNode = nullptr;
+    std::vector<CRouteArc> m_routeArcs;
+    /** 10 m in map units, squared: how far the angles of approach and part arcs are taken. */
+    double m_angleDistanceSquared = 102400;
+    int64_t m_startArcId = 0;
+    int64_t m_endArcId = 0;
+    std::array<TArcRef, KLastTemporaryArc + 1> m_temporaryArcs;
+    std::array<Contour, KLastTemporaryArc + 1> m_temporaryContours;
+    std::array<TNodeRef, KLastTemporaryNode + 1> m_temporaryNodes;
+    std::vector<std::array<OutlinePoint, 3>> m_splitPoints;
+    int m_routeTableType = 0;
+    int m_mapDataVersion = 0;
+    unsigned m_profileIndex = 0;
+    // A tiled table's ids: the degree square sits above m_positionBits - 16 bits of position.
+    int m_positionBits = 0;
+    int m_degreeSquareShift = 0;
+    uint32_t m_lowMask = 0xFFFFFFFF;
+    uint32_t m_highMask = 0;
+    uint32_t m_arcCacheHits = 0;
+    uint32_t m_arcRecordsRead = 0;
+    uint32_t m_nodeCacheHits = 0;
+    uint32_t m_nodeRecordsRead = 0;
+    /** Shortcuts expanded by the current unpacking, which stored data that loops must not make endless. */
+    size_t m_expansions = 0;
+    };
+
+} // namespace HalvorineCore::Router
