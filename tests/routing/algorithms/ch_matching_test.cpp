@@ -16,8 +16,11 @@
 #include "core/stream.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "routing/profile_internal.h"
+#include "routing/route.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
+#include "routing/route_server.h"
+#include "routing/routing_view.h"
 #include "support/ch_contractor.h"
 #include "support/ch_writer.h"
 #include "support/result_of.h"
@@ -69,15 +72,37 @@ ChGraph Road(bool aReversedLine = false, uint32_t aWordAB = KResidential)
     return graph;
     }
 
+/** A map of the graph's real arcs as roads named "road <index>", with the projection that lengths along the ground need. */
+MapFileDescription RoadMap(const ChGraph& aGraph)
+    {
+    MapFileDescription map;
+    map.projection = MapFileProjection();
+    MapFileLayer& roads = map.layers.emplace_back("road");
+    for (size_t i = 0; i < aGraph.arcs.size(); i++)
+        if (!aGraph.arcs[i].shortcut)
+            {
+            MapFileObject& road = roads.full.objects.emplace_back(MapFileObject::Line(aGraph.arcs[i].geometry));
+            road.featureInfo = aGraph.arcs[i].featureWord;
+            road.attributes = "road " + std::to_string(i);
+            }
+    return map;
+    }
+
+ChSection CarSection(const ChGraph& aGraph)
+    {
+    ChSection section;
+    section.profileXml = ChProfileXml(RouteProfile(RouteProfileType::KCar));
+    section.hierarchy = ChContract(aGraph, TProfileInternal(RouteProfile(RouteProfileType::KCar), nullptr, nullptr));
+    return section;
+    }
+
 /** Table 14 of a graph, open, with its router. */
 class ChRoad
     {
     public:
     explicit ChRoad(const ChGraph& aGraph, std::vector<std::vector<uint32_t>> aRestrictionLists = { })
         {
-        ChSection section;
-        section.profileXml = ChProfileXml(RouteProfile(RouteProfileType::KCar));
-        section.hierarchy = ChContract(aGraph, TProfileInternal(RouteProfile(RouteProfileType::KCar), nullptr, nullptr));
+        ChSection section = CarSection(aGraph);
         section.restrictionLists = std::move(aRestrictionLists);
         Open(section);
         }
@@ -104,10 +129,7 @@ class ChRoad
     void Open(const ChSection& aSection)
         {
         costs = aSection.hierarchy.costs;
-        // Lengths along the ground need the map's projection.
-        MapFileDescription map;
-        map.projection = MapFileProjection();
-        file = WriteChMapFile(map, 14, { aSection });
+        file = WriteChMapFile(RoadMap(aSection.hierarchy.graph), 14, { aSection });
         dataBase = std::make_unique<CType1MapDataBase>(
             std::make_unique<MemoryInputStream>(file.file.bytes.data(), int64_t(file.file.bytes.size())));
         router = std::make_unique<CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { dataBase.get() }, 14);
@@ -251,9 +273,7 @@ TEST(ChMatching, DamagedTablesFailWithCorruptData)
     EXPECT_EQ(road.Router().Arc(8, true), nullptr);
 
     // A shortcut made of itself.
-    ChSection looped;
-    looped.profileXml = ChProfileXml(RouteProfile(RouteProfileType::KCar));
-    looped.hierarchy = ChContract(Road(), TProfileInternal(RouteProfile(RouteProfileType::KCar), nullptr, nullptr));
+    ChSection looped = CarSection(Road());
     ChHierarchy& hierarchy = looped.hierarchy;
     ChArc shortcut;
     shortcut.start = 0;
@@ -292,6 +312,37 @@ TEST(ChMatching, TurnRestrictionsPairEntriesByNumber)
         to.restrictionList = &toList;
         EXPECT_EQ(to.Restricted(from), c.forbidden) << c.from << " onto " << c.to;
         }
+    }
+
+// The route server makes the hierarchy's router for a map with table 14 and builds routes with it:
+// a segment for each arc travelled, named after its road, the approach arcs of points off the road
+// included.
+TEST(ChRoute, TheRouteServerRoutesOverTheHierarchy)
+    {
+    const ChMapFile file = WriteChMapFile(RoadMap(Road()), 14, { CarSection(Road()) });
+    RoutingView view(std::make_unique<CType1MapDataBase>(
+        std::make_unique<MemoryInputStream>(file.file.bytes.data(), int64_t(file.file.bytes.size()))));
+    RouteServer server(view.map, HalvorineCore::RouterType::KContractionHierarchy);
+    RouteParam param;
+    param.routePoints = { PointAt(KX + KKilometre / 4, KY + 800), PointAt(KX + 7 * KKilometre / 4, KY - 800) };
+    RouteCreationData data;
+    const std::unique_ptr<Route> route = server.CreateRoute(param, &data);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(server.RouterType(), HalvorineCore::RouterType::KContractionHierarchy);
+    ASSERT_EQ(route->Segments().size(), 4u);
+    const double want[] = { 25, 750, 750, 25 };
+    const char* names[] = { "", "road 0", "road 1", "" };
+    for (size_t i = 0; i < 4; i++)
+        {
+        const RouteSegment& segment = *route->Segments()[i];
+        EXPECT_NEAR(segment.distance, want[i], 1.5) << i;
+        if (*names[i])
+            EXPECT_EQ(segment.name.CreateUtf8String(), names[i]) << i;
+        EXPECT_GT(segment.time, 0) << i;
+        }
+    EXPECT_EQ(route->Segments()[1]->path.Point(0).ToPoint(), Point(KX + KKilometre / 4, KY));
+    EXPECT_EQ(route->Segments()[2]->path.Point(route->Segments()[2]->path.Points() - 1).ToPoint(), Point(KX + 7 * KKilometre / 4, KY));
+    EXPECT_GT(server.RouteCalculationCost(), 0);
     }
 
 } // namespace
