@@ -232,6 +232,9 @@ class CContractionHierarchyRouterForProfile: public CRouter
     uint32_t ArcRecordsRead() const { return m_arcRecordsRead; }
     uint32_t NodeCacheHits() const { return m_nodeCacheHits; }
     uint32_t NodeRecordsRead() const { return m_nodeRecordsRead; }
+    /** The nodes the two searches began at. */
+    int64_t StartNodeId() const { return m_startNode ? m_startNode->node->id : 0; }
+    int64_t EndNodeId() const { return m_endNode ? m_endNode->node->id : 0; }
     /** The arcs the route points were split on, 0 for none. */
     int64_t StartArcId() const { return m_startArcId; }
     int64_t EndArcId() const { return m_endArcId; }

@@ -19,12 +19,16 @@
 
 #include "core/stream.h"
 #include "mapdata/mapfile/type1_map_database.h"
+#include "mapdata/writable/memory_map_database.h"
+#include "routing/algorithms/astar_router.h"
 #include "routing/profile_internal.h"
+#include "routing/road_type.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
 #include "support/ch_boost_graph.h"
 #include "support/ch_contractor.h"
 #include "support/ch_writer.h"
+#include "support/osm_network.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
@@ -283,6 +287,120 @@ TEST(ChRouter, RoutesCostWhatDijkstraFindsInEachTable)
         EXPECT_GE(data.counters[2], data.counters[3]);
         EXPECT_GT(data.counters[0] - data.counters[1], 0u);
         }
+    }
+
+/**
+The A* network of Gothenburg's roads as a graph: the same nodes, arcs, lengths and road words, so
+that the hierarchy made of it, the A* router and Boost price every route alike.
+*/
+ChGraph GraphOfNetwork(AStar::CRouter& aRouter)
+    {
+    const AStar::CRouteInfo& network = aRouter.Network();
+    const std::shared_ptr<std::vector<TExtendedRoadType>> types = aRouter.RoadTypeArray();
+    const AStar::CNode* nodes = network.Nodes().data();
+    ChGraph graph;
+    for (const AStar::CNode& node: network.Nodes())
+        graph.nodes.push_back({ node.position.x, node.position.y, 0 });
+    for (const AStar::TArc& arc: network.Arcs())
+        {
+        ChArc& out = graph.arcs.emplace_back();
+        out.start = uint32_t(arc.startNode - nodes);
+        out.end = uint32_t(arc.endNode - nodes);
+        out.length = arc.length;
+        out.featureWord = types ? (*types)[network.RoadTypeIndex(arc, arc.startNode)].routeInfo.Word() : arc.roadValue;
+        const Contour contour = arc.GetContour();
+        for (unsigned i = 0; i < contour.Points(); i++)
+            out.geometry.push_back({ contour.Point(i).x, contour.Point(i).y });
+        if (!out.geometry.empty() && out.geometry.front() != MapFilePoint { arc.startNode->position.x, arc.startNode->position.y })
+            out.geometry = { out.geometry.rbegin(), out.geometry.rend() };
+        }
+    return graph;
+    }
+
+/**
+Over aPairs pairs of nodes of Gothenburg's roads, drawn from aStarts starts: the hierarchy costs
+what Boost's Dijkstra finds; the A* router, asked for every aAStarEvery-th pair, agrees.
+*/
+void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aAStarEvery)
+    {
+    const std::unique_ptr<CMemoryMapDataBase> roads = OsmNetworkMemoryMap();
+    RouteProfile shortest(RouteProfileType::KCar);
+    shortest.shortest = true;
+    AStar::CRouter astar(nullptr, { roads.get() }, false, nullptr);
+    astar.profile = shortest;
+    astar.SetProfileInternal();
+    const ChGraph graph = GraphOfNetwork(astar);
+    ChSection section;
+    section.profileXml = ChProfileXml(shortest);
+    section.hierarchy = ChContract(graph, Compiled(shortest));
+    MapFileDescription map;
+    map.projection = MapFileProjection();
+    const ChTables tables(map, 14, { section });
+    CContractionHierarchyRouter router(nullptr, tables.DataBases(), 14);
+    CContractionHierarchyRouterForProfile& ch = router.ActiveRouter();
+    const std::unordered_map<int64_t, uint32_t> index = IndexOfIds(tables.NodeIds(0));
+    const ChBoostGraph boostGraph = ChOriginalGraph(section.hierarchy);
+
+    std::vector<uint32_t> usable;
+    for (size_t i = 0; i < graph.arcs.size(); i++)
+        if (section.hierarchy.costs[i] != KChImpassable)
+            usable.insert(usable.end(), { graph.arcs[i].start, graph.arcs[i].end });
+    std::mt19937 random(40);
+    std::uniform_int_distribution<size_t> pick(0, usable.size() - 1);
+    const auto pointAt = [&](uint32_t aNode) { return PointAt(graph.nodes[aNode].x, graph.nodes[aNode].y); };
+    unsigned agreed = 0;
+    unsigned compared = 0;
+    unsigned pairs = 0;
+    for (unsigned s = 0; s < aStarts; s++)
+        {
+        const uint32_t start = usable[pick(random)];
+        std::vector<uint64_t> distance(boost::num_vertices(boostGraph));
+        boost::dijkstra_shortest_paths(boostGraph, start, boost::distance_map(distance.data()));
+        for (unsigned e = 0; e < aEnds; e++)
+            {
+            const uint32_t end = usable[pick(random)];
+            SCOPED_TRACE(std::to_string(start) + " to " + std::to_string(end));
+            uint64_t cost = KNoRoute;
+            const uint32_t error = ResultOf([&] { ch.CalculateRoute(pointAt(start), pointAt(end), false, &cost, nullptr); });
+            // A point on a node where another road passes by without one (a bridge) may be matched to that road.
+            if (ch.StartArcId() || ch.EndArcId() || index.at(ch.StartNodeId()) != start || index.at(ch.EndNodeId()) != end)
+                continue;
+            pairs++;
+            EXPECT_EQ(cost, distance[end]);
+            EXPECT_EQ(error, distance[end] == KNoRoute ? KErrorRouteStartAndEndNotConnected : KErrorNone);
+            if (pairs % aAStarEvery != 0 || distance[end] == KNoRoute)
+                continue;
+            uint64_t astarCost = KNoRoute;
+            if (ResultOf([&] { astar.CalculateRoute(pointAt(start), pointAt(end), true, &astarCost, nullptr); }) == KErrorNone)
+                {
+                compared++;
+                agreed += astarCost == cost;
+                }
+            }
+        }
+    EXPECT_GT(pairs, aStarts * aEnds * 9 / 10);
+    EXPECT_GT(compared, pairs / aAStarEvery / 2);
+    EXPECT_EQ(agreed, compared);
+    }
+
+TEST(ChRouter, GothenburgAgreesWithAStarAndDijkstra)
+    {
+    ExpectGothenburgAgrees(20, 50, 20);
+    }
+
+TEST(ChRouterFull, GothenburgAgreesWithAStarAndDijkstra)
+    {
+    ExpectGothenburgAgrees(20, 50, 1);
+    }
+
+TEST(ChRouterFull, Grid300AnswersAsDijkstraDoes)
+    {
+    const ChGraph graph = ChGridGraph(300, 300, 300, 0.2);
+    const ChSection section = Section(graph, RouteProfile(RouteProfileType::KCar));
+    MapFileDescription map;
+    const ChTables tables(map, 14, { section });
+    CContractionHierarchyRouter router(nullptr, tables.DataBases(), 14);
+    EXPECT_GT(ExpectOptimalRoutes(router.ActiveRouter(), section.hierarchy, tables.NodeIds(0), 20, 50, 300), 900u);
     }
 
 } // namespace
