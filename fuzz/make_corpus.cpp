@@ -36,12 +36,15 @@
 #include "mapdata/writable/sqlite_database.h"
 #include "mapdata/writable/sqlite_statement.h"
 #include "routing/algorithms/astar_network.h"
+#include "routing/profile_internal.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"
 #include "routing/road_type.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
 #include "search/find.h"
+#include "support/ch_contractor.h"
+#include "support/ch_writer.h"
 #include "support/map_file_writer.h"
 #include "astar_tables_fuzz_support.h"
 
@@ -1010,6 +1013,39 @@ Seeds AStarTablesSeeds()
         };
     }
 
+Seeds ChTablesSeeds()
+    {
+    // A small grid contracted for cars and for walking, in each table with each position width,
+    // arc ids as feature words and as text, with restriction lists.
+    HalvorineTest::ChGraph graph = HalvorineTest::ChGridGraph(6, 5, 3, 0.3);
+    for (size_t i = 0; i < graph.arcs.size(); i++)
+        graph.arcs[i].restrictionList = uint32_t(i % 3);
+    Seeds seeds;
+    for (const unsigned table: { 11u, 14u, 16u })
+        for (const unsigned width: { 4u, 5u })
+            {
+            std::vector<HalvorineTest::ChSection> sections;
+            for (const RouteProfileType type: { RouteProfileType::KCar, RouteProfileType::KWalk })
+                {
+                HalvorineTest::ChSection& section = sections.emplace_back();
+                section.profileXml = HalvorineTest::ChProfileXml(RouteProfile(type));
+                section.hierarchy = HalvorineTest::ChContract(graph, Router::TProfileInternal(RouteProfile(type), nullptr, nullptr));
+                section.restrictionLists = { { (7 << 3) | 1 }, { (7 << 3) | 2, (9 << 3) | 4 } };
+                section.arcIdsAsText = width == 5;
+                }
+            HalvorineTest::MapFileDescription map;
+            map.positionWidth = width;
+            map.projection = HalvorineTest::MapFileProjection();
+            HalvorineTest::MapFileLayer& roads = map.layers.emplace_back("road");
+            for (const HalvorineTest::ChArc& arc: graph.arcs)
+                roads.full.objects.push_back(HalvorineTest::MapFileObject::Line(arc.geometry));
+            const HalvorineTest::ChMapFile file = table == 16 ? HalvorineTest::WriteChTiles(map, 5, sections).front()
+                                                              : HalvorineTest::WriteChMapFile(map, table, sections);
+            seeds.push_back({ "table" + std::to_string(table) + "_width" + std::to_string(width), file.file.bytes });
+            }
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -1020,6 +1056,7 @@ const Target KTargets[] =
     {
     { "astar_tables_fuzz", AStarTablesSeeds },
     { "bidi_fuzz", BidiSeeds },
+    { "ch_tables_fuzz", ChTablesSeeds },
     { "condition_fuzz", ConditionSeeds },
     { "encrypted_file_fuzz", EncryptedFileSeeds },
     { "expression_fuzz", ExpressionSeeds },
