@@ -25,6 +25,7 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include "bench_guard.h"
+#include "route_queries.h"
 #include "core/result.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "routing/algorithms/astar_grid.h"
@@ -50,7 +51,7 @@ using BoostVertex = boost::graph_traits<BoostGraph>::vertex_descriptor;
 using Bidirectional = TDijkstra<GraphRouter, GraphRouter::Label, uint32_t, KNoArc>;
 
 /** A network with the router over it, the same graph for the peers, and the query pairs with their costs. */
-struct TNetwork
+struct TNetwork: HalvorineBench::RouteQueries
     {
     std::unique_ptr<CMemoryMapDataBase> map;
     std::unique_ptr<AStar::CRouter> router;
@@ -58,9 +59,6 @@ struct TNetwork
     std::unique_ptr<GraphRouter> twoWay;
     /** Degrees of each node, for the distance estimate of Boost's A*. */
     std::vector<Point2<double>> degrees;
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    std::vector<uint64_t> costs;
-    double boostDijkstraNanoseconds = 0;
     };
 
 void Build(TNetwork& aNetwork)
@@ -134,54 +132,14 @@ TNetwork& NetworkOf(const benchmark::State& aState)
     return aState.range(0) == 0 ? Gothenburg() : Grid();
     }
 
-double NanosecondsPerQuery(std::chrono::steady_clock::duration aDuration, int64_t aIterations)
-    {
-    return std::chrono::duration<double, std::nano>(aDuration).count() / double(aIterations);
-    }
-
-/** Runs aQuery on the pairs in turn; it returns the route's cost and adds the nodes it settled. */
+/** Runs the queries on the network with its label. */
 template <class F> void RunQueries(benchmark::State& aState, TNetwork& aNetwork, bool aBaseline, F&& aQuery)
     {
-    aState.SetLabel(aState.range(0) == 0 ? "Gothenburg" : "grid 300x300");
-    size_t next = 0;
-    uint64_t settled = 0;
-    bool wrong = false;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _: aState)
-        {
-        const size_t q = next++ % aNetwork.pairs.size();
-        const uint64_t cost = aQuery(aNetwork.pairs[q].first, aNetwork.pairs[q].second, settled);
-        wrong |= cost != aNetwork.costs[q];
-        }
-    const double nanoseconds = NanosecondsPerQuery(std::chrono::steady_clock::now() - start, aState.iterations());
-    if (wrong)
-        aState.SkipWithError("a route cost differs from Boost's Dijkstra");
-    aState.counters["settled"] = double(settled) / double(aState.iterations());
-    if (aBaseline)
-        aNetwork.boostDijkstraNanoseconds = nanoseconds;
-    else if (aNetwork.boostDijkstraNanoseconds > 0)
-        aState.counters["to_boost_dijkstra_time"] = nanoseconds / aNetwork.boostDijkstraNanoseconds;
+    aNetwork.label = aState.range(0) == 0 ? "Gothenburg" : "grid 300x300";
+    HalvorineBench::RunRouteQueries(aState, aNetwork, aBaseline, std::forward<F>(aQuery));
     }
 
-/** Thrown to stop a Boost search once the destination is settled. */
-struct TFound { };
-
-/** Counts the settled vertices and stops at the destination; over Boost's Dijkstra or A* visitor. */
-template <class TVisitor> class StopAtGoal: public TVisitor
-    {
-    public:
-    StopAtGoal(BoostVertex aGoal, uint64_t& aSettled): iGoal(aGoal), iSettled(&aSettled) { }
-    void examine_vertex(BoostVertex aVertex, const BoostGraph&) const
-        {
-        ++*iSettled;
-        if (aVertex == iGoal)
-            throw TFound();
-        }
-
-    private:
-    BoostVertex iGoal;
-    uint64_t* iSettled;
-    };
+template <class TVisitor> using StopAtGoal = HalvorineBench::StopAtGoal<BoostGraph, TVisitor>;
 
 /** The router's distance estimate: metres on an equirectangular projection, taken a little short. */
 class Estimate: public boost::astar_heuristic<BoostGraph, uint64_t>
@@ -217,7 +175,7 @@ void BM_RouteBoostDijkstra(benchmark::State& aState)
             boost::dijkstra_shortest_paths(network.boost, aFrom,
                                            boost::distance_map(distance.data()).visitor(StopAtGoal<boost::default_dijkstra_visitor>(aTo, aSettled)));
             }
-        catch (const TFound&)
+        catch (const HalvorineBench::RouteFound&)
             {
             }
         return distance[aTo];
@@ -237,7 +195,7 @@ void BM_RouteBoostAStar(benchmark::State& aState)
             boost::astar_search(network.boost, aFrom, Estimate(network.degrees, aTo),
                                 boost::distance_map(distance.data()).rank_map(rank.data()).visitor(StopAtGoal<boost::default_astar_visitor>(aTo, aSettled)));
             }
-        catch (const TFound&)
+        catch (const HalvorineBench::RouteFound&)
             {
             }
         return distance[aTo];

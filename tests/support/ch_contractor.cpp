@@ -13,6 +13,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "mapdata/feature_info.h"
+#include "routing/algorithms/astar_router.h"
 #include "routing/profile_internal.h"
 #include "routing/road_type.h"
 #include "routing/route_profile.h"
@@ -443,6 +444,30 @@ ChGraph ChGridGraph(unsigned aWidth, unsigned aHeight, unsigned aSeed, double aO
             if (j + 1 < aHeight && chance(random) < 0.9)
                 join(node, node + aWidth);
             }
+    return graph;
+    }
+
+ChGraph ChGraphOfNetwork(AStar::CRouter& aRouter)
+    {
+    const AStar::CRouteInfo& network = aRouter.Network();
+    const std::shared_ptr<std::vector<TExtendedRoadType>> types = aRouter.RoadTypeArray();
+    const AStar::CNode* nodes = network.Nodes().data();
+    ChGraph graph;
+    for (const AStar::CNode& node: network.Nodes())
+        graph.nodes.push_back({ node.position.x, node.position.y, 0 });
+    for (const AStar::TArc& arc: network.Arcs())
+        {
+        ChArc& out = graph.arcs.emplace_back();
+        out.start = uint32_t(arc.startNode - nodes);
+        out.end = uint32_t(arc.endNode - nodes);
+        out.length = arc.length;
+        out.featureWord = types ? (*types)[network.RoadTypeIndex(arc, arc.startNode)].routeInfo.Word() : arc.roadValue;
+        const Contour contour = arc.GetContour();
+        for (unsigned i = 0; i < contour.Points(); i++)
+            out.geometry.push_back({ contour.Point(i).x, contour.Point(i).y });
+        if (!out.geometry.empty() && out.geometry.front() != MapFilePoint { arc.startNode->position.x, arc.startNode->position.y })
+            out.geometry = { out.geometry.rbegin(), out.geometry.rend() };
+        }
     return graph;
     }
 

@@ -18,6 +18,10 @@ namespace HalvorineCore::Router {
 class TProfileInternal;
 }
 
+namespace HalvorineCore::AStar {
+class CRouter;
+}
+
 namespace HalvorineTest {
 
 /**
@@ -53,6 +57,12 @@ motorway to footway (closed to cars), a share of the arcs one-way, half of those
 arc is a line of its own: object k of layer 0 for arc k.
 */
 ChGraph ChGridGraph(unsigned aWidth, unsigned aHeight, unsigned aSeed, double aOneWayShare);
+
+/**
+The A* router's network as a graph: the same nodes, arcs, lengths and road words, each arc's line
+from its start node, so that a hierarchy made of it prices routes as the A* router does.
+*/
+ChGraph ChGraphOfNetwork(HalvorineCore::AStar::CRouter& aRouter);
 
 /** The profile as route-profile XML, as a table's section stores it. */
 std::string ChProfileXml(const HalvorineCore::RouteProfile& aProfile);

@@ -290,34 +290,6 @@ TEST(ChRouter, RoutesCostWhatDijkstraFindsInEachTable)
     }
 
 /**
-The A* network of Gothenburg's roads as a graph: the same nodes, arcs, lengths and road words, so
-that the hierarchy made of it, the A* router and Boost price every route alike.
-*/
-ChGraph GraphOfNetwork(AStar::CRouter& aRouter)
-    {
-    const AStar::CRouteInfo& network = aRouter.Network();
-    const std::shared_ptr<std::vector<TExtendedRoadType>> types = aRouter.RoadTypeArray();
-    const AStar::CNode* nodes = network.Nodes().data();
-    ChGraph graph;
-    for (const AStar::CNode& node: network.Nodes())
-        graph.nodes.push_back({ node.position.x, node.position.y, 0 });
-    for (const AStar::TArc& arc: network.Arcs())
-        {
-        ChArc& out = graph.arcs.emplace_back();
-        out.start = uint32_t(arc.startNode - nodes);
-        out.end = uint32_t(arc.endNode - nodes);
-        out.length = arc.length;
-        out.featureWord = types ? (*types)[network.RoadTypeIndex(arc, arc.startNode)].routeInfo.Word() : arc.roadValue;
-        const Contour contour = arc.GetContour();
-        for (unsigned i = 0; i < contour.Points(); i++)
-            out.geometry.push_back({ contour.Point(i).x, contour.Point(i).y });
-        if (!out.geometry.empty() && out.geometry.front() != MapFilePoint { arc.startNode->position.x, arc.startNode->position.y })
-            out.geometry = { out.geometry.rbegin(), out.geometry.rend() };
-        }
-    return graph;
-    }
-
-/**
 Over aPairs pairs of nodes of Gothenburg's roads, drawn from aStarts starts: the hierarchy costs
 what Boost's Dijkstra finds; the A* router, asked for every aAStarEvery-th pair, agrees.
 */
@@ -329,7 +301,7 @@ void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aAStarEve
     AStar::CRouter astar(nullptr, { roads.get() }, false, nullptr);
     astar.profile = shortest;
     astar.SetProfileInternal();
-    const ChGraph graph = GraphOfNetwork(astar);
+    const ChGraph graph = ChGraphOfNetwork(astar);
     ChSection section;
     section.profileXml = ChProfileXml(shortest);
     section.hierarchy = ChContract(graph, Compiled(shortest));

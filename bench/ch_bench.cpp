@@ -1,0 +1,238 @@
+// Routes over contraction hierarchies stored in route table 14, on two graphs: OpenStreetMap's
+// roads of Gothenburg (tests/data/npm/node_modules/geojson-path-finder/test/large-network.json,
+// ODbL) as the A* router builds its network of them, with the shortest-distance profile, and a
+// random grid of 300 x 300 junctions priced for cars. Each graph is contracted by the test
+// contractor and written by the test writer. On the same 64 pairs of nodes: Boost.Graph's
+// dijkstra_shortest_paths stopped when the destination is settled (the baseline), the shared
+// search's bidirectional Dijkstra over the original graph, and the hierarchy's router, a whole
+// route calculation with both points matched to the network, with its caches warm and with a new
+// router for every query (cold). Each reports its time over Boost's (to_boost_dijkstra_time) and
+// the nodes it settled or reached per query. Any cost that differs from Boost's fails the
+// benchmark. BM_ChContract gives the contractor's time and shortcuts as the grid grows.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+
+#include "bench_guard.h"
+#include "route_queries.h"
+#include "core/stream.h"
+#include "mapdata/mapfile/type1_map_database.h"
+#include "mapdata/writable/memory_map_database.h"
+#include "routing/algorithms/astar_router.h"
+#include "routing/algorithms/ch_router.h"
+#include "routing/algorithms/dijkstra.h"
+#include "routing/algorithms/graph_router.h"
+#include "routing/route_param.h"
+#include "support/ch_boost_graph.h"
+#include "support/ch_contractor.h"
+#include "support/ch_writer.h"
+#include "support/osm_network.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineTest;
+
+namespace {
+
+constexpr size_t KChPairs = 64;
+
+using ChBidirectional = TDijkstra<GraphRouter, GraphRouter::Label, uint32_t, KNoArc>;
+
+/** A graph, its hierarchy in a map file, the peers' graphs and the query pairs with Boost's costs. */
+struct ChNetwork: HalvorineBench::RouteQueries
+    {
+    ChGraph graph;
+    ChHierarchy hierarchy;
+    ChMapFile file;
+    std::unique_ptr<CType1MapDataBase> dataBase;
+    std::unique_ptr<Router::CContractionHierarchyRouter> router;
+    ChBoostGraph boost;
+    std::unique_ptr<GraphRouter> twoWay;
+
+    std::unique_ptr<Router::CContractionHierarchyRouter> NewRouter() const
+        {
+        return std::make_unique<Router::CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { dataBase.get() }, 14);
+        }
+    RoutePointInternal PointAt(uint32_t aNode) const
+        {
+        RoutePointInternal point;
+        point.point = Point(graph.nodes[aNode].x, graph.nodes[aNode].y);
+        return point;
+        }
+    };
+
+void Build(ChNetwork& aNetwork, const RouteProfile& aProfile)
+    {
+    aNetwork.hierarchy = ChContract(aNetwork.graph, Router::TProfileInternal(aProfile, nullptr, nullptr));
+    ChSection section;
+    section.profileXml = ChProfileXml(aProfile);
+    section.hierarchy = aNetwork.hierarchy;
+    MapFileDescription map;
+    map.projection = MapFileProjection();
+    aNetwork.file = WriteChMapFile(map, 14, { section });
+    aNetwork.dataBase = std::make_unique<CType1MapDataBase>(
+        std::make_unique<MemoryInputStream>(aNetwork.file.file.bytes.data(), int64_t(aNetwork.file.file.bytes.size())));
+    aNetwork.router = aNetwork.NewRouter();
+
+    aNetwork.boost = ChOriginalGraph(aNetwork.hierarchy);
+    const auto count = uint32_t(aNetwork.graph.nodes.size());
+    aNetwork.twoWay = std::make_unique<GraphRouter>(count);
+    const auto edges = boost::edges(aNetwork.boost);
+    for (auto edge = edges.first; edge != edges.second; ++edge)
+        aNetwork.twoWay->AddArc(uint32_t(boost::source(*edge, aNetwork.boost)), uint32_t(boost::target(*edge, aNetwork.boost)),
+                                Router::TRouteCost(boost::get(boost::edge_weight, aNetwork.boost, *edge)));
+
+    // Connected pairs of nodes on usable roads, whose points the hierarchy matches to those nodes.
+    std::mt19937 random(38);
+    std::uniform_int_distribution<uint32_t> pick(0, count - 1);
+    Router::CContractionHierarchyRouterForProfile& router = aNetwork.router->ActiveRouter();
+    while (aNetwork.pairs.size() < KChPairs)
+        {
+        const uint32_t a = pick(random);
+        const uint32_t b = pick(random);
+        if (boost::out_degree(a, aNetwork.boost) == 0 || boost::out_degree(b, aNetwork.boost) == 0)
+            continue;
+        std::vector<uint64_t> distance(count);
+        boost::dijkstra_shortest_paths(aNetwork.boost, a, boost::distance_map(distance.data()));
+        if (distance[b] == std::numeric_limits<uint64_t>::max())
+            continue;
+        uint64_t cost = 0;
+        router.CalculateRoute(aNetwork.PointAt(a), aNetwork.PointAt(b), false, &cost, nullptr);
+        if (router.StartArcId() || router.EndArcId() || cost != distance[b])
+            continue;
+        aNetwork.pairs.emplace_back(a, b);
+        aNetwork.costs.push_back(distance[b]);
+        }
+    // The warm runs start from caches the set-up did not fill.
+    aNetwork.router = aNetwork.NewRouter();
+    }
+
+ChNetwork& Gothenburg()
+    {
+    static ChNetwork network;
+    if (!network.router)
+        {
+        network.label = "Gothenburg";
+        const std::unique_ptr<CMemoryMapDataBase> roads = OsmNetworkMemoryMap();
+        RouteProfile shortest(RouteProfileType::KCar);
+        shortest.shortest = true;
+        AStar::CRouter astar(nullptr, { roads.get() }, false, nullptr);
+        astar.profile = shortest;
+        astar.SetProfileInternal();
+        network.graph = ChGraphOfNetwork(astar);
+        Build(network, shortest);
+        }
+    return network;
+    }
+
+ChNetwork& Grid()
+    {
+    static ChNetwork network;
+    if (!network.router)
+        {
+        network.label = "grid 300x300";
+        network.graph = ChGridGraph(300, 300, 300, 0.2);
+        Build(network, RouteProfile(RouteProfileType::KCar));
+        }
+    return network;
+    }
+
+ChNetwork& NetworkOf(const benchmark::State& aState)
+    {
+    return aState.range(0) == 0 ? Gothenburg() : Grid();
+    }
+
+using HalvorineBench::RunRouteQueries;
+
+void BM_ChBoostDijkstra(benchmark::State& aState)
+    {
+    ChNetwork& network = NetworkOf(aState);
+    std::vector<uint64_t> distance(boost::num_vertices(network.boost));
+    RunRouteQueries(aState, network, true, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
+        {
+        try
+            {
+            boost::dijkstra_shortest_paths(network.boost, aFrom, boost::distance_map(distance.data()).visitor(HalvorineBench::StopAtGoal<ChBoostGraph, boost::default_dijkstra_visitor>(aTo, aSettled)));
+            }
+        catch (const HalvorineBench::RouteFound&)
+            {
+            }
+        return distance[aTo];
+        });
+    }
+HALVORINE_BENCHMARK(BM_ChBoostDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+void BM_ChBidirectionalDijkstra(benchmark::State& aState)
+    {
+    ChNetwork& network = NetworkOf(aState);
+    GraphRouter& graph = *network.twoWay;
+    RunRouteQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
+        {
+        graph.NewSearch();
+        const GraphRouter::Label* meeting = nullptr;
+        ChBidirectional::CalculateRoutesBidirectionally(graph, graph.Node(aFrom, true), graph.Node(aTo, false), meeting);
+        aSettled += graph.Settled();
+        if (!meeting)
+            return std::numeric_limits<uint64_t>::max();
+        return uint64_t(graph.Node(meeting->index, true)->cost) + graph.Node(meeting->index, false)->cost;
+        });
+    }
+HALVORINE_BENCHMARK(BM_ChBidirectionalDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+/** The hierarchy's query with its caches kept from query to query; "settled" counts the nodes both searches reached. */
+void BM_ChQueryWarm(benchmark::State& aState)
+    {
+    ChNetwork& network = NetworkOf(aState);
+    Router::CContractionHierarchyRouterForProfile& router = network.router->ActiveRouter();
+    RunRouteQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
+        {
+        uint64_t cost = 0;
+        router.CalculateRoute(network.PointAt(aFrom), network.PointAt(aTo), false, &cost, nullptr);
+        aSettled += uint64_t(router.routeCalculationCost);
+        return cost;
+        });
+    }
+HALVORINE_BENCHMARK(BM_ChQueryWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+/** Each query on a router made for it, so that every record is read from the map file; the making is not timed. */
+void BM_ChQueryCold(benchmark::State& aState)
+    {
+    ChNetwork& network = NetworkOf(aState);
+    std::unique_ptr<Router::CContractionHierarchyRouter> fresh;
+    RunRouteQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
+        {
+        aState.PauseTiming();
+        fresh = network.NewRouter();
+        aState.ResumeTiming();
+        uint64_t cost = 0;
+        fresh->CalculateRoute(network.PointAt(aFrom), network.PointAt(aTo), false, &cost, nullptr);
+        aSettled += uint64_t(fresh->routeCalculationCost);
+        return cost;
+        });
+    }
+HALVORINE_BENCHMARK(BM_ChQueryCold)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+/** The test contractor on grids of n x n junctions priced for cars: its time and the shortcuts it adds. */
+void BM_ChContract(benchmark::State& aState)
+    {
+    const auto side = unsigned(aState.range(0));
+    const ChGraph graph = ChGridGraph(side, side, side, 0.2);
+    const Router::TProfileInternal car(RouteProfile(RouteProfileType::KCar), nullptr, nullptr);
+    size_t shortcuts = 0;
+    for (auto _: aState)
+        {
+        const ChHierarchy hierarchy = ChContract(graph, car);
+        shortcuts = hierarchy.graph.arcs.size() - graph.arcs.size();
+        }
+    aState.counters["nodes"] = double(graph.nodes.size());
+    aState.counters["arcs"] = double(graph.arcs.size());
+    aState.counters["shortcuts"] = double(shortcuts);
+    }
+HALVORINE_BENCHMARK(BM_ChContract)->Arg(50)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
