@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         std::unique_ptr<CContractionHierarchyRouter> router;
         const uint32_t code = ResultOf([&] {
             router = std::make_unique<CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { dataBase.get() }, int(table)); });
-        Check(code == KErrorNone || IsDataFailure(code));
+        // A map whose data is in whole metres has no hierarchy the router reads: 7.
+        Check(code == KErrorNone || IsDataFailure(code) || code == KErrorUnimplemented);
         if (!router)
             continue;
         for (unsigned profile = 0; profile < router->BuiltInProfileCount() && profile < 3; profile++)
