@@ -10,6 +10,7 @@
 // the nodes it settled or reached per query. Any cost that differs from Boost's fails the
 // benchmark. BM_ChContract gives the contractor's time and shortcuts as the grid grows.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "bench_guard.h"
 #include "route_queries.h"
+#include "core/result.h"
 #include "core/stream.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/writable/memory_map_database.h"
@@ -216,6 +218,78 @@ void BM_ChQueryCold(benchmark::State& aState)
         });
     }
 HALVORINE_BENCHMARK(BM_ChQueryCold)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+/**
+Warm queries between points halfway along random roads, 4 m to their side, on Gothenburg: each
+point is split off its road, and the part a route takes carries the whole road's cost.
+whole_arc_share is how much of the route's cost that adds, on average, over pricing each part
+by its share of the road's length; the route taken stays what the hierarchy chose.
+*/
+void BM_ChQueryBetweenNodes(benchmark::State& aState)
+    {
+    ChNetwork& network = Gothenburg();
+    aState.SetLabel(network.label);
+    Router::CContractionHierarchyRouterForProfile& router = network.router->ActiveRouter();
+    // Points beside the middle of usable real arcs with at least three points, drawn once.
+    std::vector<RoutePointInternal> points;
+    std::mt19937 random(41);
+    std::uniform_int_distribution<size_t> pick(0, network.graph.arcs.size() - 1);
+    while (points.size() < 2 * KChPairs)
+        {
+        const size_t i = pick(random);
+        const ChArc& arc = network.graph.arcs[i];
+        if (network.hierarchy.costs[i] == Router::KImpassable || arc.geometry.size() < 3 || arc.length < 50)
+            continue;
+        const MapFilePoint& middle = arc.geometry[arc.geometry.size() / 2];
+        RoutePointInternal point;
+        point.point = Point(middle.x, middle.y + 128);
+        points.push_back(point);
+        }
+    size_t next = 0;
+    double share = 0;
+    unsigned routes = 0;
+    for (auto _: aState)
+        {
+        const size_t q = next++ % KChPairs;
+        uint64_t cost = 0;
+        try
+            {
+            router.CalculateRoute(points[2 * q], points[2 * q + 1], false, &cost, nullptr);
+            }
+        catch (const Result&)
+            {
+            continue;
+            }
+        aState.PauseTiming();
+        // The part arcs next to the approach arcs at each end, against the arcs they were split from.
+        double excess = 0;
+        for (const bool start: { true, false })
+            {
+            const int64_t matched = start ? router.StartArcId() : router.EndArcId();
+            if (!matched)
+                continue;
+            const Router::CContractionHierarchyRouterForProfile::TArcRef whole = router.Arc(matched, false);
+            // The start point's parts are temporary arcs 5 and 6, the end point's 1 and 2.
+            const int64_t first = start ? 5 : 1;
+            for (const auto& routeArc: router.RouteArcs())
+                if ((routeArc.arc->id == first || routeArc.arc->id == first + 1) && whole->length > 0)
+                    {
+                    const double fraction = std::min(1.0, double(routeArc.arc->length) / whole->length);
+                    excess += whole->cost * (1 - fraction);
+                    break;
+                    }
+            }
+        if (cost > 0)
+            {
+            share += excess / double(cost);
+            routes++;
+            }
+        aState.ResumeTiming();
+        }
+    aState.counters["whole_arc_share"] = routes ? share / routes : 0;
+    aState.counters["routes"] = routes;
+    }
+HALVORINE_BENCHMARK(BM_ChQueryBetweenNodes)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 /** The test contractor on grids of n x n junctions priced for cars: its time and the shortcuts it adds. */
 void BM_ChContract(benchmark::State& aState)

@@ -19,9 +19,7 @@ namespace HalvorineCore::Router {
 
 namespace {
 
-// Shortcuts nest no deeper than a hierarchy has levels, and no route unpacks into more arcs than
-// this: data that goes beyond either loops.
-constexpr unsigned KMaxUnpackDepth = 4096;
+// No route unpacks into more arcs than this: stored data that goes beyond it loops.
 constexpr size_t KMaxExpansions = size_t(1) << 24;
 constexpr double KMetresPerSecondPerKph = 0.2777777777777778;
 
@@ -197,7 +195,7 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
         AppendRouteArc(aArc, aFrom);
         return;
         }
-    if (aDepth == KMaxUnpackDepth || ++m_expansions > KMaxExpansions)
+    if (aDepth == KMaxShortcutDepth || ++m_expansions > KMaxExpansions)
         throw Result(KErrorCorrupt);
     const TArcRef first = Arc(aArc->firstSubArc, false);
     const TArcRef second = Arc(aArc->secondSubArc, false);

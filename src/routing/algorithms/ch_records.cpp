@@ -25,8 +25,6 @@ constexpr uint32_t KRestrictionFlag = 4;
 constexpr uint32_t KRestrictionKindMask = 3;
 constexpr uint32_t KRestrictionFromKind = 2;
 constexpr uint32_t KRestrictionToKind = 0;
-// Shortcuts nest no deeper than a hierarchy has levels; data that nests them further loops.
-constexpr unsigned KMaxShortcutDepth = 4096;
 
 } // namespace
 
@@ -272,7 +270,7 @@ CContractionHierarchyRouterForProfile::TArcRef OuterArc(CContractionHierarchyRou
     CContractionHierarchyRouterForProfile::TArcRef arc = aRouter.Arc(aSecond ? aArc.secondSubArc : aArc.firstSubArc, false);
     for (unsigned depth = 0; arc && arc->Shortcut(); depth++)
         {
-        if (depth == KMaxShortcutDepth)
+        if (depth == CContractionHierarchyRouterForProfile::KMaxShortcutDepth)
             throw Result(KErrorCorrupt);
         arc = aRouter.Arc(aSecond ? arc->secondSubArc : arc->firstSubArc, false);
         }

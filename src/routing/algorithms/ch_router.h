@@ -178,6 +178,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
 
     static constexpr int64_t KLastTemporaryNode = 6;
     static constexpr int64_t KLastTemporaryArc = 8;
+    /** Shortcuts nest no deeper than a hierarchy has levels; stored data that nests them deeper loops. */
+    static constexpr unsigned KMaxShortcutDepth = 1024;
 
     /** Reads profile aProfileIndex's section header; see CContractionHierarchyRouter for the failures. */
     CContractionHierarchyRouterForProfile(std::shared_ptr<CMap> aMap, std::vector<TInputInfo>& aInputs, unsigned aProfileIndex,
