@@ -28,219 +28,161 @@ template<class Key, class Value> class ARCCache
     explicit ARCCache(unsigned capacity):
         m_c(capacity)
         {
-        m_t1Map.max_load_factor(1.0f);
-        m_t2Map.max_load_factor(1.0f);
-        m_b1Map.max_load_factor(1.0f);
-        m_b2Map.max_load_factor(1.0f);
+        m_entries.max_load_factor(1.0f);
         }
 
     /** True and the value when the key is cached; a first hit promotes the key from T1 to T2. */
     bool get(const Key& key, Value& value)
         {
-        auto t1 = m_t1Map.find(key);
-        if (t1 != m_t1Map.end())
-            {
-            value = t1->second.value;
-            remove_from_list(key, m_t1Map, m_t1);
-            move_to_end_cache(key, m_t2Map, m_t2, value);
-            return true;
-            }
-        auto t2 = m_t2Map.find(key);
-        if (t2 != m_t2Map.end())
-            {
-            value = t2->second.value;
-            m_t2.splice(m_t2.end(), m_t2, t2->second.position);
-            return true;
-            }
-        return false;
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end() || found->second.list >= KB1)
+            return false;
+        Entry& entry = found->second;
+        value = entry.value;
+        MoveToEnd(entry, KT2);
+        return true;
         }
 
     /** Inserts or replaces the value of a key, evicting as the policy says. */
     void put(const Key& key, const Value& value)
         {
-        if (m_t1Map.count(key))
+        const auto found = m_entries.find(key);
+        if (found != m_entries.end())
             {
-            move_to_end_cache(key, m_t1Map, m_t1, value);
+            // Entries stay where they are in memory while others come and go.
+            Entry& entry = found->second;
+            switch (entry.list)
+                {
+                case KT1:
+                case KT2:
+                    entry.value = value;
+                    MoveToEnd(entry, entry.list);
+                    return;
+                case KB1:
+                    {
+                    const size_t b1 = m_lists[KB1].size();
+                    const size_t b2 = m_lists[KB2].size();
+                    const size_t delta = b1 <= b2 ? b2 / b1 : 1;
+                    m_p = unsigned(std::min<size_t>(m_c, m_p + delta));
+                    break;
+                    }
+                default:
+                    {
+                    const size_t b1 = m_lists[KB1].size();
+                    const size_t b2 = m_lists[KB2].size();
+                    const size_t delta = b2 <= b1 ? b1 / std::max<size_t>(b2, 1) : 1;
+                    m_p = m_p > delta ? unsigned(m_p - delta) : 0;
+                    break;
+                    }
+                }
+            replace(entry.list == KB2);
+            entry.value = value;
+            MoveToEnd(entry, KT2);
             return;
             }
-        if (m_t2Map.count(key))
+        if (size() >= m_c)
+            replace(false);
+        KeyList& t1 = m_lists[KT1];
+        t1.push_back(key);
+        try
             {
-            move_to_end_cache(key, m_t2Map, m_t2, value);
-            return;
+            m_entries.emplace(key, Entry { value, std::prev(t1.end()), KT1 });
             }
-        if (m_b1Map.count(key))
+        catch (...)
             {
-            const size_t b1 = m_b1.size();
-            const size_t b2 = m_b2.size();
-            const size_t delta = b1 <= b2 ? b2 / b1 : 1;
-            m_p = unsigned(std::min<size_t>(m_c, m_p + delta));
-            replace(key);
-            remove_from_ghost_list(key, m_b1Map, m_b1);
-            move_to_end_cache(key, m_t2Map, m_t2, value);
-            return;
+            t1.pop_back();
+            throw;
             }
-        if (m_b2Map.count(key))
-            {
-            const size_t b1 = m_b1.size();
-            const size_t b2 = m_b2.size();
-            const size_t delta = b2 <= b1 ? b1 / std::max<size_t>(b2, 1) : 1;
-            m_p = m_p > delta ? unsigned(m_p - delta) : 0;
-            replace(key);
-            remove_from_ghost_list(key, m_b2Map, m_b2);
-            move_to_end_cache(key, m_t2Map, m_t2, value);
-            return;
-            }
-        if (m_t1.size() + m_t2.size() >= m_c)
-            replace(key);
-        move_to_end_cache(key, m_t1Map, m_t1, value);
-        while (m_b1.size() > m_c)
-            remove_from_ghost_list(Key(m_b1.front()), m_b1Map, m_b1);
-        while (m_b2.size() > m_c)
-            remove_from_ghost_list(Key(m_b2.front()), m_b2Map, m_b2);
+        for (const unsigned ghosts: { KB1, KB2 })
+            while (m_lists[ghosts].size() > m_c)
+                Forget(m_lists[ghosts].front());
         }
 
     /** Forgets every key, cached or ghost, for which matches(key) is true; p stays as it is. */
     template<class Predicate> void remove_if(Predicate matches)
         {
-        RemoveIf(matches, m_t1Map, m_t1);
-        RemoveIf(matches, m_t2Map, m_t2);
-        RemoveIf(matches, m_b1Map, m_b1);
-        RemoveIf(matches, m_b2Map, m_b2);
+        for (KeyList& list: m_lists)
+            for (auto i = list.begin(); i != list.end(); )
+                {
+                if (matches(*i))
+                    {
+                    m_entries.erase(*i);
+                    i = list.erase(i);
+                    }
+                else
+                    ++i;
+                }
         }
 
     unsigned capacity() const { return m_c; }
     /** The count of cached values. */
-    size_t size() const { return m_t1.size() + m_t2.size(); }
+    size_t size() const { return m_lists[KT1].size() + m_lists[KT2].size(); }
 
     // The policy's state, for inspection.
     unsigned p() const { return m_p; }
-    const KeyList& t1() const { return m_t1; }
-    const KeyList& t2() const { return m_t2; }
-    const KeyList& b1() const { return m_b1; }
-    const KeyList& b2() const { return m_b2; }
+    const KeyList& t1() const { return m_lists[KT1]; }
+    const KeyList& t2() const { return m_lists[KT2]; }
+    const KeyList& b1() const { return m_lists[KB1]; }
+    const KeyList& b2() const { return m_lists[KB2]; }
 
     private:
-    struct CacheEntry
+    // The lists, by index; the ghost lists come last.
+    static constexpr unsigned KT1 = 0;
+    static constexpr unsigned KT2 = 1;
+    static constexpr unsigned KB1 = 2;
+    static constexpr unsigned KB2 = 3;
+
+    /** A key in one of the lists: one look-up finds its value, its place and which list holds it. */
+    struct Entry
         {
         Value value;
         typename KeyList::iterator position;
+        unsigned list;
         };
-    using CacheMap = std::unordered_map<Key, CacheEntry>;
-    using GhostMap = std::unordered_map<Key, typename KeyList::iterator>;
+
+    /** Moves the entry to the most recent end of a list, its own or another. */
+    void MoveToEnd(Entry& entry, unsigned list)
+        {
+        m_lists[list].splice(m_lists[list].end(), m_lists[entry.list], entry.position);
+        entry.list = list;
+        }
+
+    void Forget(const Key& key)
+        {
+        const auto found = m_entries.find(key);
+        m_lists[found->second.list].erase(found->second.position);
+        m_entries.erase(found);
+        }
+
+    /** The least recent value of a cached list becomes a ghost without its value. */
+    void Evict(unsigned from, unsigned ghosts)
+        {
+        Entry& entry = m_entries.find(m_lists[from].front())->second;
+        entry.value = Value();
+        MoveToEnd(entry, ghosts);
+        }
 
     /**
-    Evicts the least recent value of T1 into B1 when T1 is above its target, or else of T2 into B2,
-    to make room for key; of T1 after all when T2 is empty and T1 is full.
+    Evicts the least recent value of T1 into B1 when T1 is above its target (or at it, for a key
+    found in B2), or else of T2 into B2; of T1 after all when T2 is empty and T1 is full.
     */
-    void replace(const Key& key)
+    void replace(bool keyInB2)
         {
-        if (!m_t1.empty() && (m_t1.size() > m_p || (m_b2Map.count(key) && m_t1.size() == m_p)))
-            {
-            const Key evicted = m_t1.front();
-            remove_from_list(evicted, m_t1Map, m_t1);
-            move_to_end_ghost(evicted, m_b1Map, m_b1);
-            }
-        else if (!m_t2.empty())
-            {
-            const Key evicted = m_t2.front();
-            remove_from_list(evicted, m_t2Map, m_t2);
-            move_to_end_ghost(evicted, m_b2Map, m_b2);
-            }
-        else if (!m_t1.empty() && m_t1.size() >= m_c)
-            {
+        const KeyList& t1 = m_lists[KT1];
+        if (!t1.empty() && (t1.size() > m_p || (keyInB2 && t1.size() == m_p)))
+            Evict(KT1, KB1);
+        else if (!m_lists[KT2].empty())
+            Evict(KT2, KB2);
+        else if (!t1.empty() && t1.size() >= m_c)
             // T1 holds every value and is not above its target (p = c, or a ghost hit just
             // raised p to |T1|): it must still give one up, or the cache would exceed c.
-            const Key evicted = m_t1.front();
-            remove_from_list(evicted, m_t1Map, m_t1);
-            move_to_end_ghost(evicted, m_b1Map, m_b1);
-            }
-        }
-
-    static bool remove_from_list(const Key& key, CacheMap& map, KeyList& list)
-        {
-        auto found = map.find(key);
-        if (found == map.end())
-            return false;
-        list.erase(found->second.position);
-        map.erase(found);
-        return true;
-        }
-
-    static void move_to_end_cache(const Key& key, CacheMap& map, KeyList& list, const Value& value)
-        {
-        auto found = map.find(key);
-        if (found != map.end())
-            {
-            found->second.value = value;
-            list.splice(list.end(), list, found->second.position);
-            return;
-            }
-        list.push_back(key);
-        try
-            {
-            map.emplace(key, CacheEntry { value, std::prev(list.end()) });
-            }
-        catch (...)
-            {
-            list.pop_back();
-            throw;
-            }
-        }
-
-    static bool remove_from_ghost_list(const Key& key, GhostMap& map, KeyList& list)
-        {
-        auto found = map.find(key);
-        if (found == map.end())
-            return false;
-        list.erase(found->second);
-        map.erase(found);
-        return true;
-        }
-
-    static void move_to_end_ghost(const Key& key, GhostMap& map, KeyList& list)
-        {
-        auto found = map.find(key);
-        if (found != map.end())
-            {
-            list.splice(list.end(), list, found->second);
-            return;
-            }
-        list.push_back(key);
-        try
-            {
-            map.emplace(key, std::prev(list.end()));
-            }
-        catch (...)
-            {
-            list.pop_back();
-            throw;
-            }
-        }
-
-    template<class Predicate, class Map> static void RemoveIf(Predicate& matches, Map& map, KeyList& list)
-        {
-        for (auto i = list.begin(); i != list.end(); )
-            {
-            if (matches(*i))
-                {
-                map.erase(*i);
-                i = list.erase(i);
-                }
-            else
-                ++i;
-            }
+            Evict(KT1, KB1);
         }
 
     unsigned m_c;
     unsigned m_p = 0;
-    KeyList m_t1;
-    KeyList m_t2;
-    KeyList m_b1;
-    KeyList m_b2;
-    CacheMap m_t1Map;
-    CacheMap m_t2Map;
-    GhostMap m_b1Map;
-    GhostMap m_b2Map;
+    KeyList m_lists[4];
+    std::unordered_map<Key, Entry> m_entries;
     };
 
 } // namespace HalvorineCore

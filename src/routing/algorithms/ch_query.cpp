@@ -42,12 +42,19 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
     const TArcRef predecessor = aNode->predecessor ? Arc(aNode->predecessor, true) : nullptr;
     // The record stays alive while its arcs are walked, whatever the cache drops meanwhile.
     const TNodeRef node = aNode->node;
-    for (const int64_t arcId: node->arcs)
+    if (node->arcRecords.size() != node->arcs.size())
         {
+        node->arcRecords.resize(node->arcs.size());
+        for (size_t i = 0; i < node->arcs.size(); i++)
+            node->arcRecords[i] = Arc(node->arcs[i], true);
+        }
+    for (size_t i = 0; i < node->arcs.size(); i++)
+        {
+        const int64_t arcId = node->arcs[i];
         // The arcs the route points split are travelled as their parts.
         if (arcId == m_startArcId || arcId == m_endArcId)
             continue;
-        const TArcRef arc = Arc(arcId, true);
+        const TArcRef& arc = node->arcRecords[i];
         if (!arc)
             continue;
         const bool fromStart = arc->startNode == node->id;

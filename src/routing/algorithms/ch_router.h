@@ -110,6 +110,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     using TInputInfo = CContractionHierarchyRouter::TInputInfo;
     using TProfileInfo = CContractionHierarchyRouter::TProfileInfo;
 
+    class TArc;
+
     class TNode
         {
         public:
@@ -117,6 +119,12 @@ class CContractionHierarchyRouterForProfile: public CRouter
         int32_t x = 0;
         int32_t y = 0;
         std::vector<int64_t> arcs;
+        /**
+        The records of the arcs, by the same index, once the node has been expanded: a node near
+        the top of the hierarchy is expanded by query after query, and its arcs are then found
+        without a cache look-up each. Null for an arc in a tile that is not loaded.
+        */
+        std::vector<std::shared_ptr<TArc>> arcRecords;
         };
     using TNodeRef = std::shared_ptr<TNode>;
 
