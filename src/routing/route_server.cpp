@@ -13,6 +13,7 @@
 #include "routing/algorithms/turn_expanded_compact_router.h"
 #include "routing/algorithms/turn_expanded_router.h"
 #include "routing/dynamic_routing_info.h"
+#include "routing/online_router.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"
 
@@ -68,6 +69,9 @@ void Deliver(const RouteCallback& aCallback, Result aResult, std::unique_ptr<Rou
 std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& aMap, const RoutableSet& aSet)
     {
     std::vector<CMapDataBase*> databases = aSet.databases;
+    // Online databases route through their own service.
+    if (aSet.tableType == 0 && !databases.empty())
+        return Router::NewOnlineRouter(aMap, *databases.front());
     switch (MapTableType(aSet.tableType))
         {
         case MapTableType::KRouteTableAStar:
@@ -82,7 +86,7 @@ std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& 
                 throw Result(KErrorNoRouteData);
             return std::make_unique<CTurnExpandedCompactRouter>(aMap, *databases.front());
         default:
-            // The contraction hierarchies and the online routers are still to come.
+            // The contraction hierarchies are still to come.
             throw Result(KErrorUnimplemented);
         }
     }
