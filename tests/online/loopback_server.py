@@ -120,6 +120,8 @@ def main():
     parser.add_argument("--files", default=".")
     args = parser.parse_args()
     Handler.files = args.files
+    # Room for the connections of tests that send many requests at once.
+    http.server.ThreadingHTTPServer.request_queue_size = 128
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

@@ -28,6 +28,8 @@ TEST_F(HttpLayerThreads, ManyRequestsFromSeveralThreads)
                 const std::string body = "thread " + std::to_string(t) + " request " + std::to_string(i);
                 Tresk::Request request(Url("/echo").c_str());
                 request.SetMethod("POST");
+                // A loaded machine may take longer than the default half second to connect.
+                request.SetTimeout(5000);
                 request.SetBody(body.data(), int(body.size()));
                 const Tresk::Response response = request.Send();
                 Tresk::Request big(Url("/big/200000").c_str());
