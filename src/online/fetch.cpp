@@ -4,15 +4,15 @@
 #include <thread>
 
 #include "android/java_vm.h"
-#include "online/tresk.h"
 
 namespace Tresk {
 
-std::string Fetch(const std::string& aUrl, const std::string& aBody, int& aStatus, size_t aMaximumLength)
+std::string Fetch(const std::string& aUrl, const std::string& aBody, int& aStatus, size_t aMaximumLength, int aReadTimeout)
     {
     Init(HalvorineCore::TheJavaVm);
     Request request(aUrl.c_str());
     request.AddHeader("Accept", "application/octet-stream");
+    request.SetReadTimeout(aReadTimeout);
     if (aBody.empty())
         request.SetMethod("GET");
     else

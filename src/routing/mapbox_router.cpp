@@ -89,7 +89,7 @@ void MapboxRouter::CalculateRoute(const RoutePointInternal& aStart, const RouteP
         *aData = RouteCreationData();
     const std::string url = RequestUrl(aStart, aEnd);
     int status = 0;
-    const std::string answer = Tresk::Fetch(url, std::string(), status, KMaximumAnswerLength);
+    const std::string answer = Tresk::Fetch(url, std::string(), status, KMaximumAnswerLength, readTimeout);
     if (status == Tresk::KStatusTooLong)
         throw Result(KErrorCorrupt);
     if (status < 200 || status > 299)

@@ -82,6 +82,8 @@ class MapboxRouter: public Router::CRouter
     RouteProfile profiles[KProfileCount];
     /** The last calculated leg. */
     Route route;
+    /** Milliseconds the answer may stall before the leg fails with KErrorInternetIo. */
+    int readTimeout = 10000;
 
     private:
     std::string m_serviceAddress = KDefaultServiceAddress;

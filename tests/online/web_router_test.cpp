@@ -1,6 +1,7 @@
 // The web router over the HTTP layer, against canned answers of a loopback server.
 #include "routing/mapbox_router.h"
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -67,5 +68,15 @@ TEST(WebRouterOnline, FetchesEachLegAndRefusesBadAnswers)
         {
         router.SetServiceAddress(server.Url(c.address));
         EXPECT_EQ(ResultOf([&] { router.CalculateRoute(start, end, false, &cost, nullptr); }), c.result) << c.address;
+        }
+
+    // A service that stops answering fails the leg once the answer has stalled for the read time-out.
+    router.readTimeout = 300;
+    for (const char* address: { "/stall?at=", "/stall-body?at=" })
+        {
+        router.SetServiceAddress(server.Url(address));
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(ResultOf([&] { router.CalculateRoute(start, end, false, &cost, nullptr); }), KErrorInternetIo) << address;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3)) << address;
         }
     }
