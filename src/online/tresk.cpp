@@ -62,10 +62,8 @@ JNIEnv* getEnv()
     JavaVM* vm = TheVm.load();
     if (!vm)
         return nullptr;
-    void* env = nullptr;
-    if (vm->AttachCurrentThread(&env, nullptr) != JNI_OK)
-        return nullptr;
-    return static_cast<JNIEnv*>(env);
+    JNIEnv* env = nullptr;
+    return Detail::AttachThread(vm, &env) == JNI_OK ? env : nullptr;
     }
 
 std::string LowerCase(const char* aText)

@@ -19,15 +19,6 @@ namespace Detail {
 
 namespace {
 
-jint AttachThread(JavaVM* aVm, JNIEnv** aEnv)
-    {
-#ifdef __ANDROID__
-    return aVm->AttachCurrentThread(aEnv, nullptr);
-#else
-    return aVm->AttachCurrentThread(reinterpret_cast<void**>(aEnv), nullptr);
-#endif
-    }
-
 /** The method of the object's own class, or null with an exception pending. */
 jmethodID MethodOf(JNIEnv* aEnv, jobject aObject, const char* aName, const char* aSignature)
     {
@@ -240,6 +231,15 @@ int Transfer(JNIEnv* aEnv, ResponseInternal& aResponse)
     }
 
 } // namespace
+
+jint AttachThread(JavaVM* aVm, JNIEnv** aEnv)
+    {
+#ifdef __ANDROID__
+    return aVm->AttachCurrentThread(aEnv, nullptr);
+#else
+    return aVm->AttachCurrentThread(reinterpret_cast<void**>(aEnv), nullptr);
+#endif
+    }
 
 TAttachedEnv::TAttachedEnv(JavaVM* aVm):
     m_vm(aVm)

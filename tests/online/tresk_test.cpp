@@ -311,6 +311,18 @@ TEST_F(HttpLayer, LeavesCallersAsItFoundThem)
     EXPECT_EQ(status, 200);
     EXPECT_FALSE(afterSend);
     EXPECT_FALSE(afterDestruction);
+
+    // getEnv attaches for good: detaching is its caller's.
+    bool gotEnv = false;
+    bool attachedAfter = false;
+    std::thread([&]
+        {
+        gotEnv = Tresk::getEnv() != nullptr;
+        attachedAfter = attached();
+        vm->DetachCurrentThread();
+        }).join();
+    EXPECT_TRUE(gotEnv);
+    EXPECT_TRUE(attachedAfter);
     }
 
 // A URL in a Java exception's message is logged with its token and keys redacted.

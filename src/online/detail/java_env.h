@@ -13,6 +13,9 @@ namespace Detail {
 /** The transfer of one response, on its worker thread; it ends by completing the response. */
 void ProcessRequest(ResponseInternal& aResponse);
 
+/** AttachCurrentThread, whose signature differs between the JDK's jni.h and Android's. */
+jint AttachThread(JavaVM* aVm, JNIEnv** aEnv);
+
 /** The thread's JNIEnv for a scope; a thread attached here is detached at its end, one attached before is left so. */
 class TAttachedEnv
     {
