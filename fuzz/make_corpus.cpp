@@ -39,6 +39,7 @@
 #include "routing/profile_internal.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"
+#include "routing/mapbox_answer.h"
 #include "routing/road_type.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
@@ -473,6 +474,18 @@ Seeds RouteXmlSeeds()
     for (const char* document: documents)
         seeds.push_back({ "document_" + std::to_string(index++), Join({ 0 }, Utf8(document)) });
     return seeds;
+    }
+
+Seeds MapboxAnswerSeeds()
+    {
+    // A directions answer in the service's shape, and its refusals; the first byte asks for the cost.
+    const std::string ok = HalvorineTest::MapboxAnswer::KThreeTurns;
+    return {
+        { "three_turns", Join({ 1 }, Utf8(ok)) },
+        { "three_turns_no_cost", Join({ 0 }, Utf8(ok)) },
+        { "no_route", Join({ 1 }, Utf8(R"({"code":"NoRoute","message":"No route found","routes":[]})")) },
+        { "no_segment", Join({ 1 }, Utf8(R"({"code":"NoSegment","message":"No road segment could be matched"})")) },
+        };
     }
 
 Seeds ViewStateSeeds()
@@ -1066,6 +1079,7 @@ const Target KTargets[] =
     { "kml_fuzz", KmlSeeds },
     { "map_file_fuzz", MapFileSeeds },
     { "map_object_fuzz", MapObjectSeeds },
+    { "mapbox_answer_fuzz", MapboxAnswerSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },
     { "road_type_fuzz", RoadTypeSeeds },

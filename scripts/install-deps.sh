@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the library and running the examples need (a
-# compiler, CMake, Ninja and the libraries the engine links, pyshp for tools/make_world_map.py),
+# compiler, CMake, Ninja and the libraries the engine links, the JDK whose jni.h the HTTP layer
+# compiles against and whose VM its tests embed, pyshp for tools/make_world_map.py),
 # and Natural Earth's countries and populated places, from which the examples draw their world
 # map. What only the tests, benchmarks and fuzz targets use is installed by
 # scripts/install-test-deps.sh, which scripts/run-tests.sh runs.
@@ -10,7 +11,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libexpat1-dev libsqlite3-dev
-  libproj-dev libfmt-dev librapidxml-dev libpolyclipping-dev nettle-dev
+  libproj-dev libfmt-dev librapidxml-dev libpolyclipping-dev nettle-dev rapidjson-dev
+  default-jdk-headless
   python3-pyshp
 )
 

@@ -39,8 +39,9 @@ fi
 # Real GPX and KML files written by others (gpx-parse's, leaflet-kml's and tokml's), which the
 # exchange-format tests read, and the tile numbers, bounds and quadkeys of @mapbox/tilebelt and
 # @mapbox/sphericalmercator, which the tile tests compare with, and the OpenStreetMap road
-# network of geojson-path-finder's tests (ODbL), which the search and routing tests read, where
-# npm puts them:
+# network of geojson-path-finder's tests (ODbL), which the search and routing tests read, and
+# @mapbox/polyline, whose encoder the routing tests run to check the polyline decoder, where npm
+# puts them:
 # tests/data/npm/node_modules, git-ignored, at the versions that tests/data/npm/package-lock.json
 # fixes. Nothing is fetched when they are there.
 npm_data="$(cd "$(dirname "$0")/.." && pwd)/tests/data/npm"

@@ -138,6 +138,13 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     /** A new framework with its own engine and data set; null with the failure in aResult. */
     static std::unique_ptr<Framework> New(Result& aResult, const Param& aParam);
     /**
+    Fetches a URL: a GET for an empty aBody, else a POST of it, both with the header "Accept:
+    application/octet-stream". Blocks until the reply is complete; aStatus receives its HTTP
+    status, or a negative code when the transfer failed (-1 when it could not start), and the body
+    is returned as it came, whatever the status.
+    */
+    static std::string ReadFromUrl(const std::string& aUrl, const std::string& aBody, int& aStatus);
+    /**
     An independent framework for another thread: its own engine (with copies of the fonts when
     aCopyFonts), a data set of thread-safe copies of the databases (which read their search
     indexes when aLoadSearchIndexes), the same style sheets, variables and colour modes, the same

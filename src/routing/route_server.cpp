@@ -14,6 +14,7 @@
 #include "routing/algorithms/turn_expanded_compact_router.h"
 #include "routing/algorithms/turn_expanded_router.h"
 #include "routing/dynamic_routing_info.h"
+#include "routing/online_router.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"
 
@@ -69,6 +70,9 @@ void Deliver(const RouteCallback& aCallback, Result aResult, std::unique_ptr<Rou
 std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& aMap, const RoutableSet& aSet)
     {
     std::vector<CMapDataBase*> databases = aSet.databases;
+    // Online databases route through their own service.
+    if (aSet.tableType == 0 && !databases.empty())
+        return Router::NewOnlineRouter(aMap, *databases.front());
     switch (MapTableType(aSet.tableType))
         {
         case MapTableType::KRouteTableAStar:
@@ -87,7 +91,7 @@ std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& 
         case MapTableType::KRouteTableCHTiled:
             return std::make_unique<CContractionHierarchyRouter>(aMap, databases, aSet.tableType);
         default:
-            // The online routers are still to come.
+            // No router reads any other table.
             throw Result(KErrorUnimplemented);
         }
     }

@@ -176,6 +176,9 @@ void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::uni
               const TProfileInternal* aProfile, bool aIncludeFerries, bool aIncludeRestricted,
               std::shared_ptr<StackAllocatorBase<1048576>> aAllocator);
 
+/** The type of a turn through aAngle degrees, positive to the right: ahead within 15 degrees, bearing within 45, sharp beyond 120. */
+int32_t TurnTypeOfAngle(double aAngle);
+
 /** The database a road came from, which LoadData keeps in the road's user data. */
 inline CMapDataBase* RoadDataBase(const MapObject& aRoad)
     {

@@ -70,7 +70,15 @@ double Heading(double aAngle)
     return heading;
     }
 
-int32_t TurnType(double aAngle)
+void ReadJunctionName(const MapObject& aJunction, const std::string& aLocale, String& aName, String& aRef)
+    {
+    aName = String(aJunction.StringAttributeForLocale(Text(), aLocale.c_str()));
+    aRef = String(aJunction.StringAttributes().Attribute(String("_jr")));
+    }
+
+} // namespace
+
+int32_t TurnTypeOfAngle(double aAngle)
     {
     if (aAngle > 120)
         return 4;
@@ -86,14 +94,6 @@ int32_t TurnType(double aAngle)
         return 7;
     return 6;
     }
-
-void ReadJunctionName(const MapObject& aJunction, const std::string& aLocale, String& aName, String& aRef)
-    {
-    aName = String(aJunction.StringAttributeForLocale(Text(), aLocale.c_str()));
-    aRef = String(aJunction.StringAttributes().Attribute(String("_jr")));
-    }
-
-} // namespace
 
 void CRouter::LoadJunctionTile(const Point& aPoint)
     {
@@ -284,7 +284,7 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
         angle -= 360;
     else if (angle < -180)
         angle += 360;
-    aTurn.turnType = TurnType(angle);
+    aTurn.turnType = TurnTypeOfAngle(angle);
     aTurn.turnAngle = angle;
     aTurn.inDirection = inHeading;
     aTurn.outDirection = outHeading;

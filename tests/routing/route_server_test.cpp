@@ -167,10 +167,6 @@ TEST(RouteServer, RefusesRouteTablesWithoutARouter)
             << int(table);
         EXPECT_EQ(server.RouterType(), RouterType::KDefault);
         }
-    RoutingView online(std::make_unique<RoutingDataBase>(std::initializer_list<T> { }, std::initializer_list<const char*> { },
-                                                         RouterType::KWebService));
-    RouteServer server(online.map, RouterType::KDefault);
-    EXPECT_EQ(ResultOf([&] { server.CreateRoute(RouteParam(), nullptr); }), Result(KErrorUnimplemented));
     }
 
 TEST(RouteServer, NeedsTwoPointsForARoute)

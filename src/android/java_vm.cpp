@@ -1,0 +1,7 @@
+#include "android/java_vm.h"
+
+namespace HalvorineCore {
+
+JavaVM* TheJavaVm = nullptr;
+
+} // namespace HalvorineCore

@@ -1,0 +1,41 @@
+#include "support/java_vm.h"
+
+namespace HalvorineTest {
+
+JavaVM* TestJavaVm()
+    {
+    static JavaVM* const vm = []
+        {
+        // A small heap and one garbage-collector thread: the tests move a few megabytes.
+        JavaVMOption options[] = { { const_cast<char*>("-Xmx64m"), nullptr }, { const_cast<char*>("-XX:+UseSerialGC"), nullptr },
+                                   { const_cast<char*>("-Xss1m"), nullptr } };
+        JavaVMInitArgs args { };
+        args.version = JNI_VERSION_1_8;
+        args.nOptions = jint(sizeof options / sizeof options[0]);
+        args.options = options;
+        args.ignoreUnrecognized = JNI_FALSE;
+        JavaVM* made = nullptr;
+        void* env = nullptr;
+        return JNI_CreateJavaVM(&made, &env, &args) == JNI_OK ? made : nullptr;
+        }();
+    return vm;
+    }
+
+} // namespace HalvorineTest
+
+// The VM takes SIGSEGV and its kin for its own checks: the sanitizers must leave them to it. What
+// they report inside the VM's own libraries is the VM's, listed in the suppression files.
+extern "C" const char* __asan_default_options()
+    {
+    return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:allow_user_segv_handler=1";
+    }
+
+extern "C" const char* __lsan_default_options()
+    {
+    return "suppressions=" HALVORINE_JAVA_SUPPRESSIONS "/lsan.supp";
+    }
+
+extern "C" const char* __tsan_default_options()
+    {
+    return "suppressions=" HALVORINE_JAVA_SUPPRESSIONS "/tsan.supp";
+    }
