@@ -37,6 +37,19 @@ constexpr int32_t Half(int32_t a, int32_t b) noexcept
 /** Floor division with a non-negative remainder; divisor > 0. */
 inline int64_t FloorDivide(int64_t numerator, int64_t divisor, int64_t& remainder) noexcept
     {
+    // Almost every edge is short enough for the much faster 32-bit division, which gives the same.
+    if (numerator == int32_t(numerator) && divisor <= INT32_MAX)
+        {
+        int32_t quotient = int32_t(numerator) / int32_t(divisor);
+        int32_t rest = int32_t(numerator) % int32_t(divisor);
+        if (rest < 0)
+            {
+            quotient--;
+            rest += int32_t(divisor);
+            }
+        remainder = rest;
+        return quotient;
+        }
     int64_t quotient = numerator / divisor;
     remainder = numerator % divisor;
     if (remainder < 0)
@@ -127,6 +140,7 @@ void TAntiAliasRender::Reset() noexcept
     m_invalid = true;
     m_listMode = true;
     m_overflow = false;
+    m_counting = false;
     m_bandSize = std::max(m_cellCapacity / 8, 1);
     }
 
@@ -176,7 +190,7 @@ void TAntiAliasRender::ConvertGlyph()
         const int32_t bottom = band == bandCount - 1 || int64_t(top) + m_bandSize > boxBottom ? boxBottom : top + m_bandSize;
         // Halving a band of at most 2^27 rows cannot nest deeper than the stack.
         int depth = 1;
-        m_bandStack[0] = TBand { top, bottom };
+        m_bandStack[0] = TBand { top, bottom, false };
         while (depth > 0)
             {
             const TBand current = m_bandStack[depth - 1];
@@ -196,24 +210,99 @@ void TAntiAliasRender::ConvertGlyph()
                 }
             if (current.bottom - current.top <= 1 || depth == KBandStackSize)
                 throw int(KPoolOverflow);
+            // Halving blindly would walk the whole path again for every half that still
+            // overflows; one walk that counts the cells of each row cuts bands that fit.
+            if (!current.counted && SplitCountedBand(depth))
+                continue;
             // The upper half is filled first, so rows still reach the raster in order.
             const int32_t middle = current.top + (current.bottom - current.top) / 2;
-            m_bandStack[depth - 1] = TBand { middle, current.bottom };
-            m_bandStack[depth++] = TBand { current.top, middle };
+            m_bandStack[depth - 1] = TBand { middle, current.bottom, current.counted };
+            m_bandStack[depth++] = TBand { current.top, middle, current.counted };
             }
         top = bottom;
         }
     }
 
-bool TAntiAliasRender::RenderBand() noexcept
+template<class P> unsigned TAntiAliasRender::SkipRun(const P* points, unsigned count) noexcept
+    {
+    // RenderLine only moves the pen for such lines; most of a long outline lies outside any one
+    // band, and taking its runs here saves a call per point.
+    const int32_t penRow = m_penY >> 6;
+    const bool above = penRow < m_bandTop;
+    if (!above && penRow < m_bandBottom)
+        return 0;
+    unsigned taken = 0;
+    for (; taken < count; taken++)
+        {
+        const P& point = points[taken];
+        if constexpr (requires { point.type; })
+            if (point.type != PointType::KOnCurve)
+                break;
+        const int32_t row = point.y >> 6;
+        if (above ? row >= m_bandTop : row < m_bandBottom)
+            break;
+        }
+    if (taken)
+        {
+        m_penX = points[taken - 1].x;
+        m_penY = points[taken - 1].y;
+        m_penRowTop = m_penY & ~63;
+        }
+    return taken;
+    }
+
+bool TAntiAliasRender::SplitCountedBand(int& depth) noexcept
+    {
+    const TBand band = m_bandStack[depth - 1];
+    const int64_t rows = int64_t(band.bottom) - band.top;
+    // One count per row where the cells would be.
+    if (rows > int64_t(m_cellCapacity) * int64_t(sizeof(TCell) / sizeof(int32_t)))
+        return false;
+    m_bandTop = band.top;
+    m_bandBottom = band.bottom;
+    RenderBand(true);
+    const int32_t* counts = reinterpret_cast<const int32_t*>(m_pool);
+
+    // From the top down, each band as many rows as fit the cell list or the grid. With no room
+    // left on the stack, the rest stays one band, halved if it does not fit.
+    const int room = KBandStackSize - depth + 1;
+    TBand bands[KBandStackSize];
+    int found = 0;
+    int32_t start = band.top;
+    int64_t cells = 0;
+    for (int32_t row = band.top; row < band.bottom && found < room - 1; row++)
+        {
+        const int32_t count = counts[row - band.top];
+        const bool fits = cells + count <= m_cellCapacity || (int64_t(row) + 1 - start) * m_boxWidth <= m_gridCapacity;
+        if (!fits && row > start)
+            {
+            bands[found++] = TBand { start, row, true };
+            start = row;
+            cells = 0;
+            }
+        cells += count;
+        }
+    if (found == 0)
+        return false;
+    bands[found++] = TBand { start, band.bottom, true };
+    depth--;
+    for (int i = found; i-- > 0;)
+        m_bandStack[depth++] = bands[i];
+    return true;
+    }
+
+bool TAntiAliasRender::RenderBand(bool counting) noexcept
     {
     m_cellCount = 0;
     m_invalid = true;
     m_overflow = false;
+    m_counting = counting;
     m_cover = m_area = 0;
     const int64_t gridCells = int64_t(m_bandBottom - m_bandTop) * m_boxWidth;
-    m_listMode = gridCells > m_gridCapacity;
-    if (!m_listMode)
+    m_listMode = counting || gridCells > m_gridCapacity;
+    if (counting)
+        std::memset(m_pool, 0, size_t(m_bandBottom - m_bandTop) * sizeof(int32_t));
+    else if (!m_listMode)
         {
         m_cellCount = int32_t(gridCells);
         std::memset(static_cast<void*>(m_grid), 0, size_t(gridCells) * sizeof(TGridEntry));
@@ -246,6 +335,11 @@ int TAntiAliasRender::RecordCell() noexcept
     const int32_t y = m_row - m_bandTop;
     if (m_listMode)
         {
+        if (m_counting)
+            {
+            reinterpret_cast<int32_t*>(m_pool)[y]++;
+            return 0;
+            }
         if (m_cellCount >= m_cellCapacity)
             {
             m_overflow = true;
@@ -433,6 +527,15 @@ int TAntiAliasRender::RenderLine(int32_t x2, int32_t y2) noexcept
     int code;
     if (row1 == row2)
         {
+        // Most edges of a detailed outline stay in one cell: RenderScanLine's first case, here.
+        if ((x1 >> 6) == (x2 >> 6) && fy1 != fy2)
+            {
+            m_area += ((x1 & 63) + (x2 & 63)) * (fy2 - fy1);
+            m_cover += fy2 - fy1;
+            m_penX = x2;
+            m_penY = y2;
+            return 0;
+            }
         code = RenderScanLine(row1, x1, fy1, x2, fy2);
         if (code)
             return code;

@@ -81,6 +81,13 @@ class TAntiAliasRender
     /** Sorts cells by row, then column. */
     static void QuickSort(TCell* cells, int count) noexcept;
 
+    /**
+    Takes the leading on-curve points (Point or OutlinePoint) whose lines to them lie in rows wholly
+    above the band, or wholly below it, with the pen's: the pen moves to the last of them, and
+    nothing else would have happened. Returns how many it took.
+    */
+    template<class P> unsigned SkipRun(const P* points, unsigned count) noexcept;
+
     private:
     /** A grid entry: the dense form of a band, one per cell of every row, including the extra left column. */
     struct TGridEntry
@@ -94,8 +101,17 @@ class TAntiAliasRender
 
     void ComputeCbox() noexcept;
     void ConvertGlyph();
-    /** Walks the whole path into the current band; false when the cells did not fit. */
-    bool RenderBand() noexcept;
+    /**
+    Walks the whole path into the current band; false when the cells did not fit. With counting,
+    nothing is kept: the pool gets the number of cells of each row of the band instead.
+    */
+    bool RenderBand(bool counting = false) noexcept;
+    /**
+    After the band at the top of the band stack overflowed: counts its cells row by row and puts
+    in its place bands that each fit the pool, the top one on top. False when it cannot (too many
+    rows for the counts, or no room on the stack), for the band to be halved instead.
+    */
+    bool SplitCountedBand(int& depth) noexcept;
     /** Whether an arc with these extremes lies wholly above, below or right of the band. */
     bool OutsideBand(int32_t minY, int32_t maxY, int32_t minX) const noexcept;
     int RenderLine(int32_t x, int32_t y) noexcept;
@@ -152,12 +168,16 @@ class TAntiAliasRender
         {
         int32_t top;
         int32_t bottom;
+        /** Cut to fit by counting: if it overflows after all, it is halved. */
+        bool counted;
         };
     TBand m_bandStack[KBandStackSize];
     bool m_invalid = true;
     bool m_listMode = true;
     /** A cell of the current band could not be recorded; the band's walk is abandoned. */
     bool m_overflow = false;
+    /** The walk counts the cells of each row into the pool instead of keeping them. */
+    bool m_counting = false;
     };
 
 } // namespace HalvorineCore
