@@ -12,6 +12,7 @@
 #include "graphics/context/rasteriser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,7 +124,9 @@ TAntiAliasRender::TAntiAliasRender(uint8_t* pool, size_t poolSize) noexcept
     m_pool = pool;
     m_grid = reinterpret_cast<TGridEntry*>(pool);
     m_cellCapacity = int32_t(poolSize / sizeof(TCell));
-    m_gridCapacity = int32_t(poolSize / sizeof(TGridEntry));
+    // The grid's entries, then one bit for each: 8 bytes and an eighth, and a word of rounding.
+    m_gridCapacity = int32_t((poolSize > 4 ? poolSize - 4 : 0) * 8 / 65);
+    m_gridUsed = reinterpret_cast<uint32_t*>(pool + size_t(m_gridCapacity) * sizeof(TGridEntry));
     m_bandSize = std::max(m_cellCapacity / 8, 1);
     Reset();
     }
@@ -305,7 +308,7 @@ bool TAntiAliasRender::RenderBand(bool counting) noexcept
     else if (!m_listMode)
         {
         m_cellCount = int32_t(gridCells);
-        std::memset(static_cast<void*>(m_grid), 0, size_t(gridCells) * sizeof(TGridEntry));
+        std::memset(m_gridUsed, 0, size_t((gridCells + 31) / 32) * sizeof(uint32_t));
         }
 
     const MPath& path = *m_path;
@@ -348,9 +351,20 @@ int TAntiAliasRender::RecordCell() noexcept
         reinterpret_cast<TCell*>(m_pool)[m_cellCount++] = TCell { x, y, int32_t(m_cover), int32_t(m_area) };
         return 0;
         }
-    TGridEntry& entry = m_grid[int64_t(y) * m_boxWidth + x + 1];
-    entry.cover = int32_t(uint32_t(entry.cover) + m_cover);
-    entry.area = int32_t(uint32_t(entry.area) + m_area);
+    const int64_t index = int64_t(y) * m_boxWidth + x + 1;
+    uint32_t& used = m_gridUsed[index >> 5];
+    const uint32_t bit = uint32_t(1) << (index & 31);
+    TGridEntry& entry = m_grid[index];
+    if (used & bit)
+        {
+        entry.cover = int32_t(uint32_t(entry.cover) + m_cover);
+        entry.area = int32_t(uint32_t(entry.area) + m_area);
+        }
+    else
+        {
+        used |= bit;
+        entry = TGridEntry { int32_t(m_cover), int32_t(m_area) };
+        }
     return 0;
     }
 
@@ -947,18 +961,39 @@ void TAntiAliasRender::GraySweep(const uint16_t* order) noexcept
     FlushSpans();
     }
 
+int64_t TAntiAliasRender::NextUsedEntry(int64_t from, int64_t end) const noexcept
+    {
+    if (from >= end)
+        return end;
+    int64_t word = from >> 5;
+    const int64_t lastWord = (end - 1) >> 5;
+    uint32_t bits = m_gridUsed[word] & (~uint32_t(0) << (from & 31));
+    while (!bits)
+        {
+        if (++word > lastWord)
+            return end;
+        bits = m_gridUsed[word];
+        }
+    return std::min(end, (word << 5) + std::countr_zero(bits));
+    }
+
 void TAntiAliasRender::GraySweepIfNoSortNeeded() noexcept
     {
+    // Only entries with their bit set hold sums; a stroke's rows are mostly empty, and the bits
+    // pass over 32 empty entries at a time.
     const int32_t width = m_boxWidth;
     const int32_t rows = m_cellCount / width;
     for (int32_t y = 0; y < rows; y++)
         {
-        const TGridEntry* entries = m_grid + int64_t(y) * width;
+        const int64_t rowStart = int64_t(y) * width;
+        const int64_t rowEnd = rowStart + width;
+        const TGridEntry* entries = m_grid + rowStart;
         int64_t cover = 0;
         int32_t x = -1;   // relative column of the cell waiting for its successor; below -1 none
         int32_t pending = -1;
-        for (int32_t i = 0; i < width; i++)
+        for (int64_t index = NextUsedEntry(rowStart, rowEnd); index < rowEnd; index = NextUsedEntry(index + 1, rowEnd))
             {
+            const int32_t i = int32_t(index - rowStart);
             if (!(entries[i].cover | entries[i].area))
                 continue;
             if (pending >= 0)

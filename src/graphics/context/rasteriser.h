@@ -61,6 +61,14 @@ class TAntiAliasRender
         int32_t area;
         };
 
+    /** The smallest pool whose grid holds a row of width pixels, however many edges cross it. */
+    static constexpr size_t PoolForOneRow(int64_t width) noexcept
+        {
+        // Each entry takes 8 bytes and a bit; the box adds a column, the word alignment up to 3
+        // bytes and the bits' rounding a word.
+        return size_t((width + 2) * 65 / 8 + 1 + 4 + 4);
+        }
+
     /** pool: at least 128 bytes, kept for the rasteriser's life. */
     TAntiAliasRender(uint8_t* pool, size_t poolSize) noexcept;
     TAntiAliasRender(const TAntiAliasRender&) = delete;
@@ -123,6 +131,8 @@ class TAntiAliasRender
     /** Sweeps the cell list in row, then column order: the list's own, or through order when not null. */
     void GraySweep(const uint16_t* order) noexcept;
     void GraySweepIfNoSortNeeded() noexcept;
+    /** The first grid entry from from on, before end, whose bit is set; end if none. */
+    int64_t NextUsedEntry(int64_t from, int64_t end) const noexcept;
     /** One cell of the sweep at relative column x: its span and the run after it up to nextX (-1: to the box's right). */
     void SweepCell(int32_t x, int32_t y, int64_t cover, int32_t area, int32_t nextX) noexcept;
     void EmitSpan(int32_t x, int32_t y, int32_t length, int32_t coverage) noexcept;
@@ -139,6 +149,8 @@ class TAntiAliasRender
     int32_t m_cellCapacity;
     TGridEntry* m_grid;
     int32_t m_gridCapacity;
+    /** A bit for each grid entry, set once it holds a sum: a band clears only these, not the entries. */
+    uint32_t* m_gridUsed;
     int32_t m_cellCount = 0;
     int32_t m_boxLeft = 0;
     int32_t m_boxRight = 0;
