@@ -144,6 +144,7 @@ void TAntiAliasRender::Reset() noexcept
     m_listMode = true;
     m_overflow = false;
     m_counting = false;
+    m_countOnOverflow = false;
     m_bandSize = std::max(m_cellCapacity / 8, 1);
     }
 
@@ -199,6 +200,7 @@ void TAntiAliasRender::ConvertGlyph()
             const TBand current = m_bandStack[depth - 1];
             m_bandTop = current.top;
             m_bandBottom = current.bottom;
+            m_countOnOverflow = !current.counted;
             if (RenderBand())
                 {
                 if (m_cellCount)
@@ -234,16 +236,25 @@ template<class P> unsigned TAntiAliasRender::SkipRun(const P* points, unsigned c
     const bool above = penRow < m_bandTop;
     if (!above && penRow < m_bandBottom)
         return 0;
+    const auto beyond = [this, above](const P& point) { return above ? (point.y >> 6) < m_bandTop : (point.y >> 6) >= m_bandBottom; };
     unsigned taken = 0;
-    for (; taken < count; taken++)
+    while (taken < count)
         {
         const P& point = points[taken];
         if constexpr (requires { point.type; })
             if (point.type != PointType::KOnCurve)
-                break;
-        const int32_t row = point.y >> 6;
-        if (above ? row >= m_bandTop : row < m_bandBottom)
+                {
+                // A cubic arc with all its points there is drawn as its chord, which only moves the
+                // pen too; one that closes the contour back to its start is left to the walk.
+                if (point.type != PointType::KCubicControl || count - taken < 3 || !beyond(point) || !beyond(points[taken + 1]) ||
+                    !beyond(points[taken + 2]))
+                    break;
+                taken += 3;
+                continue;
+                }
+        if (!beyond(point))
             break;
+        taken++;
         }
     if (taken)
         {
@@ -258,12 +269,16 @@ bool TAntiAliasRender::SplitCountedBand(int& depth) noexcept
     {
     const TBand band = m_bandStack[depth - 1];
     const int64_t rows = int64_t(band.bottom) - band.top;
-    // One count per row where the cells would be.
-    if (rows > int64_t(m_cellCapacity) * int64_t(sizeof(TCell) / sizeof(int32_t)))
-        return false;
-    m_bandTop = band.top;
-    m_bandBottom = band.bottom;
-    RenderBand(true);
+    // The walk that overflowed has usually counted the rest of the band already.
+    if (!m_counting)
+        {
+        // One count per row where the cells would be.
+        if (rows > int64_t(m_cellCapacity) * int64_t(sizeof(TCell) / sizeof(int32_t)))
+            return false;
+        m_bandTop = band.top;
+        m_bandBottom = band.bottom;
+        RenderBand(true);
+        }
     const int32_t* counts = reinterpret_cast<const int32_t*>(m_pool);
 
     // From the top down, each band as many rows as fit the cell list or the grid. With no room
@@ -329,7 +344,23 @@ bool TAntiAliasRender::RenderBand(bool counting) noexcept
         }
     if (!m_overflow && !m_invalid && (m_cover | m_area))
         RecordCell();
-    return !m_overflow;
+    // A walk that turned to counting kept no cells.
+    return !m_overflow && m_counting == counting;
+    }
+
+bool TAntiAliasRender::CountKeptCells() noexcept
+    {
+    const int64_t rows = int64_t(m_bandBottom) - m_bandTop;
+    if (rows > KMaxOrderedRows || rows > int64_t(m_cellCapacity) * int64_t(sizeof(TCell) / sizeof(int32_t)))
+        return false;
+    int32_t counts[KMaxOrderedRows];
+    std::fill(counts, counts + rows, 0);
+    const TCell* cells = reinterpret_cast<const TCell*>(m_pool);
+    for (int32_t i = 0; i < m_cellCount; i++)
+        counts[cells[i].y]++;
+    std::memcpy(m_pool, counts, size_t(rows) * sizeof(int32_t));
+    m_counting = true;
+    return true;
     }
 
 int TAntiAliasRender::RecordCell() noexcept
@@ -345,8 +376,14 @@ int TAntiAliasRender::RecordCell() noexcept
             }
         if (m_cellCount >= m_cellCapacity)
             {
-            m_overflow = true;
-            return KPoolOverflow;
+            // The band will be cut to fit: the rest of the walk counts the cells of each row for it.
+            if (!m_countOnOverflow || !CountKeptCells())
+                {
+                m_overflow = true;
+                return KPoolOverflow;
+                }
+            reinterpret_cast<int32_t*>(m_pool)[y]++;
+            return 0;
             }
         reinterpret_cast<TCell*>(m_pool)[m_cellCount++] = TCell { x, y, int32_t(m_cover), int32_t(m_area) };
         return 0;

@@ -111,13 +111,17 @@ class TAntiAliasRender
     void ConvertGlyph();
     /**
     Walks the whole path into the current band; false when the cells did not fit. With counting,
-    nothing is kept: the pool gets the number of cells of each row of the band instead.
+    nothing is kept: the pool gets the number of cells of each row of the band instead. A walk
+    allowed to count on overflow turns to counting when the cells run out, keeping the counts.
     */
     bool RenderBand(bool counting = false) noexcept;
+    /** Turns the cells kept so far into counts per row, for the walk to go on counting; false when the rows are too many. */
+    [[gnu::noinline]] bool CountKeptCells() noexcept;
     /**
     After the band at the top of the band stack overflowed: counts its cells row by row and puts
     in its place bands that each fit the pool, the top one on top. False when it cannot (too many
-    rows for the counts, or no room on the stack), for the band to be halved instead.
+    rows for the counts, or no room on the stack), for the band to be halved instead. Counts the
+    cells itself unless the walk that overflowed did.
     */
     bool SplitCountedBand(int& depth) noexcept;
     /** Whether an arc with these extremes lies wholly above, below or right of the band. */
@@ -190,6 +194,8 @@ class TAntiAliasRender
     bool m_overflow = false;
     /** The walk counts the cells of each row into the pool instead of keeping them. */
     bool m_counting = false;
+    /** The band being walked may turn to counting when its cells run out. */
+    bool m_countOnOverflow = false;
     };
 
 } // namespace HalvorineCore
