@@ -40,9 +40,10 @@ Fills paths with the non-zero winding rule, coverage saturating at full, by accu
 pixel cell the cover (the signed vertical extent of the edges in it) and the area they sweep.
 
 It works in a pool of bytes lent to it for its whole life and allocates nothing. A fill whose cells
-do not fit the pool is cut into horizontal bands, and a band that overflows is halved until it fits;
-a band of one row that still overflows ends the fill by throwing KPoolOverflow (an int, not a
-Result), after the rows above it have been drawn.
+do not fit the pool is cut into horizontal bands; a band that overflows counts its cells row by row
+and is cut into bands that fit (or, where it cannot count them, halved until it fits). A band of one
+row that still overflows ends the fill by throwing KPoolOverflow (an int, not a Result), after the
+rows above it have been drawn.
 
 A fill takes about 20 KB of stack for sorting. One fill at a time: an instance belongs to one thread.
 */
