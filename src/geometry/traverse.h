@@ -5,6 +5,7 @@
 // its own current point, since a segment's start is never passed.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -29,6 +30,16 @@ inline OutlinePointFP ImpliedPoint(const OutlinePointFP& a, const OutlinePointFP
     {
     return OutlinePointFP((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
     }
+
+/**
+A traverser that can take a run of on-curve points in one call: SkipRun(points, count) returns how
+many of the points from the first on it has taken, each as if it had been given to LineTo, or 0 to
+have them given one by one. The rasteriser takes so the lines that lie beyond the band it fills.
+*/
+template<class T, class P> concept SkipsRuns = requires(T& traverser, const P* points, unsigned count)
+    {
+    { traverser.SkipRun(points, count) } -> std::same_as<unsigned>;
+    };
 
 } // namespace TraverseDetail
 
@@ -66,6 +77,12 @@ void Traverse(T& traverser, const P* points, unsigned count, bool closed)
         switch (point.type)
             {
             case PointType::KOnCurve:
+                if constexpr (TraverseDetail::SkipsRuns<T, P>)
+                    if (const unsigned taken = traverser.SkipRun(points + index, count - index))
+                        {
+                        index += taken;
+                        break;
+                        }
                 traverser.LineTo(Position(point));
                 index++;
                 break;
@@ -118,8 +135,16 @@ template<class T> void Traverse(T& traverser, const Point* points, unsigned coun
     if (count < 2)
         return;
     traverser.MoveTo(points[0]);
-    for (unsigned i = 1; i < count; i++)
-        traverser.LineTo(points[i]);
+    for (unsigned i = 1; i < count;)
+        {
+        if constexpr (TraverseDetail::SkipsRuns<T, Point>)
+            if (const unsigned taken = traverser.SkipRun(points + i, count - i))
+                {
+                i += taken;
+                continue;
+                }
+        traverser.LineTo(points[i++]);
+        }
     if (closed && points[count - 1] != points[0])
         traverser.LineTo(points[0]);
     }

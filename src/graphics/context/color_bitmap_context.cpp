@@ -380,15 +380,31 @@ Result C32BitColorBitmapGraphicsContext::Draw24BitColorBitmap(const BitmapView& 
 
 Result C32BitColorBitmapGraphicsContext::Draw32BitColorBitmap(const BitmapView& aBitmap, const Point& aTopLeft)
     {
-    ForEachPixel(aBitmap, aTopLeft, [this](const uint8_t* aRow, int32_t aColumn, uint8_t* aPixel, int32_t, int32_t)
+    Detail::TBitmapPlacement place;
+    if (!Detail::PlaceBitmap(aBitmap, aTopLeft, m_clip, place))
+        return KErrorNone;
+    Sync();
+    const int32_t width = place.right - place.left;
+    for (int32_t y = place.top; y < place.bottom; y++)
         {
-        const uint32_t pixel = Load(aRow + 4 * int64_t(aColumn));
-        const uint32_t alpha = Alpha(pixel);
-        // An opaque pixel weighted by alpha 0 would only empty empty pixels.
-        if (!alpha || (alpha == 255 && !m_paintAlpha))
-            return;
-        BlendInto(aPixel, m_paintAlpha == 255 ? pixel : Scale(pixel, m_paintAlpha));
-        });
+        const uint8_t* source = Detail::PlacedRow(aBitmap, place, y) + 4 * int64_t(place.sourceX);
+        uint8_t* p = PixelAt(place.left, y);
+        for (int32_t i = 0; i < width; i++)
+            {
+            // A layer of labels drawn over the map is mostly empty: its empty pixels go eight at a time.
+            if (!(i & 7) && width - i >= 8 && EightTransparent(source + 4 * int64_t(i)))
+                {
+                i += 7;
+                continue;
+                }
+            const uint32_t pixel = Load(source + 4 * int64_t(i));
+            const uint32_t alpha = Alpha(pixel);
+            // An opaque pixel weighted by alpha 0 would only empty empty pixels.
+            if (!alpha || (alpha == 255 && !m_paintAlpha))
+                continue;
+            BlendInto(p + 4 * int64_t(i), m_paintAlpha == 255 ? pixel : Scale(pixel, m_paintAlpha));
+            }
+        }
     return KErrorNone;
     }
 

@@ -190,9 +190,9 @@ void C8BitMonoBitmapGraphicsContext::DrawShape(HalvorineCore::Bitmap& aBitmap, c
         return;
     const Rect clip(0, 0, aBitmap.Width(), aBitmap.Height());
     // Sized to the bitmap, so that small masks are filled without splitting them into bands; and
-    // never below one row of the rasteriser's dense cells (two words each, plus a column and the
-    // alignment), so that no row, however many edges cross it, can run out of room.
-    const int64_t oneRow = 8 * (int64_t(aBitmap.Width()) + 2) + 4;
+    // never below one row of the rasteriser's dense cells, so that no row, however many edges
+    // cross it, can run out of room.
+    const int64_t oneRow = int64_t(TAntiAliasRender::PoolForOneRow(aBitmap.Width()));
     const size_t poolSize = size_t(std::max<int64_t>({ int64_t(aBitmap.Width()) * aBitmap.Height(), 10000, oneRow }));
     const std::unique_ptr<uint8_t[]> pool = std::make_unique<uint8_t[]>(poolSize);
     TAntiAliasRender rasteriser(pool.get(), poolSize);

@@ -12,6 +12,7 @@
 #include "graphics/context/rasteriser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,19 @@ constexpr int32_t Half(int32_t a, int32_t b) noexcept
 /** Floor division with a non-negative remainder; divisor > 0. */
 inline int64_t FloorDivide(int64_t numerator, int64_t divisor, int64_t& remainder) noexcept
     {
+    // Almost every edge is short enough for the much faster 32-bit division, which gives the same.
+    if (numerator == int32_t(numerator) && divisor <= INT32_MAX)
+        {
+        int32_t quotient = int32_t(numerator) / int32_t(divisor);
+        int32_t rest = int32_t(numerator) % int32_t(divisor);
+        if (rest < 0)
+            {
+            quotient--;
+            rest += int32_t(divisor);
+            }
+        remainder = rest;
+        return quotient;
+        }
     int64_t quotient = numerator / divisor;
     remainder = numerator % divisor;
     if (remainder < 0)
@@ -110,7 +124,9 @@ TAntiAliasRender::TAntiAliasRender(uint8_t* pool, size_t poolSize) noexcept
     m_pool = pool;
     m_grid = reinterpret_cast<TGridEntry*>(pool);
     m_cellCapacity = int32_t(poolSize / sizeof(TCell));
-    m_gridCapacity = int32_t(poolSize / sizeof(TGridEntry));
+    // The grid's entries, then one bit for each: 8 bytes and an eighth, and a word of rounding.
+    m_gridCapacity = int32_t((poolSize > 4 ? poolSize - 4 : 0) * 8 / 65);
+    m_gridUsed = reinterpret_cast<uint32_t*>(pool + size_t(m_gridCapacity) * sizeof(TGridEntry));
     m_bandSize = std::max(m_cellCapacity / 8, 1);
     Reset();
     }
@@ -127,6 +143,8 @@ void TAntiAliasRender::Reset() noexcept
     m_invalid = true;
     m_listMode = true;
     m_overflow = false;
+    m_counting = false;
+    m_countOnOverflow = false;
     m_bandSize = std::max(m_cellCapacity / 8, 1);
     }
 
@@ -176,12 +194,13 @@ void TAntiAliasRender::ConvertGlyph()
         const int32_t bottom = band == bandCount - 1 || int64_t(top) + m_bandSize > boxBottom ? boxBottom : top + m_bandSize;
         // Halving a band of at most 2^27 rows cannot nest deeper than the stack.
         int depth = 1;
-        m_bandStack[0] = TBand { top, bottom };
+        m_bandStack[0] = TBand { top, bottom, false };
         while (depth > 0)
             {
             const TBand current = m_bandStack[depth - 1];
             m_bandTop = current.top;
             m_bandBottom = current.bottom;
+            m_countOnOverflow = !current.counted;
             if (RenderBand())
                 {
                 if (m_cellCount)
@@ -196,27 +215,115 @@ void TAntiAliasRender::ConvertGlyph()
                 }
             if (current.bottom - current.top <= 1 || depth == KBandStackSize)
                 throw int(KPoolOverflow);
+            // Halving blindly would walk the whole path again for every half that still
+            // overflows; one walk that counts the cells of each row cuts bands that fit.
+            if (!current.counted && SplitCountedBand(depth))
+                continue;
             // The upper half is filled first, so rows still reach the raster in order.
             const int32_t middle = current.top + (current.bottom - current.top) / 2;
-            m_bandStack[depth - 1] = TBand { middle, current.bottom };
-            m_bandStack[depth++] = TBand { current.top, middle };
+            m_bandStack[depth - 1] = TBand { middle, current.bottom, current.counted };
+            m_bandStack[depth++] = TBand { current.top, middle, current.counted };
             }
         top = bottom;
         }
     }
 
-bool TAntiAliasRender::RenderBand() noexcept
+template<class P> unsigned TAntiAliasRender::SkipRun(const P* points, unsigned count) noexcept
+    {
+    // RenderLine only moves the pen for such lines; most of a long outline lies outside any one
+    // band, and taking its runs here saves a call per point.
+    const int32_t penRow = m_penY >> 6;
+    const bool above = penRow < m_bandTop;
+    if (!above && penRow < m_bandBottom)
+        return 0;
+    const auto beyond = [this, above](const P& point) { return above ? (point.y >> 6) < m_bandTop : (point.y >> 6) >= m_bandBottom; };
+    unsigned taken = 0;
+    while (taken < count)
+        {
+        const P& point = points[taken];
+        if constexpr (requires { point.type; })
+            if (point.type != PointType::KOnCurve)
+                {
+                // A cubic arc with all its points there is drawn as its chord, which only moves the
+                // pen too; one that closes the contour back to its start is left to the walk.
+                if (point.type != PointType::KCubicControl || count - taken < 3 || !beyond(point) || !beyond(points[taken + 1]) ||
+                    !beyond(points[taken + 2]))
+                    break;
+                taken += 3;
+                continue;
+                }
+        if (!beyond(point))
+            break;
+        taken++;
+        }
+    if (taken)
+        {
+        m_penX = points[taken - 1].x;
+        m_penY = points[taken - 1].y;
+        m_penRowTop = m_penY & ~63;
+        }
+    return taken;
+    }
+
+bool TAntiAliasRender::SplitCountedBand(int& depth) noexcept
+    {
+    const TBand band = m_bandStack[depth - 1];
+    const int64_t rows = int64_t(band.bottom) - band.top;
+    // The walk that overflowed has usually counted the rest of the band already.
+    if (!m_counting)
+        {
+        // One count per row where the cells would be.
+        if (rows > int64_t(m_cellCapacity) * int64_t(sizeof(TCell) / sizeof(int32_t)))
+            return false;
+        m_bandTop = band.top;
+        m_bandBottom = band.bottom;
+        RenderBand(true);
+        }
+    const int32_t* counts = reinterpret_cast<const int32_t*>(m_pool);
+
+    // From the top down, each band as many rows as fit the cell list or the grid. With no room
+    // left on the stack, the rest stays one band, halved if it does not fit.
+    const int room = KBandStackSize - depth + 1;
+    TBand bands[KBandStackSize];
+    int found = 0;
+    int32_t start = band.top;
+    int64_t cells = 0;
+    for (int32_t row = band.top; row < band.bottom && found < room - 1; row++)
+        {
+        const int32_t count = counts[row - band.top];
+        const bool fits = cells + count <= m_cellCapacity || (int64_t(row) + 1 - start) * m_boxWidth <= m_gridCapacity;
+        if (!fits && row > start)
+            {
+            bands[found++] = TBand { start, row, true };
+            start = row;
+            cells = 0;
+            }
+        cells += count;
+        }
+    if (found == 0)
+        return false;
+    bands[found++] = TBand { start, band.bottom, true };
+    depth--;
+    for (int i = found; i-- > 0;)
+        m_bandStack[depth++] = bands[i];
+    return true;
+    }
+
+bool TAntiAliasRender::RenderBand(bool counting) noexcept
     {
     m_cellCount = 0;
     m_invalid = true;
     m_overflow = false;
+    m_counting = counting;
     m_cover = m_area = 0;
     const int64_t gridCells = int64_t(m_bandBottom - m_bandTop) * m_boxWidth;
-    m_listMode = gridCells > m_gridCapacity;
-    if (!m_listMode)
+    m_listMode = counting || gridCells > m_gridCapacity;
+    if (counting)
+        std::memset(m_pool, 0, size_t(m_bandBottom - m_bandTop) * sizeof(int32_t));
+    else if (!m_listMode)
         {
         m_cellCount = int32_t(gridCells);
-        std::memset(static_cast<void*>(m_grid), 0, size_t(gridCells) * sizeof(TGridEntry));
+        std::memset(m_gridUsed, 0, size_t((gridCells + 31) / 32) * sizeof(uint32_t));
         }
 
     const MPath& path = *m_path;
@@ -237,7 +344,23 @@ bool TAntiAliasRender::RenderBand() noexcept
         }
     if (!m_overflow && !m_invalid && (m_cover | m_area))
         RecordCell();
-    return !m_overflow;
+    // A walk that turned to counting kept no cells.
+    return !m_overflow && m_counting == counting;
+    }
+
+bool TAntiAliasRender::CountKeptCells() noexcept
+    {
+    const int64_t rows = int64_t(m_bandBottom) - m_bandTop;
+    if (rows > KMaxOrderedRows || rows > int64_t(m_cellCapacity) * int64_t(sizeof(TCell) / sizeof(int32_t)))
+        return false;
+    int32_t counts[KMaxOrderedRows];
+    std::fill(counts, counts + rows, 0);
+    const TCell* cells = reinterpret_cast<const TCell*>(m_pool);
+    for (int32_t i = 0; i < m_cellCount; i++)
+        counts[cells[i].y]++;
+    std::memcpy(m_pool, counts, size_t(rows) * sizeof(int32_t));
+    m_counting = true;
+    return true;
     }
 
 int TAntiAliasRender::RecordCell() noexcept
@@ -246,17 +369,39 @@ int TAntiAliasRender::RecordCell() noexcept
     const int32_t y = m_row - m_bandTop;
     if (m_listMode)
         {
+        if (m_counting)
+            {
+            reinterpret_cast<int32_t*>(m_pool)[y]++;
+            return 0;
+            }
         if (m_cellCount >= m_cellCapacity)
             {
-            m_overflow = true;
-            return KPoolOverflow;
+            // The band will be cut to fit: the rest of the walk counts the cells of each row for it.
+            if (!m_countOnOverflow || !CountKeptCells())
+                {
+                m_overflow = true;
+                return KPoolOverflow;
+                }
+            reinterpret_cast<int32_t*>(m_pool)[y]++;
+            return 0;
             }
         reinterpret_cast<TCell*>(m_pool)[m_cellCount++] = TCell { x, y, int32_t(m_cover), int32_t(m_area) };
         return 0;
         }
-    TGridEntry& entry = m_grid[int64_t(y) * m_boxWidth + x + 1];
-    entry.cover = int32_t(uint32_t(entry.cover) + m_cover);
-    entry.area = int32_t(uint32_t(entry.area) + m_area);
+    const int64_t index = int64_t(y) * m_boxWidth + x + 1;
+    uint32_t& used = m_gridUsed[index >> 5];
+    const uint32_t bit = uint32_t(1) << (index & 31);
+    TGridEntry& entry = m_grid[index];
+    if (used & bit)
+        {
+        entry.cover = int32_t(uint32_t(entry.cover) + m_cover);
+        entry.area = int32_t(uint32_t(entry.area) + m_area);
+        }
+    else
+        {
+        used |= bit;
+        entry = TGridEntry { int32_t(m_cover), int32_t(m_area) };
+        }
     return 0;
     }
 
@@ -433,6 +578,15 @@ int TAntiAliasRender::RenderLine(int32_t x2, int32_t y2) noexcept
     int code;
     if (row1 == row2)
         {
+        // Most edges of a detailed outline stay in one cell: RenderScanLine's first case, here.
+        if ((x1 >> 6) == (x2 >> 6) && fy1 != fy2)
+            {
+            m_area += ((x1 & 63) + (x2 & 63)) * (fy2 - fy1);
+            m_cover += fy2 - fy1;
+            m_penX = x2;
+            m_penY = y2;
+            return 0;
+            }
         code = RenderScanLine(row1, x1, fy1, x2, fy2);
         if (code)
             return code;
@@ -844,18 +998,39 @@ void TAntiAliasRender::GraySweep(const uint16_t* order) noexcept
     FlushSpans();
     }
 
+int64_t TAntiAliasRender::NextUsedEntry(int64_t from, int64_t end) const noexcept
+    {
+    if (from >= end)
+        return end;
+    int64_t word = from >> 5;
+    const int64_t lastWord = (end - 1) >> 5;
+    uint32_t bits = m_gridUsed[word] & (~uint32_t(0) << (from & 31));
+    while (!bits)
+        {
+        if (++word > lastWord)
+            return end;
+        bits = m_gridUsed[word];
+        }
+    return std::min(end, (word << 5) + std::countr_zero(bits));
+    }
+
 void TAntiAliasRender::GraySweepIfNoSortNeeded() noexcept
     {
+    // Only entries with their bit set hold sums; a stroke's rows are mostly empty, and the bits
+    // pass over 32 empty entries at a time.
     const int32_t width = m_boxWidth;
     const int32_t rows = m_cellCount / width;
     for (int32_t y = 0; y < rows; y++)
         {
-        const TGridEntry* entries = m_grid + int64_t(y) * width;
+        const int64_t rowStart = int64_t(y) * width;
+        const int64_t rowEnd = rowStart + width;
+        const TGridEntry* entries = m_grid + rowStart;
         int64_t cover = 0;
         int32_t x = -1;   // relative column of the cell waiting for its successor; below -1 none
         int32_t pending = -1;
-        for (int32_t i = 0; i < width; i++)
+        for (int64_t index = NextUsedEntry(rowStart, rowEnd); index < rowEnd; index = NextUsedEntry(index + 1, rowEnd))
             {
+            const int32_t i = int32_t(index - rowStart);
             if (!(entries[i].cover | entries[i].area))
                 continue;
             if (pending >= 0)

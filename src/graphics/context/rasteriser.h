@@ -40,9 +40,10 @@ Fills paths with the non-zero winding rule, coverage saturating at full, by accu
 pixel cell the cover (the signed vertical extent of the edges in it) and the area they sweep.
 
 It works in a pool of bytes lent to it for its whole life and allocates nothing. A fill whose cells
-do not fit the pool is cut into horizontal bands, and a band that overflows is halved until it fits;
-a band of one row that still overflows ends the fill by throwing KPoolOverflow (an int, not a
-Result), after the rows above it have been drawn.
+do not fit the pool is cut into horizontal bands; a band that overflows counts its cells row by row
+and is cut into bands that fit (or, where it cannot count them, halved until it fits). A band of one
+row that still overflows ends the fill by throwing KPoolOverflow (an int, not a Result), after the
+rows above it have been drawn.
 
 A fill takes about 20 KB of stack for sorting. One fill at a time: an instance belongs to one thread.
 */
@@ -60,6 +61,14 @@ class TAntiAliasRender
         int32_t cover;
         int32_t area;
         };
+
+    /** The smallest pool whose grid holds a row of width pixels, however many edges cross it. */
+    static constexpr size_t PoolForOneRow(int64_t width) noexcept
+        {
+        // Each entry takes 8 bytes and a bit; the box adds a column, the word alignment up to 3
+        // bytes and the bits' rounding a word.
+        return size_t((width + 2) * 65 / 8 + 1 + 4 + 4);
+        }
 
     /** pool: at least 128 bytes, kept for the rasteriser's life. */
     TAntiAliasRender(uint8_t* pool, size_t poolSize) noexcept;
@@ -81,6 +90,13 @@ class TAntiAliasRender
     /** Sorts cells by row, then column. */
     static void QuickSort(TCell* cells, int count) noexcept;
 
+    /**
+    Takes the leading on-curve points (Point or OutlinePoint) whose lines to them lie in rows wholly
+    above the band, or wholly below it, with the pen's: the pen moves to the last of them, and
+    nothing else would have happened. Returns how many it took.
+    */
+    template<class P> unsigned SkipRun(const P* points, unsigned count) noexcept;
+
     private:
     /** A grid entry: the dense form of a band, one per cell of every row, including the extra left column. */
     struct TGridEntry
@@ -94,8 +110,21 @@ class TAntiAliasRender
 
     void ComputeCbox() noexcept;
     void ConvertGlyph();
-    /** Walks the whole path into the current band; false when the cells did not fit. */
-    bool RenderBand() noexcept;
+    /**
+    Walks the whole path into the current band; false when the cells did not fit. With counting,
+    nothing is kept: the pool gets the number of cells of each row of the band instead. A walk
+    allowed to count on overflow turns to counting when the cells run out, keeping the counts.
+    */
+    bool RenderBand(bool counting = false) noexcept;
+    /** Turns the cells kept so far into counts per row, for the walk to go on counting; false when the rows are too many. */
+    [[gnu::noinline]] bool CountKeptCells() noexcept;
+    /**
+    After the band at the top of the band stack overflowed: counts its cells row by row and puts
+    in its place bands that each fit the pool, the top one on top. False when it cannot (too many
+    rows for the counts, or no room on the stack), for the band to be halved instead. Counts the
+    cells itself unless the walk that overflowed did.
+    */
+    bool SplitCountedBand(int& depth) noexcept;
     /** Whether an arc with these extremes lies wholly above, below or right of the band. */
     bool OutsideBand(int32_t minY, int32_t maxY, int32_t minX) const noexcept;
     int RenderLine(int32_t x, int32_t y) noexcept;
@@ -107,6 +136,8 @@ class TAntiAliasRender
     /** Sweeps the cell list in row, then column order: the list's own, or through order when not null. */
     void GraySweep(const uint16_t* order) noexcept;
     void GraySweepIfNoSortNeeded() noexcept;
+    /** The first grid entry from from on, before end, whose bit is set; end if none. */
+    int64_t NextUsedEntry(int64_t from, int64_t end) const noexcept;
     /** One cell of the sweep at relative column x: its span and the run after it up to nextX (-1: to the box's right). */
     void SweepCell(int32_t x, int32_t y, int64_t cover, int32_t area, int32_t nextX) noexcept;
     void EmitSpan(int32_t x, int32_t y, int32_t length, int32_t coverage) noexcept;
@@ -123,6 +154,8 @@ class TAntiAliasRender
     int32_t m_cellCapacity;
     TGridEntry* m_grid;
     int32_t m_gridCapacity;
+    /** A bit for each grid entry, set once it holds a sum: a band clears only these, not the entries. */
+    uint32_t* m_gridUsed;
     int32_t m_cellCount = 0;
     int32_t m_boxLeft = 0;
     int32_t m_boxRight = 0;
@@ -152,12 +185,18 @@ class TAntiAliasRender
         {
         int32_t top;
         int32_t bottom;
+        /** Cut to fit by counting: if it overflows after all, it is halved. */
+        bool counted;
         };
     TBand m_bandStack[KBandStackSize];
     bool m_invalid = true;
     bool m_listMode = true;
     /** A cell of the current band could not be recorded; the band's walk is abandoned. */
     bool m_overflow = false;
+    /** The walk counts the cells of each row into the pool instead of keeping them. */
+    bool m_counting = false;
+    /** The band being walked may turn to counting when its cells run out. */
+    bool m_countOnOverflow = false;
     };
 
 } // namespace HalvorineCore

@@ -620,6 +620,49 @@ TEST(Rasteriser, TallShapesAreFilledInBandsInRowOrder)
     EXPECT_EQ(Fill(path, clip, 4 << 20).Pixels(), banded.Pixels());
     }
 
+TEST(Rasteriser, BandsAreCutToFitInFewWalks)
+    {
+    // A dot in every pixel of 200 columns and 400 rows: one cell each, 80,000 in all, twenty
+    // times the engine's list. Halving the box blindly takes 31 walks of the path (16 bands of 25
+    // rows and 15 that overflow); the first walk, once it overflows, counts the cells of each row
+    // instead, and cuts 10 bands of 40 rows, the most the grid holds.
+    class CountedWalks final: public MPath
+        {
+        public:
+        unsigned Contours() const override { return dots.Contours(); }
+        ContourView ContourByIndex(unsigned index) const override
+            {
+            walks += index == 0;
+            return dots.ContourByIndex(index);
+            }
+        bool MayHaveCurves() const override { return false; }
+
+        Outline dots;
+        mutable int walks = 0;
+        };
+    CountedWalks path;
+    for (int y = 0; y < 400; y++)
+        for (int x = 0; x < 200; x++)
+            path.dots.AppendContour() = MakeContour({ { x * 64 + 16, y * 64 + 16 }, { x * 64 + 48, y * 64 + 16 }, { x * 64 + 48, y * 64 + 48 } }, true);
+    const Rect clip(0, 0, 200, 400);
+    const ImageRaster raster = Fill(path, clip);
+    // One walk more finds the box.
+    EXPECT_EQ(path.walks, 12);
+    EXPECT_EQ(raster.Get(0, 0), raster.Get(199, 399));
+    EXPECT_EQ(Fill(path.dots, clip, 4 << 20).Pixels(), raster.Pixels());
+    }
+
+TEST(Rasteriser, CurvesFromAboveTheBandAreDrawnInIt)
+    {
+    // Every band below the top one starts its walk with the pen and both controls of the arc
+    // above it, and the arc's end below it: the arc crosses the band all the same.
+    Outline path;
+    path.AppendContour() = MakeContour({ { 0, 0 }, { 640, 0 }, { 1280, 0, PointType::KCubicControl }, { 1280, 0, PointType::KCubicControl },
+                                         { 640, 64 * 300 }, { 0, 64 * 300 } }, true);
+    const Rect clip(0, 0, 24, 310);
+    EXPECT_EQ(Fill(path, clip, 2048).Pixels(), Fill(path, clip, 4 << 20).Pixels());
+    }
+
 TEST(Rasteriser, QuadraticFlatnessDecidesTheSegments)
     {
     // d = 62: one straight segment; d = 64: halved once, at floor midpoints.

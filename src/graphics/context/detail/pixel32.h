@@ -22,6 +22,17 @@ inline void Store(uint8_t* aPixel, uint32_t aWord) noexcept
     std::memcpy(aPixel, &aWord, 4);
     }
 
+/** Whether the eight pixels from aPixels on all have alpha 0. */
+inline bool EightTransparent(const uint8_t* aPixels) noexcept
+    {
+    static constexpr uint8_t KAlphaBytes[8] = { 255, 0, 0, 0, 255, 0, 0, 0 };
+    uint64_t mask;
+    std::memcpy(&mask, KAlphaBytes, 8);
+    uint64_t words[4];
+    std::memcpy(words, aPixels, 32);
+    return !((words[0] | words[1] | words[2] | words[3]) & mask);
+    }
+
 /** Sets aCount pixels to one word, without reading them. */
 inline void Fill(uint8_t* aPixels, uint32_t aWord, int32_t aCount) noexcept
     {
