@@ -384,7 +384,9 @@ TEST(HttpLayerInit, DISABLED_KeepsTheFirstVm)
 TEST(HttpLayerInit, KeepsTheFirstVm)
     {
     int status = -1;
-    const std::string output = RunCommand("/proc/" + std::to_string(getpid()) + "/exe --gtest_also_run_disabled_tests "
+    // The child runs the one test whichever share of the program's tests this process runs.
+    const std::string output = RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE /proc/" +
+                                          std::to_string(getpid()) + "/exe --gtest_also_run_disabled_tests "
                                           "--gtest_filter=HttpLayerInit.DISABLED_KeepsTheFirstVm 2>&1", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
