@@ -44,9 +44,11 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
     const TNodeRef node = aNode->node;
     if (node->arcRecords.size() != node->arcs.size())
         {
-        node->arcRecords.resize(node->arcs.size());
+        // Kept only once every arc has read: a record that fails to read fails every query that reaches it.
+        std::vector<TArcRef> records(node->arcs.size());
         for (size_t i = 0; i < node->arcs.size(); i++)
-            node->arcRecords[i] = Arc(node->arcs[i], true);
+            records[i] = Arc(node->arcs[i], true);
+        node->arcRecords = std::move(records);
         }
     for (size_t i = 0; i < node->arcs.size(); i++)
         {
@@ -54,7 +56,11 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
         // The arcs the route points split are travelled as their parts.
         if (arcId == m_startArcId || arcId == m_endArcId)
             continue;
-        const TArcRef& arc = node->arcRecords[i];
+        // Temporary arcs are made anew for every query.
+        TArcRef temporary;
+        if (arcId <= KLastTemporaryArc)
+            temporary = Arc(arcId, true);
+        const TArc* arc = arcId <= KLastTemporaryArc ? temporary.get() : node->arcRecords[i].get();
         if (!arc)
             continue;
         const bool fromStart = arc->startNode == node->id;
