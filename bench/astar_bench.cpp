@@ -48,7 +48,6 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
                                          boost::property<boost::edge_weight_t, uint64_t>>;
 using BoostVertex = boost::graph_traits<BoostGraph>::vertex_descriptor;
 
-using Bidirectional = TDijkstra<GraphRouter, GraphRouter::Label, uint32_t, KNoArc>;
 
 /** A network with the router over it, the same graph for the peers, and the query pairs with their costs. */
 struct TNetwork: HalvorineBench::RouteQueries
@@ -170,15 +169,7 @@ void BM_RouteBoostDijkstra(benchmark::State& aState)
     std::vector<uint64_t> distance(boost::num_vertices(network.boost));
     RunQueries(aState, network, true, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
         {
-        try
-            {
-            boost::dijkstra_shortest_paths(network.boost, aFrom,
-                                           boost::distance_map(distance.data()).visitor(StopAtGoal<boost::default_dijkstra_visitor>(aTo, aSettled)));
-            }
-        catch (const HalvorineBench::RouteFound&)
-            {
-            }
-        return distance[aTo];
+        return HalvorineBench::BoostDijkstraCost(network.boost, distance, aFrom, aTo, aSettled);
         });
     }
 HALVORINE_BENCHMARK(BM_RouteBoostDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -228,13 +219,7 @@ void BM_RouteBidirectionalDijkstra(benchmark::State& aState)
     GraphRouter& graph = *network.twoWay;
     RunQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
         {
-        graph.NewSearch();
-        const GraphRouter::Label* meeting = nullptr;
-        Bidirectional::CalculateRoutesBidirectionally(graph, graph.Node(aFrom, true), graph.Node(aTo, false), meeting);
-        aSettled += graph.Settled();
-        if (!meeting)
-            return std::numeric_limits<uint64_t>::max();
-        return uint64_t(graph.Node(meeting->index, true)->cost) + graph.Node(meeting->index, false)->cost;
+        return HalvorineBench::BidirectionalDijkstraCost(graph, aFrom, aTo, aSettled);
         });
     }
 HALVORINE_BENCHMARK(BM_RouteBidirectionalDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);

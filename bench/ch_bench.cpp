@@ -43,7 +43,6 @@ namespace {
 
 constexpr size_t KChPairs = 64;
 
-using ChBidirectional = TDijkstra<GraphRouter, GraphRouter::Label, uint32_t, KNoArc>;
 
 /** A graph, its hierarchy in a map file, the peers' graphs and the query pairs with Boost's costs. */
 struct ChNetwork: HalvorineBench::RouteQueries
@@ -157,14 +156,7 @@ void BM_ChBoostDijkstra(benchmark::State& aState)
     std::vector<uint64_t> distance(boost::num_vertices(network.boost));
     RunRouteQueries(aState, network, true, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
         {
-        try
-            {
-            boost::dijkstra_shortest_paths(network.boost, aFrom, boost::distance_map(distance.data()).visitor(HalvorineBench::StopAtGoal<ChBoostGraph, boost::default_dijkstra_visitor>(aTo, aSettled)));
-            }
-        catch (const HalvorineBench::RouteFound&)
-            {
-            }
-        return distance[aTo];
+        return HalvorineBench::BoostDijkstraCost(network.boost, distance, aFrom, aTo, aSettled);
         });
     }
 HALVORINE_BENCHMARK(BM_ChBoostDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
@@ -175,13 +167,7 @@ void BM_ChBidirectionalDijkstra(benchmark::State& aState)
     GraphRouter& graph = *network.twoWay;
     RunRouteQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
         {
-        graph.NewSearch();
-        const GraphRouter::Label* meeting = nullptr;
-        ChBidirectional::CalculateRoutesBidirectionally(graph, graph.Node(aFrom, true), graph.Node(aTo, false), meeting);
-        aSettled += graph.Settled();
-        if (!meeting)
-            return std::numeric_limits<uint64_t>::max();
-        return uint64_t(graph.Node(meeting->index, true)->cost) + graph.Node(meeting->index, false)->cost;
+        return HalvorineBench::BidirectionalDijkstraCost(graph, aFrom, aTo, aSettled);
         });
     }
 HALVORINE_BENCHMARK(BM_ChBidirectionalDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);

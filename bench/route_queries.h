@@ -5,10 +5,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+
+#include "routing/algorithms/dijkstra.h"
+#include "routing/algorithms/graph_router.h"
 
 namespace HalvorineBench {
 
@@ -71,5 +76,33 @@ template <class TGraph, class TVisitor> class StopAtGoal: public TVisitor
     Vertex iGoal;
     uint64_t* iSettled;
     };
+
+/** The cost from aFrom to aTo by Boost's Dijkstra, stopped once aTo is settled; aDistance is as long as the graph has vertices. */
+template <class TGraph> uint64_t BoostDijkstraCost(const TGraph& aGraph, std::vector<uint64_t>& aDistance, uint32_t aFrom, uint32_t aTo,
+                                                  uint64_t& aSettled)
+    {
+    try
+        {
+        boost::dijkstra_shortest_paths(aGraph, aFrom,
+                                       boost::distance_map(aDistance.data()).visitor(StopAtGoal<TGraph, boost::default_dijkstra_visitor>(aTo, aSettled)));
+        }
+    catch (const RouteFound&)
+        {
+        }
+    return aDistance[aTo];
+    }
+
+/** The cost from aFrom to aTo by the shared search's bidirectional Dijkstra over aGraph; the largest value for none. */
+inline uint64_t BidirectionalDijkstraCost(HalvorineTest::GraphRouter& aGraph, uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
+    {
+    using Search = HalvorineCore::TDijkstra<HalvorineTest::GraphRouter, HalvorineTest::GraphRouter::Label, uint32_t, HalvorineTest::KNoArc>;
+    aGraph.NewSearch();
+    const HalvorineTest::GraphRouter::Label* meeting = nullptr;
+    Search::CalculateRoutesBidirectionally(aGraph, aGraph.Node(aFrom, true), aGraph.Node(aTo, false), meeting);
+    aSettled += aGraph.Settled();
+    if (!meeting)
+        return std::numeric_limits<uint64_t>::max();
+    return uint64_t(aGraph.Node(meeting->index, true)->cost) + aGraph.Node(meeting->index, false)->cost;
+    }
 
 } // namespace HalvorineBench
