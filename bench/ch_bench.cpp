@@ -120,12 +120,11 @@ ChNetwork& Gothenburg()
         {
         network.label = "Gothenburg";
         const std::unique_ptr<CMemoryMapDataBase> roads = OsmNetworkMemoryMap();
+        // The network's arcs and their words are the same whatever the router's profile.
+        AStar::CRouter astar(nullptr, { roads.get() }, false, nullptr);
+        network.graph = ChGraphOfNetwork(astar);
         RouteProfile shortest(RouteProfileType::KCar);
         shortest.shortest = true;
-        AStar::CRouter astar(nullptr, { roads.get() }, false, nullptr);
-        astar.profile = shortest;
-        astar.SetProfileInternal();
-        network.graph = ChGraphOfNetwork(astar);
         Build(network, shortest);
         }
     return network;

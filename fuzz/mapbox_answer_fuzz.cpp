@@ -11,18 +11,10 @@
 #include "routing/mapbox_router.h"
 #include "routing/route.h"
 #include "routing/routing_view.h"
+#include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;
-
-namespace {
-
-void Check(bool condition)
-    {
-    if (!condition)
-        __builtin_trap();
-    }
-
-} // namespace
+using HalvorineTest::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {

@@ -236,6 +236,19 @@ void RouteBuilder::Append(const Route& aRoute)
     m_route.m_endExtension = aRoute.m_endExtension;
     }
 
+int RouteBuilder::NextLeg(Contour& aLastPath) const
+    {
+    aLastPath = Contour();
+    if (m_route.Segments().empty())
+        return 0;
+    const RouteSegment& last = *m_route.Segments().back();
+    aLastPath.SetClosed(last.path.Closed());
+    aLastPath.Reserve(last.path.Points());
+    for (unsigned i = 0; i < last.path.Points(); i++)
+        aLastPath.AppendPointEvenIfSame(last.path.Point(i));
+    return last.section + 1;
+    }
+
 void RouteBuilder::SetStartExtension(const RouteExtension& aExtension)
     {
     m_route.m_startExtension = aExtension;

@@ -47,6 +47,12 @@ class RouteBuilder
     totals and end extension. Throws KErrorOverflow when the last leg's number is the largest there is.
     */
     void Append(const Route& aRoute);
+    /**
+    The number of the leg a router appends next: one above the last segment's, 0 for an empty
+    route. aLastPath receives the last segment's path, from which the leg's first turn is made;
+    it is emptied for an empty route.
+    */
+    int NextLeg(Contour& aLastPath) const;
     /** The road beyond the route's start, running towards it; a router sets it with the first leg. */
     void SetStartExtension(const RouteExtension& aExtension);
     /** The road beyond the route's end, running away from it; each leg replaces the last one's. */

@@ -82,15 +82,7 @@ void CRouter::AppendRoute(Route& aRoute)
     builder.SetEndExtension(Extension(m_routeNodes[n - 1], m_routeNodes[n - 2]));
 
     Contour previous;
-    int section = 0;
-    if (!firstLeg)
-        {
-        const RouteSegment& last = *aRoute.Segments().back();
-        previous.SetClosed(last.path.Closed());
-        for (unsigned i = 0; i < last.path.Points(); i++)
-            previous.AppendPointEvenIfSame(last.path.Point(i));
-        section = last.section + 1;
-        }
+    const int section = builder.NextLeg(previous);
 
     // A start laid back along the heading begins with a metre of access arc, which makes no
     // stretch of its own unless it is most of a short route.

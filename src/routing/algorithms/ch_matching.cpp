@@ -117,9 +117,7 @@ TArcRef CContractionHierarchyRouterForProfile::NearestArc(const RoutePointIntern
         {
         const ContourView contour = winnerObject->ContourByIndex(0);
         aGeometry = Contour(contour.Closed());
-        aGeometry.Reserve(contour.Points());
-        for (unsigned i = 0; i < contour.Points(); i++)
-            aGeometry.AppendPointEvenIfSame(contour.Point(i));
+        aGeometry.AppendContour(contour);
         }
     else
         aGeometry = m_temporaryContours[size_t(winner)];

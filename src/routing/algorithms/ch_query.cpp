@@ -4,11 +4,13 @@
 #include "routing/algorithms/ch_router.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "core/result.h"
 #include "mapdata/map_object.h"
+#include "routing/algorithms/detail/reversed_contour.h"
 #include "routing/algorithms/dijkstra.h"
 #include "routing/junction.h"
 #include "routing/road_type.h"
@@ -21,7 +23,6 @@ namespace {
 
 // No route unpacks into more arcs than this: stored data that goes beyond it loops.
 constexpr size_t KMaxExpansions = size_t(1) << 24;
-constexpr double KMetresPerSecondPerKph = 0.2777777777777778;
 
 /** Whether all the points are one point: an approach arc of no length. */
 bool ZeroLength(const Contour& aGeometry)
@@ -250,13 +251,7 @@ void CContractionHierarchyRouterForProfile::AppendRouteArc(const TArcRef& aArc, 
     routeArc.geometry = aArc->GetContour(*this);
     const Contour& geometry = routeArc.geometry;
     if (geometry.Points() && (geometry.Point(0).x != from->x || geometry.Point(0).y != from->y || geometry.Point(0).type != PointType::KOnCurve))
-        {
-        Contour reversed(geometry.Closed());
-        reversed.Reserve(geometry.Points());
-        for (unsigned i = geometry.Points(); i-- > 0;)
-            reversed.AppendPointEvenIfSame(geometry.Point(i));
-        routeArc.geometry = std::move(reversed);
-        }
+        routeArc.geometry = ReversedContour(geometry);
     routeArc.from = std::move(from);
     }
 
@@ -266,15 +261,7 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
         return;
     RouteBuilder builder(aRoute);
     Contour previous;
-    int section = 0;
-    if (!aRoute.Segments().empty())
-        {
-        const RouteSegment& last = *aRoute.Segments().back();
-        previous.SetClosed(last.path.Closed());
-        for (unsigned i = 0; i < last.path.Points(); i++)
-            previous.AppendPointEvenIfSame(last.path.Point(i));
-        section = last.section + 1;
-        }
+    const int section = builder.NextLeg(previous);
     // The approach arcs of a route point on or beside its road have no length: no stretch of their own.
     size_t first = 0;
     size_t end = m_routeArcs.size();
@@ -305,19 +292,9 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
             destination = String(road->StringAttributes().Attribute(String("_d")));
             featureInfo = road->FeatureInfo();
             }
-        double time = 0;
-        if (arc.length > 0)
-            {
-            const unsigned row = TExtendedRoadType(arc.featureInfo).WeightIndex();
-            const double speed = row < profileInternal.weights.size() ? profileInternal.weights[row].speed : 0;
-            if (speed <= 0)
-                time = KImpassableTime;
-            else
-                {
-                const unsigned limit = arc.featureInfo.SpeedLimit();
-                time = arc.length / ((limit != 0 && limit < speed ? limit : speed) * KMetresPerSecondPerKph);
-                }
-            }
+        // The hierarchy was made without dynamic information, which therefore never applies to its arcs.
+        const double time = profileInternal.ArcTime(nullptr, TExtendedRoadType(arc.featureInfo),
+                                                    int32_t(std::min<uint32_t>(arc.length, INT32_MAX)), true);
         builder.AppendSegment(junction, turn.junctionName, turn.junctionRef, geometry, name, ref, destination, featureInfo, double(arc.length),
                               time, section);
         previous = geometry;

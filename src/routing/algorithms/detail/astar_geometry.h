@@ -3,18 +3,9 @@
 
 #include "geometry/path.h"
 #include "routing/algorithms/astar_network.h"
+#include "routing/algorithms/detail/reversed_contour.h"
 
 namespace HalvorineCore::AStar {
-
-/** The points in reverse order, the closed flag kept. */
-inline Contour ReversedContour(const Contour& aContour)
-    {
-    Contour reversed(aContour.Closed());
-    reversed.Reserve(aContour.Points());
-    for (unsigned i = aContour.Points(); i-- > 0;)
-        reversed.AppendPointEvenIfSame(aContour.Point(i));
-    return reversed;
-    }
 
 /**
 The arc's points running away from the node at aFrom: in stored order when the first of them is
