@@ -28,20 +28,36 @@ const std::string& EmptyStyleSheetText()
     }
 
 /**
-The navigator of the framework destroyed last: it stays until the next framework with a navigator
-goes, or the library is unloaded. It was stopped before it came here, so it calls nobody.
+The navigator of the framework destroyed last: it stays, with its route server's worker, until
+the next framework with a navigator goes, or the library is unloaded. It was stopped before it
+came here, so it calls nobody.
 */
-std::mutex TheParkedNavigatorMutex;
-std::unique_ptr<CNavigator> TheParkedNavigator;
+class TParkingSlot
+    {
+    public:
+    std::mutex mutex;
+    std::unique_ptr<CNavigator> navigator;
+    };
+
+/**
+Made on first use, after the maps, engines and caches that a parked navigator holds on to, so that
+at exit it goes before them.
+*/
+TParkingSlot& TheParkingSlot()
+    {
+    static TParkingSlot TheSlot;
+    return TheSlot;
+    }
 
 void ParkNavigator(std::unique_ptr<CNavigator> aNavigator)
     {
+    TParkingSlot& slot = TheParkingSlot();
     std::unique_ptr<CNavigator> previous;
         {
-        std::lock_guard lock(TheParkedNavigatorMutex);
-        previous = std::exchange(TheParkedNavigator, std::move(aNavigator));
+        std::lock_guard lock(slot.mutex);
+        previous = std::exchange(slot.navigator, std::move(aNavigator));
         }
-    // The previous one goes outside the lock: its destructor may join a thread.
+    // The previous one goes outside the lock: its destructor joins its worker.
     }
 
 } // namespace
@@ -65,6 +81,8 @@ Framework::~Framework()
         m_map_data_set->OnFrameworkDestroyed();
     if (m_navigator)
         {
+        // Its worker goes on routing after this framework has gone: stopped, the navigator
+        // reports what comes of that to nobody.
         m_navigator->Stop();
         ParkNavigator(std::move(m_navigator));
         }

@@ -28,6 +28,7 @@
 #include "mapdata/dataset/tile_param.h"
 #include "mapdata/feature_info.h"
 #include "navigation/navigator.h"
+#include "routing/route_param.h"
 #include "routing/route_profile.h"
 
 namespace HalvorineCore {
@@ -62,6 +63,7 @@ class PerspectiveParam;
 class PositionedBitmap;
 class StyleSheetData;
 class TileBitmapParam;
+class TimeAndDistanceMatrix;
 class Transform3D;
 class ViewState;
 class WritableCoordSet;
@@ -195,6 +197,92 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     own OnRoute, OnRouteAsync, OnTurn and OnState.
     */
     MNavigatorObserver& NavigatorObserver() { return m_navigator_reports; }
+
+    // The navigator, the router and route profiles (framework_routing_profiles.cpp). Every
+    // routing and navigation call makes the navigator first; queries make none and answer 0.
+
+    /**
+    Makes the navigator unless there is one: it searches this framework's map and routes, on its
+    route server's worker, over the map of a copy of this framework made for it, with the
+    preferred router, the navigator parameters, the route profile, the locale and the units.
+    Throws the failure to make the copy.
+    */
+    void CreateNavigator();
+    /** Deletes the navigator (and its route) when the type differs from the one in use. */
+    void SetPreferredRouterType(RouterType aType);
+    RouterType PreferredRouterType() const { return m_preferred_router_type; }
+    /** The type of the navigator's router; 0 without a navigator or before the routing data is read. */
+    RouterType ActualRouterType() const;
+    /**
+    Routes with the profile from now on, and sets the style-sheet variable ROUTE_PROFILE to its
+    name. KErrorUnimplemented, changing nothing, when the routing data has profiles of its own.
+    */
+    Result SetRouteProfile(const HalvorineCore::RouteProfile& aProfile);
+    Result SetRouteProfileType(RouteProfileType aType);
+    const HalvorineCore::RouteProfile& RouteProfile() const { return m_route_profile; }
+    /** The profiles stored with the routing data; none when it takes any profile. */
+    uint32_t BuiltInRouteProfileCount();
+    /** Null beyond the count. */
+    const HalvorineCore::RouteProfile* BuiltInRouteProfile(uint32_t aIndex);
+    /** Routes with a stored profile from now on; KErrorInvalidParameter beyond the count. */
+    Result SetBuiltInRouteProfile(uint32_t aIndex);
+    uint32_t BuiltInRouteProfileIndex() const;
+    /** Reads the routing data now, on the route server's worker, rather than at the first route. */
+    Result LoadNavigationData();
+    bool NavigationDataHasGradients() const;
+    /** Search steps of the last route calculation. */
+    int32_t RouteCalculationCost() const;
+
+    // Routes (framework_routing.cpp): the routes come back to the caller, leaving the route in
+    // use alone. Route points in any coordinate type are matched with their own matching values,
+    // where not 0, and else with the framework's, normalised.
+
+    /**
+    The points in map coordinates, rounded, with headings brought into [0, 360) and their
+    matching values filled in. Throws a failure to convert.
+    */
+    std::vector<RoutePointInternal> CreateRoutePointArray(const RouteCoordSet& aPoints) const;
+    /** The route through the points in order; null with the failure in aResult. */
+    std::unique_ptr<HalvorineCore::Route> CreateRoute(Result& aResult, const HalvorineCore::RouteProfile& aProfile,
+                                                      const RouteCoordSet& aPoints);
+    std::unique_ptr<HalvorineCore::Route> CreateRoute(Result& aResult, const HalvorineCore::RouteProfile& aProfile,
+                                                      const CoordSet& aPoints, CoordType aType);
+    /** The route through the points in the order of least cost, keeping the first and last where fixed. */
+    std::unique_ptr<HalvorineCore::Route> CreateBestRoute(Result& aResult, const HalvorineCore::RouteProfile& aProfile,
+                                                          const RouteCoordSet& aPoints, bool aStartFixed, bool aEndFixed,
+                                                          uint32_t aIterations);
+    std::unique_ptr<HalvorineCore::Route> CreateBestRoute(Result& aResult, const HalvorineCore::RouteProfile& aProfile,
+                                                          const CoordSet& aPoints, CoordType aType, bool aStartFixed, bool aEndFixed,
+                                                          uint32_t aIterations);
+    /**
+    Queues the route on the route server's worker, which calls aCallback there with the result
+    and the route (null on failure). aOverride drops the routes queued this way before. The
+    result tells only whether the route was queued; when it was not, aCallback is not called.
+    */
+    Result CreateRouteAsync(std::function<void(Result, std::unique_ptr<HalvorineCore::Route>)> aCallback,
+                            const HalvorineCore::RouteProfile& aProfile, const RouteCoordSet& aPoints, bool aOverride);
+    Result CreateBestRouteAsync(std::function<void(Result, std::unique_ptr<HalvorineCore::Route>)> aCallback,
+                                const HalvorineCore::RouteProfile& aProfile, const RouteCoordSet& aPoints, bool aStartFixed, bool aEndFixed,
+                                uint32_t aIterations, bool aOverride);
+    /** The route of route XML or GPX given as text (starting with "<") or as a file name. */
+    std::unique_ptr<HalvorineCore::Route> CreateRouteFromXml(Result& aResult, const HalvorineCore::RouteProfile& aProfile,
+                                                             const String& aText);
+    /** The route's instructions in the framework's language and units. */
+    String RouteInstructions(const HalvorineCore::Route& aRoute) const;
+    /**
+    The area reachable from the point within aLimit, seconds when aLimitIsTime and else metres,
+    with the navigator's profile when aProfile is null: a closed geometry in map coordinates.
+    */
+    Geometry Range(Result& aResult, const HalvorineCore::RouteProfile* aProfile, double aX, double aY, CoordType aType, double aLimit,
+                   bool aLimitIsTime);
+    /** Times and distances from every point of aFrom to every point of aTo; empty on failure. */
+    HalvorineCore::TimeAndDistanceMatrix TimeAndDistanceMatrix(Result& aResult, const std::vector<Point2<double>>& aFrom,
+                                                               const std::vector<Point2<double>>& aTo, CoordType aType,
+                                                               std::function<void(double, double)>* aProgress);
+    /** Whether every point can reach every other; aGroups, when given, gets the router's group of each point. */
+    bool MutuallyAccessible(Result& aResult, const std::vector<Point2<double>>& aPoints, CoordType aType, std::vector<uint32_t>* aGroups);
+    /** What the last route or matrix made synchronously cost. */
+    HalvorineCore::RouteCreationData RouteCreationData() const { return m_route_creation_data; }
 
     // Map data (framework_map_data.cpp). Handles: 65536 the main map, 65537 (or 0) the in-memory
     // map, then the maps loaded later.
@@ -808,15 +896,19 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     /** Guards m_observers alone; no observer is called under it. */
     mutable std::mutex m_observer_mutex;
     std::vector<std::weak_ptr<MFrameworkObserver>> m_observers;
-    std::vector<RouteProfile> m_built_in_profiles;
+    std::vector<HalvorineCore::RouteProfile> m_built_in_profiles;
     bool m_built_in_profiles_valid = false;
     std::weak_ptr<Legend> m_turn_instructions;
     NavigatorTurn m_first_turn;
     NavigatorTurn m_second_turn;
     NavigatorTurn m_continuation_turn;
     NavigationState m_navigation_state = NavigationState::KNoRoute;
-    NavigatorParam m_navigator_param { 4, 20, 30, true };
-    RouteProfile m_route_profile { RouteProfileType::KCar };
+    NavigatorParam m_navigator_param;
+    HalvorineCore::RouteProfile m_route_profile { RouteProfileType::KCar };
+    /** How route points are matched to roads where they do not say; all 0 for the defaults. */
+    LocationMatchParam m_location_match_param;
+    /** Of the last route or matrix made synchronously. */
+    HalvorineCore::RouteCreationData m_route_creation_data;
     Point2<double> m_vehicle_pos_offset;
     std::shared_ptr<CTileServer> m_tile_server;
     int32_t m_tile_over_size_zoom_levels = 1;

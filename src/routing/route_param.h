@@ -58,6 +58,15 @@ class RoutePointInternal
     void Read(InputStream& aStream);
     };
 
+/** What one route creation cost: seconds spent on legs and on building the route, and four counters of the router's. */
+class RouteCreationData
+    {
+    public:
+    double calculationSeconds = 0;
+    double buildSeconds = 0;
+    uint32_t counters[4] = { };
+    };
+
 /**
 A route request. The binary form (version 2) is the body of the map server's route query; it is
 exchanged, never stored. Varints are base-128, low group first; doubles big-endian IEEE.

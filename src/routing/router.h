@@ -15,6 +15,7 @@
 #include "geometry/point.h"
 #include "mapdata/map_object.h"
 #include "routing/profile_internal.h"
+#include "routing/route_param.h"
 #include "routing/route_profile.h"
 #include "routing/router_type.h"
 
@@ -27,15 +28,6 @@ class LRPoint;
 class Route;
 class RoutePointInternal;
 class Turn;
-
-/** What one route creation cost: seconds spent on legs and on building the route, and four counters of the router's. */
-class RouteCreationData
-    {
-    public:
-    double calculationSeconds = 0;
-    double buildSeconds = 0;
-    uint32_t counters[4] = { };
-    };
 
 namespace Router {
 

@@ -150,11 +150,10 @@ class OpenFramework: public HalvorineCore::Framework
         return (aFramework.*&OpenFramework::m_observers).size();
         }
 
-    /** A navigator observed by this framework, as the first routing call would make it. */
+    /** The navigator, made as the first routing call makes it. */
     HalvorineCore::CNavigator& MakeNavigator()
         {
-        m_navigator = std::make_unique<HalvorineCore::CNavigator>();
-        m_navigator->SetObserver(&NavigatorObserver());
+        CreateNavigator();
         return *m_navigator;
         }
     };

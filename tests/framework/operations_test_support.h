@@ -78,11 +78,14 @@ class OpsFramework: public HalvorineCore::Framework
     const HalvorineCore::CMapObjectEditor* EditorForTest() const { return m_object_editor.get(); }
     void DropEditor() { m_object_editor.reset(); }
     HalvorineCore::CMapDrawParam* DrawParamForTest() { return m_draw_param.get(); }
-    /** A navigator observed by this framework, as the first routing call would make it. */
+    /**
+    A navigator observed by this framework, as the first routing call would make it, but routing
+    on the framework's own map: the test database has no copy for another thread.
+    */
     HalvorineCore::CNavigator& MakeNavigator()
         {
-        m_navigator = std::make_unique<HalvorineCore::CNavigator>();
-        m_navigator->SetObserver(this);
+        m_navigator = std::make_unique<HalvorineCore::CNavigator>(m_map, m_map, m_preferred_router_type);
+        m_navigator->SetObserver(&NavigatorObserver());
         return *m_navigator;
         }
     /** Perspective on or off with the default camera. */

@@ -18,6 +18,7 @@ TEST(LocationMatchParam, Normalize)
         { { 1, 0.1, 5 }, { 1, 0.1, 5 } },
         { { 12.5, 45, 250 }, { 12.5, 45, 250 } },
         { { -3, -1, -100 }, { 1, 0.1, 5 } },
+        { { -3, 200, 2 }, { 1, 90, 5 } },
         // A NaN matches no road: it becomes the tightest value.
         { { nan, nan, nan }, { 1, 0.1, 5 } },
         };
