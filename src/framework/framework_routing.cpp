@@ -151,6 +151,16 @@ Result Framework::CreateBestRouteAsync(std::function<void(Result, std::unique_pt
         });
     }
 
+std::unique_ptr<Route> Framework::CreateRouteFromXml(Result& aResult, const HalvorineCore::RouteProfile& aProfile, const String& aText)
+    {
+    aResult = KErrorNone;
+    return Outcome(aResult, [&]
+        {
+        CreateNavigator();
+        return m_navigator->CreateRouteFromXml(aProfile, aText);
+        });
+    }
+
 String Framework::RouteInstructions(const HalvorineCore::Route& aRoute) const
     {
     return aRoute.Instructions(*m_map, m_locale.c_str(), m_metric_units, false);

@@ -7,6 +7,7 @@
 
 #include "mapdata/database/map_database.h"
 #include "navigation/nearby_object_manager.h"
+#include "navigation/route_from_file.h"
 #include "render/map.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"
@@ -119,6 +120,16 @@ void CNavigator::CreateRouteAsync(const RouteParam& aParam, std::function<void(R
                                   bool aOverride)
     {
     m_routeServer->CreateRouteAsync(aParam, std::move(aCallback), aOverride, true);
+    }
+
+std::unique_ptr<Route> CNavigator::CreateRouteFromXml(const RouteProfile& aProfile, const String& aText)
+    {
+    return Navigation::CreateRouteFromXml(*m_routeServer, *m_map, m_locale, aProfile, aText);
+    }
+
+std::unique_ptr<Route> CNavigator::CreateRouteFromGpx(const RouteProfile& aProfile, InputStream& aInput)
+    {
+    return Navigation::CreateRouteFromGpx(*m_routeServer, *m_map, m_locale, aProfile, aInput);
     }
 
 // The route in use.

@@ -162,6 +162,14 @@ class CNavigator
     void CreateRouteAsync(const RouteParam& aParam, std::function<void(Result, std::unique_ptr<HalvorineCore::Route>)> aCallback,
                           bool aOverride);
 
+    /**
+    The route stored in route XML or GPX, given as the document (starting with "<") or the name
+    of a file, on the navigator's roads and in its language.
+    */
+    std::unique_ptr<HalvorineCore::Route> CreateRouteFromXml(const RouteProfile& aProfile, const String& aText);
+    /** A route through the navigator's roads that follows the GPX document's route or track. */
+    std::unique_ptr<HalvorineCore::Route> CreateRouteFromGpx(const RouteProfile& aProfile, InputStream& aInput);
+
     // The route in use.
 
     /** Routes from aStart to aEnd and makes the route the one in use (CreateRoute()). */

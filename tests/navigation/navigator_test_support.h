@@ -15,6 +15,7 @@
 #include "navigation/navigator.h"
 #include "render/map.h"
 #include "routing/route.h"
+#include "routing/router_type.h"
 #include "support/osm_route_map.h"
 
 namespace HalvorineTest {

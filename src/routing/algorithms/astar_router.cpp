@@ -421,7 +421,9 @@ std::vector<uint32_t> CRouter::TimeAndDistanceMatrix(const std::vector<Point>& a
                                                      const LocationMatchParam& aMatchParam, std::function<void(double, double)>*)
     {
     std::vector<uint32_t> result(aFrom.size() * aTo.size() * 2, 0xFFFFFFFF);
-    // Snapping to the nearest node splits no arc, so the targets outlive each row's clearing.
+    // Snapping to the nearest node splits no arc, so the targets outlive each row's clearing; but
+    // a node that a range or route split into an arc would not, and a target may snap to it.
+    ClearRoute();
     std::vector<CNode*> targets;
     targets.reserve(aTo.size());
     for (const Point& to: aTo)
