@@ -274,20 +274,13 @@ for (let line = 0; line < 300; line++) {
     console.log(text + '\t' + polyline.decode(text).map(p => p[0] + ',' + p[1]).join(';'));
 }
 )";
-    const TemporaryFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.Ok());
     int status = -1;
-    const std::string output = RunCommand("node '" + scriptFile.Path() + "'", &status);
+    const std::string output = RunNodeScript(script, std::string(), &status);
     ASSERT_EQ(status, 0) << output << " (is " << module << " there? run scripts/install-test-deps.sh)";
-    std::istringstream lines(output);
-    std::string line;
     int count = 0;
-    while (std::getline(lines, line))
+    for (const auto& [encoded, decoded]: TabSeparatedLines(output))
         {
-        const size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        const std::string encoded = line.substr(0, tab);
-        std::istringstream theirs(line.substr(tab + 1));
+        std::istringstream theirs(decoded);
         const Contour ours = router.DecodePolyline(encoded.c_str());
         size_t i = 0;
         std::string pair;

@@ -1,11 +1,12 @@
 // Test support: running the independent tools the tests compare against (cs2cs, GeodSolve,
-// Planimeter, fribidi, python3, base64) through a shell, with input passed in temporary files.
+// Planimeter, fribidi, python3, base64, node) through a shell, with input passed in temporary files.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -72,6 +73,33 @@ inline std::string RunTool(const std::string& command, const std::string& input,
         return std::string();
         }
     return RunCommand(command + " < " + file.Path(), status);
+    }
+
+/** Runs a Node.js script with input on its standard input; status as for RunCommand. */
+inline std::string RunNodeScript(const std::string& script, const std::string& input, int* status = nullptr)
+    {
+    const TemporaryFile file(script);
+    if (!file.Ok())
+        {
+        if (status)
+            *status = -1;
+        return std::string();
+        }
+    return RunTool("node '" + file.Path() + "'", input, status);
+    }
+
+/** The lines of a tool's output split at their first tab; a line without one gives an empty second part. */
+inline std::vector<std::pair<std::string, std::string>> TabSeparatedLines(const std::string& output)
+    {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        {
+        const size_t tab = line.find('\t');
+        lines.emplace_back(line.substr(0, tab), tab == std::string::npos ? std::string() : line.substr(tab + 1));
+        }
+    return lines;
     }
 
 /** The lines of a tool's output, each split into the numbers it begins with. */

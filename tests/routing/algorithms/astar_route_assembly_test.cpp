@@ -156,7 +156,7 @@ TEST(AStarRouteAssembly, GeometryArcsAndTheLocationReferenceCheck)
         {
         LRPoint reference;
         reference.distanceToNextPoint = c.distance;
-        reference.lowestFunctionalRoadClassToNextPoint = c.lowestClass;
+        reference.lowestFunctionalRoadClassToNextPoint = LRFunctionalRoadClass(c.lowestClass);
         Contour ignored;
         EXPECT_EQ(ResultOf([&] { a.router->AppendRouteGeometry(ignored, nullptr, &reference); }), c.result) << c.distance << " " << c.lowestClass;
         }
