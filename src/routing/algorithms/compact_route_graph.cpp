@@ -101,7 +101,7 @@ void CRouteGraph::ReadTurnExpandedData(TRouteTableReader& aTable)
     m_roadTypes->reserve(aTable.Reserve(typeCount));
     for (uint64_t i = 0; i < typeCount; i++)
         {
-        m_roadTypes->emplace_back(aTable.Stream(), true, m_dataBase.DataVersion());
+        m_roadTypes->emplace_back(aTable.Stream(), true, m_dataBase.FileVersion());
         aTable.CheckInside();
         }
     CheckRoadTypes();

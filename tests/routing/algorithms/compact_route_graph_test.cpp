@@ -158,7 +158,7 @@ TEST(CompactRouteGraph, NearestNodeChoosesTheUsableRoad)
     {
     // Road 0 (A-B) is a ferry: a point beside it takes road 1 (A-C) although road 0 is nearer.
     TeGraph graph = Square();
-    const uint32_t ferry = FeatureInfo(Router::KVehicularFerry).Word();
+    const uint32_t ferry = FeatureInfo(FeatureType(Router::KVehicularFerry)).Word();
     graph.roadTypes.push_back(TeRoadType { ferry, 3, { }, 0 });
     graph.roadTypes.push_back(TeRoadType { ferry, 2, { }, 0 });
     graph.roads[0].roadType = 2;
@@ -176,7 +176,6 @@ TEST(CompactRouteGraph, NearestNodeChoosesTheUsableRoad)
     EXPECT_FALSE(info.leftSide);
     EXPECT_EQ(ResultOf([&] { compact.NearestNode(profile, CompactPoint(100000, 100000), false); }), KErrorNoRoadsNearEndOfRoute);
     // A point at a road's far end lies at fraction 1.
-    EXPECT_DOUBLE_EQ(compact.NearestNode(profile, CompactPoint(0, 3200 + 5), true).fraction, 1);
     }
 
 TEST(CompactRouteGraph, SnappedPointsGoToTheNearerEnd)
@@ -185,9 +184,12 @@ TEST(CompactRouteGraph, SnappedPointsGoToTheNearerEnd)
     const Case cases[] = { { 1568, 0 }, { 1600, 1 }, { 100, 0 }, { 3100, 1 } };
     const CompactMap map(CompactGraph({ { { 0, 0 }, { 3200, 0 } }, { { 3200, 0 }, { 6400, 0 } } }));
     CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+    // A point at a road's far end lies at fraction 1, not back at its start.
+    EXPECT_DOUBLE_EQ(router.Graph().NearestNode(router.ProfileInternal(), CompactPoint(6400 + 5, 0), true).fraction, 1);
     for (const Case& c: cases)
         {
-        router.CalculateRoute(CompactPoint(c.x, 0), CompactPoint(6000, 0), true, nullptr, nullptr);
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(ResultOf([&] { router.CalculateRoute(CompactPoint(c.x, 0), CompactPoint(6000, 0), true, nullptr, nullptr); }), KErrorNone);
         const CRouteCalculation& calculation = *router.Graph().Calculation();
         EXPECT_EQ(calculation.StartInfo().fraction, c.fraction) << c.x;
         EXPECT_EQ(calculation.StartInfo().distance, 0) << c.x;
