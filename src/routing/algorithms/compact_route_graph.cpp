@@ -166,10 +166,10 @@ void CRouteGraph::CheckRoadTypes() const
     for (const Router::TExtendedRoadType& type: *m_roadTypes)
         if (type.reverseIndex >= count)
             throw Result(KErrorCorrupt);
-    for (size_t k = 0; k + 1 < m_roads.size(); k++)
+    // With an odd node count the last entry is the lone forward node's road, not the spare one.
+    for (size_t k = 0; k < (NodeCount() + 1) / 2; k++)
         if (m_roads[k].roadTypeIndex >= count)
             throw Result(KErrorCorrupt);
-    // A lone forward node (an odd count) has a road too, which the loop above has checked.
     }
 
 void CRouteGraph::IndexRoads()

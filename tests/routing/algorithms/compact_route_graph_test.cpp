@@ -37,6 +37,14 @@ TeGraph Square()
                           { { 3200, 3200 }, { 3200, 0 } } });
     }
 
+/** The last road without its backward node: an odd node count. */
+void LeaveOutLastNode(TeGraph& aGraph)
+    {
+    aGraph.arcs.pop_back();
+    for (std::vector<TeArc>& arcs: aGraph.arcs)
+        std::erase_if(arcs, [&](const TeArc& aArc) { return aArc.target >= aGraph.arcs.size(); });
+    }
+
 uint32_t ConstructionResult(const TeGraph& aGraph, const TeTableOptions& aOptions = { })
     {
     const CompactMap map(aGraph, aOptions);
@@ -110,6 +118,9 @@ TEST(CompactRouteGraph, RefusesValuesOutsideTheTable)
         { "target beyond 32 bits", [](TeGraph& g, TeTableOptions&) { g.arcs[3][0].target = uint64_t(1) << 32; }, KErrorOverflow },
         { "road type beyond the types", [](TeGraph& g, TeTableOptions&) { g.roads[2].roadType = 2; }, KErrorCorrupt },
         { "reverse type beyond the types", [](TeGraph& g, TeTableOptions&) { g.roadTypes[1].reverse = 7; }, KErrorCorrupt },
+        { "lone forward node's type beyond the types", [](TeGraph& g, TeTableOptions&) { LeaveOutLastNode(g); g.roads[3].roadType = 2; },
+          KErrorCorrupt },
+        { "lone forward node", [](TeGraph& g, TeTableOptions&) { LeaveOutLastNode(g); }, KErrorNone },
         { "six-byte 32-bit varint", [](TeGraph&, TeTableOptions& o) { o.longVarints.push_back({ TeField::KLength, 2, 0, 6 }); },
           KErrorCorrupt },
         { "five-byte 32-bit varint", [](TeGraph&, TeTableOptions& o) { o.longVarints.push_back({ TeField::KLength, 2, 0, 5 }); },

@@ -370,3 +370,25 @@ TEST(CompactRouter, EstimateNeverSettlesADearerRoute)
     EXPECT_EQ(std::vector<uint32_t>(nodes.begin() + 1, nodes.end() - 1), (std::vector<uint32_t> { 0, 2, 8 }));
     EXPECT_EQ(cost, 10u + 100 + 5);
     }
+
+// A range reaches the roads its limit buys: all of a small square for much, less for less, nothing for nothing.
+TEST(CompactRouter, RangeCoversWhatTheLimitReaches)
+    {
+    const CompactMap map(CompactGraph({ { { 0, 0 }, { 3200, 0 } }, { { 0, 0 }, { 0, 3200 } }, { { 0, 3200 }, { 3200, 3200 } },
+                                        { { 3200, 3200 }, { 3200, 0 } } }));
+    CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+    const Outline all = router.Range(Point(1600, 0), 10000000);
+    ASSERT_GT(all.Contours(), 0u);
+    const Rect bounds = all.CBox();
+    EXPECT_LE(bounds.min.x, 0);
+    EXPECT_LE(bounds.min.y, 0);
+    EXPECT_GE(bounds.max.x, 3200);
+    EXPECT_GE(bounds.max.y, 3200);
+    // Out to the corners and some way up the sides, turns included.
+    const Router::TProfileInternal& profile = router.ProfileInternal();
+    const Outline part = router.Range(Point(1600, 0), 4 * uint32_t(profile.turnCost) + 70 * profile.roadTypeWeights[0].weight);
+    ASSERT_GT(part.Contours(), 0u);
+    EXPECT_LT(part.CBox().max.y, bounds.max.y);
+    EXPECT_LE(part.CBox().min.x, 0);
+    EXPECT_EQ(router.Range(Point(1600, 0), 0).Contours(), 0u);
+    }
