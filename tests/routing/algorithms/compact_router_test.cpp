@@ -344,6 +344,14 @@ TEST(CompactRouter, RouteAlongOneRoadIsCutAtThePoints)
         ASSERT_EQ(route.Segments().size(), 1u);
         EXPECT_NEAR(route.Segments()[0]->distance, 100, 1);
         }
+    // A start 20 m from the road comes to it on an access leg of its own.
+    router.CalculateRoute(CompactPoint(1600, 640), CompactPoint(4800, 0), false, nullptr, nullptr);
+    Route route(router.profile, nullptr);
+    router.AppendRoute(route);
+    ASSERT_EQ(route.Segments().size(), 2u);
+    EXPECT_EQ(route.Segments()[0]->featureInfo.Type(), 22);
+    EXPECT_NEAR(route.Segments()[0]->distance, 20, 0.5);
+    EXPECT_EQ(route.Segments()[1]->featureInfo, FeatureInfo(FeatureType(10)));
     }
 
 /*
