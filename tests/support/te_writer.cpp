@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-
 namespace HalvorineTest {
 
 namespace {
@@ -24,8 +23,8 @@ using TeBytes = std::vector<uint8_t>;
 using TeVarintKey = std::tuple<TeField, size_t, size_t>;
 
 /**
-Writes the table's data (from the node count to the last road type) for the object ids the
-previous round's file gave, and reads the ids back from the file it makes, until they settle.
+Writes the table's data (from the node count to the last road type) with the deltas settled for
+the previous file's route layer, and reads the ids back from the file it makes, until they agree.
 */
 class TeTableWriter
     {
@@ -48,7 +47,7 @@ class TeTableWriter
     const TeGraph& m_graph;
     const TeTableOptions& m_options;
     std::map<TeVarintKey, unsigned> m_long;
-    /** By road: the delta written, from the last file's ids. */
+    /** By road: the delta to write next. */
     std::vector<uint64_t> m_deltas;
     };
 
