@@ -89,7 +89,7 @@ TeNetwork TeBuildNetwork()
     for (const OsmWay& way: OsmNetworkWays())
         if (!way.area && !way.rings.empty() && way.rings[0].size() >= 2)
             lines.push_back(&way);
-    std::unordered_map<TePointKey, unsigned, TePointKeyHash> uses;
+    std::unordered_map<TePointKey, unsigned, TePointKeyHash> uses(1 << 18);
     for (const OsmWay* way: lines)
         for (const Point2<double>& point: way->rings[0])
             uses[{ point.x, point.y }]++;
@@ -99,7 +99,7 @@ TeNetwork TeBuildNetwork()
     TeRoadTypes types;
     std::vector<int> oneway;
     // Road ends by point, in the order the roads were made, so that the arcs come out the same every run.
-    std::unordered_map<TePointKey, std::vector<TeRoadEnd>, TePointKeyHash> ends;
+    std::unordered_map<TePointKey, std::vector<TeRoadEnd>, TePointKeyHash> ends(1 << 16);
     std::vector<TePointKey> endOrder;
     const auto addEnd = [&](const Point2<double>& aPoint, TeRoadEnd aEnd)
         {
@@ -177,6 +177,12 @@ MapFileDescription TeOsmNetworkMap()
     map.projection->type = KProjectionTypeMercator;
     map.projection->centralLongitude = 0;
     return map;
+    }
+
+const TeMapFile& TeOsmNetworkFile()
+    {
+    static const TeMapFile file = WriteTable18MapFile(TeOsmNetworkMap(), TeOsmNetwork().graph);
+    return file;
     }
 
 } // namespace HalvorineTest

@@ -7,6 +7,7 @@
 
 #include "support/map_file_writer.h"
 #include "support/te_graph.h"
+#include "support/te_writer.h"
 
 namespace HalvorineTest {
 
@@ -31,5 +32,8 @@ const TeNetwork& TeOsmNetwork();
 
 /** A map file for the network: version 8.3, the Mercator projection table (central longitude 0), no layers. */
 MapFileDescription TeOsmNetworkMap();
+
+/** TeOsmNetworkMap with table 18 of TeOsmNetwork, written once per process (writing it takes seconds under the sanitizers). */
+const TeMapFile& TeOsmNetworkFile();
 
 } // namespace HalvorineTest

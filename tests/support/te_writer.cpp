@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
-
-#include "support/ch_writer.h"
+#include <vector>
 
 namespace HalvorineTest {
 
@@ -20,11 +19,12 @@ namespace {
 /** The header as the map-file writer frames it: L, the version and E, then the extra bytes. */
 constexpr uint64_t KTeFixedHeader = 12;
 
+using TeBytes = std::vector<uint8_t>;
 using TeVarintKey = std::tuple<TeField, size_t, size_t>;
 
 /**
-Writes the table's data (from the node count to the last road type) for the object ids the
-previous round's file gave, and reads the ids back from the file it makes, until they settle.
+Writes the table's data (from the node count to the last road type) with the deltas settled for
+the previous file's route layer, and reads the ids back from the file it makes, until they agree.
 */
 class TeTableWriter
     {
@@ -34,16 +34,20 @@ class TeTableWriter
 
     private:
     size_t RoadCount() const { return (m_graph.NodeCount() + 1) / 2; }
-    void PutVarint(ChBytes& aOut, uint64_t aValue, TeField aField, size_t aRecord = 0, size_t aArc = 0) const;
+    void PutVarint(TeBytes& aOut, uint64_t aValue, TeField aField, size_t aRecord = 0, size_t aArc = 0) const;
     /** The data from the node count on; aLayout gets positions relative to the data's start. */
-    ChBytes Data(TeTableLayout& aLayout) const;
+    TeBytes Data(TeTableLayout& aLayout) const;
     MapFileDataSet RouteLayer() const;
+    /** The bytes the object id delta of aRoad takes. */
+    uint64_t DeltaSize(size_t aRoad, uint64_t aDelta) const;
+    /** The deltas for the route layer's ids in a file whose table at aStart had aDataSize bytes of data before its layer. */
+    void PlaceDeltas(const std::vector<uint64_t>& aIds, uint64_t aStart, uint64_t aLayerOffset, uint64_t aDataSize);
 
     const MapFileDescription& m_map;
     const TeGraph& m_graph;
     const TeTableOptions& m_options;
     std::map<TeVarintKey, unsigned> m_long;
-    /** By road: the delta written, from the last file's ids. */
+    /** By road: the delta to write next. */
     std::vector<uint64_t> m_deltas;
     };
 
@@ -64,23 +68,24 @@ TeTableWriter::TeTableWriter(const MapFileDescription& aMap, const TeGraph& aGra
     m_deltas.assign(aGraph.roads.size(), 0);
     }
 
-void TeTableWriter::PutVarint(ChBytes& aOut, uint64_t aValue, TeField aField, size_t aRecord, size_t aArc) const
+void TeTableWriter::PutVarint(TeBytes& aOut, uint64_t aValue, TeField aField, size_t aRecord, size_t aArc) const
     {
-    const auto found = m_long.find({ aField, aRecord, aArc });
-    if (found == m_long.end())
+    unsigned bytes = 1;
+    if (!m_long.empty())
         {
-        ChPutVarint(aOut, aValue);
-        return;
+        const auto found = m_long.find({ aField, aRecord, aArc });
+        if (found != m_long.end())
+            bytes = found->second;
         }
     // Groups of 0 after the value's own keep its value and lengthen it.
-    for (unsigned written = 1; aValue >= 0x80 || written < found->second; written++, aValue >>= 7)
+    for (unsigned written = 1; aValue >= 0x80 || written < bytes; written++, aValue >>= 7)
         aOut.push_back(uint8_t(aValue | 0x80));
     aOut.push_back(uint8_t(aValue));
     }
 
-ChBytes TeTableWriter::Data(TeTableLayout& aLayout) const
+TeBytes TeTableWriter::Data(TeTableLayout& aLayout) const
     {
-    ChBytes out;
+    TeBytes out;
     aLayout.nodeCount = out.size();
     PutVarint(out, m_graph.NodeCount(), TeField::KNodeCount);
     aLayout.nodes.clear();
@@ -119,7 +124,8 @@ ChBytes TeTableWriter::Data(TeTableLayout& aLayout) const
         PutVarint(out, type.featureInfo, TeField::KFeatureInfo, t);
         PutVarint(out, type.reverse, TeField::KReverse, t);
         for (float limit: type.limits)
-            ChPutBigEndian(out, std::bit_cast<uint32_t>(limit), 4);
+            for (unsigned shift = 32; shift > 0; shift -= 8)
+                out.push_back(uint8_t(std::bit_cast<uint32_t>(limit) >> (shift - 8)));
         out.push_back(type.flags);
         }
     return out;
@@ -140,11 +146,43 @@ MapFileDataSet TeTableWriter::RouteLayer() const
     return layer;
     }
 
+uint64_t TeTableWriter::DeltaSize(size_t aRoad, uint64_t aDelta) const
+    {
+    uint64_t size = 1;
+    for (; aDelta >= 0x80; aDelta >>= 7)
+        size++;
+    const auto found = m_long.find({ TeField::KObjectDelta, 2 * aRoad, 0 });
+    return found == m_long.end() ? size : std::max<uint64_t>(size, found->second);
+    }
+
+void TeTableWriter::PlaceDeltas(const std::vector<uint64_t>& aIds, uint64_t aStart, uint64_t aLayerOffset, uint64_t aDataSize)
+    {
+    // The route layer's records keep their places relative to its start; only the data before it
+    // grows or shrinks with the deltas' lengths. Settle that length here, so that the next file
+    // written is normally the last.
+    uint64_t others = aDataSize;
+    for (size_t k = 0; k < m_deltas.size(); k++)
+        others -= DeltaSize(k, m_deltas[k]);
+    const uint64_t before = aLayerOffset - aDataSize;
+    uint64_t layerOffset = aLayerOffset;
+    for (bool changed = true; changed;)
+        {
+        uint64_t dataSize = others;
+        for (size_t k = 0; k < m_deltas.size(); k++)
+            {
+            const auto stored = m_options.objectIds.find(k);
+            m_deltas[k] = stored != m_options.objectIds.end() ? stored->second - aStart : aIds[k] - aStart - aLayerOffset + layerOffset;
+            dataSize += DeltaSize(k, m_deltas[k]);
+            }
+        changed = before + dataSize != layerOffset;
+        layerOffset = before + dataSize;
+        }
+    }
+
 TeMapFile TeTableWriter::Run()
     {
     const MapFileDataSet layer = RouteLayer();
-    // Each round can only lengthen deltas (the records move on, never back), so the ids settle.
-    for (unsigned round = 0; round < 16; round++)
+    for (unsigned round = 0; round < 8; round++)
         {
         TeMapFile result;
         TeTableLayout& placed = result.table;
@@ -183,13 +221,12 @@ TeMapFile TeTableWriter::Run()
                 throw std::logic_error("route table 18 writer: the route layer's ids do not ascend");
             placed.objectIds.push_back(id);
             const auto stored = m_options.objectIds.find(k);
-            const uint64_t delta = (stored == m_options.objectIds.end() ? id : stored->second) - placed.position;
-            settled &= delta == m_deltas[k];
-            m_deltas[k] = delta;
+            settled &= (stored == m_options.objectIds.end() ? id : stored->second) - placed.position == m_deltas[k];
             }
         placed.deltas = m_deltas;
         if (settled)
             return result;
+        PlaceDeltas(placed.objectIds, placed.position, placed.layerOffset, block.data.size());
         }
     throw std::logic_error("route table 18 writer: the layout does not settle");
     }

@@ -29,8 +29,10 @@ varint of (n << 1) ^ (n >> 31). From the table's position S:
     reverse type index (varint), seven big-endian floats, the flags byte;
     at S + E the route layer: road k is its object k, a line of the road's points.
 The object id delta of road k is id_k - S (mod 2^64), where id_k, the object's record position,
-is known only once the file is laid out, and the deltas' own lengths move the records: the file
-is written again with the ids the last one gave until they no longer change.
+is known only once the file is laid out, and the deltas' own lengths move the records. A first
+file tells where the records lie inside the route layer; the deltas are then settled for the
+layer's place after the data they lengthen, and the file written again, until the ids it gives
+are those stored (normally in the second file).
 
 Choices the layout leaves open, made here:
 - Ids ascend with the road index, as the reader's search by id needs: the route layer's tree is
@@ -80,7 +82,7 @@ struct TeTableOptions
     std::map<size_t, uint64_t> objectIds;
     };
 
-/** Where the table went. Positions are absolute file positions. */
+/** Where the table went: positions are absolute file positions. */
 struct TeTableLayout
     {
     /** S, the table's position. */
@@ -88,10 +90,12 @@ struct TeTableLayout
     /** The header length and route layer offset written. */
     uint32_t headerLength = 0;
     uint32_t layerOffset = 0;
+    /** The position of the node count field (just after the header). */
     uint64_t nodeCount = 0;
-    /** By node: its record, and each of its arc records. */
+    /** By node: the position of its record, and of each of its arc records. */
     std::vector<uint64_t> nodes;
     std::vector<std::vector<uint64_t>> arcs;
+    /** The position of the road type count field, and of each road type record. */
     uint64_t roadTypeCount = 0;
     std::vector<uint64_t> roadTypes;
     /** By road: its route-layer object's id, and the delta stored for it. */
