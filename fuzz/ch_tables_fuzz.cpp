@@ -15,6 +15,7 @@
 #include "routing/route_param.h"
 #include "support/result_of.h"
 #include "support/wire_format_fuzz.h"
+#include "route_table_fuzz_support.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineCore::Router;
@@ -68,20 +69,17 @@ void RouteAcross(CContractionHierarchyRouter& aRouter, const Rect& aExtent)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     {
-    if (aSize > 262144)
+    const HalvorineFuzz::FuzzedMapFile file = HalvorineFuzz::OpenFuzzedMapFile(aData, aSize);
+    if (!file.dataBase)
         return 0;
-    // The input in an allocation of its own size, so that an overrun shows.
-    const std::vector<uint8_t> input(aData, aData + aSize);
-    std::unique_ptr<CType1MapDataBase> dataBase;
-    if (ResultOf([&] { dataBase = std::make_unique<CType1MapDataBase>(std::make_unique<MemoryInputStream>(input.data(), int64_t(input.size()))); }))
-        return 0;
+    CType1MapDataBase* dataBase = file.dataBase.get();
     for (const MapTableType table: { MapTableType::KRouteTableCH, MapTableType::KRouteTableCHStandAlone, MapTableType::KRouteTableCHTiled })
         {
         if (!dataBase->RouteInfoStream(int(table)))
             continue;
         std::unique_ptr<CContractionHierarchyRouter> router;
         const uint32_t code = ResultOf([&] {
-            router = std::make_unique<CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { dataBase.get() }, int(table)); });
+            router = std::make_unique<CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { dataBase }, int(table)); });
         // A map whose data is in whole metres has no hierarchy the router reads: 7.
         Check(code == KErrorNone || IsDataFailure(code) || code == KErrorUnimplemented);
         if (!router)

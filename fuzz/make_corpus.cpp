@@ -47,6 +47,8 @@
 #include "support/ch_contractor.h"
 #include "support/ch_writer.h"
 #include "support/map_file_writer.h"
+#include "support/te_graph.h"
+#include "support/te_writer.h"
 #include "astar_tables_fuzz_support.h"
 
 using namespace HalvorineCore;
@@ -1059,6 +1061,40 @@ Seeds ChTablesSeeds()
     return seeds;
     }
 
+Seeds CompactTablesSeeds()
+    {
+    // A square of two-way roads with a one-way spur and a turn restriction, with every node and
+    // without the last backward node, and one with header bytes that readers skip.
+    const uint32_t road = FeatureInfo(FeatureType(10)).Word();
+    const uint32_t oneWay = road | FeatureInfo::KOneWayFlag;
+    HalvorineTest::TeGraph graph;
+    graph.roadTypes = { { road, 1, { }, 0 }, { road, 0, { }, 0 }, { oneWay, 3, { 3.5f, 0, 0, 0, 4, 0, 0 }, 1 },
+                        { oneWay | (1u << 26), 2, { }, 0 } };
+    const std::vector<std::vector<HalvorineTest::MapFilePoint>> lines =
+        { { { 0, 0 }, { 3200, 0 } }, { { 0, 0 }, { 0, 3200 } }, { { 0, 3200 }, { 1600, 3300 }, { 3200, 3200 } },
+          { { 3200, 3200 }, { 3200, 0 } }, { { 3200, 0 }, { 6400, 0 } } };
+    for (size_t k = 0; k < lines.size(); k++)
+        graph.roads.push_back({ lines[k], k == 2 ? 101u : 100u, k == 4 ? 2u : 0u, std::nullopt });
+    graph.arcs.resize(lines.size() * 2);
+    for (size_t n = 0; n < graph.arcs.size(); n++)
+        for (size_t t = 0; t < graph.arcs.size(); t++)
+            if (t != (n ^ 1) && graph.NodePosition(t) == graph.NodePosition(n ^ 1))
+                graph.arcs[n].push_back({ t, t == 9 ? HalvorineTest::KTeAgainstOneWay : (n == 2 ? HalvorineTest::KTeRestrictedTurn : 0u),
+                                          uint8_t(t % 3 == 0 ? HalvorineTest::KTeJunctionTurn : 0) });
+    HalvorineTest::MapFileDescription map;
+    map.projection = HalvorineTest::MapFileProjection();
+    Seeds seeds;
+    seeds.push_back({ "square", HalvorineTest::WriteTable18MapFile(map, graph).file.bytes });
+    HalvorineTest::TeTableOptions extra;
+    extra.headerExtra = { 1, 2, 3, 4 };
+    seeds.push_back({ "square_longer_header", HalvorineTest::WriteTable18MapFile(map, graph, extra).file.bytes });
+    graph.arcs.pop_back();
+    for (std::vector<HalvorineTest::TeArc>& arcs: graph.arcs)
+        std::erase_if(arcs, [](const HalvorineTest::TeArc& aArc) { return aArc.target == 9; });
+    seeds.push_back({ "square_odd_node_count", HalvorineTest::WriteTable18MapFile(map, graph).file.bytes });
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -1070,6 +1106,7 @@ const Target KTargets[] =
     { "astar_tables_fuzz", AStarTablesSeeds },
     { "bidi_fuzz", BidiSeeds },
     { "ch_tables_fuzz", ChTablesSeeds },
+    { "compact_tables_fuzz", CompactTablesSeeds },
     { "condition_fuzz", ConditionSeeds },
     { "encrypted_file_fuzz", EncryptedFileSeeds },
     { "expression_fuzz", ExpressionSeeds },

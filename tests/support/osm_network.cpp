@@ -49,6 +49,16 @@ std::vector<Point2<double>> Ring(const rapidjson::Value& aPositions)
     return ring;
     }
 
+int OsmOneWay(const rapidjson::Value& aProperties)
+    {
+    const std::string oneway = StringMember(aProperties, "oneway");
+    if (oneway == "yes" || oneway == "true" || oneway == "1")
+        return 1;
+    if (oneway == "-1")
+        return -1;
+    return oneway.empty() && StringMember(aProperties, "junction") == "roundabout" ? 1 : 0;
+    }
+
 std::vector<OsmWay> ReadWays()
     {
     const std::string text = ReadFile(OsmNetworkFile());
@@ -70,6 +80,7 @@ std::vector<OsmWay> ReadWays()
         way.ref = StringMember(properties, "ref");
         way.bridge = StringMember(properties, "bridge") == "yes";
         way.tunnel = StringMember(properties, "tunnel") == "yes";
+        way.oneway = OsmOneWay(properties);
         const rapidjson::Value& geometry = feature["geometry"];
         const rapidjson::Value& coordinates = geometry["coordinates"];
         way.area = StringMember(geometry, "type") == "Polygon";

@@ -31,6 +31,8 @@ struct OsmWay
     std::string ref;
     bool bridge = false;
     bool tunnel = false;
+    /** One-way travel: 1 along the points ("oneway" yes, true or 1, or a roundabout without "oneway"), -1 against them ("oneway" -1), else 0. */
+    int oneway = 0;
     /** A closed area ("area=yes", a GeoJSON polygon) rather than a line. */
     bool area = false;
     /** The points in degrees, x the longitude; a polygon's rings one after another, each closed. */

@@ -11,6 +11,7 @@
 #include "mapdata/database/map_database.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
+#include "routing/algorithms/detail/arc_box.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/junction.h"
 
@@ -54,6 +55,9 @@ double ArcDistance(const CMapDataBase& aDataBase, const Point* aFirst, const Poi
 } // namespace Router
 
 namespace AStar {
+
+using Router::Detail::ArcBoxesMeet;
+using Router::Detail::WidenArcBox;
 
 namespace {
 
@@ -99,28 +103,6 @@ void MeasureArc(TArc& aArc, const CMapDataBase& aDataBase, const ContourView& aC
         MeasureArc(aArc, aDataBase, points + aArc.firstPoint, points + aArc.firstPoint + aArc.pointCount, aAngleDistance);
     else
         throw Result(KErrorInvalidOutline);
-    }
-
-/** Whether two boxes whose max corners lie inside them share a point. */
-bool ArcBoxesMeet(const Rect& aA, const Rect& aB)
-    {
-    return aA.min.x <= aB.max.x && aB.min.x <= aA.max.x && aA.min.y <= aB.max.y && aB.min.y <= aA.max.y;
-    }
-
-int32_t ClampArcBound(int64_t aValue)
-    {
-    return int32_t(std::clamp<int64_t>(aValue, INT32_MIN, INT32_MAX));
-    }
-
-/** Grows a side shorter than aLength so that every line of that length joining its ends stays inside. */
-void WidenArcBox(int32_t& aMin, int32_t& aMax, int64_t aLength)
-    {
-    if (int64_t(aMax) - aMin >= aLength)
-        return;
-    const int64_t min = int64_t(aMax) - aLength;
-    const int64_t max = int64_t(aMin) + aLength;
-    aMin = ClampArcBound(min);
-    aMax = ClampArcBound(max);
     }
 
 } // namespace

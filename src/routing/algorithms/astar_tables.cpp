@@ -15,6 +15,7 @@
 // the bytes left in its table and against what it refers to before anything is reserved or
 // indexed, and running out of a table is damage like any other (KErrorCorrupt).
 #include "routing/algorithms/astar_network.h"
+#include "routing/algorithms/detail/route_table_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,97 +46,7 @@ constexpr unsigned KMinAStarRoadTypeBytes = 31;
 // First point and point count are 16 bits wide in table 10.
 constexpr uint64_t KMaxAStarStoredPoint = 0xFFFF;
 
-/** Reads one route table, which ends at a known position (or where its stream ends). */
-class TAStarTableReader
-    {
-    public:
-    TAStarTableReader(InputStream& aStream, int64_t aTableEnd): m_stream(aStream), m_end(aTableEnd)
-        {
-        if (m_end == 0)
-            {
-            // A database that cannot tell where its tables end: the stream's end, when known.
-            const int64_t remaining = m_stream.KnownRemaining();
-            m_end = remaining >= 0 ? m_stream.Position() + remaining : std::numeric_limits<int64_t>::max();
-            }
-        }
-
-    /** A varint of at most 5 bytes whose value fits 32 bits. */
-    uint32_t Varint()
-        {
-        const int64_t start = m_stream.Position();
-        const uint64_t value = m_stream.ReadUint();
-        if (value > 0xFFFFFFFF || m_stream.Position() - start > 5)
-            throw Result(KErrorCorrupt);
-        CheckInside();
-        return uint32_t(value);
-        }
-    uint64_t Varint64()
-        {
-        const uint64_t value = m_stream.ReadUint();
-        CheckInside();
-        return value;
-        }
-    int32_t Zigzag()
-        {
-        const int32_t value = m_stream.ReadIntMax32();
-        CheckInside();
-        return value;
-        }
-    float Float()
-        {
-        const float value = m_stream.ReadFloat();
-        CheckInside();
-        return value;
-        }
-    /** A count of items of at least aMinBytes each, which the rest of the table must be able to hold. */
-    uint64_t Count(unsigned aMinBytes)
-        {
-        return CheckCount(Varint64(), aMinBytes);
-        }
-    uint64_t CheckCount(uint64_t aCount, unsigned aMinBytes) const
-        {
-        if (aCount > uint64_t(Remaining()) / aMinBytes)
-            throw Result(KErrorCorrupt);
-        return aCount;
-        }
-    /** How many of aCount items to reserve room for: all, unless the table's end is unknown. */
-    size_t Reserve(uint64_t aCount) const
-        {
-        return m_end == std::numeric_limits<int64_t>::max() ? size_t(std::min<uint64_t>(aCount, InputStream::KMaxItemReserve))
-                                                            : size_t(aCount);
-        }
-    bool More()
-        {
-        return m_stream.Position() < m_end && !m_stream.AtEnd();
-        }
-    InputStream& Stream() { return m_stream; }
-    void CheckInside() const
-        {
-        if (m_stream.Position() > m_end)
-            throw Result(KErrorCorrupt);
-        }
-
-    private:
-    int64_t Remaining() const { return std::max<int64_t>(m_end - m_stream.Position(), 0); }
-
-    InputStream& m_stream;
-    int64_t m_end;
-    };
-
-/** Reading past the end of the data is damage to the table; other failures (I/O) pass unchanged. */
-template<class F> void ReadAStarTable(F aRead)
-    {
-    try
-        {
-        aRead();
-        }
-    catch (const Result& result)
-        {
-        if (result == KErrorEndOfData)
-            throw Result(KErrorCorrupt);
-        throw;
-        }
-    }
+using TAStarTableReader = Router::Detail::TRouteTableReader;
 
 /** The stream positioned on table aTable of the database with its reader, or none without the table. */
 std::optional<TAStarTableReader> AStarTable(CMapDataBase& aDataBase, MapTableType aTable)
@@ -298,12 +209,12 @@ void CRouteInfo::ReadSerialized(CMapDataBase& aDataBase)
         {
         std::optional<uint64_t> storedArcCount;
         if (std::optional<TAStarTableReader> extra = AStarTable(aDataBase, MapTableType::KRouteTableExtra))
-            ReadAStarTable([&] { storedArcCount = ReadAStarExtraHeader(*extra); });
+            Router::Detail::ReadRouteTable([&] { storedArcCount = ReadAStarExtraHeader(*extra); });
 
         std::optional<TAStarTableReader> table = AStarTable(aDataBase, MapTableType::KRouteTableAStar);
         if (!table)
             throw Result(KErrorInvalidParameter);
-        ReadAStarTable([&]
+        Router::Detail::ReadRouteTable([&]
             {
             if (storedArcCount)
                 m_arcs.reserve(table->Reserve(table->CheckCount(*storedArcCount, KMinAStarArcBytes)));
@@ -312,7 +223,7 @@ void CRouteInfo::ReadSerialized(CMapDataBase& aDataBase)
             });
 
         if (std::optional<TAStarTableReader> extra = AStarTable(aDataBase, MapTableType::KRouteTableExtra))
-            ReadAStarTable([&] { m_roadTypes = ReadAStarExtraInfo(*extra, version, m_nodes, m_arcs); });
+            Router::Detail::ReadRouteTable([&] { m_roadTypes = ReadAStarExtraInfo(*extra, version, m_nodes, m_arcs); });
         else
             AddTrafficLights();
 

@@ -1,0 +1,402 @@
+// The compact turn-expanded router over route table 18 from the test writer: routes over
+// OpenStreetMap's Gothenburg network cost what Boost.Graph's Dijkstra finds over the same
+// turn-expanded graph, and the router's own answers on small graphs.
+#include "routing/algorithms/turn_expanded_compact_router.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "routing/algorithms/compact_route_calculation.h"
+#include "routing/profile_internal.h"
+#include "routing/route.h"
+#include "routing/route_profile.h"
+#include "support/result_of.h"
+#include "compact_test_graph.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineCore::Compact;
+using namespace HalvorineTest;
+
+namespace {
+
+using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                         boost::property<boost::edge_weight_t, uint64_t>>;
+constexpr uint64_t KUnreached = std::numeric_limits<uint64_t>::max();
+
+/**
+The cheapest route as Boost's Dijkstra finds it over the turn-expanded graph between the route
+points the router matched: a source before the start road's two nodes and a sink after the end
+road's, each node priced from the compiled profile's table for its road (the part of it beyond
+or before a route point on the start and end roads) and each turn by its flags, the step onto
+the start road by the access leg, the junction there and a turn without flags. Restricted roads
+are left out; the caller takes pairs whose end roads are not restricted and differ.
+
+The graph is built once with an edge from the source to every node and from every node to the
+sink, all out of reach; a route re-weighs the few edges at its two roads and restores them.
+*/
+class CompactDijkstra
+    {
+    public:
+    CompactDijkstra(const CRouteGraph& aGraph, const Router::TProfileInternal& aProfile):
+        m_graph(aGraph), m_profile(aProfile), m_n(aGraph.NodeCount()), m_boost(m_n + 2), m_in(m_n), m_out(m_n)
+        {
+        const bool oneWay = (aProfile.vehicle.accessFlags & VehicleType::KObeysOneWay) != 0;
+        for (uint32_t from = 0; from < m_n; from++)
+            for (uint32_t a = aGraph.Nodes()[from].firstArc; a < aGraph.Nodes()[from + 1].firstArc; a++)
+                {
+                const CRouteGraph::TTurnArc& arc = aGraph.TurnArcs()[a];
+                if (oneWay && (arc.restrictionMask & aProfile.vehicle.accessFlags) != 0)
+                    continue;
+                const uint64_t turn = arc.turnFlags.Cost(aProfile);
+                const Edge edge = Add(from, arc.target, Weight(turn, Charged(arc.target, 1)));
+                m_in[arc.target].push_back({ edge, turn });
+                m_out[from].push_back(edge);
+                }
+        for (uint32_t node = 0; node < m_n; node++)
+            {
+            m_fromSource.push_back(Add(m_n, node, KOutOfReach));
+            m_toSink.push_back(Add(node, m_n + 1, KOutOfReach));
+            }
+        }
+
+    /** The cost of the route the calculation was asked for; KUnreached when there is none. */
+    uint64_t Cost(const CRouteCalculation& aCalculation)
+        {
+        SetStart(aCalculation);
+        const CRouteGraph::TNearestNodeInfo& end = aCalculation.EndInfo();
+        for (const bool forward: { true, false })
+            {
+            const uint32_t last = forward ? end.node : end.node + 1;
+            if (last >= m_n)
+                continue;
+            const double part = forward ? end.fraction : 1 - end.fraction;
+            Set(m_toSink[last], Weight(aCalculation.JunctionInfo(end, false, forward).TurnFlags().Cost(m_profile), AccessCost(end)));
+            for (const auto& [edge, turn]: m_in[last])
+                Set(edge, Weight(turn, Charged(last, part)));
+            // The end road's nodes lead only to the destination.
+            for (const Edge& edge: m_out[last])
+                Set(edge, KOutOfReach);
+            }
+        std::vector<uint64_t> distance(m_n + 2);
+        boost::dijkstra_shortest_paths(m_boost, m_n, boost::distance_map(distance.data()).distance_inf(KUnreached).distance_zero(uint64_t(0)));
+        Restore();
+        return distance[m_n + 1] >= KOutOfReach ? KUnreached : distance[m_n + 1];
+        }
+
+    /**
+    The same from distances to every node from the calculation's start, found once for routes
+    from one start: the end road's part and the step to the destination are priced at its nodes.
+    A route whose way to one end node passes the other, which the router never expands, is
+    found anew with Cost.
+    */
+    uint64_t CostFromStart(const CRouteCalculation& aCalculation)
+        {
+        const CRouteGraph::TNearestNodeInfo& start = aCalculation.StartInfo();
+        if (start.node != m_searchedStart || start.fraction != m_searchedFraction)
+            {
+            m_searchedStart = start.node;
+            m_searchedFraction = start.fraction;
+            SetStart(aCalculation);
+            m_distance.assign(m_n + 2, 0);
+            m_predecessor.assign(m_n + 2, 0);
+            boost::dijkstra_shortest_paths(m_boost, m_n, boost::predecessor_map(m_predecessor.data()).distance_map(m_distance.data())
+                                                             .distance_inf(KUnreached).distance_zero(uint64_t(0)));
+            Restore();
+            }
+        const CRouteGraph::TNearestNodeInfo& end = aCalculation.EndInfo();
+        uint64_t best = KUnreached;
+        for (const bool forward: { true, false })
+            {
+            const uint32_t last = forward ? end.node : end.node + 1;
+            if (last >= m_n || m_distance[last] >= KOutOfReach)
+                continue;
+            for (size_t v = m_predecessor[last]; v != m_n; v = m_predecessor[v])
+                if ((v >> 1) == (end.node >> 1))
+                    return Cost(aCalculation);
+            const uint64_t arrival = Weight(aCalculation.JunctionInfo(end, false, forward).TurnFlags().Cost(m_profile), AccessCost(end));
+            const uint64_t part = Charged(last, forward ? end.fraction : 1 - end.fraction);
+            if (arrival < KOutOfReach && part < KOutOfReach)
+                best = std::min(best, m_distance[last] - Charged(last, 1) + part + arrival);
+            }
+        return best;
+        }
+
+    private:
+    using Edge = BoostGraph::edge_descriptor;
+
+    uint64_t AccessCost(const CRouteGraph::TNearestNodeInfo& aInfo) const
+        {
+        const Router::TExtendedRoadType access { FeatureInfo(FeatureType(22)) };
+        return m_profile.ArcCost(nullptr, access, uint32_t(aInfo.distance), true, true);
+        }
+
+    /** The source's edges onto the start road, and the start road's nodes charged from the start on. */
+    void SetStart(const CRouteCalculation& aCalculation)
+        {
+        const CRouteGraph::TNearestNodeInfo& start = aCalculation.StartInfo();
+        for (const bool forward: { true, false })
+            {
+            const uint32_t first = forward ? start.node : start.node + 1;
+            if (first >= m_n)
+                continue;
+            const double part = forward ? 1 - start.fraction : start.fraction;
+            Set(m_fromSource[first], Weight(AccessCost(start) + aCalculation.JunctionInfo(start, true, forward).cost +
+                                             Router::TTurnFlags().Cost(m_profile), Charged(first, part)));
+            for (const auto& [edge, turn]: m_in[first])
+                Set(edge, Weight(turn, Charged(first, part)));
+            }
+        }
+
+    void Restore()
+        {
+        for (auto change = m_changed.rbegin(); change != m_changed.rend(); ++change)
+            boost::put(boost::edge_weight, m_boost, change->first, change->second);
+        m_changed.clear();
+        }
+    static constexpr uint64_t KOutOfReach = uint64_t(1) << 40;
+
+    /** The node's road, or aPart of it, at the table's weight; KOutOfReach when the profile cannot use it. */
+    uint64_t Charged(uint32_t aNode, double aPart) const
+        {
+        const Router::TProfileInternal::TWeightForRoadTypeIndex& weight = m_profile.roadTypeWeights[m_graph.RoadTypeIndex(aNode)];
+        if (weight.weight == Router::KImpassable || weight.restricted)
+            return KOutOfReach;
+        return uint64_t(weight.weight) * uint32_t(m_graph.RoadOfNode(aNode).length * aPart);
+        }
+    static uint64_t Weight(uint64_t aTurn, uint64_t aNode)
+        {
+        return aTurn >= Router::KImpassable || aNode >= KOutOfReach ? KOutOfReach : aTurn + aNode;
+        }
+    Edge Add(uint32_t aFrom, uint32_t aTo, uint64_t aWeight)
+        {
+        return boost::add_edge(aFrom, aTo, aWeight, m_boost).first;
+        }
+    void Set(const Edge& aEdge, uint64_t aWeight)
+        {
+        m_changed.emplace_back(aEdge, boost::get(boost::edge_weight, m_boost, aEdge));
+        boost::put(boost::edge_weight, m_boost, aEdge, aWeight);
+        }
+
+    const CRouteGraph& m_graph;
+    const Router::TProfileInternal& m_profile;
+    uint32_t m_n;
+    BoostGraph m_boost;
+    /** By node: the edges into it with their turn costs, and the edges out of it. */
+    std::vector<std::vector<std::pair<Edge, uint64_t>>> m_in;
+    std::vector<std::vector<Edge>> m_out;
+    std::vector<Edge> m_fromSource;
+    std::vector<Edge> m_toSink;
+    /** Edges re-weighed for one route, with their weights before, restored in reverse order. */
+    std::vector<std::pair<Edge, uint64_t>> m_changed;
+    /** The last search from a start. */
+    uint32_t m_searchedStart = 0xFFFFFFFF;
+    double m_searchedFraction = -1;
+    std::vector<uint64_t> m_distance;
+    std::vector<size_t> m_predecessor;
+    };
+
+/** The router over the Gothenburg network's table 18, built once. */
+struct Gothenburg
+    {
+    Gothenburg(): map(TeOsmNetwork().graph), router(nullptr, *map.dataBase) { }
+
+    CompactMap map;
+    CTurnExpandedCompactRouter router;
+    };
+
+Gothenburg& GothenburgRouter()
+    {
+    static Gothenburg gothenburg;
+    return gothenburg;
+    }
+
+/**
+Routes from aStarts random points on roads to aEnds random points each cost what Dijkstra finds,
+or fail with 61 where it finds nothing. Pairs whose points share a road or lie on restricted
+roads, which the router opens around a route's ends, are passed over.
+*/
+void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aSeed)
+    {
+    CTurnExpandedCompactRouter& router = GothenburgRouter().router;
+    const CRouteGraph& graph = router.Graph();
+    const TeGraph& network = TeOsmNetwork().graph;
+    const Router::TProfileInternal& profile = router.ProfileInternal();
+    std::mt19937 random(aSeed);
+    std::uniform_int_distribution<size_t> pick(0, network.roads.size() - 1);
+    // Halfway along a road's first segment.
+    auto pointOn = [&](size_t aRoad)
+        {
+        const std::vector<MapFilePoint>& points = network.roads[aRoad].points;
+        return CompactPoint((points[0].x + points[1].x) / 2, (points[0].y + points[1].y) / 2);
+        };
+    CompactDijkstra dijkstra(graph, profile);
+    auto restricted = [&](uint32_t aNode) { return profile.roadTypeWeights[graph.RoadTypeIndex(aNode)].restricted; };
+    unsigned compared = 0;
+    unsigned routed = 0;
+    for (unsigned s = 0; s < aStarts;)
+        {
+        const size_t a = pick(random);
+        unsigned ends = 0;
+        for (unsigned tries = 0; ends < aEnds && tries < aEnds * 4; tries++)
+            {
+            const size_t b = pick(random);
+            uint64_t cost = KUnreached;
+            const uint32_t error = ResultOf([&] { router.CalculateRoute(pointOn(a), pointOn(b), false, &cost, nullptr); });
+            if (error == KErrorNoRoadsNearStartOfRoute)
+                break;
+            if (error == KErrorNoRoadsNearEndOfRoute)
+                continue;
+            const CRouteCalculation& calculation = *graph.Calculation();
+            const uint32_t start = calculation.StartInfo().node;
+            const uint32_t end = calculation.EndInfo().node;
+            if (restricted(start))
+                break;
+            if (start == end || restricted(end))
+                continue;
+            SCOPED_TRACE("roads " + std::to_string(a) + " to " + std::to_string(b));
+            const uint64_t expected = dijkstra.CostFromStart(calculation);
+            ends++;
+            if (expected == KUnreached)
+                {
+                EXPECT_EQ(error, KErrorRouteStartAndEndNotConnected);
+                continue;
+                }
+            ASSERT_EQ(error, KErrorNone);
+            EXPECT_EQ(cost, expected);
+            routed++;
+            }
+        compared += ends;
+        s += ends > 0;
+        }
+    EXPECT_EQ(compared, aStarts * aEnds);
+    EXPECT_GT(routed, compared / 2);
+    }
+
+} // namespace
+
+TEST(CompactRouter, GothenburgRoutesCostWhatDijkstraFinds)
+    {
+    ExpectGothenburgAgrees(10, 30, 18);
+    }
+
+TEST(CompactRouterFull, GothenburgRoutesCostWhatDijkstraFinds)
+    {
+    ExpectGothenburgAgrees(60, 50, 1818);
+    }
+
+// Whole-metre data has no compact graph, even with table 18; a router without one makes no matrix.
+TEST(CompactRouter, WholeMetreDataAndMatrices)
+    {
+    MapFileDescription wholeMetres = TeOsmNetworkMap();
+    wholeMetres.global.pointFormat = 2;
+    const TeGraph graph = CompactGraph({ { { 0, 0 }, { 100, 0 } } });
+    const CompactMap whole(graph, { }, wholeMetres);
+    EXPECT_EQ(ResultOf([&] { CTurnExpandedCompactRouter router(nullptr, *whole.dataBase); }), KErrorUnimplemented);
+
+    const CompactMap map(graph);
+    CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+    EXPECT_EQ(router.RouterType(), RouterType::KTurnExpanded);
+    EXPECT_EQ(ResultOf([&] { router.TimeAndDistanceMatrix({ Point(0, 0) }, { Point(100, 0) }, LocationMatchParam(), nullptr); }),
+              KErrorUnimplemented);
+    Route route(router.profile, nullptr);
+    EXPECT_EQ(ResultOf([&] { router.AppendRoute(route); }), KErrorNoRoute);
+    }
+
+/*
+One road, A (0, 0) to B (6400, 0), 200 m; a second, B to C (6400, 3200). Start and end on the
+road A-B: the route is one stretch of it between the points, whichever way it runs.
+*/
+TEST(CompactRouter, RouteAlongOneRoadIsCutAtThePoints)
+    {
+    const CompactMap map(CompactGraph({ { { 0, 0 }, { 6400, 0 } }, { { 6400, 0 }, { 6400, 3200 } } }));
+    CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+    struct Case { int32_t from; int32_t to; uint32_t node; };
+    const Case cases[] = { { 1600, 4800, 0 }, { 4800, 1600, 1 } };
+    for (const Case& c: cases)
+        {
+        uint64_t cost = 0;
+        router.CalculateRoute(CompactPoint(c.from, 0), CompactPoint(c.to, 0), false, &cost, nullptr);
+        router.ClearRoute();
+        const std::vector<uint32_t>& nodes = router.Graph().Calculation()->RouteNodes();
+        ASSERT_EQ(nodes.size(), 3u) << c.from;
+        EXPECT_EQ(nodes[1], c.node);
+        EXPECT_NEAR(router.Graph().Calculation()->NodeLength(c.node), 100, 1);
+        Contour line;
+        std::vector<Router::TArcAndDirection> arcs;
+        router.AppendRouteGeometry(line, &arcs, nullptr);
+        ASSERT_EQ(line.Points(), 2u);
+        EXPECT_EQ(line.Point(0).ToPoint(), Point(c.from, 0));
+        EXPECT_EQ(line.Point(1).ToPoint(), Point(c.to, 0));
+        ASSERT_EQ(arcs.size(), 1u);
+        EXPECT_EQ(arcs[0].arc, CRouteGraph::ArcHandle(c.node));
+        Route route(router.profile, nullptr);
+        router.AppendRoute(route);
+        ASSERT_EQ(route.Segments().size(), 1u);
+        EXPECT_NEAR(route.Segments()[0]->distance, 100, 1);
+        }
+    // A start 20 m from the road comes to it on an access leg of its own.
+    router.CalculateRoute(CompactPoint(1600, 640), CompactPoint(4800, 0), false, nullptr, nullptr);
+    Route route(router.profile, nullptr);
+    router.AppendRoute(route);
+    ASSERT_EQ(route.Segments().size(), 2u);
+    EXPECT_EQ(route.Segments()[0]->featureInfo.Type(), 22);
+    EXPECT_NEAR(route.Segments()[0]->distance, 20, 0.5);
+    EXPECT_EQ(route.Segments()[1]->featureInfo, FeatureInfo(FeatureType(10)));
+    }
+
+/*
+The direct road A-D (100 m) beats the way round by Q (two roads of 60 m), but its node, charged
+for the whole road when queued, starts 100 m from the destination while the second road of the
+way round starts 60 m away: an estimate taken from where a node starts would settle the dearer
+way first. Shortest distance, turns free.
+
+            Q
+          /   \
+    S--A ------ D--E        S (-640, 0), A (0, 0), Q (1600, 1062), D (3200, 0), E (3520, 0)
+*/
+TEST(CompactRouter, EstimateNeverSettlesADearerRoute)
+    {
+    const CompactMap map(CompactGraph({ { { -640, 0 }, { 0, 0 } }, { { 0, 0 }, { 3200, 0 } }, { { 0, 0 }, { 1600, 1062 } },
+                                        { { 1600, 1062 }, { 3200, 0 } }, { { 3200, 0 }, { 3520, 0 } } }));
+    CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+    router.profile.shortest = true;
+    router.profile.turnTime = 0;
+    router.SetProfileInternal();
+    uint64_t cost = 0;
+    router.CalculateRoute(CompactPoint(-320, 0), CompactPoint(3360, 0), false, &cost, nullptr);
+    const std::vector<uint32_t>& nodes = router.Graph().Calculation()->RouteNodes();
+    EXPECT_EQ(std::vector<uint32_t>(nodes.begin() + 1, nodes.end() - 1), (std::vector<uint32_t> { 0, 2, 8 }));
+    EXPECT_EQ(cost, 10u + 100 + 5);
+    }
+
+// A range reaches the roads its limit buys: all of a small square for much, less for less, nothing for nothing.
+TEST(CompactRouter, RangeCoversWhatTheLimitReaches)
+    {
+    const CompactMap map(CompactGraph({ { { 0, 0 }, { 3200, 0 } }, { { 0, 0 }, { 0, 3200 } }, { { 0, 3200 }, { 3200, 3200 } },
+                                        { { 3200, 3200 }, { 3200, 0 } } }));
+    CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+    const Outline all = router.Range(Point(1600, 0), 10000000);
+    ASSERT_GT(all.Contours(), 0u);
+    const Rect bounds = all.CBox();
+    EXPECT_LE(bounds.min.x, 0);
+    EXPECT_LE(bounds.min.y, 0);
+    EXPECT_GE(bounds.max.x, 3200);
+    EXPECT_GE(bounds.max.y, 3200);
+    // Out to the corners and some way up the sides, turns included.
+    const Router::TProfileInternal& profile = router.ProfileInternal();
+    const Outline part = router.Range(Point(1600, 0), 4 * uint32_t(profile.turnCost) + 70 * profile.roadTypeWeights[0].weight);
+    ASSERT_GT(part.Contours(), 0u);
+    EXPECT_LT(part.CBox().max.y, bounds.max.y);
+    EXPECT_LE(part.CBox().min.x, 0);
+    EXPECT_EQ(router.Range(Point(1600, 0), 0).Contours(), 0u);
+    }
