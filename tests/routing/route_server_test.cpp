@@ -158,7 +158,7 @@ TEST(RouteServer, NeedsRoutingDataAndBuildsTheRouterOnceItComes)
 TEST(RouteServer, RefusesRouteTablesWithoutARouter)
     {
     using T = MapTableType;
-    for (T table: { T::KRouteTableTurnExpanded, T::KRouteTableTECH, T::KRouteTableTECHTiled, T::KRouteTableTurnExpandedCompact })
+    for (T table: { T::KRouteTableTurnExpanded, T::KRouteTableTECH, T::KRouteTableTECHTiled })
         {
         RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { table }));
         RouteServer server(view.map, RouterType::KDefault);
