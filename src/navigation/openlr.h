@@ -79,9 +79,9 @@ the header byte is not looked at. Throws std::invalid_argument for fewer than 7 
 Point2<double> AbsolutePointFromBinary(const std::vector<unsigned char>& aData);
 
 /**
-The functional road class and the form of way of a map road. Route types 0 to 10 (motorway to
-residential road) have their own; every other type is of class 7 and a single carriageway, and a
-roundabout keeps its road's class.
+The functional road class and the form of way of a map road. The type codes 0 to 10 (the route
+types motorway to residential road) have their own; every other code is of class 7 and a single
+carriageway. A roundabout keeps its road's class.
 */
 std::pair<LRFunctionalRoadClass, LRFormOfWay> RoadClassAndFormOfWayFromFeatureInfo(FeatureInfo aFeatureInfo) noexcept;
 
