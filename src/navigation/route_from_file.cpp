@@ -43,7 +43,7 @@ struct TrackSpan
     bool done = false;
     };
 
-std::shared_ptr<Projection> MainProjection(CMap& aMap)
+std::shared_ptr<Projection> MainDataBaseProjection(CMap& aMap)
     {
     const CMapDataBase* main = aMap.DataSet() ? aMap.DataSet()->MainDb() : nullptr;
     std::shared_ptr<Projection> projection = main ? main->Projection() : nullptr;
@@ -95,7 +95,7 @@ bool NearestRoadPoint(CMap& aMap, const std::string& aLocale, const RouteProfile
 Routes one span and appends to aSpans the spans it becomes: split at the middle of each stretch
 of recorded points that strays from the route, or copied unchanged when it cannot be routed.
 */
-void RefineSpan(RouteServer& aServer, CMap& aMap, const std::string& aLocale, RouteParam& aParam, std::vector<Point>& aPoints,
+void RefineSpan(RouteServer& aServer, CMap& aMap, const std::string& aLocale, RouteParam& aParam, const std::vector<Point>& aPoints,
                 const TrackSpan& aSpan, std::vector<TrackSpan>& aSpans)
     {
     const std::unique_ptr<Route> route = RouteOfSpan(aServer, aParam, aSpan);
@@ -133,12 +133,13 @@ void RefineSpan(RouteServer& aServer, CMap& aMap, const std::string& aLocale, Ro
             continue;
         off = false;
         const size_t middle = (offStart + i) / 2;
-        // A stretch of only the span's first point lies at the span's start, which the route
-        // already passes; splitting there would give a span without length.
+        // A stretch of the span's first point alone would split at that point, whose road point
+        // starts the span: a span without length. The recorded points are kept as recorded, not
+        // moved to their road points, so that later passes test the route against what was
+        // driven; the first point of a span is therefore often off the route.
         Point roadPoint;
         if (middle == first || !NearestRoadPoint(aMap, aLocale, aParam.profile, aPoints[middle], roadPoint))
             continue;
-        aPoints[middle] = roadPoint;
         aSpans.push_back(TrackSpan { start, roadPoint, first, middle, false });
         start = roadPoint;
         first = middle;
@@ -172,13 +173,13 @@ std::unique_ptr<Route> CreateRouteFromXml(RouteServer& aServer, CMap& aMap, cons
             throw;
         }
     input->Seek(0);
-    return std::make_unique<Route>(*input, MainProjection(aMap));
+    return std::make_unique<Route>(*input, MainDataBaseProjection(aMap));
     }
 
 std::unique_ptr<Route> CreateRouteFromGpx(RouteServer& aServer, CMap& aMap, const std::string& aLocale, const RouteProfile& aProfile,
                                           InputStream& aInput)
     {
-    const std::shared_ptr<Projection> projection = MainProjection(aMap);
+    const std::shared_ptr<Projection> projection = MainDataBaseProjection(aMap);
     CGpxData gpx;
     FileLocation location;
     ReadGpx(gpx, *projection, aInput, location);
@@ -186,7 +187,7 @@ std::unique_ptr<Route> CreateRouteFromGpx(RouteServer& aServer, CMap& aMap, cons
     const bool fromTrack = gpx.routes.empty();
     if (fromTrack && gpx.tracks.empty())
         throw Result(KErrorNotFound);
-    std::vector<Point> points = fromTrack ? gpx.tracks.front().points : gpx.routes.front().points;
+    const std::vector<Point> points = fromTrack ? gpx.tracks.front().points : gpx.routes.front().points;
     if (points.size() < 2)
         throw Result(KErrorNotFound);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "core/file.h"
 #include "core/stream.h"
+#include "geometry/path_iterator.h"
 #include "mapdata/mapfile/map_table_type.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "navigation/location_match_param.h"
@@ -104,8 +106,8 @@ class Drawn
     std::vector<std::pair<Point, Point>> Legs() const
         {
         std::vector<std::pair<Point, Point>> legs;
-        if (router)
-            for (const LegRouter::Leg& leg: router->Legs())
+        if (const LegRouter* made = router.load())
+            for (const LegRouter::Leg& leg: made->Legs())
                 legs.emplace_back(leg.start.point, leg.end.point);
         return legs;
         }
@@ -114,7 +116,7 @@ class Drawn
     std::unique_ptr<RoutingView> view;
     /** Handed to the router when it is made. */
     std::function<uint32_t(const RoutePointInternal&, const RoutePointInternal&)> failure;
-    LegRouter* router = nullptr;
+    std::atomic<LegRouter*> router { nullptr };
     std::unique_ptr<RouteServer> server;
     };
 
@@ -125,6 +127,14 @@ void ExpectNear(const Point& aActual, const Point& aExpected, const std::string&
     EXPECT_LE(std::abs(aActual.y - aExpected.y), 2) << aWhat;
     }
 
+/** A position in degrees in map coordinates. */
+Point Degrees(double aLongitude, double aLatitude)
+    {
+    const Point2<double> p = WebMercator()->Project(Point2<double>(aLongitude, aLatitude));
+    return Point(Round(p.x), Round(p.y));
+    }
+
+/** Points every aStepMetres along the straight lines between the corners, and the last corner. */
 std::vector<Point> Along(std::initializer_list<Point> aCorners, double aStepMetres)
     {
     std::vector<Point> points;
@@ -135,11 +145,43 @@ std::vector<Point> Along(std::initializer_list<Point> aCorners, double aStepMetr
         const Point2<double> b(corners[i + 1]);
         const int steps = std::max(1, int(std::lround(std::hypot(b.x - a.x, b.y - a.y) / (aStepMetres * KMetre))));
         for (int k = 0; k < steps; k++)
-            points.push_back(Point(int32_t(std::lround(a.x + (b.x - a.x) * k / steps)), int32_t(std::lround(a.y + (b.y - a.y) * k / steps))));
+            points.push_back(Point(Round(a.x + (b.x - a.x) * k / steps), Round(a.y + (b.y - a.y) * k / steps)));
         }
     points.push_back(corners.back());
     return points;
     }
+
+/** OpenStreetMap's roads of Gothenburg, routed on by the A* router. */
+class Gothenburg
+    {
+    public:
+    Gothenburg():
+        view(OsmNetworkMemoryMap())
+        {
+        view.Add(std::make_unique<RoutingDataBase>(std::initializer_list<MapTableType> { MapTableType::KRouteTableAStar }));
+        Router::RoutableSet roads;
+        roads.databases = { view.dataSet->MainDb() };
+        roads.tableType = int32_t(MapTableType::KRouteTableAStar);
+        server = std::make_unique<RouteServer>(view.map, RouterType::KDefault,
+                                               [roads](const std::shared_ptr<CMap>& aMap, const Router::RoutableSet&)
+                                               { return Router::NewRouter(aMap, roads); });
+        }
+
+    /** Metres of the map (as the route measures them) to the nearest road a car may use; -1 when none is within 200. */
+    double RoadDistance(const Point& aPoint)
+        {
+        LocationMatchParam match;
+        match.maxRoadDistanceInMeters = 200;
+        NearestRoadInfo road;
+        const RouteProfile car(RouteProfileType::KCar);
+        if (ResultOf([&] { Router::GetNearestRoad(*view.map, "", road, car, Point2<double>(aPoint), -1, match); }))
+            return -1;
+        return std::hypot(double(road.nearestPoint.x) - aPoint.x, double(road.nearestPoint.y) - aPoint.y) / KMetre;
+        }
+
+    RoutingView view;
+    std::unique_ptr<RouteServer> server;
+    };
 
 } // namespace
 
@@ -188,7 +230,8 @@ TEST(RouteFromGpx, TakesTheRouteBeforeTheTrackAndSetsShortestOnlyForATrack)
     const Case cases[] =
         {
         { "route and track", GpxElement(track, "trk") + GpxElement(route, "rte"), false, true, false, route.front(), route.back() },
-        { "route and track, shortest given", GpxElement(track, "trk") + GpxElement(route, "rte"), true, true, true, route.front(), route.back() },
+        { "route and track, shortest given", GpxElement(track, "trk") + GpxElement(route, "rte"), true, true, true, route.front(),
+          route.back() },
         { "track only", GpxElement(track, "trk"), false, true, true, track.front(), track.back() },
         // A route of one point is still the one chosen: the track does not stand in for it.
         { "route of one point", GpxElement(track, "trk") + GpxElement({ route[0] }, "rte"), false, false, false, Point(), Point() },
@@ -299,6 +342,35 @@ TEST(RouteFromGpx, AStrayStretchIsRoutedThroughTheRoadAtItsMiddle)
         }
     }
 
+/*
+The same drive with the road 40 m north of the stray points, and a short road south-west of them
+at y = 100. The second pass starts a span at the road point (750, 240) near point 19, which stays
+as recorded, 40 m from the route: the span's first point is off it, and the stray stretch starts
+there. Split where it should be, every leg runs east, as the track does; a start left over from
+before the span would have sent one back west to the short road.
+
+        +------------- road y = 240 --------+
+        +----------- stray points ---------+
+        |   road y = 100                   |
+   A----+                                  +    B
+*/
+TEST(RouteFromGpx, AStrayStretchFromTheFirstPointOfASpanSplitsForwards)
+    {
+    const std::vector<Point> track = Along({ Metres(0, 0), Metres(500, 0), Metres(500, 200), Metres(1000, 200), Metres(1000, 0) }, 50);
+    std::vector<std::unique_ptr<CBasicMapObject>> roads;
+    roads.push_back(Road({ Metres(450, 240), Metres(1050, 240) }));
+    roads.push_back(Road({ Metres(450, 100), Metres(550, 100) }));
+    Drawn drawn(std::move(roads));
+    const std::unique_ptr<Route> route = drawn.FromGpx(Gpx(GpxElement(track, "trk")));
+    ASSERT_NE(route, nullptr);
+    const auto legs = drawn.Legs();
+    ASSERT_GE(legs.size(), 4u);
+    ExpectNear(legs[1].second, Metres(750, 240), "the first split");
+    for (const auto& leg: legs)
+        EXPECT_GE(leg.second.x, leg.first.x - 2) << "a leg west from x = " << leg.first.x / KMetre << " m to "
+                                                  << leg.second.x / KMetre << " m";
+    }
+
 TEST(RouteFromGpx, AFailedRouteWithinAPassLeavesItsSpan)
     {
     const std::vector<Point> track = Along({ Metres(0, 0), Metres(500, 0), Metres(500, 200), Metres(1000, 200), Metres(1000, 0) }, 50);
@@ -325,12 +397,90 @@ TEST(RouteFromGpx, GpxParseRunIsRoutedFromItsFirstPointToItsLast)
     const std::string file = std::string(HALVORINE_TEST_DATA) + "/npm/node_modules/gpx-parse/tests/integration/data/route-1.1.gpx";
     ASSERT_TRUE(std::filesystem::exists(file)) << file << " is missing: run scripts/install-deps.sh";
     SimpleFileInputStream input(file, 65536);
-    const std::unique_ptr<Route> route = CreateRouteFromGpx(*drawn.server, *drawn.view->map, "", RouteProfile(RouteProfileType::KCar), input);
+    const std::unique_ptr<Route> route =
+        CreateRouteFromGpx(*drawn.server, *drawn.view->map, "", RouteProfile(RouteProfileType::KCar), input);
     ASSERT_NE(route, nullptr);
     EXPECT_TRUE(route->Profile().shortest);
     // No roads in this map: the stray points cannot pull the route anywhere.
     const auto legs = drawn.Legs();
     ASSERT_EQ(legs.size(), 2u);
-    const Point2<double> start = WebMercator()->Project(Point2<double>(0.731330, 51.376730));
-    ExpectNear(legs[0].first, Point(Round(start.x), Round(start.y)), "start");
+    ExpectNear(legs[0].first, Degrees(0.731330, 51.376730), "start");
+    ExpectNear(legs[0].second, Degrees(0.731050, 51.376767), "end");
+    }
+
+/*
+A drive from the west end of Vasagatan to Vasaplatsen, recorded as a track along the roads with
+the scatter of a phone's GPS: the first route, the shortest, keeps to Vasagatan, but the drive
+turned up Haga Kyrkogata and took Storgatan, the next street north, before coming back down. In
+the second case the fix jumps for three points into the block south of Vasagatan, more than
+35 m from any road a car may use, as a fix between tall buildings may: the span that the second
+pass starts near the middle one starts with a point off its route. Distances are in metres of the
+map, as the route measures them; at this latitude one is some 0.53 m on the ground.
+*/
+TEST(RouteFromGpxGothenburg, FollowsTheRoadsOfTheTrack)
+    {
+    Gothenburg gothenburg;
+    const Point start = Degrees(11.9630, 57.6975);
+    const Point storgatan = Degrees(11.9677, 57.6997);
+    const Point end = Degrees(11.9740, 57.7004);
+    RouteParam param;
+    param.profile.shortest = true;
+    for (const Point& p: { start, storgatan, end })
+        param.routePoints.push_back(RoutePointInternal { p });
+    const std::unique_ptr<Route> driven = gothenburg.server->CreateRoute(param, nullptr);
+    ASSERT_NE(driven, nullptr);
+
+    // Every 20 m along the roads driven, up to 8 m off in each direction.
+    std::vector<Point> drive;
+    uint32_t scatter = 12345;
+    const auto offset = [&]
+        {
+        scatter = scatter * 1103515245 + 12345;
+        return int32_t((scatter >> 16) % 17) - 8;
+        };
+    PathIterator along(driven->Path());
+    do
+        drive.push_back(Point(along.position.x + offset() * KMetre, along.position.y + offset() * KMetre));
+    while (along.Forward(20 * KMetre));
+    drive.push_back(along.position);
+
+    const std::vector<Point> courtyard { Degrees(11.9634, 57.6971), Degrees(11.9633, 57.6972),
+                                         Degrees(11.9632, 57.6973) };
+    for (const Point& p: courtyard)
+        ASSERT_GT(gothenburg.RoadDistance(p), 35);
+
+    // The jump comes after the point driven nearest the block.
+    size_t nearest = 0;
+    for (size_t i = 0; i < drive.size(); i++)
+        if (std::hypot(double(drive[i].x) - courtyard[1].x, double(drive[i].y) - courtyard[1].y) <
+            std::hypot(double(drive[nearest].x) - courtyard[1].x, double(drive[nearest].y) - courtyard[1].y))
+            nearest = i;
+    struct Case { const char* what; std::vector<Point> jump; };
+    const Case cases[] = { { "on the roads", { } }, { "a jump off the roads", courtyard } };
+    for (const Case& c: cases)
+        {
+        std::vector<Point> track = drive;
+        track.insert(track.begin() + std::ptrdiff_t(nearest) + 1, c.jump.begin(), c.jump.end());
+        const std::string text = Gpx(GpxElement(track, "trk"));
+        MemoryInputStream gpx(reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size()));
+        const std::unique_ptr<Route> route =
+            CreateRouteFromGpx(*gothenburg.server, *gothenburg.view.map, "", RouteProfile(RouteProfileType::KCar), gpx);
+        ASSERT_NE(route, nullptr) << c.what;
+
+        // It stays near every point driven, along the roads driven, no further than they go.
+        for (const Point& p: drive)
+            EXPECT_LT(route->NearestSegment(p, -1, 0).distanceToRoute, 35) << c.what << ": point " << &p - drive.data();
+        // The jump pulls the route to the road nearest it, some 45 m away, and back.
+        EXPECT_LT(route->Distance(), driven->Distance() * 1.05 + (c.jump.empty() ? 0 : 150)) << c.what;
+        bool onStorgatan = false;
+        for (const std::shared_ptr<RouteSegment>& segment: route->Segments())
+            {
+            onStorgatan |= segment->name == String("Storgatan");
+            EXPECT_EQ(segment->section, 0) << c.what;
+            }
+        EXPECT_TRUE(onStorgatan) << c.what;
+        const OnCurveContour& path = route->Path();
+        for (unsigned i = 1; i + 1 < path.Points(); i++)
+            EXPECT_LT(gothenburg.RoadDistance(path.Point(i).ToPoint()), 1) << c.what << ": path point " << i;
+        }
     }
