@@ -37,7 +37,8 @@ bool ZeroLength(const Contour& aGeometry)
 
 using TSearchNode = CContractionHierarchyRouterForProfile::TSearchNode;
 
-CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, std::shared_ptr<TArc> aArc)
+CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, int64_t aId, std::shared_ptr<TArc> aArc):
+    id(aId)
     {
     if (!aArc)
         return;
@@ -60,35 +61,34 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
     {
     const size_t search = aForward ? 0 : 1;
     const TArc* predecessor = aNode->predecessor;
-    const bool restrictedPredecessor = predecessor && predecessor->restrictionList;
     TNode& node = *aNode->node;
     if (node.arcEntries.size() != node.arcs.size())
         {
         // Kept only once every arc has read: a record that fails to read fails every query that reaches it.
         std::vector<TNodeArc> entries(node.arcs.size());
         for (size_t i = 0; i < node.arcs.size(); i++)
-            entries[i] = TNodeArc(node.id, Arc(node.arcs[i], true));
+            entries[i] = TNodeArc(node.id, node.arcs[i], Arc(node.arcs[i], true));
         node.arcEntries = std::move(entries);
         }
     TNodeArc temporary;
-    for (size_t i = 0; i < node.arcs.size(); i++)
+    for (const TNodeArc& stored: node.arcEntries)
         {
-        const int64_t arcId = node.arcs[i];
         // The arcs the route points split are travelled as their parts.
-        if (arcId == m_startArcId || arcId == m_endArcId)
+        if (stored.id == m_startArcId || stored.id == m_endArcId)
             continue;
-        const TNodeArc* entry = &node.arcEntries[i];
-        if (arcId <= KLastTemporaryArc)
+        const TNodeArc* entry = &stored;
+        if (stored.id <= KLastTemporaryArc)
             {
             // Temporary arcs are made anew for every query; ids are never negative (ReadId).
-            temporary = TNodeArc(node.id, m_temporaryArcs[size_t(arcId)]);
+            temporary = TNodeArc(node.id, stored.id, m_temporaryArcs[size_t(stored.id)]);
             entry = &temporary;
             }
         // The backward search travels from the neighbour to the node.
         if (!(aForward ? entry->out : entry->in))
             continue;
         const TArc* arc = entry->record.get();
-        if (restrictedPredecessor && entry->restricted && (aForward ? arc->Restricted(*predecessor) : predecessor->Restricted(*arc)))
+        // The predecessor's record is visited only for an arc with restrictions, which few have.
+        if (entry->restricted && predecessor && (aForward ? arc->Restricted(*predecessor) : predecessor->Restricted(*arc)))
             continue;
         const int64_t neighbourId = entry->neighbour;
         TSearchSlot* slot = m_searchSlots.Find(neighbourId);

@@ -117,9 +117,10 @@ class CContractionHierarchyRouterForProfile: public CRouter
         {
         public:
         TNodeArc() = default;
-        /** The arc aArc leaving node aNode; one that cannot be travelled either way for null. */
-        TNodeArc(int64_t aNode, std::shared_ptr<TArc> aArc);
+        /** Arc aId leaving node aNode, its record aArc; one that cannot be travelled either way for a null record. */
+        TNodeArc(int64_t aNode, int64_t aId, std::shared_ptr<TArc> aArc);
 
+        int64_t id = 0;
         std::shared_ptr<TArc> record;
         /** The node at the arc's other end. */
         int64_t neighbour = 0;
