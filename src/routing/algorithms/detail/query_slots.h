@@ -42,7 +42,9 @@ template <class TSlot> class TQuerySlots
             Grow();
         if (m_count == m_blocks.size() * KBlockSize)
             m_blocks.push_back(std::make_unique<TSlot[]>(KBlockSize));
-        m_slotBuckets.push_back(Insert(aId, m_count));
+        // Room for the bucket's index first: a failure to allocate leaves no bucket that Clear would miss.
+        m_slotBuckets.push_back(0);
+        m_slotBuckets.back() = Insert(aId, m_count);
         return Slot(m_count++);
         }
 
