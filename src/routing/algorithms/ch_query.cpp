@@ -70,6 +70,8 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
             entries[i] = TNodeArc(node.id, node.arcs[i], Arc(node.arcs[i], true));
         node.arcEntries = std::move(entries);
         }
+    if (Stalled(*aNode, aForward))
+        return;
     TNodeArc temporary;
     for (const TNodeArc& stored: node.arcEntries)
         {
@@ -112,6 +114,35 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
             }
         aRelax(&neighbour, entry->cost, arc);
         }
+    }
+
+bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bool aForward)
+    {
+    // Stall on demand: a node the search reaches upwards may be reached more cheaply from a
+    // higher node the search has reached too, over one of the node's arcs travelled downwards.
+    // Its cost is then not its shortest, no route through it is the best, and its arcs need no
+    // relaxing. That holds only while every cost the search gives is the shortest over the
+    // hierarchy: a turn restriction that refuses a relaxation, or a route point's temporary arcs
+    // (which skip the arc they split and price each part as the whole), break it, and a stall
+    // could then cut off the only way the searches meet (see m_stallOnDemand).
+    if (!m_stallOnDemand)
+        return false;
+    const TNode& node = *aNode.node;
+    const size_t search = aForward ? 0 : 1;
+    const TSearchNode* origin = aForward ? m_startNode : m_endNode;
+    for (const TNodeArc& entry: node.arcEntries)
+        {
+        // Temporary arcs change from query to query, and the arcs the route points split are travelled as their parts.
+        if (entry.id <= KLastTemporaryArc || entry.id == m_startArcId || entry.id == m_endArcId || !(aForward ? entry.in : entry.out))
+            continue;
+        const TSearchSlot* slot = m_searchSlots.Find(entry.neighbour);
+        if (!slot)
+            continue;
+        const TSearchNode& neighbour = slot->searches[search];
+        if ((neighbour.predecessor || &neighbour == origin) && uint64_t(neighbour.cost) + entry.cost < aNode.cost)
+            return true;
+        }
+    return false;
     }
 
 CContractionHierarchyRouterForProfile::TSearchSlot& CContractionHierarchyRouterForProfile::NewSlot(TNodeRef aNode)
@@ -185,6 +216,10 @@ bool CContractionHierarchyRouterForProfile::Search(TNodeRef aStart, TNodeRef aEn
     m_endNode = &(end ? *end : NewSlot(std::move(aEnd))).searches[1];
     m_startNode->met = m_endNode->met = true;
     m_searchSizes = { 1, 1 };
+    m_stallOnDemand = m_startNode->node->id > KLastTemporaryNode && endId > KLastTemporaryNode && m_startArcId == 0 && m_endArcId == 0;
+    for (const TInputInfo& input: *m_inputs)
+        if (m_profileIndex < input.profiles.size() && !input.profiles[m_profileIndex].restrictionLists.empty())
+            m_stallOnDemand = false;
 
     const TSearchNode* meeting = nullptr;
     TDijkstra<CContractionHierarchyRouterForProfile, TSearchNode, const TArc*, nullptr>::CalculateRoutesBidirectionally(*this, m_startNode,

@@ -313,6 +313,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     TArcRef ReadArc(int64_t aId, TInputInfo& aInput);
     /** The id a route-layer object carries, the tile's degree square put above it in a tiled table; 0 for none. */
     int64_t ObjectArcId(const MapObject& aObject) const;
+    /** Whether a node being settled is reached more cheaply over one of its arcs than its cost says, so that its arcs need no relaxing. */
+    bool Stalled(const TSearchNode& aNode, bool aForward);
     /** The slot of a node that has none yet. */
     TSearchSlot& NewSlot(TNodeRef aNode);
     /** The search between two nodes; whether it met, the meeting nodes then set. */
@@ -332,6 +334,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     ARCCache<int64_t, TNodeRef> m_nodeCache;
     String m_routeLayerName;
     TQuerySlots<TSearchSlot> m_searchSlots;
+    /** Whether the current search may stall nodes: between two stored nodes, over a profile without turn restrictions. */
+    bool m_stallOnDemand = false;
     /** The nodes each search has met. */
     std::array<size_t, 2> m_searchSizes {};
     TSearchNode* m_startNode = nullptr;
