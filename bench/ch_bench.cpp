@@ -4,11 +4,14 @@
 // random grid of 300 x 300 junctions priced for cars. Each graph is contracted by the test
 // contractor and written by the test writer. On the same 64 pairs of nodes: Boost.Graph's
 // dijkstra_shortest_paths stopped when the destination is settled (the baseline), the shared
-// search's bidirectional Dijkstra over the original graph, and the hierarchy's router, a whole
-// route calculation with both points matched to the network, with its caches warm and with a new
-// router for every query (cold). Each reports its time over Boost's (to_boost_dijkstra_time) and
-// the nodes it settled or reached per query. Any cost that differs from Boost's fails the
-// benchmark. BM_ChContract gives the contractor's time and shortcuts as the grid grows.
+// search's bidirectional Dijkstra over the original graph, the hierarchy's query proper (the two
+// searches between the matched nodes and the unpacking of the arcs they find, Dijkstra's peer),
+// and the hierarchy's router, a whole route calculation with both points matched to the network
+// and every arc's geometry loaded, with its caches warm and with a new router for every query
+// (cold). Each reports its time over Boost's (to_boost_dijkstra_time) and the nodes it settled or
+// reached per query; the query proper also the records it read from the map file, which its warm
+// caches should spare it. Any cost that differs from Boost's fails the benchmark. BM_ChContract
+// gives the contractor's time and shortcuts as the grid grows.
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +57,8 @@ struct ChNetwork: HalvorineBench::RouteQueries
     std::unique_ptr<Router::CContractionHierarchyRouter> router;
     ChBoostGraph boost;
     std::unique_ptr<GraphRouter> twoWay;
+    /** By graph node, the record id of the node a point there is matched to; 0 for the nodes of no pair. */
+    std::vector<int64_t> nodeIds;
 
     std::unique_ptr<Router::CContractionHierarchyRouter> NewRouter() const
         {
@@ -92,6 +97,7 @@ void Build(ChNetwork& aNetwork, const RouteProfile& aProfile)
     std::mt19937 random(38);
     std::uniform_int_distribution<uint32_t> pick(0, count - 1);
     Router::CContractionHierarchyRouterForProfile& router = aNetwork.router->ActiveRouter();
+    aNetwork.nodeIds.assign(count, 0);
     while (aNetwork.pairs.size() < KChPairs)
         {
         const uint32_t a = pick(random);
@@ -108,6 +114,8 @@ void Build(ChNetwork& aNetwork, const RouteProfile& aProfile)
             continue;
         aNetwork.pairs.emplace_back(a, b);
         aNetwork.costs.push_back(distance[b]);
+        aNetwork.nodeIds[a] = router.StartNodeId();
+        aNetwork.nodeIds[b] = router.EndNodeId();
         }
     // The warm runs start from caches the set-up did not fill.
     aNetwork.router = aNetwork.NewRouter();
@@ -171,7 +179,28 @@ void BM_ChBidirectionalDijkstra(benchmark::State& aState)
     }
 HALVORINE_BENCHMARK(BM_ChBidirectionalDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
-/** The hierarchy's query with its caches kept from query to query; "settled" counts the nodes both searches reached. */
+/**
+The hierarchy's query proper with its caches kept from query to query: the searches from the
+nodes the pair's points are matched to, which the set-up found, and the unpacking of their arcs
+into real ones. "settled" counts the nodes both searches reached.
+*/
+void BM_ChSearch(benchmark::State& aState)
+    {
+    ChNetwork& network = NetworkOf(aState);
+    Router::CContractionHierarchyRouterForProfile& router = network.router->ActiveRouter();
+    uint64_t recordsRead = 0;
+    RunRouteQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
+        {
+        const uint64_t cost = router.CalculateRouteBetweenNodes(network.nodeIds[aFrom], network.nodeIds[aTo]);
+        aSettled += uint64_t(router.routeCalculationCost);
+        recordsRead += router.NodeRecordsRead() + router.ArcRecordsRead();
+        return cost;
+        });
+    aState.counters["records_read"] = double(recordsRead) / double(aState.iterations());
+    }
+HALVORINE_BENCHMARK(BM_ChSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+/** The hierarchy's whole route calculation with its caches kept from query to query; "settled" counts the nodes both searches reached. */
 void BM_ChQueryWarm(benchmark::State& aState)
     {
     ChNetwork& network = NetworkOf(aState);

@@ -127,8 +127,7 @@ TArcRef CContractionHierarchyRouterForProfile::NearestArc(const RoutePointIntern
     return arc;
     }
 
-std::unique_ptr<CContractionHierarchyRouterForProfile::TSearchNode> CContractionHierarchyRouterForProfile::NearestNode(
-    const RoutePointInternal& aPoint, bool aIsStart)
+TNodeRef CContractionHierarchyRouterForProfile::NearestNode(const RoutePointInternal& aPoint, bool aIsStart)
     {
     Contour geometry;
     const TArcRef arc = NearestArc(aPoint, geometry, aIsStart);
@@ -138,17 +137,13 @@ std::unique_ptr<CContractionHierarchyRouterForProfile::TSearchNode> CContraction
             {
             TNodeRef node = Node(id, true);
             if (node && Metres(double(node->x) - aPoint.point.x, double(node->y) - aPoint.point.y) <= KNodeSnapDistance)
-                {
-                auto searchNode = std::make_unique<TSearchNode>();
-                searchNode->node = std::move(node);
-                return searchNode;
-                }
+                return node;
             }
     return SplitArc(aPoint, arc, geometry, aIsStart ? 1 : 0, hasHeading);
     }
 
-std::unique_ptr<CContractionHierarchyRouterForProfile::TSearchNode> CContractionHierarchyRouterForProfile::SplitArc(
-    const RoutePointInternal& aPoint, const TArcRef& aArc, Contour& aGeometry, int64_t aK, bool aHasHeading)
+TNodeRef CContractionHierarchyRouterForProfile::SplitArc(const RoutePointInternal& aPoint, const TArcRef& aArc, Contour& aGeometry,
+                                                         int64_t aK, bool aHasHeading)
     {
     // Every stored arc has a line of at least two points.
     const unsigned n = aGeometry.Points();
@@ -307,9 +302,7 @@ std::unique_ptr<CContractionHierarchyRouterForProfile::TSearchNode> CContraction
         arc->cost = costs[k];
         m_temporaryArcs[size_t(approaches[k])] = std::move(arc);
         }
-    auto searchNode = std::make_unique<TSearchNode>();
-    searchNode->node = std::move(node);
-    return searchNode;
+    return node;
     }
 
 } // namespace HalvorineCore::Router

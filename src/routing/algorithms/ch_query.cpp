@@ -37,88 +37,134 @@ bool ZeroLength(const Contour& aGeometry)
 
 using TSearchNode = CContractionHierarchyRouterForProfile::TSearchNode;
 
+CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, int64_t aId, std::shared_ptr<TArc> aArc):
+    id(aId)
+    {
+    if (!aArc)
+        return;
+    const bool fromStart = aArc->startNode == aNode;
+    neighbour = fromStart ? aArc->endNode : aArc->startNode;
+    cost = aArc->cost;
+    // A one-way arc may be travelled from its start node to its end node, or the other way when
+    // its backward flag is set.
+    const FeatureInfo info = aArc->featureInfo;
+    const bool passable = cost != KImpassable;
+    const bool along = passable && !(info.OneWay() && info.Backward());
+    const bool against = passable && !(info.OneWay() && !info.Backward());
+    out = fromStart ? along : against;
+    in = fromStart ? against : along;
+    restricted = aArc->restrictionList != nullptr;
+    record = std::move(aArc);
+    }
+
 template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearchNode* aNode, bool aForward, F&& aRelax)
     {
-    TSearchMap& searchMap = aForward ? m_forwardNodes : m_backwardNodes;
-    const TArcRef predecessor = aNode->predecessor ? Arc(aNode->predecessor, true) : nullptr;
-    // The record stays alive while its arcs are walked, whatever the cache drops meanwhile.
-    const TNodeRef node = aNode->node;
-    if (node->arcRecords.size() != node->arcs.size())
+    const size_t search = aForward ? 0 : 1;
+    const TArc* predecessor = aNode->predecessor;
+    TNode& node = *aNode->node;
+    if (node.arcEntries.size() != node.arcs.size())
         {
         // Kept only once every arc has read: a record that fails to read fails every query that reaches it.
-        std::vector<TArcRef> records(node->arcs.size());
-        for (size_t i = 0; i < node->arcs.size(); i++)
-            records[i] = Arc(node->arcs[i], true);
-        node->arcRecords = std::move(records);
+        std::vector<TNodeArc> entries(node.arcs.size());
+        for (size_t i = 0; i < node.arcs.size(); i++)
+            entries[i] = TNodeArc(node.id, node.arcs[i], Arc(node.arcs[i], true));
+        node.arcEntries = std::move(entries);
         }
-    for (size_t i = 0; i < node->arcs.size(); i++)
+    if (Stalled(*aNode, aForward))
+        return;
+    TNodeArc temporary;
+    for (const TNodeArc& stored: node.arcEntries)
         {
-        const int64_t arcId = node->arcs[i];
         // The arcs the route points split are travelled as their parts.
-        if (arcId == m_startArcId || arcId == m_endArcId)
+        if (stored.id == m_startArcId || stored.id == m_endArcId)
             continue;
-        // Temporary arcs are made anew for every query.
-        TArcRef temporary;
-        if (arcId <= KLastTemporaryArc)
-            temporary = Arc(arcId, true);
-        const TArc* arc = arcId <= KLastTemporaryArc ? temporary.get() : node->arcRecords[i].get();
-        if (!arc)
-            continue;
-        const bool fromStart = arc->startNode == node->id;
-        const int64_t neighbourId = fromStart ? arc->endNode : arc->startNode;
-        // The backward search travels from the neighbour to the node.
-        const bool along = fromStart != !aForward;
-        if (arc->featureInfo.OneWay() && along == arc->featureInfo.Backward())
-            continue;
-        if (arc->cost == KImpassable)
-            continue;
-        if (predecessor && (aForward ? arc->Restricted(*predecessor) : predecessor->Restricted(*arc)))
-            continue;
-        TSearchNode* neighbour;
-        const auto found = searchMap.find(neighbourId);
-        if (found != searchMap.end())
+        const TNodeArc* entry = &stored;
+        if (stored.id <= KLastTemporaryArc)
             {
-            if (found->second->closed)
-                continue;
-            neighbour = found->second.get();
+            // Temporary arcs are made anew for every query; ids are never negative (ReadId).
+            temporary = TNodeArc(node.id, stored.id, m_temporaryArcs[size_t(stored.id)]);
+            entry = &temporary;
             }
-        else
+        // The backward search travels from the neighbour to the node.
+        if (!(aForward ? entry->out : entry->in))
+            continue;
+        const TArc* arc = entry->record.get();
+        // The predecessor's record is visited only for an arc with restrictions, which few have.
+        if (entry->restricted && predecessor && (aForward ? arc->Restricted(*predecessor) : predecessor->Restricted(*arc)))
+            continue;
+        const int64_t neighbourId = entry->neighbour;
+        TSearchSlot* slot = m_searchSlots.Find(neighbourId);
+        if (!slot)
             {
             TNodeRef record = Node(neighbourId, true);
             if (!record)
                 continue;
-            neighbour = SearchNode(searchMap, record);
+            slot = &NewSlot(std::move(record));
             }
-        aRelax(neighbour, arc->cost, arcId);
+        else if (!slot->searches[search].met && neighbourId > KLastTemporaryNode)
+            // The other search has the record: counted as the cache look-up it saves.
+            m_nodeCacheHits++;
+        TSearchNode& neighbour = slot->searches[search];
+        if (neighbour.closed)
+            continue;
+        if (!neighbour.met)
+            {
+            neighbour.met = true;
+            m_searchSizes[search]++;
+            }
+        aRelax(&neighbour, entry->cost, arc);
         }
     }
 
-TSearchNode* CContractionHierarchyRouterForProfile::SearchNode(TSearchMap& aMap, const TNodeRef& aNode)
+bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bool aForward)
     {
-    auto searchNode = std::make_unique<TSearchNode>();
-    searchNode->node = aNode;
-    TSearchNode* result = searchNode.get();
-    aMap[aNode->id] = std::move(searchNode);
-    return result;
+    // Stall on demand: a node the search reaches upwards may be reached more cheaply from a
+    // higher node the search has reached too, over one of the node's arcs travelled downwards.
+    // Its cost is then not its shortest, no route through it is the best, and its arcs need no
+    // relaxing. That holds only while every cost the search gives is the shortest over the
+    // hierarchy: a turn restriction that refuses a relaxation, or a route point's temporary arcs
+    // (which skip the arc they split and price each part as the whole), break it, and a stall
+    // could then cut off the only way the searches meet (see m_stallOnDemand).
+    if (!m_stallOnDemand)
+        return false;
+    const TNode& node = *aNode.node;
+    const size_t search = aForward ? 0 : 1;
+    const TSearchNode* origin = aForward ? m_startNode : m_endNode;
+    for (const TNodeArc& entry: node.arcEntries)
+        {
+        // Temporary arcs change from query to query, and the arcs the route points split are travelled as their parts.
+        if (entry.id <= KLastTemporaryArc || entry.id == m_startArcId || entry.id == m_endArcId || !(aForward ? entry.in : entry.out))
+            continue;
+        const TSearchSlot* slot = m_searchSlots.Find(entry.neighbour);
+        if (!slot)
+            continue;
+        const TSearchNode& neighbour = slot->searches[search];
+        if ((neighbour.predecessor || &neighbour == origin) && uint64_t(neighbour.cost) + entry.cost < aNode.cost)
+            return true;
+        }
+    return false;
+    }
+
+CContractionHierarchyRouterForProfile::TSearchSlot& CContractionHierarchyRouterForProfile::NewSlot(TNodeRef aNode)
+    {
+    TSearchSlot& slot = m_searchSlots.Add(aNode->id);
+    for (TSearchNode& search: slot.searches)
+        search.node = aNode.get();
+    slot.record = std::move(aNode);
+    return slot;
     }
 
 TRouteCost CContractionHierarchyRouterForProfile::CostInOtherSearch(const TSearchNode* aNode, bool aForward) const
     {
-    const TSearchMap& other = aForward ? m_backwardNodes : m_forwardNodes;
-    const auto found = other.find(aNode->node->id);
-    if (found == other.end() || !found->second->closed)
+    // Both searches' states of a node lie side by side in its slot, the forward one first: the
+    // other one is found without looking the node up again, twice for every node settled.
+    const TSearchNode& otherNode = aForward ? aNode[1] : aNode[-1];
+    if (!otherNode.closed)
         return KImpassable;
-    const TSearchNode& otherNode = *found->second;
-    const int64_t forwardArc = aForward ? aNode->predecessor : otherNode.predecessor;
-    const int64_t backwardArc = aForward ? otherNode.predecessor : aNode->predecessor;
-    if (forwardArc && backwardArc)
-        {
-        auto& self = const_cast<CContractionHierarchyRouterForProfile&>(*this);
-        const TArcRef in = self.Arc(forwardArc, true);
-        const TArcRef out = self.Arc(backwardArc, true);
-        if (in && out && out->Restricted(*in))
-            return KImpassable;
-        }
+    const TArc* in = aForward ? aNode->predecessor : otherNode.predecessor;
+    const TArc* out = aForward ? otherNode.predecessor : aNode->predecessor;
+    if (in && out && out->Restricted(*in))
+        return KImpassable;
     return otherNode.cost;
     }
 
@@ -133,17 +179,9 @@ void CContractionHierarchyRouterForProfile::CalculateRoute(const RoutePointInter
         throw Result(KErrorUnimplemented);
     ClearRoute();
     // The end point may be matched to the start point's temporary arcs, so the start goes first.
-    std::unique_ptr<TSearchNode> start = NearestNode(aStart, true);
-    std::unique_ptr<TSearchNode> end = NearestNode(aEnd, false);
-    m_startNode = start.get();
-    m_endNode = end.get();
-    m_forwardNodes[m_startNode->node->id] = std::move(start);
-    m_backwardNodes[m_endNode->node->id] = std::move(end);
-
-    const TSearchNode* meeting = nullptr;
-    TDijkstra<CContractionHierarchyRouterForProfile, TSearchNode, int64_t, 0>::CalculateRoutesBidirectionally(*this, m_startNode, m_endNode,
-                                                                                                            meeting);
-    routeCalculationCost = meeting ? int32_t(m_forwardNodes.size() + m_backwardNodes.size()) : 0;
+    TNodeRef start = NearestNode(aStart, true);
+    TNodeRef end = NearestNode(aEnd, false);
+    const bool met = Search(std::move(start), std::move(end));
     if (aData)
         {
         aData->counters[0] = m_nodeCacheHits + m_nodeRecordsRead;
@@ -151,52 +189,86 @@ void CContractionHierarchyRouterForProfile::CalculateRoute(const RoutePointInter
         aData->counters[2] = m_arcCacheHits + m_arcRecordsRead;
         aData->counters[3] = m_arcRecordsRead;
         }
-    if (!meeting)
+    if (!met)
         throw Result(KErrorRouteStartAndEndNotConnected);
-    const auto forward = m_forwardNodes.find(meeting->node->id);
-    const auto backward = m_backwardNodes.find(meeting->node->id);
-    if (forward == m_forwardNodes.end() || backward == m_backwardNodes.end())
-        throw Result(KErrorRouteStartAndEndNotConnected);
-    m_forwardMeetingNode = forward->second.get();
-    m_backwardMeetingNode = backward->second.get();
     if (aCost)
         *aCost = uint64_t(m_forwardMeetingNode->cost) + m_backwardMeetingNode->cost;
     CreateRouteArcArray();
+    LoadRouteArcs();
+    }
+
+uint64_t CContractionHierarchyRouterForProfile::CalculateRouteBetweenNodes(int64_t aStartNode, int64_t aEndNode)
+    {
+    ClearRoute();
+    TNodeRef start = Node(aStartNode, false);
+    TNodeRef end = Node(aEndNode, false);
+    if (!start || !end || !Search(std::move(start), std::move(end)))
+        throw Result(KErrorRouteStartAndEndNotConnected);
+    CreateRouteArcArray();
+    return uint64_t(m_forwardMeetingNode->cost) + m_backwardMeetingNode->cost;
+    }
+
+bool CContractionHierarchyRouterForProfile::Search(TNodeRef aStart, TNodeRef aEnd)
+    {
+    const int64_t endId = aEnd->id;
+    m_startNode = &NewSlot(std::move(aStart)).searches[0];
+    TSearchSlot* end = m_searchSlots.Find(endId);
+    m_endNode = &(end ? *end : NewSlot(std::move(aEnd))).searches[1];
+    m_startNode->met = m_endNode->met = true;
+    m_searchSizes = { 1, 1 };
+    m_stallOnDemand = m_startNode->node->id > KLastTemporaryNode && endId > KLastTemporaryNode && m_startArcId == 0 && m_endArcId == 0;
+    for (const TInputInfo& input: *m_inputs)
+        if (m_profileIndex < input.profiles.size() && !input.profiles[m_profileIndex].restrictionLists.empty())
+            m_stallOnDemand = false;
+
+    const TSearchNode* meeting = nullptr;
+    TDijkstra<CContractionHierarchyRouterForProfile, TSearchNode, const TArc*, nullptr>::CalculateRoutesBidirectionally(*this, m_startNode,
+                                                                                                                  m_endNode, meeting);
+    routeCalculationCost = meeting ? int32_t(m_searchSizes[0] + m_searchSizes[1]) : 0;
+    if (!meeting)
+        return false;
+    TSearchSlot& slot = *m_searchSlots.Find(meeting->node->id);
+    if (!slot.searches[0].met || !slot.searches[1].met)
+        return false;
+    m_forwardMeetingNode = &slot.searches[0];
+    m_backwardMeetingNode = &slot.searches[1];
+    return true;
     }
 
 void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
     {
-    m_routeArcs.clear();
+    m_unpackedArcs.clear();
     if (!m_forwardMeetingNode || !m_backwardMeetingNode)
         throw Result(KErrorNotFound);
     // The arcs from the meeting node back to each search's origin; predecessors lead to nodes
     // settled earlier, so a walk longer than its search's nodes comes from damaged data.
-    const auto walkBack = [this](const TSearchMap& aMap, const TSearchNode* aNode, std::vector<int64_t>& aArcs)
+    const auto walkBack = [this](size_t aSearch, const TSearchNode* aNode, std::vector<const TArc*>& aArcs)
         {
         size_t steps = 0;
         for (const TSearchNode* node = aNode; node->predecessor;)
             {
-            if (++steps > aMap.size())
+            if (++steps > m_searchSizes[aSearch])
                 throw Result(KErrorCorrupt);
-            aArcs.push_back(node->predecessor);
-            const TArcRef arc = Arc(node->predecessor, false);
+            const TArc* arc = node->predecessor;
+            aArcs.push_back(arc);
             const int64_t previous = arc->startNode == node->node->id ? arc->endNode : arc->startNode;
-            const auto found = aMap.find(previous);
-            if (found == aMap.end())
+            const TSearchSlot* slot = m_searchSlots.Find(previous);
+            if (!slot || !slot->searches[aSearch].met)
                 throw Result(KErrorCorrupt);
-            node = found->second.get();
+            node = &slot->searches[aSearch];
             }
         };
-    std::vector<int64_t> arcs;
-    walkBack(m_forwardNodes, m_forwardMeetingNode, arcs);
+    std::vector<const TArc*> arcs;
+    walkBack(0, m_forwardMeetingNode, arcs);
     std::reverse(arcs.begin(), arcs.end());
-    walkBack(m_backwardNodes, m_backwardMeetingNode, arcs);
+    walkBack(1, m_backwardMeetingNode, arcs);
 
     m_expansions = 0;
     int64_t node = m_startNode->node->id;
-    for (const int64_t id: arcs)
+    for (const TArc* record: arcs)
         {
-        const TArcRef arc = Arc(id, false);
+        // Shared with the route arcs, which outlive the search's state.
+        const TArcRef arc = Arc(record->id, false);
         ExpandArc(node, arc, 0);
         node = arc->startNode == node ? arc->endNode : arc->startNode;
         }
@@ -206,7 +278,7 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
     {
     if (!aArc->Shortcut())
         {
-        AppendRouteArc(aArc, aFrom);
+        m_unpackedArcs.push_back({ aArc, aFrom });
         return;
         }
     if (aDepth == KMaxShortcutDepth || ++m_expansions > KMaxExpansions)
@@ -241,18 +313,24 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
         }
     }
 
-void CContractionHierarchyRouterForProfile::AppendRouteArc(const TArcRef& aArc, int64_t aFrom)
+void CContractionHierarchyRouterForProfile::LoadRouteArcs()
     {
-    TNodeRef from = Node(aFrom, false);
-    if (!from)
-        throw Result(KErrorRouteStartAndEndNotConnected);
-    CRouteArc& routeArc = m_routeArcs.emplace_back();
-    routeArc.arc = aArc;
-    routeArc.geometry = aArc->GetContour(*this);
-    const Contour& geometry = routeArc.geometry;
-    if (geometry.Points() && (geometry.Point(0).x != from->x || geometry.Point(0).y != from->y || geometry.Point(0).type != PointType::KOnCurve))
-        routeArc.geometry = ReversedContour(geometry);
-    routeArc.from = std::move(from);
+    m_routeArcs.clear();
+    m_routeArcs.reserve(m_unpackedArcs.size());
+    for (const TUnpackedArc& unpacked: m_unpackedArcs)
+        {
+        TNodeRef from = Node(unpacked.from, false);
+        if (!from)
+            throw Result(KErrorRouteStartAndEndNotConnected);
+        CRouteArc& routeArc = m_routeArcs.emplace_back();
+        routeArc.arc = unpacked.arc;
+        routeArc.geometry = unpacked.arc->GetContour(*this);
+        const Contour& geometry = routeArc.geometry;
+        if (geometry.Points() &&
+            (geometry.Point(0).x != from->x || geometry.Point(0).y != from->y || geometry.Point(0).type != PointType::KOnCurve))
+            routeArc.geometry = ReversedContour(geometry);
+        routeArc.from = std::move(from);
+        }
     }
 
 void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
@@ -308,8 +386,9 @@ void CContractionHierarchyRouterForProfile::AppendRouteGeometry(Contour&, std::v
 
 void CContractionHierarchyRouterForProfile::ClearRoute()
     {
-    m_forwardNodes.clear();
-    m_backwardNodes.clear();
+    m_searchSlots.Clear();
+    m_searchSizes = { 0, 0 };
+    m_unpackedArcs.clear();
     m_routeArcs.clear();
     m_startNode = m_endNode = m_forwardMeetingNode = m_backwardMeetingNode = nullptr;
     m_startArcId = m_endArcId = 0;

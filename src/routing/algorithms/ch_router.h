@@ -6,13 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/arc_cache.h"
 #include "core/string.h"
 #include "geometry/path.h"
+#include "routing/algorithms/detail/query_slots.h"
 #include "routing/route_profile.h"
 #include "routing/router.h"
 
@@ -112,6 +112,26 @@ class CContractionHierarchyRouterForProfile: public CRouter
 
     class TArc;
 
+    /** One of a node's arcs as the search walks it: what it needs of the record, beside the node. */
+    class TNodeArc
+        {
+        public:
+        TNodeArc() = default;
+        /** Arc aId leaving node aNode, its record aArc; one that cannot be travelled either way for a null record. */
+        TNodeArc(int64_t aNode, int64_t aId, std::shared_ptr<TArc> aArc);
+
+        int64_t id = 0;
+        std::shared_ptr<TArc> record;
+        /** The node at the arc's other end. */
+        int64_t neighbour = 0;
+        TRouteCost cost = KImpassable;
+        /** Whether the arc may be travelled from the node to the neighbour (out) and from the neighbour to the node (in). */
+        bool out = false;
+        bool in = false;
+        /** Whether the arc has a turn-restriction list. */
+        bool restricted = false;
+        };
+
     class TNode
         {
         public:
@@ -120,11 +140,11 @@ class CContractionHierarchyRouterForProfile: public CRouter
         int32_t y = 0;
         std::vector<int64_t> arcs;
         /**
-        The records of the arcs, by the same index, once the node has been expanded: a node near
-        the top of the hierarchy is expanded by query after query, and its arcs are then found
-        without a cache look-up each. Null for an arc in a tile that is not loaded.
+        The arcs, by the same index, once the node has been expanded: a node near the top of the
+        hierarchy is expanded by query after query, and its arcs are then walked in one array
+        without a cache look-up or a visit to each arc's record.
         */
-        std::vector<std::shared_ptr<TArc>> arcRecords;
+        std::vector<TNodeArc> arcEntries;
         };
     using TNodeRef = std::shared_ptr<TNode>;
 
@@ -168,11 +188,25 @@ class CContractionHierarchyRouterForProfile: public CRouter
     class TSearchNode
         {
         public:
-        TNodeRef node;
+        /** The record, which the query holds in the node's slot. */
+        TNode* node = nullptr;
         TRouteCost cost = 0;
-        /** 0 while the node is not reached. */
-        int64_t predecessor = 0;
+        /**
+        The arc the node was reached by; null while it is not reached, and at the search's origin.
+        It is held for the query by the record of the node it leaves or as a temporary arc.
+        */
+        const TArc* predecessor = nullptr;
         bool closed = false;
+        /** Whether the search has met the node: it counts among the nodes the search reached. */
+        bool met = false;
+        };
+
+    /** One real or temporary arc of the route as the unpacking gives it: the arc and the node it is entered at. */
+    class TUnpackedArc
+        {
+        public:
+        TArcRef arc;
+        int64_t from = 0;
         };
 
     /** One real or temporary arc of the calculated route, with its geometry running from the node it is entered at. */
@@ -209,6 +243,13 @@ class CContractionHierarchyRouterForProfile: public CRouter
     bool CanSetProfile() override { return false; }
     bool HandlesTrafficInfo() override { return false; }
     bool DrivingSideKnown() override;
+    /**
+    The search between two nodes and the unpacking of the arcs it finds, without route points to
+    match and without geometry: the part of CalculateRoute that the hierarchy makes fast. Returns
+    the route's cost; UnpackedArcs gives its arcs. Throws KErrorRouteStartAndEndNotConnected when
+    the searches do not meet or a node cannot be read.
+    */
+    uint64_t CalculateRouteBetweenNodes(int64_t aStartNode, int64_t aEndNode);
 
     /** The node; null for a tile that is not loaded when aMayFail, else KErrorRouteStartAndEndNotConnected. */
     TNodeRef Node(int64_t aId, bool aMayFail);
@@ -220,23 +261,25 @@ class CContractionHierarchyRouterForProfile: public CRouter
 
     /** The arc a route point is matched to, its geometry in aGeometry. */
     TArcRef NearestArc(const RoutePointInternal& aPoint, Contour& aGeometry, bool aIsStart);
-    /** The search node a route point's search begins at, splitting its arc at the point where needed. */
-    std::unique_ptr<TSearchNode> NearestNode(const RoutePointInternal& aPoint, bool aIsStart);
+    /** The node a route point's search begins at, splitting its arc at the point where needed. */
+    TNodeRef NearestNode(const RoutePointInternal& aPoint, bool aIsStart);
 
     // The search's node operations (dijkstra.h).
     TRouteCost Cost(const TSearchNode* aNode) const { return aNode->cost; }
-    void Set(TSearchNode* aNode, TRouteCost aCost, int64_t aPredecessor)
+    void Set(TSearchNode* aNode, TRouteCost aCost, const TArc* aPredecessor)
         {
         aNode->cost = aCost;
         aNode->predecessor = aPredecessor;
         }
     void Close(TSearchNode* aNode) { aNode->closed = true; }
-    bool IsReached(const TSearchNode* aNode) const { return aNode->predecessor != 0; }
+    bool IsReached(const TSearchNode* aNode) const { return aNode->predecessor != nullptr; }
     template <class F> void ForEachArc(TSearchNode* aNode, bool aForward, F&& aRelax);
     TRouteCost CostInOtherSearch(const TSearchNode* aNode, bool aForward) const;
 
     /** The route's arcs in travel order, shortcuts unpacked; valid after CalculateRoute. */
     const std::vector<CRouteArc>& RouteArcs() const { return m_routeArcs; }
+    /** The same arcs without their geometry; valid after CalculateRoute and CalculateRouteBetweenNodes. */
+    const std::vector<TUnpackedArc>& UnpackedArcs() const { return m_unpackedArcs; }
     /** Counters of the last calculation. */
     uint32_t ArcCacheHits() const { return m_arcCacheHits; }
     uint32_t ArcRecordsRead() const { return m_arcRecordsRead; }
@@ -254,7 +297,14 @@ class CContractionHierarchyRouterForProfile: public CRouter
     int RouteTableType() const { return m_routeTableType; }
 
     private:
-    using TSearchMap = std::unordered_map<int64_t, std::unique_ptr<TSearchNode>>;
+    /** A node met by either search: its record, held while the query's state lasts, and its state in each search. */
+    class TSearchSlot
+        {
+        public:
+        TNodeRef record;
+        /** In the forward search, then in the backward one. */
+        std::array<TSearchNode, 2> searches;
+        };
 
     /** Reads the record's input and seeks its stream there; null for a tile that is not loaded. */
     TInputInfo* SeekRecord(int64_t aId);
@@ -263,26 +313,36 @@ class CContractionHierarchyRouterForProfile: public CRouter
     TArcRef ReadArc(int64_t aId, TInputInfo& aInput);
     /** The id a route-layer object carries, the tile's degree square put above it in a tiled table; 0 for none. */
     int64_t ObjectArcId(const MapObject& aObject) const;
-    TSearchNode* SearchNode(TSearchMap& aMap, const TNodeRef& aNode);
+    /** Whether a node being settled is reached more cheaply over one of its arcs than its cost says, so that its arcs need no relaxing. */
+    bool Stalled(const TSearchNode& aNode, bool aForward);
+    /** The slot of a node that has none yet. */
+    TSearchSlot& NewSlot(TNodeRef aNode);
+    /** The search between two nodes; whether it met, the meeting nodes then set. */
+    bool Search(TNodeRef aStart, TNodeRef aEnd);
+    /** The route's arcs from the meeting nodes' predecessors, shortcuts unpacked, into m_unpackedArcs. */
     void CreateRouteArcArray();
     /** Appends the real and temporary arcs aArc stands for, travelled from aFrom, in travel order. */
     void ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth);
-    void AppendRouteArc(const TArcRef& aArc, int64_t aFrom);
+    /** The route arcs of the unpacked arcs, with their nodes and geometry. */
+    void LoadRouteArcs();
     /** Splits aArc at the point into the temporary records of route point k (1: start, 0: end). */
-    std::unique_ptr<TSearchNode> SplitArc(const RoutePointInternal& aPoint, const TArcRef& aArc, Contour& aGeometry, int64_t aK,
-                                          bool aHasHeading);
+    TNodeRef SplitArc(const RoutePointInternal& aPoint, const TArcRef& aArc, Contour& aGeometry, int64_t aK, bool aHasHeading);
 
     CMapDataBase* m_firstDataBase = nullptr;
     std::vector<TInputInfo>* m_inputs = nullptr;
     ARCCache<int64_t, TArcRef> m_arcCache;
     ARCCache<int64_t, TNodeRef> m_nodeCache;
     String m_routeLayerName;
-    TSearchMap m_forwardNodes;
-    TSearchMap m_backwardNodes;
+    TQuerySlots<TSearchSlot> m_searchSlots;
+    /** Whether the current search may stall nodes: between two stored nodes, over a profile without turn restrictions. */
+    bool m_stallOnDemand = false;
+    /** The nodes each search has met. */
+    std::array<size_t, 2> m_searchSizes {};
     TSearchNode* m_startNode = nullptr;
     TSearchNode* m_endNode = nullptr;
     TSearchNode* m_forwardMeetingNode = nullptr;
     TSearchNode* m_backwardMeetingNode = nullptr;
+    std::vector<TUnpackedArc> m_unpackedArcs;
     std::vector<CRouteArc> m_routeArcs;
     /** 10 m in map units, squared: how far the angles of approach and part arcs are taken. */
     double m_angleDistanceSquared = 102400;

@@ -255,7 +255,18 @@ unsigned ExpectOptimalRoutes(CContractionHierarchyRouterForProfile& aRouter, con
             EXPECT_EQ(cost, distance[end]);
             EXPECT_EQ(aRouter.StartArcId(), 0);
             ExpectRouteArcs(aRouter, index, start, end, cost);
-            routes += error == KErrorNone;
+            if (error != KErrorNone)
+                continue;
+            routes++;
+            // The query between the nodes the points were matched to finds the same arcs.
+            std::vector<std::pair<int64_t, int64_t>> arcs;
+            for (const CContractionHierarchyRouterForProfile::CRouteArc& routeArc: aRouter.RouteArcs())
+                arcs.emplace_back(routeArc.arc->id, routeArc.from->id);
+            EXPECT_EQ(aRouter.CalculateRouteBetweenNodes(aRouter.StartNodeId(), aRouter.EndNodeId()), cost);
+            std::vector<std::pair<int64_t, int64_t>> again;
+            for (const CContractionHierarchyRouterForProfile::TUnpackedArc& unpacked: aRouter.UnpackedArcs())
+                again.emplace_back(unpacked.arc->id, unpacked.from);
+            EXPECT_EQ(again, arcs);
             }
         }
     return routes;
