@@ -285,9 +285,10 @@ void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aSeed)
 
 } // namespace
 
+// A hundred pairs keep CI quick under the sanitizers; the full run compares three thousand.
 TEST(CompactRouter, GothenburgRoutesCostWhatDijkstraFinds)
     {
-    ExpectGothenburgAgrees(10, 30, 18);
+    ExpectGothenburgAgrees(5, 20, 18);
     }
 
 TEST(CompactRouterFull, GothenburgRoutesCostWhatDijkstraFinds)
