@@ -274,9 +274,9 @@ void CRouteCalculation::OpenArc(uint32_t aNode, const CRouteGraph::TTurnArc& aAr
     const uint64_t total = aCost + e + turn;
     if (total >= KImpassable)
         return;
-    if (state.predecessor == KNone)
-        OpenNode(target, aNode, TRouteCost(total));
-    else if (!m_rangeMode && total < state.cost)
+    // A range too takes the cheaper of two ways to a node not yet settled, or what lies beyond it would
+    // be reached at the dearer cost; the outline already holds the node's part for each way.
+    if (state.predecessor == KNone || total < state.cost)
         OpenNode(target, aNode, TRouteCost(total));
     }
 

@@ -8,6 +8,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -284,9 +285,10 @@ void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aSeed)
 
 } // namespace
 
+// A hundred pairs keep CI quick under the sanitizers; the full run compares three thousand.
 TEST(CompactRouter, GothenburgRoutesCostWhatDijkstraFinds)
     {
-    ExpectGothenburgAgrees(10, 30, 18);
+    ExpectGothenburgAgrees(5, 20, 18);
     }
 
 TEST(CompactRouterFull, GothenburgRoutesCostWhatDijkstraFinds)
@@ -399,4 +401,31 @@ TEST(CompactRouter, RangeCoversWhatTheLimitReaches)
     EXPECT_LT(part.CBox().max.y, bounds.max.y);
     EXPECT_LE(part.CBox().min.x, 0);
     EXPECT_EQ(router.Range(Point(1600, 0), 0).Contours(), 0u);
+    }
+
+/*
+A node first reached at a dear price must still be expanded at the cheapest price found before it
+is settled. From the start road S-A, the short road A-B meets B-C through a turn all but barred,
+the longer way round A-Q-B through an ordinary one: C-D lies within the limit over the second.
+
+             Q
+           /   \
+    S-----A-----B-----C-----D       S (0, 0), A (3200, 0), Q (4000, 1600), B (4800, 0), C (6400, 0), D (8000, 0)
+*/
+TEST(CompactRouter, RangeExpandsANodeAtItsCheapestCost)
+    {
+    TeGraph graph = CompactGraph({ { { 0, 0 }, { 3200, 0 } }, { { 3200, 0 }, { 4800, 0 } }, { { 3200, 0 }, { 4000, 1600 }, { 4800, 0 } },
+                                   { { 4800, 0 }, { 6400, 0 } }, { { 6400, 0 }, { 8000, 0 } } });
+    for (TeArc& arc: graph.arcs[2])
+        if (arc.target == 6)
+            arc.flags = Router::TTurnFlags::KProhibitiveFlag;
+    const CompactMap map(graph);
+    CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+    const Router::TProfileInternal& profile = router.ProfileInternal();
+    // Start, roads and turns of the way round, to D with some to spare; far short of the barred turn.
+    const uint32_t limit = 5 * uint32_t(std::max(profile.turnCost, profile.crossTrafficTurnCost)) + 300 * profile.roadTypeWeights[0].weight;
+    ASSERT_LT(limit, Router::TTurnFlags::KProhibitiveCost);
+    const Outline range = router.Range(Point(1600, 0), limit);
+    ASSERT_GT(range.Contours(), 0u);
+    EXPECT_GE(range.CBox().max.x, 8000);
     }
