@@ -352,13 +352,10 @@ Point CNavigator::GetMapPos(double& aHeading, double& aSpeed, Point* aHeadingVec
     aSpeed = 0;
     if (aHeadingVector)
         *aHeadingVector = Point();
-    constexpr uint32_t KPositionAndCourse = NavigationData::KPositionValid | NavigationData::KCourseValid;
-    const CMapDataBase* main = m_map->Db();
-    if ((m_lastFix.validity & KPositionAndCourse) == KPositionAndCourse && main && main->Projection())
+    Point vector;
+    double angle = 0;
+    if (CourseOnMap(vector, angle))
         {
-        double angle = 0;
-        const Point vector = main->Projection()->HeadingVector(m_lastFix.position.x, m_lastFix.position.y, CoordType::KDegrees,
-                                                               m_lastFix.course, &angle);
         if (aHeadingVector)
             *aHeadingVector = vector;
         aHeading = angle * KDegreesPerRadian;
@@ -371,14 +368,20 @@ void CNavigator::GetNavigationData(NavigationData& aData, double& aAngle) const
     {
     aData = m_lastFix;
     aAngle = 0;
+    Point vector;
+    double angle = 0;
+    if (CourseOnMap(vector, angle))
+        aAngle = -angle;
+    }
+
+bool CNavigator::CourseOnMap(Point& aVector, double& aAngle) const
+    {
     constexpr uint32_t KPositionAndCourse = NavigationData::KPositionValid | NavigationData::KCourseValid;
     const CMapDataBase* main = m_map->Db();
-    if ((m_lastFix.validity & KPositionAndCourse) == KPositionAndCourse && main && main->Projection())
-        {
-        double angle = 0;
-        main->Projection()->HeadingVector(m_lastFix.position.x, m_lastFix.position.y, CoordType::KDegrees, m_lastFix.course, &angle);
-        aAngle = -angle;
-        }
+    if ((m_lastFix.validity & KPositionAndCourse) != KPositionAndCourse || !main || !main->Projection())
+        return false;
+    aVector = main->Projection()->HeadingVector(m_lastFix.position.x, m_lastFix.position.y, CoordType::KDegrees, m_lastFix.course, &aAngle);
+    return true;
     }
 
 std::shared_ptr<const NearbyObjectList> CNavigator::NearbyObjects() const

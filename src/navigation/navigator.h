@@ -285,6 +285,11 @@ class CNavigator
     void SetState(NavigationState aState);
     /** Forgets the fix, the section, the place on the route, the last on-route time and the nearby objects. */
     void ForgetPosition();
+    /**
+    The last fix's course on the map: the heading vector (1024 units long) and its angle in
+    radians; false when the fix has no position or no course, or the map no projection.
+    */
+    bool CourseOnMap(Point& aVector, double& aAngle) const;
 
     std::shared_ptr<CMap> m_map;
     /** Recursive, so that a report may set the observer or stop the navigator. */

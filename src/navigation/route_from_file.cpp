@@ -8,7 +8,6 @@
 #include "core/result.h"
 #include "core/string.h"
 #include "mapdata/database/map_database.h"
-#include "mapdata/dataset/map_data_set.h"
 #include "mapdata/exchange/gpx.h"
 #include "navigation/location_match_param.h"
 #include "render/map.h"
@@ -45,7 +44,7 @@ struct TrackSpan
 
 std::shared_ptr<Projection> MainDataBaseProjection(CMap& aMap)
     {
-    const CMapDataBase* main = aMap.DataSet() ? aMap.DataSet()->MainDb() : nullptr;
+    const CMapDataBase* main = aMap.Db();
     std::shared_ptr<Projection> projection = main ? main->Projection() : nullptr;
     if (!projection)
         throw Result(KErrorNoProjection);
