@@ -53,11 +53,14 @@ CDbf::CDbf(const String& aFileName, const String& aPrefix, const String& aKeyFie
             break;
             }
 
+    // The count is bound by the file's size, so it can size the records.
+    m_records.reserve(m_spec.header.recordCount);
     TRecord record;
     for (uint32_t i = 0; i < m_spec.header.recordCount; i++)
         {
         bool deleted = false;
-        record.key = String();
+        record.key.Set(static_cast<const uint16_t*>(nullptr), 0);
+        record.tags.reserve(m_spec.fields.size());
         ReadRecord(stream, m_spec, m_code_page, i, record.tags, deleted, unsigned(m_key_field_index), &record.key);
         if (!deleted)
             m_records.push_back(std::move(record));
