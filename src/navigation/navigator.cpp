@@ -12,15 +12,12 @@
 #include "routing/routable_set.h"
 #include "routing/route.h"
 #include "routing/route_server.h"
-#include "routing/turn_instructions.h"
 
 namespace HalvorineCore {
 
 namespace {
 
 constexpr double KDegreesPerRadian = 57.29577951308232;
-/** The re-routing phrase of the instruction tables. */
-constexpr int KReRoutingPhrase = 38;
 
 /** A compass heading brought into [0, 360). */
 double CompassHeading(double aHeading)
@@ -47,13 +44,6 @@ CNavigator::~CNavigator()
     Stop();
     // The worker goes before the re-route slot that its callbacks fill.
     m_routeServer.reset();
-    }
-
-template<class F> void CNavigator::Report(F&& aReport)
-    {
-    std::lock_guard lock(m_reportMutex);
-    if (m_observer)
-        aReport(*m_observer);
     }
 
 void CNavigator::SetObserver(MNavigatorObserver* aObserver)
@@ -234,8 +224,8 @@ void CNavigator::StartReRouting()
     SetState(NavigationState::KReRouting);
     if (!m_reRoutingAnnounced)
         {
-        m_voiceInstruction = String(Router::TurnInstructions(m_locale.c_str())[KReRoutingPhrase]);
-        m_voiceInstruction.SetSentenceCase();
+        m_voiceInstruction = NavigatorTurn().CreateInstructions(m_map->Engine(), m_route->Profile(), m_locale.c_str(), m_metricUnits,
+                                                                false, nullptr, NavigationState::KReRouting, nullptr, 0, 0);
         m_reRoutingAnnounced = true;
         }
 
@@ -387,6 +377,53 @@ bool CNavigator::CourseOnMap(Point& aVector, double& aAngle) const
 std::shared_ptr<const NearbyObjectList> CNavigator::NearbyObjects() const
     {
     return m_nearbyObjectManager->Objects();
+    }
+
+// Warnings of objects near the position.
+
+bool CNavigator::UpdateNearbyObjects()
+    {
+    return m_positionKnown && m_nearbyObjectManager->Update(m_lastFixMapPoint, m_route->Profile().vehicleType);
+    }
+
+uint32_t CNavigator::SetNearbyObjectWarning(uint32_t aId, const String& aLayers, const String& aCondition, double aMaxDistance,
+                                            uint32_t aMaxCount, bool& aChanged)
+    {
+    aChanged = false;
+    if (aLayers.Length() == 0)
+        return 0;
+    CNearbyObjectWarning warning;
+    warning.layers = aLayers;
+    warning.condition = aCondition;
+    warning.maxDistance = aMaxDistance;
+    warning.maxCount = aMaxCount;
+    const uint32_t id = m_nearbyObjectManager->SetWarning(aId, warning);
+    if (id != 0)
+        aChanged = UpdateNearbyObjects();
+    return id;
+    }
+
+uint32_t CNavigator::SetVehicleTypeWarning(double aMaxDistance, uint32_t aMaxCount, bool& aChanged)
+    {
+    aChanged = false;
+    const uint32_t id = m_nearbyObjectManager->SetVehicleTypeWarning(aMaxDistance, aMaxCount);
+    if (id != 0)
+        aChanged = UpdateNearbyObjects();
+    return id;
+    }
+
+bool CNavigator::DeleteNearbyObjectWarning(uint32_t aId, bool& aChanged)
+    {
+    aChanged = false;
+    if (!m_nearbyObjectManager->DeleteWarning(aId))
+        return false;
+    aChanged = UpdateNearbyObjects();
+    return true;
+    }
+
+bool CNavigator::ClearNearbyObjectWarnings()
+    {
+    return m_nearbyObjectManager->Clear();
     }
 
 // The route server's services.
