@@ -55,9 +55,22 @@ void CNavigator::SetObserver(MNavigatorObserver* aObserver)
 
 void CNavigator::Stop()
     {
-    std::lock_guard lock(m_reportMutex);
-    m_observer = nullptr;
-    m_stopped = true;
+        {
+        std::lock_guard lock(m_reportMutex);
+        if (m_stopped)
+            return;
+        m_observer = nullptr;
+        m_stopped = true;
+        }
+        {
+        std::lock_guard lock(m_reRouteMutex);
+        m_reRouteSerial++;
+        m_reRouteDone = false;
+        m_reRouteResult.reset();
+        }
+    // A parked navigator's worker has no one to route for. Without the report lock, since the
+    // cancelled callbacks run here.
+    m_routeServer->CancelQueuedRequests();
     }
 
 bool CNavigator::Stopped() const
@@ -250,11 +263,27 @@ void CNavigator::StartReRouting()
             }
         }
 
-    SetNewRoute(KErrorNone, nullptr, false);
-    // The navigator outlives its route server's worker (the destructor stops the server first).
-    m_routeServer->CreateRouteAsync(m_reRouteParam, [this](Result aResult, std::unique_ptr<HalvorineCore::Route> aRoute)
+    uint64_t serial = 0;
         {
-        SetNewRoute(aResult, std::shared_ptr<HalvorineCore::Route>(std::move(aRoute)), true);
+        std::lock_guard lock(m_reRouteMutex);
+        serial = ++m_reRouteSerial;
+        m_reRouteResultCode = KErrorNone;
+        m_reRouteResult.reset();
+        m_reRouteDone = false;
+        }
+    // The navigator outlives its route server's worker (the destructor stops the server first).
+    m_routeServer->CreateRouteAsync(m_reRouteParam, [this, serial](Result aResult, std::unique_ptr<HalvorineCore::Route> aRoute)
+        {
+        std::shared_ptr<HalvorineCore::Route> route(std::move(aRoute));
+            {
+            std::lock_guard lock(m_reRouteMutex);
+            // Overtaken by a later re-route, or the navigator stopped: the result is for no one.
+            if (serial != m_reRouteSerial)
+                return;
+            m_reRouteResultCode = aResult;
+            m_reRouteResult = std::move(route);
+            m_reRouteDone = true;
+            }
         Report([](MNavigatorObserver& aObserver) { aObserver.OnRouteAsync(); });
         }, false, false);
     }

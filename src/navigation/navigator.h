@@ -120,8 +120,8 @@ class CNavigator
     */
     void SetObserver(MNavigatorObserver* aObserver);
     /**
-    Cuts the navigator off from its owner for good: waits for a report under way to end and drops
-    the observer. A report that stops its own navigator (for instance by destroying the
+    Cuts the navigator off from its owner for good: waits for a report under way to end, drops
+    the observer, and cancels the re-route under way and the requests still queued. A report that stops its own navigator (for instance by destroying the
     observer's owner) drops the observer without waiting for itself. The route server's worker
     goes on: a stopped navigator is parked, and may be stopped from a callback on that very
     worker, which could not join itself. Doing it again does nothing.
@@ -354,11 +354,19 @@ class CNavigator
     NavigatorParam m_param;
     std::string m_locale;
     bool m_metricUnits = true;
-    /** Guards the re-route slot, which the route server's worker fills. */
-    std::mutex m_reRouteMutex;
+    /**
+    Guards the re-route slot, which the route server's worker fills. Recursive, so that an
+    observer called while a re-route is taken over may stop the navigator.
+    */
+    std::recursive_mutex m_reRouteMutex;
     std::shared_ptr<HalvorineCore::Route> m_reRouteResult;
     Result m_reRouteResultCode = KErrorNone;
     bool m_reRouteDone = false;
+    /**
+    Counts the re-routes started; a result is stored only by the callback of the latest, so that
+    one overtaken by a new re-route or by stopping is never taken over.
+    */
+    uint64_t m_reRouteSerial = 0;
     RouteParam m_reRouteParam;
     String m_voiceInstruction;
     /** The re-routing text is in the voice instruction and nothing has replaced it since. */
