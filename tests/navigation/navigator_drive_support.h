@@ -2,6 +2,8 @@
 // against it, fed to a navigator whose reports are recorded.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,25 @@ class TurnRecordingObserver: public RecordingObserver
         timeLeft = aTime;
         }
 
+    void OnRouteAsync() override
+        {
+        RecordingObserver::OnRouteAsync();
+        asyncs++;
+        }
+    /** Waits up to a minute for the count of asynchronous routes delivered to reach aCount; whether it did. */
+    bool AwaitAsyncs(int aCount) const
+        {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (asyncs < aCount)
+            {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        return true;
+        }
+
+    std::atomic<int> asyncs = 0;
     std::vector<HalvorineCore::NavigatorTurn> firstTurns;
     std::vector<bool> secondTurns;
     std::vector<bool> continuations;
