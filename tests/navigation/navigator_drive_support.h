@@ -53,13 +53,13 @@ class TurnRecordingObserver: public RecordingObserver
     double timeLeft = 0;
     };
 
-/** A navigator on Gothenburg's roads with its observer, and fixes placed by the route in use. */
+/** A navigator on Gothenburg's roads with its observer, and fixes placed by the route in use. map is the navigator's own. */
 class Drive
     {
     public:
     Drive():
         map(GothenburgView()),
-        navigator(GothenburgNavigator())
+        navigator(std::make_unique<HalvorineCore::CNavigator>(map, GothenburgView(), HalvorineCore::RouterType::KDefault))
         {
         navigator->SetObserver(&observer);
         }
