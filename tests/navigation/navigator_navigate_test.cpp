@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/spherical.h"
 #include "navigation/navigator_drive_support.h"
 #include "support/result_of.h"
 
@@ -118,4 +119,66 @@ TEST(NavigatorNavigate, AFirstFixOffTheRouteReRoutesAtOnceFromThePosition)
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].point, Rounded(drive.map->Db()->DegreesToMapCoordinates(fix.position)));
     EXPECT_EQ(points[1].point, RoutePointAt(*drive.map, Gothenburg::KJarntorget).point);
+    }
+
+TEST(NavigatorNavigate, AFixWithoutAPositionIsEstimatedAlongTheRoute)
+    {
+    Drive drive;
+    drive.Start({ Gothenburg::KAvenyn, Gothenburg::KJarntorget });
+    CNavigator& navigator = *drive.navigator;
+    NavigationData fix = drive.Fix(100, 300);
+    fix.validity |= NavigationData::KSpeedValid;
+    fix.speed = 36;
+    bool stored = false;
+    bool estimated = false;
+    bool nearby = false;
+    navigator.Navigate(fix, true, stored, estimated, nearby);
+    EXPECT_FALSE(estimated);
+
+    // 5 s at 10 m/s: 50 m on along the route.
+    NavigationData blind;
+    blind.validity = NavigationData::KTimeValid;
+    blind.time = 105;
+    navigator.Navigate(blind, true, stored, estimated, nearby);
+    EXPECT_TRUE(estimated);
+    EXPECT_TRUE(stored);
+    const TrackPoint position = navigator.GetPosInDegrees();
+    const Point2<double> expected = drive.Along(350);
+    EXPECT_LT(SphericalDistance(Point2<double>(position.x, position.y), expected), 3);
+    NavigationData last;
+    double angle = 0;
+    navigator.GetNavigationData(last, angle);
+    EXPECT_EQ(last.speed, 36);
+    EXPECT_TRUE(last.validity & NavigationData::KSpeedValid);
+
+    // No estimate when it is not allowed, or without elapsed time.
+    blind.time = 110;
+    navigator.Navigate(blind, false, stored, estimated, nearby);
+    EXPECT_FALSE(estimated);
+    EXPECT_FALSE(stored);
+    navigator.Navigate(blind, true, stored, estimated, nearby);
+    EXPECT_TRUE(estimated);
+    navigator.Navigate(blind, true, stored, estimated, nearby);
+    EXPECT_FALSE(estimated);
+    }
+
+TEST(NavigatorNavigate, DisabledNavigationStoresFixesInStateZero)
+    {
+    Drive drive;
+    drive.Start({ Gothenburg::KAvenyn, Gothenburg::KJarntorget });
+    EXPECT_TRUE(drive.Feed(drive.Fix(100, 300)));
+    drive.observer.Take();
+    NavigatorParam param;
+    param.navigationEnabled = false;
+    drive.navigator->SetParam(param);
+    const size_t turns = drive.observer.firstTurns.size();
+    EXPECT_TRUE(drive.Feed(drive.Fix(102, 320)));
+    EXPECT_EQ(drive.observer.Take(), (std::vector<std::string> { "state 0" }));
+    EXPECT_EQ(drive.observer.firstTurns.size(), turns);
+    EXPECT_NEAR(drive.navigator->GetPosInDegrees().x, drive.Along(320).x, 1e-4);
+    // Enabled again, the route is picked up where the position is.
+    param.navigationEnabled = true;
+    drive.navigator->SetParam(param);
+    EXPECT_TRUE(drive.Feed(drive.Fix(104, 340)));
+    EXPECT_EQ(drive.observer.Take(), (std::vector<std::string> { "state 2" }));
     }
