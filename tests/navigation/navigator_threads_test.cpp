@@ -59,6 +59,13 @@ class Delivery
     std::thread::id thread;
     };
 
+/** Has the worker wait in a callback of the caller's, at the gate, before anything queued after it. */
+void HoldWorker(CNavigator& aNavigator, const RouteParam& aParam, Gate& aGate, Delivery& aDelivery)
+    {
+    aNavigator.CreateRouteAsync(aParam, aDelivery.Callback(&aGate), false);
+    aGate.AwaitWaiting(1);
+    }
+
 } // namespace
 
 TEST(NavigatorThreads, ADeferredStartRoutesOnTheWorkerAndIsTakenOverOnTheCallersThread)
@@ -148,13 +155,12 @@ TEST(NavigatorThreads, AnOvertakenReRouteIsNotTakenOver)
     const RoutePointInternal start = RoutePointAt(*map, Gothenburg::KAvenyn);
     const RoutePointInternal first = RoutePointAt(*map, Gothenburg::KJarntorget);
     const RoutePointInternal second = RoutePointAt(*map, Gothenburg::KGyllenkrooksgatan);
-    // The worker waits in a callback of the caller's while both re-routes are queued.
+    // The worker waits while both re-routes are queued.
     Gate gate;
     Delivery blocker;
     RouteParam param;
     param.routePoints = { start, first };
-    navigator->CreateRouteAsync(param, blocker.Callback(&gate), false);
-    gate.AwaitWaiting(1);
+    HoldWorker(*navigator, param, gate, blocker);
     navigator->StartDeferred({ start, first });
     navigator->StartDeferred({ start, second });
     gate.Open();
@@ -181,8 +187,7 @@ TEST(NavigatorThreads, StoppingCancelsTheQueuedReRoute)
     Gate gate;
     Delivery blocker;
     Delivery after;
-    navigator->CreateRouteAsync(param, blocker.Callback(&gate), false);
-    gate.AwaitWaiting(1);
+    HoldWorker(*navigator, param, gate, blocker);
     navigator->StartDeferred(param.routePoints);
     navigator->Stop();
     observer.Take();
