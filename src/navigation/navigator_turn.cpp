@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "routing/route_profile.h"
+#include "routing/router.h"
 #include "routing/turn_instructions.h"
 
 namespace HalvorineCore {
 
 namespace {
 
-constexpr int32_t KAhead = 1;
+constexpr int32_t KTurnAhead = 1;
 constexpr int32_t KRoundaboutEnter = 1;
 constexpr int32_t KRoundaboutContinue = 2;
 constexpr int32_t KRoundaboutExit = 3;
@@ -26,21 +27,10 @@ constexpr double KOwnNamesDistance = 16;
 /** A following turn this near is told with "then". */
 constexpr double KThenDistance = 25;
 
-double CompassDirection(double aDegrees)
+double TurnDirection(double aDegrees)
     {
     const double direction = std::fmod(aDegrees, 360.0);
     return direction < 0 ? direction + 360 : direction;
-    }
-
-int32_t TurnTypeOfAngle(double aAngle)
-    {
-    if (aAngle > 120) return 4;
-    if (aAngle > 45) return 3;
-    if (aAngle > 15) return 2;
-    if (aAngle > -15) return KAhead;
-    if (aAngle > -45) return 8;
-    if (aAngle > -120) return 7;
-    return 6;
     }
 
 /** Distances (metres) within which a turn counts as near or middle, and the step to which spoken distances are rounded. */
@@ -116,11 +106,11 @@ bool NavigatorTurn::CanMerge(const NavigatorTurn& aNext, const RouteProfile& aPr
         }
     if (isContinue)
         return true;
-    if (!aNext.isContinue && aNext.turnType != KAhead && aNext.distance < KAlwaysMergeDistance)
+    if (!aNext.isContinue && aNext.turnType != KTurnAhead && aNext.distance < KAlwaysMergeDistance)
         return true;
 
     const double mergeDistance = (flags & VehicleType::KPedestrian) ? 5 : (flags & VehicleType::KBicycle) ? 15 : 50;
-    if (turnType != KAhead || aNext.turnType == KAhead || aNext.distance >= mergeDistance || choices < 1)
+    if (turnType != KTurnAhead || aNext.turnType == KTurnAhead || aNext.distance >= mergeDistance || choices < 1)
         return false;
     return (aNext.turnAngle < 0 && leftAlternatives == 0) || (aNext.turnAngle > 0 && rightAlternatives == 0);
     }
@@ -149,16 +139,16 @@ void NavigatorTurn::Merge(const NavigatorTurn& aNext, const RouteProfile& /*aPro
         turnOffMajorRoad = aNext.turnOffMajorRoad;
         }
 
-    inDirection = CompassDirection(inDirection);
-    outDirection = CompassDirection(outDirection);
+    inDirection = TurnDirection(inDirection);
+    outDirection = TurnDirection(outDirection);
     turnAngle = outDirection - inDirection;
     if (turnAngle > 180)
         turnAngle -= 360;
     else if (turnAngle < -180)
         turnAngle += 360;
 
-    turnType = TurnTypeOfAngle(turnAngle);
-    if (turnType == KAhead)
+    turnType = Router::TurnTypeOfAngle(turnAngle);
+    if (turnType == KTurnAhead)
         {
         // Going ahead where another road leaves almost the same way needs telling which side to keep.
         if (turnOffMajorRoad || (choices == 2 && nearAlternative))
