@@ -4,7 +4,6 @@
 
 #include "routing/route_profile.h"
 #include "routing/router.h"
-#include "routing/turn_instructions.h"
 
 namespace HalvorineCore {
 
@@ -15,56 +14,15 @@ constexpr int32_t KRoundaboutEnter = 1;
 constexpr int32_t KRoundaboutContinue = 2;
 constexpr int32_t KRoundaboutExit = 3;
 
-constexpr int KArrivedPhrase = 16;
-constexpr int KTurnRoundPhrase = 4;
-constexpr int KReRoutingPhrase = 38;
-constexpr int KThenPhrase = 39;
-
 /** A turn closer than this to the one before it is told together with it, whatever it is. */
 constexpr double KAlwaysMergeDistance = 10;
 /** A turn this far or farther from the one before it keeps its own road names. */
 constexpr double KOwnNamesDistance = 16;
-/** A following turn this near is told with "then". */
-constexpr double KThenDistance = 25;
 
 double TurnDirection(double aDegrees)
     {
     const double direction = std::fmod(aDegrees, 360.0);
     return direction < 0 ? direction + 360 : direction;
-    }
-
-/** Distances (metres) within which a turn counts as near or middle, and the step to which spoken distances are rounded. */
-class TDistanceBands
-    {
-    public:
-    double near;
-    double far;
-    int32_t roundingStep;
-    };
-
-TDistanceBands DistanceBands(const VehicleType& aVehicle, FeatureInfo aFromRoad, bool aMetric)
-    {
-    // Yards and miles in metres.
-    constexpr double KYard = 0.9144;
-    constexpr double KMile = 1609.344;
-    const uint32_t flags = aVehicle.accessFlags;
-    if (flags & VehicleType::KMotorVehicle)
-        {
-        switch (aFromRoad.Type())
-            {
-            case 0: case 2: // motorway, trunk road
-                return aMetric ? TDistanceBands { 300, 3000, 100 } : TDistanceBands { 300 * KYard, 2 * KMile, 100 };
-            case 1: case 3: case 4: // their links, primary road
-                return aMetric ? TDistanceBands { 100, 1000, 100 } : TDistanceBands { 100 * KYard, 0.5 * KMile, 100 };
-            default:
-                break;
-            }
-        }
-    else if (flags & VehicleType::KBicycle)
-        return aMetric ? TDistanceBands { 50, 200, 25 } : TDistanceBands { 50 * KYard, 200 * KYard, 25 };
-    else if (flags & VehicleType::KPedestrian)
-        return aMetric ? TDistanceBands { 8, 50, 5 } : TDistanceBands { 8, 50 * KYard, 5 };
-    return aMetric ? TDistanceBands { 50, 500, 100 } : TDistanceBands { 50 * KYard, 500 * KYard, 100 };
     }
 
 } // namespace
@@ -192,79 +150,6 @@ bool NavigatorTurn::MergeIfPossible(const NavigatorTurn& aNext, const RouteProfi
         return false;
     Merge(aNext, aProfile);
     return true;
-    }
-
-String NavigatorTurn::CreateInstructions(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, const char* aLocale,
-                                         bool aMetricUnits, bool aAbbreviatedUnits, int* aDistanceLevel, NavigationState aState,
-                                         const NavigatorTurn* aContinuation, double aDistanceToDestination,
-                                         double aTimeToDestination) const
-    {
-    if (aDistanceLevel)
-        *aDistanceLevel = 0;
-    if (aState == NavigationState::KNoRoute || aState == NavigationState::KNoPosition)
-        return String();
-
-    const char* const* phrases = Router::TurnInstructions(aLocale);
-    auto phrase = [phrases](int aSlot, bool aFullStop)
-        {
-        String text(phrases[aSlot]);
-        if (aFullStop)
-            text.Append(String("."));
-        text.SetSentenceCase();
-        return text;
-        };
-    if (aState == NavigationState::KArrived)
-        return phrase(KArrivedPhrase, true);
-    if (aState == NavigationState::KTurnRound)
-        return phrase(KTurnRoundPhrase, true);
-    if (aState == NavigationState::KReRouting)
-        return phrase(KReRoutingPhrase, false);
-
-    TDistanceBands bands = DistanceBands(aProfile.vehicleType, fromRouteInfo, aMetricUnits);
-    const int level = distance > bands.far ? 0 : distance > bands.near ? 1 : 2;
-    if (aDistanceLevel)
-        *aDistanceLevel = level;
-
-    Router::CTurnInstructionBuilder text(std::move(aEngine), aLocale, aMetricUnits, aAbbreviatedUnits, aProfile.vehicleType);
-    text.SetRoundingStep(bands.roundingStep);
-    if (aState == NavigationState::KDeparture)
-        text.AppendDepartInstruction(*this, true);
-    else if (distance > bands.far || turnType == 0)
-        text.AppendRoadInstruction(fromRouteInfo, fromName, fromRef, distance, -1);
-    else
-        {
-        if (level == 1 && distance > bands.roundingStep / 2.0)
-            {
-            text.AppendAfterDistanceAndTime(distance, -1);
-            text.Append(" ");
-            }
-        text.AppendTurnInstruction(*this);
-        if (aContinuation && roundaboutState == 0 && aContinuation->turnType != 0 && aContinuation->distance <= KThenDistance)
-            {
-            text.Append(std::string(" ") + phrases[KThenPhrase] + " ");
-            text.AppendTurnInstruction(*aContinuation);
-            }
-        }
-    text.EndSentence();
-
-    if (aDistanceToDestination > 0 && aTimeToDestination > 0)
-        {
-        if (aDistanceToDestination < text.RoundingStep())
-            text.SetRoundingStep(1);
-        text.Append("\n[");
-        text.AppendDistance(aDistanceToDestination);
-        text.Append("; ");
-        text.AppendTime(aTimeToDestination);
-        text.Append("]");
-        }
-    return text.Text();
-    }
-
-void NavigatorTurn::SetInstructions(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, const char* aLocale,
-                                    bool aMetricUnits, bool aAbbreviatedUnits, int* aDistanceLevel, NavigationState aState)
-    {
-    instructions = CreateInstructions(std::move(aEngine), aProfile, aLocale, aMetricUnits, aAbbreviatedUnits, aDistanceLevel, aState,
-                                      nullptr, 0, 0);
     }
 
 } // namespace HalvorineCore
