@@ -756,6 +756,13 @@ void CTurnInstructionBuilder::Append(const std::string& aText)
     m_text.Append(String(aText));
     }
 
+void CTurnInstructionBuilder::EndSentence()
+    {
+    if (m_text.Length() != 0 && m_text.Data()[m_text.Length() - 1] != '.')
+        AppendAscii(".");
+    m_text.SetSentenceCase();
+    }
+
 void CTurnInstructionBuilder::AppendPhrase(int aSlot)
     {
     AppendAscii(m_phrases[aSlot]);
@@ -819,3 +826,125 @@ void CTurnInstructionBuilder::AppendWhole(int32_t aNumber, int aSingular, int aP
     }
 
 } // namespace HalvorineCore::Router
+
+namespace HalvorineCore {
+
+namespace {
+
+constexpr int KArrivedPhrase = 16;
+constexpr int KTurnRoundPhrase = 4;
+constexpr int KReRoutingPhrase = 38;
+constexpr int KThenPhrase = 39;
+/** A following turn this near is told with "then". */
+constexpr double KThenDistance = 25;
+
+/** Distances (metres) within which a turn counts as near or middle, and the step to which spoken distances are rounded. */
+class TDistanceBands
+    {
+    public:
+    double near;
+    double far;
+    int32_t roundingStep;
+    };
+
+TDistanceBands DistanceBands(const VehicleType& aVehicle, FeatureInfo aFromRoad, bool aMetric)
+    {
+    // Yards and miles in metres.
+    constexpr double KMetresPerYard = 0.9144;
+    constexpr double KMetresPerMile = 1609.344;
+    const uint32_t flags = aVehicle.accessFlags;
+    if (flags & VehicleType::KMotorVehicle)
+        {
+        switch (aFromRoad.Type())
+            {
+            case 0: case 2: // motorway, trunk road
+                return aMetric ? TDistanceBands { 300, 3000, 100 } : TDistanceBands { 300 * KMetresPerYard, 2 * KMetresPerMile, 100 };
+            case 1: case 3: case 4: // their links, primary road
+                return aMetric ? TDistanceBands { 100, 1000, 100 } : TDistanceBands { 100 * KMetresPerYard, 0.5 * KMetresPerMile, 100 };
+            default:
+                break;
+            }
+        }
+    else if (flags & VehicleType::KBicycle)
+        return aMetric ? TDistanceBands { 50, 200, 25 } : TDistanceBands { 50 * KMetresPerYard, 200 * KMetresPerYard, 25 };
+    else if (flags & VehicleType::KPedestrian)
+        return aMetric ? TDistanceBands { 8, 50, 5 } : TDistanceBands { 8, 50 * KMetresPerYard, 5 };
+    return aMetric ? TDistanceBands { 50, 500, 100 } : TDistanceBands { 50 * KMetresPerYard, 500 * KMetresPerYard, 100 };
+    }
+
+} // namespace
+
+String NavigatorTurn::CreateInstructions(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, const char* aLocale,
+                                         bool aMetricUnits, bool aAbbreviatedUnits, int* aDistanceLevel, NavigationState aState,
+                                         const NavigatorTurn* aContinuation, double aDistanceToDestination,
+                                         double aTimeToDestination) const
+    {
+    if (aDistanceLevel)
+        *aDistanceLevel = 0;
+    if (aState == NavigationState::KNoRoute || aState == NavigationState::KNoPosition)
+        return String();
+
+    const char* const* phrases = Router::TurnInstructions(aLocale);
+    auto phrase = [phrases](int aSlot, bool aFullStop)
+        {
+        String text(phrases[aSlot]);
+        if (aFullStop)
+            text.Append(String("."));
+        text.SetSentenceCase();
+        return text;
+        };
+    if (aState == NavigationState::KArrived)
+        return phrase(KArrivedPhrase, true);
+    if (aState == NavigationState::KTurnRound)
+        return phrase(KTurnRoundPhrase, true);
+    if (aState == NavigationState::KReRouting)
+        return phrase(KReRoutingPhrase, false);
+
+    TDistanceBands bands = DistanceBands(aProfile.vehicleType, fromRouteInfo, aMetricUnits);
+    const int level = distance > bands.far ? 0 : distance > bands.near ? 1 : 2;
+    if (aDistanceLevel)
+        *aDistanceLevel = level;
+
+    Router::CTurnInstructionBuilder text(std::move(aEngine), aLocale, aMetricUnits, aAbbreviatedUnits, aProfile.vehicleType);
+    text.SetRoundingStep(bands.roundingStep);
+    if (aState == NavigationState::KDeparture)
+        text.AppendDepartInstruction(*this, true);
+    else if (distance > bands.far || turnType == 0)
+        text.AppendRoadInstruction(fromRouteInfo, fromName, fromRef, distance, -1);
+    else
+        {
+        if (level == 1 && distance > bands.roundingStep / 2.0)
+            {
+            text.AppendAfterDistanceAndTime(distance, -1);
+            text.Append(" ");
+            }
+        text.AppendTurnInstruction(*this);
+        if (aContinuation && roundaboutState == 0 && aContinuation->turnType != 0 && aContinuation->distance <= KThenDistance)
+            {
+            text.Append(std::string(" ") + phrases[KThenPhrase] + " ");
+            text.AppendTurnInstruction(*aContinuation);
+            }
+        }
+    text.EndSentence();
+
+    if (aDistanceToDestination > 0 && aTimeToDestination > 0)
+        {
+        if (aDistanceToDestination < text.RoundingStep())
+            text.SetRoundingStep(1);
+        text.Append("\n[");
+        text.AppendDistance(aDistanceToDestination);
+        text.Append("; ");
+        text.AppendTime(aTimeToDestination);
+        text.Append("]");
+        }
+    return text.Text();
+    }
+
+void NavigatorTurn::SetInstructions(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, const char* aLocale,
+                                    bool aMetricUnits, bool aAbbreviatedUnits, int* aDistanceLevel, NavigationState aState)
+    {
+    instructions = CreateInstructions(std::move(aEngine), aProfile, aLocale, aMetricUnits, aAbbreviatedUnits, aDistanceLevel, aState,
+                                      nullptr, 0, 0);
+    }
+
+} // namespace HalvorineCore
