@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <queue>
 #include <random>
 #include <stdexcept>
@@ -44,8 +46,8 @@ class TechContractor
     static void Unlink(std::vector<TechLink>& aLinks, uint32_t aNode);
     /** The shortcuts contracting aNode needs: in-link, out-link pairs with no witness as cheap. */
     std::vector<std::pair<TechLink, TechLink>> Shortcuts(uint32_t aNode);
-    /** Costs from aFrom in the remaining graph without aSkip, as far as aLimit or a settle budget. */
-    void Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit);
+    /** Costs from aFrom in the remaining graph without aSkip, as far as aLimit, the aTargets marked nodes or a settle budget. */
+    void Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, unsigned aTargets);
     int64_t Priority(uint32_t aNode);
     void Contract(uint32_t aNode);
 
@@ -56,6 +58,11 @@ class TechContractor
     std::vector<uint32_t> m_contractedNeighbours;
     std::vector<uint64_t> m_witness;
     std::vector<uint32_t> m_touched;
+    std::vector<bool> m_target;
+    std::vector<std::pair<uint64_t, uint32_t>> m_heap;
+    /** The shortcuts the last priority found, and the node they were found for. */
+    std::vector<std::pair<TechLink, TechLink>> m_shortcuts;
+    uint32_t m_shortcutsOf = UINT32_MAX;
     };
 
 TechContractor::TechContractor(const TechGraph& aGraph)
@@ -67,6 +74,7 @@ TechContractor::TechContractor(const TechGraph& aGraph)
     m_done.assign(nodes, false);
     m_contractedNeighbours.assign(nodes, 0);
     m_witness.assign(nodes, KTechNoRoute);
+    m_target.assign(nodes, false);
     for (const TechArc& arc: aGraph.arcs)
         {
         if (arc.from >= nodes || arc.to >= nodes)
@@ -100,24 +108,30 @@ void TechContractor::Unlink(std::vector<TechLink>& aLinks, uint32_t aNode)
     std::erase_if(aLinks, [aNode](const TechLink& aLink) { return aLink.node == aNode; });
     }
 
-void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit)
+void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, unsigned aTargets)
     {
     for (uint32_t node: m_touched)
         m_witness[node] = KTechNoRoute;
     m_touched.clear();
-    TechQueue queue;
+    std::vector<std::pair<uint64_t, uint32_t>>& heap = m_heap;
+    const auto later = std::greater<std::pair<uint64_t, uint32_t>>();
+    heap.clear();
     m_witness[aFrom] = 0;
     m_touched.push_back(aFrom);
-    queue.push({ 0, aFrom });
+    heap.push_back({ 0, aFrom });
     // A search that gives up early costs a needless shortcut, never a wrong one.
-    for (unsigned settled = 0; !queue.empty() && settled < 400; settled++)
+    for (unsigned settled = 0; !heap.empty() && settled < 60 && aTargets > 0;)
         {
-        const auto [cost, node] = queue.top();
-        queue.pop();
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const auto [cost, node] = heap.back();
+        heap.pop_back();
         if (cost > m_witness[node])
             continue;
         if (cost > aLimit)
             break;
+        settled++;
+        if (m_target[node])
+            aTargets--;
         for (const TechLink& link: m_out[node])
             {
             if (link.node == aSkip || m_done[link.node])
@@ -128,7 +142,8 @@ void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit)
                 if (m_witness[link.node] == KTechNoRoute)
                     m_touched.push_back(link.node);
                 m_witness[link.node] = next;
-                queue.push({ next, link.node });
+                heap.push_back({ next, link.node });
+                std::push_heap(heap.begin(), heap.end(), later);
                 }
             }
         }
@@ -142,28 +157,38 @@ std::vector<std::pair<TechLink, TechLink>> TechContractor::Shortcuts(uint32_t aN
         if (m_done[in.node])
             continue;
         uint64_t limit = 0;
+        unsigned targets = 0;
         for (const TechLink& out: m_out[aNode])
-            if (!m_done[out.node] && out.node != in.node)
+            if (out.node != in.node)
+                {
                 limit = std::max(limit, in.weight + out.weight);
-        if (limit == 0)
-            continue;
-        Witness(in.node, aNode, limit);
+                targets++;
+                m_target[out.node] = true;
+                }
+        if (targets > 0)
+            Witness(in.node, aNode, limit, targets);
         for (const TechLink& out: m_out[aNode])
-            if (!m_done[out.node] && out.node != in.node && m_witness[out.node] > in.weight + out.weight)
+            {
+            m_target[out.node] = false;
+            if (out.node != in.node && m_witness[out.node] > in.weight + out.weight)
                 shortcuts.emplace_back(in, out);
+            }
         }
     return shortcuts;
     }
 
 int64_t TechContractor::Priority(uint32_t aNode)
     {
-    const int64_t added = int64_t(Shortcuts(aNode).size());
-    return 2 * added - int64_t(m_in[aNode].size() + m_out[aNode].size()) + m_contractedNeighbours[aNode];
+    m_shortcuts = Shortcuts(aNode);
+    m_shortcutsOf = aNode;
+    return int64_t(m_shortcuts.size()) - int64_t(m_in[aNode].size() + m_out[aNode].size()) + m_contractedNeighbours[aNode];
     }
 
 void TechContractor::Contract(uint32_t aNode)
     {
-    for (const auto& [in, out]: Shortcuts(aNode))
+    if (m_shortcutsOf != aNode)
+        Priority(aNode);
+    for (const auto& [in, out]: m_shortcuts)
         {
         const uint32_t index = uint32_t(m_hierarchy.arcs.size());
         const TechHierarchyArc& first = m_hierarchy.arcs[in.arc];
@@ -436,6 +461,58 @@ const TechGraph& TechOsmGraph()
     {
     static const TechGraph graph = TechGraphOfTe(TeOsmNetwork().graph);
     return graph;
+    }
+
+TechGraph TechSubgraph(const TechGraph& aGraph, const MapFileBox& aBox)
+    {
+    TechGraph graph;
+    std::vector<uint32_t> roads(aGraph.roads.size(), UINT32_MAX);
+    for (size_t k = 0; k < aGraph.roads.size(); k++)
+        {
+        const MapFilePoint start = aGraph.roads[k].points.front();
+        if (start.x >= aBox.minX && start.x <= aBox.maxX && start.y >= aBox.minY && start.y <= aBox.maxY)
+            {
+            roads[k] = uint32_t(graph.roads.size());
+            graph.roads.push_back(aGraph.roads[k]);
+            }
+        }
+    std::vector<uint32_t> nodes(aGraph.nodes.size(), UINT32_MAX);
+    for (size_t n = 0; n < aGraph.nodes.size(); n++)
+        if (roads[aGraph.nodes[n].road] != UINT32_MAX)
+            {
+            nodes[n] = uint32_t(graph.nodes.size());
+            graph.nodes.push_back(aGraph.nodes[n]);
+            graph.nodes.back().road = roads[aGraph.nodes[n].road];
+            }
+    for (const TechArc& arc: aGraph.arcs)
+        if (nodes[arc.from] != UINT32_MAX && nodes[arc.to] != UINT32_MAX)
+            graph.arcs.push_back({ nodes[arc.from], nodes[arc.to], arc.cost, arc.time });
+    return graph;
+    }
+
+const TechGraph& TechOsmCentre(unsigned aMetres)
+    {
+    static std::map<unsigned, TechGraph> graphs;
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    const auto found = graphs.find(aMetres);
+    if (found != graphs.end())
+        return found->second;
+    const TechGraph& all = TechOsmGraph();
+    int64_t x = 0;
+    int64_t y = 0;
+    for (const TechRoad& road: all.roads)
+        {
+        x += road.points.front().x;
+        y += road.points.front().y;
+        }
+    x /= int64_t(all.roads.size());
+    y /= int64_t(all.roads.size());
+    // Map units are 32nds of a projected metre, and at Gothenburg's latitude a projected metre is
+    // about half a metre on the ground: 2 x aMetres projected metres are about aMetres.
+    const int32_t half = int32_t(aMetres) * 32;
+    const MapFileBox box { int32_t(x) - half, int32_t(y) - half, int32_t(x) + half, int32_t(y) + half };
+    return graphs.emplace(aMetres, TechSubgraph(all, box)).first->second;
     }
 
 TechGraph TechGridGraph(unsigned aSize, unsigned aSeed, double aOneWayShare, uint16_t aLeftSquare)

@@ -13,10 +13,12 @@
 namespace HalvorineTest {
 
 /**
-Contracts the graph: nodes in order of edge difference, shortcuts where a bounded witness search
-finds no other way as cheap (a search that gives up only adds a shortcut). With aLabels, every
-node's hub labels too: the upward searches' results, less the entries whose cost the labels of
-higher nodes beat, so that combining two labels (TechCombine) gives the exact cost.
+Contracts the graph: nodes in order of edge difference (shortcuts needed - links removed +
+contracted neighbours), a shortcut for each pair of links where a bounded witness search finds no
+other way as cheap (a search that gives up only adds a shortcut). With aLabels, every node's hub labels
+too: the upward searches' results less the nodes stall-on-demand finds reached too dearly (over
+an arc from a higher node), which no cheapest route peaks at, so that combining two labels
+(TechCombine) gives the exact cost.
 */
 TechHierarchy TechContract(const TechGraph& aGraph, bool aLabels = true);
 
@@ -47,6 +49,19 @@ inline constexpr uint32_t KTechSpeeds[8] = { 50, 30, 70, 90, 40, 110, 20, 60 };
 
 /** TechGraphOfTe of the Gothenburg network (TeOsmNetwork), built once per process. */
 const TechGraph& TechOsmGraph();
+
+/**
+The part of a graph whose roads start inside a box (map coordinates): those roads in their order,
+the nodes that travel them in theirs (renumbered), the arcs between such nodes.
+*/
+TechGraph TechSubgraph(const TechGraph& aGraph, const MapFileBox& aBox);
+
+/**
+Central Gothenburg: TechSubgraph of TechOsmGraph, a box about aMetres wide and high on the
+ground around the mean of the roads' starts, built once per size and process. The whole network's 90,000
+nodes take minutes to contract; a few square kilometres of it some seconds.
+*/
+const TechGraph& TechOsmCentre(unsigned aMetres);
 
 /**
 A grid of n x n junctions 100 m apart (map units of 32nds of a metre) with a road to the right and
