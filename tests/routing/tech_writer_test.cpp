@@ -9,6 +9,8 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +25,8 @@
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/map_object.h"
 #include "mapdata/mapfile/type1_map_database.h"
+#include "routing/route_profile.h"
+#include "support/bytes_reader.h"
 #include "support/tech_contractor.h"
 #include "support/tech_writer.h"
 
@@ -175,6 +179,308 @@ TEST(TechContractor, GothenburgAnswersAsDijkstraDoes)
     const TechGraph& graph = TechOsmCentre(2000);
     ASSERT_GT(graph.nodes.size(), 10000u);
     ExpectAnswersAsDijkstra(TechContract(graph), 15, 20, 7);
+    }
+
+/** Short profiles: under 128 bytes the profile's varint length and the map file's string length are one byte alike. */
+const std::string KCarProfile = R"(<HalvorineRouteProfile name="car" turn_time="4" cross_traffic_turn_time="9"/>)";
+const std::string KWalkProfile = R"(<HalvorineRouteProfile name="walk" shortest="true"/>)";
+
+/** The table's headers as decoded, and where the first profile record starts. */
+struct TechHeader
+    {
+    uint64_t version = 0;
+    uint64_t count = 0;
+    uint32_t length = 0;
+    uint16_t flag = 0;
+    std::vector<uint8_t> extra;
+    uint32_t tileLength = 0;
+    uint32_t graphId = 0;
+    uint16_t square = 0;
+    uint8_t byte1 = 0;
+    uint8_t byte2 = 0;
+    std::vector<uint8_t> tileExtra;
+    uint64_t first = 0;
+    };
+
+TechHeader DecodeHeader(const std::vector<uint8_t>& aBytes, uint64_t aPosition, unsigned aTable)
+    {
+    TechHeader header;
+    BytesReader in(aBytes, aPosition);
+    header.version = in.Varint();
+    if (header.version < 3)
+        header.count = in.Varint();
+    else
+        {
+        const uint64_t start = in.Position();
+        header.length = uint32_t(in.BigEndian(4));
+        header.count = in.BigEndian(2);
+        header.flag = uint16_t(in.BigEndian(2));
+        header.extra = in.Bytes(start + header.length - in.Position());
+        }
+    if (aTable == 17)
+        {
+        const uint64_t start = in.Position();
+        header.tileLength = uint32_t(in.BigEndian(4));
+        header.graphId = uint32_t(in.BigEndian(4));
+        header.square = uint16_t(in.BigEndian(2));
+        header.byte1 = in.Byte();
+        header.byte2 = in.Byte();
+        header.tileExtra = in.Bytes(start + header.tileLength - in.Position());
+        }
+    header.first = in.Position();
+    return header;
+    }
+
+std::vector<TechLabelEntry> DecodeEntries(BytesReader& aIn)
+    {
+    std::vector<TechLabelEntry> entries(aIn.Varint());
+    for (TechLabelEntry& entry: entries)
+        for (uint32_t* value: { &entry.hub, &entry.cost, &entry.time, &entry.distance })
+            *value = uint32_t(aIn.Varint());
+    return entries;
+    }
+
+/** The identifiers of every record, gathered from the files that hold them. */
+struct TechIds
+    {
+    std::vector<std::vector<uint64_t>> nodes;
+    std::vector<std::vector<uint64_t>> arcs;
+    };
+
+TechIds GatherIds(const std::vector<TechMapFile>& aFiles, const std::vector<TechSection>& aSections)
+    {
+    TechIds ids;
+    for (size_t s = 0; s < aSections.size(); s++)
+        {
+        ids.nodes.emplace_back(aSections[s].hierarchy.graph.nodes.size(), 0);
+        ids.arcs.emplace_back(aSections[s].hierarchy.arcs.size(), 0);
+        for (const TechMapFile& file: aFiles)
+            {
+            for (size_t n = 0; n < ids.nodes[s].size(); n++)
+                ids.nodes[s][n] |= file.sections[s].nodeIds[n];
+            for (size_t a = 0; a < ids.arcs[s].size(); a++)
+                ids.arcs[s][a] |= file.sections[s].arcIds[a];
+            }
+        }
+    return ids;
+    }
+
+/** One file's profile records, decoded field by field, are the sections' hierarchies. */
+void ExpectRecords(const TechMapFile& aFile, unsigned aTable, unsigned aWidth, bool aLabels, const std::vector<TechSection>& aSections,
+                   const TechIds& aIds, uint64_t aFirst)
+    {
+    const std::vector<uint8_t>& bytes = aFile.file.bytes;
+    const unsigned idWidth = aWidth + (aTable == 17 ? 2 : 0);
+    const uint64_t mask = (uint64_t(1) << (8 * aWidth)) - 1;
+    uint64_t position = aFirst;
+    for (size_t s = 0; s < aSections.size(); s++)
+        {
+        SCOPED_TRACE("profile " + std::to_string(s));
+        const TechSectionLayout& placed = aFile.sections[s];
+        const TechHierarchy& hierarchy = aSections[s].hierarchy;
+        ASSERT_EQ(placed.position, position);
+        BytesReader header(bytes, position);
+        const uint64_t layerOffset = header.BigEndian(aWidth);
+        const uint64_t next = header.BigEndian(aWidth);
+        const std::vector<uint8_t> profile = header.Bytes(header.Varint());
+        EXPECT_EQ(std::string(profile.begin(), profile.end()), aSections[s].profile);
+        EXPECT_EQ(layerOffset, aFile.file.layout.routeTables.back().layers[s].offset);
+        EXPECT_EQ(next, s + 1 < aSections.size() ? aFile.sections[s + 1].position - position : 0);
+        position += next;
+        const auto identifier = [&](uint64_t aId)
+            {
+            if (aTable == 17)
+                {
+                EXPECT_NE(aId >> (8 * aWidth), 0u) << "an identifier without its degree square";
+                }
+            return aId;
+            };
+        for (uint32_t n = 0; n < hierarchy.graph.nodes.size(); n++)
+            {
+            const uint64_t id = placed.nodeIds[n];
+            const TechNode& node = hierarchy.graph.nodes[n];
+            if (id == 0)
+                continue;
+            SCOPED_TRACE("node " + std::to_string(n));
+            EXPECT_EQ(id, aIds.nodes[s][n]);
+            if (aTable == 17)
+                {
+                EXPECT_EQ(id >> (8 * aWidth), aFile.square);
+                EXPECT_EQ(hierarchy.graph.roads[node.road].square, aFile.square);
+                }
+            BytesReader record(bytes, placed.position + (id & mask));
+            EXPECT_EQ(placed.position + record.BigEndian(aWidth), placed.roadIds[node.road]);
+            EXPECT_EQ(record.Varint(), node.cost);
+            EXPECT_EQ(record.Byte(), (node.restricted ? 1 : 0) | (node.against ? 2 : 0) | (node.otherFlags << 2));
+            for (const std::vector<uint32_t>* list: { &hierarchy.outgoing[n], &hierarchy.incoming[n] })
+                {
+                ASSERT_EQ(record.Varint(), list->size());
+                for (uint32_t a: *list)
+                    EXPECT_EQ(identifier(record.BigEndian(idWidth)), aIds.arcs[s][a]);
+                }
+            if (aLabels)
+                {
+                const uint64_t label = record.BigEndian(aWidth);
+                EXPECT_EQ(label, placed.labelOffsets[n]);
+                BytesReader entries(bytes, placed.position + label);
+                EXPECT_EQ(DecodeEntries(entries), hierarchy.labels[n].forward);
+                EXPECT_EQ(DecodeEntries(entries), hierarchy.labels[n].backward);
+                }
+            }
+        for (uint32_t a = 0; a < hierarchy.arcs.size(); a++)
+            {
+            const uint64_t id = placed.arcIds[a];
+            if (id == 0)
+                continue;
+            SCOPED_TRACE("arc " + std::to_string(a));
+            const TechHierarchyArc& arc = hierarchy.arcs[a];
+            if (aTable == 17)
+                {
+                EXPECT_EQ(hierarchy.graph.roads[hierarchy.graph.nodes[arc.from].road].square, aFile.square);
+                }
+            BytesReader record(bytes, placed.position + (id & mask));
+            EXPECT_EQ(identifier(record.BigEndian(idWidth)), aIds.nodes[s][arc.from]);
+            EXPECT_EQ(identifier(record.BigEndian(idWidth)), aIds.nodes[s][arc.to]);
+            EXPECT_EQ(record.Varint(), arc.cost);
+            EXPECT_EQ(record.Byte(), arc.shortcut ? 1 : 0);
+            if (arc.shortcut)
+                {
+                EXPECT_EQ(identifier(record.BigEndian(idWidth)), aIds.arcs[s][arc.first]);
+                EXPECT_EQ(identifier(record.BigEndian(idWidth)), aIds.arcs[s][arc.second]);
+                }
+            }
+        }
+    }
+
+/**
+The map-file reader opens the file with the profiles, and finds each road of the file on its
+profile's route layer under the id the node records name, with the nodes' offsets in "_p".
+*/
+void ExpectRouteLayers(const TechMapFile& aFile, unsigned aTable, unsigned aWidth, const std::vector<TechSection>& aSections,
+                       const TechIds& aIds)
+    {
+    CType1MapDataBase db(std::make_unique<MemoryInputStream>(aFile.file.bytes.data(), int64_t(aFile.file.bytes.size())));
+    EXPECT_EQ(db.MetaData()->routeTableType, int(aTable));
+    ASSERT_EQ(db.RouteProfiles().size(), aSections.size());
+    const uint64_t mask = (uint64_t(1) << (8 * aWidth)) - 1;
+    for (size_t s = 0; s < aSections.size(); s++)
+        {
+        MemoryInputStream xml(reinterpret_cast<const uint8_t*>(aSections[s].profile.data()), int64_t(aSections[s].profile.size()));
+        EXPECT_TRUE(db.RouteProfiles()[s] == RouteProfile(xml)) << "profile " << s;
+        const TechGraph& graph = aSections[s].hierarchy.graph;
+        std::vector<std::array<uint64_t, 2>> ends(graph.roads.size(), { 0, 0 });
+        for (uint32_t n = 0; n < graph.nodes.size(); n++)
+            ends[graph.nodes[n].road][graph.nodes[n].against ? 1 : 0] = aIds.nodes[s][n] & mask;
+        const std::string layer = s == 0 ? "_route" : "_route" + std::to_string(s);
+        for (size_t k = 0; k < graph.roads.size(); k++)
+            {
+            if (aFile.sections[s].roadIds[k] == 0)
+                continue;
+            SCOPED_TRACE("road " + std::to_string(k));
+            const std::unique_ptr<MapObject> road = db.LoadObjectById(aFile.sections[s].roadIds[k]);
+            ASSERT_TRUE(road);
+            EXPECT_EQ(road->LayerName()->CreateUtf8String(), layer);
+            ASSERT_EQ(road->Contours(), 1u);
+            EXPECT_EQ(road->ContourByIndex(0).Points(), graph.roads[k].points.size());
+            const std::map<String, String> attributes = road->StringAttributeMap();
+            const auto found = attributes.find(String("_p"));
+            ASSERT_NE(found, attributes.end());
+            const std::string text = found->second.CreateUtf8String();
+            EXPECT_EQ(text, aFile.sections[s].roadText[k]);
+            EXPECT_EQ(text, std::to_string(ends[k][0]) + "," + std::to_string(ends[k][1]));
+            }
+        }
+    }
+
+/** Two profiles' hierarchies of a 6 x 6 grid over degree squares 30000 and 30001, a node restricted and one with other flag bits. */
+std::vector<TechSection> GridSections(size_t aCount)
+    {
+    std::vector<TechSection> sections;
+    for (size_t s = 0; s < aCount; s++)
+        {
+        TechGraph graph = TechGridGraph(6, unsigned(s + 1), 0.2, 30000);
+        graph.nodes[3].restricted = true;
+        graph.nodes[5].otherFlags = 0x2D;
+        graph.nodes[5].against = true;
+        sections.push_back({ s == 0 ? KCarProfile : KWalkProfile, TechContract(graph) });
+        }
+    return sections;
+    }
+
+TEST(TechWriter, TablesDecodeToTheHierarchies)
+    {
+    struct Case
+        {
+        unsigned table;
+        unsigned width;
+        unsigned version;
+        bool hubLabels;
+        std::optional<uint16_t> flag;
+        size_t profiles;
+        std::vector<uint8_t> extra;
+        };
+    const Case cases[] =
+        {
+        { 15, 4, 4, true, std::nullopt, 2, { } }, { 15, 5, 3, true, std::nullopt, 1, { 0xAB, 0, 7 } },
+        { 15, 4, 2, true, std::nullopt, 2, { } }, { 15, 4, 4, false, 2, 1, { } }, { 15, 5, 0, false, std::nullopt, 1, { } },
+        { 17, 4, 4, true, std::nullopt, 2, { 1, 2 } }, { 17, 5, 3, true, std::nullopt, 1, { } }, { 17, 4, 1, false, std::nullopt, 2, { } },
+        };
+    const std::vector<TechSection> all = GridSections(2);
+    // Table 17's files must point into each other: arcs, shortcuts among them, between the squares.
+    const TechHierarchy& first = all[0].hierarchy;
+    const auto square = [&](uint32_t aNode) { return first.graph.roads[first.graph.nodes[aNode].road].square; };
+    ASSERT_GT(std::count_if(first.arcs.begin(), first.arcs.end(),
+                            [&](const TechHierarchyArc& aArc) { return aArc.shortcut && square(aArc.from) != square(aArc.to); }), 0);
+    for (const Case& c: cases)
+        {
+        SCOPED_TRACE(testing::Message() << "table " << c.table << ", width " << c.width << ", version " << c.version);
+        const std::vector<TechSection> sections(all.begin(), all.begin() + int64_t(c.profiles));
+        MapFileDescription map;
+        map.positionWidth = c.width;
+        TechTableOptions options;
+        options.version = c.version;
+        options.hubLabels = c.hubLabels;
+        options.hubLabelFlag = c.flag;
+        if (c.version >= 3)
+            options.headerExtra = c.extra;
+        options.tileByte1 = 0x5A;
+        options.tileByte2 = 0xA5;
+        options.tileHeaderExtra = c.extra;
+        const std::vector<TechMapFile> files =
+            c.table == 15 ? std::vector<TechMapFile> { WriteTable15MapFile(map, sections, options) } : WriteTable17MapFiles(map, 0xC0FFEE, sections, options);
+        ASSERT_EQ(files.size(), c.table == 15 ? 1u : 2u);
+        const TechIds ids = GatherIds(files, sections);
+        for (size_t s = 0; s < sections.size(); s++)
+            {
+            EXPECT_EQ(std::count(ids.nodes[s].begin(), ids.nodes[s].end(), 0u), 0);
+            EXPECT_EQ(std::count(ids.arcs[s].begin(), ids.arcs[s].end(), 0u), 0);
+            }
+        const bool labels = c.version >= 3 && c.hubLabels;
+        for (const TechMapFile& file: files)
+            {
+            SCOPED_TRACE("square " + std::to_string(file.square));
+            const TechHeader header = DecodeHeader(file.file.bytes, file.file.layout.TablePosition(uint16_t(c.table)), c.table);
+            EXPECT_EQ(header.version, c.version);
+            EXPECT_EQ(header.count, c.profiles);
+            if (c.version >= 3)
+                {
+                EXPECT_EQ(header.length, 8 + c.extra.size());
+                EXPECT_EQ(header.flag, c.flag.value_or(c.hubLabels ? 1 : 0));
+                EXPECT_EQ(header.extra, c.extra);
+                }
+            if (c.table == 17)
+                {
+                EXPECT_EQ(header.tileLength, 12 + c.extra.size());
+                EXPECT_EQ(header.graphId, 0xC0FFEEu);
+                EXPECT_EQ(header.square, file.square);
+                EXPECT_EQ(header.byte1, 0x5A);
+                EXPECT_EQ(header.byte2, 0xA5);
+                EXPECT_EQ(header.tileExtra, c.extra);
+                }
+            ExpectRecords(file, c.table, c.width, labels, sections, ids, header.first);
+            ExpectRouteLayers(file, c.table, c.width, sections, ids);
+            }
+        }
     }
 
 } // namespace
