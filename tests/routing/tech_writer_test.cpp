@@ -483,4 +483,119 @@ TEST(TechWriter, TablesDecodeToTheHierarchies)
         }
     }
 
+TEST(TechWriter, DamagedTablesAreWrittenAsAsked)
+    {
+    const std::vector<TechSection> sections = GridSections(2);
+    const TechHierarchy& hierarchy = sections[0].hierarchy;
+    uint32_t node = 0;
+    while (hierarchy.outgoing[node].empty())
+        node++;
+    const MapFileDescription map;
+    const uint64_t mask = 0xFFFFFFFF;
+    TechTableOptions options;
+    options.damage.node = node;
+    const auto record = [&](const TechMapFile& aFile) { return BytesReader(aFile.file.bytes, aFile.sections[0].position + (aFile.sections[0].nodeIds[node] & mask)); };
+    const auto holder = [&](const std::vector<TechMapFile>& aFiles) -> const TechMapFile&
+        {
+        return *std::find_if(aFiles.begin(), aFiles.end(), [&](const TechMapFile& aFile) { return aFile.sections[0].nodeIds[node] != 0; });
+        };
+
+    // Above version 4 the rest is laid out as for version 0: the count a varint.
+    options.version = 5;
+    TechMapFile file = WriteTable15MapFile(map, sections, options);
+    BytesReader header(file.file.bytes, file.file.layout.TablePosition(15));
+    EXPECT_EQ(header.Varint(), 5u);
+    EXPECT_EQ(header.Varint(), 2u);
+    options.version = 4;
+
+    // The first record's next offset is 0 though the count says two.
+    options.damage.chainEndsAfter = 0;
+    file = WriteTable15MapFile(map, sections, options);
+    EXPECT_EQ(DecodeHeader(file.file.bytes, file.file.layout.TablePosition(15), 15).count, 2u);
+    BytesReader first(file.file.bytes, file.sections[0].position + 4);
+    EXPECT_EQ(first.BigEndian(4), 0u);
+    options.damage.chainEndsAfter.reset();
+
+    // The node's first outgoing arc named in a degree square no file is.
+    options.damage.unloadedSquare = 12345;
+    std::vector<TechMapFile> files = WriteTable17MapFiles(map, 7, sections, options);
+    for (const TechMapFile& tile: files)
+        EXPECT_NE(tile.square, 12345);
+    const TechIds ids = GatherIds(files, sections);
+    BytesReader unloaded = record(holder(files));
+    unloaded.BigEndian(4);
+    EXPECT_EQ(unloaded.Varint(), hierarchy.graph.nodes[node].cost);
+    unloaded.Byte();
+    ASSERT_EQ(unloaded.Varint(), hierarchy.outgoing[node].size());
+    const uint64_t id = unloaded.BigEndian(6);
+    EXPECT_EQ(id >> 32, 12345u);
+    EXPECT_EQ(id & mask, ids.arcs[0][hierarchy.outgoing[node][0]] & mask);
+    options.damage.unloadedSquare.reset();
+
+    // The node's cost in six bytes, one more than a 32-bit varint may take.
+    options.damage.costBytes = 6;
+    file = WriteTable15MapFile(map, sections, options);
+    BytesReader cost = record(file);
+    cost.BigEndian(4);
+    unsigned length = 0;
+    EXPECT_EQ(cost.Varint(&length), hierarchy.graph.nodes[node].cost);
+    EXPECT_EQ(length, 6u);
+    options.damage.costBytes.reset();
+
+    // The node's record last in the file, cut after its road and a byte of its cost; the arcs name it there.
+    options.damage.cutNode = 5;
+    for (unsigned table: { 15u, 17u })
+        {
+        SCOPED_TRACE("table " + std::to_string(table));
+        files = table == 15 ? std::vector<TechMapFile> { WriteTable15MapFile(map, sections, options) } : WriteTable17MapFiles(map, 7, sections, options);
+        const TechMapFile& cut = holder(files);
+        const uint64_t at = cut.sections[0].position + (cut.sections[0].nodeIds[node] & mask);
+        EXPECT_EQ(at + 5, cut.file.bytes.size());
+        EXPECT_EQ(cut.file.layout.tables.back().number, table);
+        BytesReader road(cut.file.bytes, at);
+        EXPECT_EQ(cut.sections[0].position + road.BigEndian(4), cut.sections[0].roadIds[hierarchy.graph.nodes[node].road]);
+        EXPECT_EQ(road.Byte() & 0x7F, hierarchy.graph.nodes[node].cost & 0x7F);
+        const TechIds cutIds = GatherIds(files, sections);
+        for (uint32_t a: hierarchy.incoming[node])
+            {
+            const TechMapFile& arcFile = *std::find_if(files.begin(), files.end(), [&](const TechMapFile& aFile) { return aFile.sections[0].arcIds[a] != 0; });
+            BytesReader arc(arcFile.file.bytes, arcFile.sections[0].position + (cutIds.arcs[0][a] & mask));
+            arc.BigEndian(table == 15 ? 4 : 6);
+            EXPECT_EQ(arc.BigEndian(table == 15 ? 4 : 6), cutIds.nodes[0][node]);
+            }
+        }
+    }
+
+/**
+A chain of three roads, its hub labels worked out by hand: each entry counts the arcs and the
+nodes after its start, never the start itself, so a forward and a backward entry add up to what
+a route costs, takes and covers beyond its first node.
+*/
+TEST(TechContractor, LabelsCountTheNodesAfterTheStart)
+    {
+    TechGraph graph;
+    for (int32_t k = 0; k < 3; k++)
+        graph.roads.push_back({ { { k * 3200, 0 }, { (k + 1) * 3200, 0 } }, std::nullopt, 0 });
+    graph.nodes = { { 0, false, false, 0, 100, 10, 1000 }, { 1, false, false, 0, 200, 20, 2000 }, { 2, false, false, 0, 400, 40, 4000 } };
+    graph.arcs = { { 0, 1, 3, 1 }, { 1, 2, 5, 2 } };
+    const TechHierarchy hierarchy = TechContract(graph);
+    TechLabelEntry route;
+    ASSERT_TRUE(TechCombine(hierarchy.labels[0], hierarchy.labels[2], route));
+    EXPECT_EQ(route.cost, 3u + 200 + 5 + 400);
+    EXPECT_EQ(route.time, 1u + 20 + 2 + 40);
+    EXPECT_EQ(route.distance, 2000u + 4000);
+    ASSERT_TRUE(TechCombine(hierarchy.labels[1], hierarchy.labels[2], route));
+    EXPECT_EQ(route, (TechLabelEntry { route.hub, 405, 42, 4000 }));
+    ASSERT_TRUE(TechCombine(hierarchy.labels[1], hierarchy.labels[1], route));
+    EXPECT_EQ(route, (TechLabelEntry { TechHubNumber(1), 0, 0, 0 }));
+    EXPECT_FALSE(TechCombine(hierarchy.labels[2], hierarchy.labels[0], route));
+    for (uint32_t n = 0; n < 3; n++)
+        {
+        EXPECT_TRUE(std::is_sorted(hierarchy.labels[n].forward.begin(), hierarchy.labels[n].forward.end(),
+                                   [](const TechLabelEntry& a, const TechLabelEntry& b) { return a.hub < b.hub; }));
+        EXPECT_TRUE(std::is_sorted(hierarchy.labels[n].backward.begin(), hierarchy.labels[n].backward.end(),
+                                   [](const TechLabelEntry& a, const TechLabelEntry& b) { return a.hub < b.hub; }));
+        }
+    }
+
 } // namespace
