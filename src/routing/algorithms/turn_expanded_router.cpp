@@ -1,13 +1,36 @@
 #include "routing/algorithms/turn_expanded_router.h"
 
-#include <utility>
+#include "core/result.h"
+
+// The operations of route points, the search and route assembly, until they are built: each
+// throws KErrorUnimplemented, and CTurnExpandedRouter::KCanRoute keeps the route server from
+// making the router meanwhile.
 
 namespace HalvorineCore {
 
-CTurnExpandedRouter::CTurnExpandedRouter(std::shared_ptr<CMap> aMap, const std::vector<CMapDataBase*>&, const Router::TProfileInternal*,
-                                         bool, std::function<void(int, int, const char*, char*)>):
-    CUnbuiltRouter(std::move(aMap))
+void CTurnExpandedRouter::CalculateRoute(const RoutePointInternal&, const RoutePointInternal&, bool, uint64_t*, RouteCreationData*)
     {
+    throw Result(KErrorUnimplemented);
+    }
+
+void CTurnExpandedRouter::AppendRoute(Route&)
+    {
+    throw Result(KErrorUnimplemented);
+    }
+
+void CTurnExpandedRouter::AppendRouteGeometry(Contour&, std::vector<Router::TArcAndDirection>*, const LRPoint*)
+    {
+    throw Result(KErrorUnimplemented);
+    }
+
+std::vector<Router::TArcAndDirection> CTurnExpandedRouter::NearestArcs(const RoutePointInternal&)
+    {
+    throw Result(KErrorUnimplemented);
+    }
+
+void CTurnExpandedRouter::ClearRoute()
+    {
+    throw Result(KErrorUnimplemented);
     }
 
 } // namespace HalvorineCore

@@ -1,27 +1,255 @@
 // The turn-expanded router: its road network is a graph of one-way road stretches joined by the
-// turns allowed between them, read from route table 13 or built from the roads. Not built yet:
-// making one fails with KErrorUnimplemented.
+// turns allowed between them, read from route table 13 or built from the roads of the map.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "routing/algorithms/detail/unbuilt_router.h"
+#include "core/small_array.h"
+#include "geometry/path.h"
+#include "geometry/point.h"
+#include "routing/junction.h"
+#include "routing/road_type.h"
+#include "routing/router.h"
 
 namespace HalvorineCore {
 
-class CTurnExpandedRouter: public Router::Detail::CUnbuiltRouter
+class CMapDataBase;
+class InputStream;
+class OutputStream;
+
+class CTurnArc;
+
+/**
+One stretch of road between junctions, travelled in one direction. Stored nodes come in pairs:
+node 2k runs along its object's first contour and node 2k + 1 against it, so n ^ 1 is the other
+direction of node n.
+*/
+class CRoadNode
     {
     public:
     /**
-    The roads of aDataBases, collected for aProfile when one is given; route table 13 is read when
-    aUseStoredTable and the data has it. aProgress reports the building of a large graph.
+    Reads record aIndex of route table 13, appending its arcs to aArcs. Targets and road type
+    indexes are checked by the caller, which knows the counts.
+    */
+    void ReadSerialized(InputStream& aStream, uint32_t aIndex, std::vector<CTurnArc>& aArcs, CMapDataBase& aDataBase);
+    /**
+    Writes the node as a record of table aTable (13 or 18). For table 18, aRoadFields says whether
+    the road's length, type and id (less aIdBase) are written, and aRenumbering, by node, gives the
+    node numbers of the written table.
+    */
+    void WriteSerialized(OutputStream& aStream, const std::vector<CTurnArc>& aArcs, uint16_t aTable, bool aRoadFields,
+                         const std::vector<uint32_t>* aRenumbering, uint64_t aIdBase = 0) const;
+    /** Caches the cost, time and restricted flag under aProfile. */
+    void Precompute(const Router::TProfileInternal& aProfile);
+
+    /** Indexes into the router's turn arcs: the turns from the end of this node. */
+    CSmallArray<uint32_t, 4> outArcs;
+    /** How dynamic routing information and polygon tests know the node: its index + 1; 0 for a temporary node. */
+    uint32_t arcHandle = 0;
+    /** Where travel along the node starts, in map coordinates and in degrees. */
+    Point position;
+    float longitude = 0;
+    float latitude = 0;
+    /** Metres. */
+    uint32_t length = 0;
+    /** Into the router's road types: the type for this direction of travel. */
+    uint32_t roadTypeIndex = 0;
+    /** Not owned. */
+    CMapDataBase* dataBase = nullptr;
+    /** 0 for a node not made from a map object. */
+    uint64_t mapObjectId = 0;
+    /** Fractional point indexes of the stretch on the object's first contour, in contour order (first <= last). */
+    float firstPoint = 0;
+    float lastPoint = 0;
+    /** Cached under the profile of CTurnExpandedRouter::costProfileId; KImpassable when it cannot be travelled. */
+    uint32_t cost = 0;
+    /** Whole seconds. */
+    uint32_t time = 0;
+    /** Passable only where restricted access is allowed. */
+    bool restricted = false;
+    };
+
+/** A permitted turn from the end of one node onto the start of another. */
+class CTurnArc
+    {
+    public:
+    /** Compared with the profile's flags word: bit 26 a turn onto a road against its one-way direction, bit 29 a restricted turn. */
+    uint32_t flags = 0;
+    uint32_t fromNode = 0;
+    uint32_t toNode = 0;
+    Router::TTurnFlags turnFlags;
+    /** Cached from the turn flags; KImpassable for a forbidden turn. */
+    uint32_t cost = 0;
+    /** Whole seconds. */
+    uint32_t time = 0;
+    };
+
+/** The search state of one node, in a vector parallel to the nodes. */
+class CRoadNodeLabel
+    {
+    public:
+    static constexpr uint8_t KSettled = 0x01;
+    static constexpr uint8_t KTarget = 0x02;
+    static constexpr uint8_t KReached = 0x04;
+    /** Bits 3-4: the restricted state, 0 to 3. */
+    static constexpr uint8_t KRestrictedStateShift = 3;
+    static constexpr uint8_t KRestrictedStateMask = 0x18;
+
+    /** The label is of the current search only when this is the router's search number. */
+    uint32_t searchNumber = 0;
+    /** The arc through which the node was reached; 0xFFFFFFFF for the start. */
+    uint32_t arc = 0xFFFFFFFF;
+    /** From the start to the entry of the node. */
+    uint32_t cost = 0;
+    /** The heap key: cost plus the estimate in a route search, the cost alone in a plain search. */
+    uint32_t key = 0;
+    /** The connectivity group; 0 for none. It outlives searches. */
+    uint32_t group = 0;
+    uint8_t flags = 0;
+    };
+
+/** The progress callback of a time-and-distance matrix run on a thread of its own. */
+class ProgressReportTask
+    {
+    public:
+    void operator()();
+
+    std::function<void(double, double)>* callback = nullptr;
+    double total = 0;
+    std::atomic<unsigned long>* counter = nullptr;
+    std::atomic<bool> stop = false;
+    std::chrono::steady_clock::time_point startTime;
+    };
+
+/**
+RouterType 2. The stored nodes are shared between a router and its copies; everything a search
+writes (labels, arcs with their temporary additions, the heap) is each router's own.
+*/
+class CTurnExpandedRouter: public Router::CRouter
+    {
+    public:
+    /** Whether routes can be calculated yet; while not, the route server refuses table 13 and road objects with KErrorUnimplemented. */
+    static constexpr bool KCanRoute = false;
+
+    /**
+    The graph of route table 13 of the first database when aUseStoredTable and it has one,
+    otherwise built from the roads of aDataBases, collected for aProfile when one is given.
+    aLog receives progress messages: level, result code, printf format, and the address of the
+    va_list of the format's arguments (valid during the call).
+    Throws KErrorGeneral for no databases or a null first one.
     */
     CTurnExpandedRouter(std::shared_ptr<CMap> aMap, const std::vector<CMapDataBase*>& aDataBases, const Router::TProfileInternal* aProfile,
-                        bool aUseStoredTable, std::function<void(int, int, const char*, char*)> aProgress);
+                        bool aUseStoredTable, std::function<void(int, int, const char*, char*)> aLog);
+    /** Shares the stored nodes and road types; starts with no search state and costs to be recomputed. */
+    CTurnExpandedRouter(const CTurnExpandedRouter& aOther);
+    CTurnExpandedRouter& operator=(const CTurnExpandedRouter&) = delete;
+    ~CTurnExpandedRouter() override;
+    std::unique_ptr<CTurnExpandedRouter> Copy() const;
 
     HalvorineCore::RouterType RouterType() const override { return HalvorineCore::RouterType::KTurnExpanded; }
+    void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
+                        RouteCreationData* aData) override;
+    void AppendRoute(Route& aRoute) override;
+    void AppendRouteGeometry(Contour& aContour, std::vector<Router::TArcAndDirection>* aArcs, const LRPoint* aLocationReference) override;
+    std::vector<Router::TArcAndDirection> NearestArcs(const RoutePointInternal& aPoint) override;
+    void ClearRoute() override;
+    bool CanSetProfile() override { return true; }
+    bool HandlesTrafficInfo() override { return true; }
+    bool DrivingSideKnown() override;
+    std::shared_ptr<std::vector<Router::TExtendedRoadType>> RoadTypeArray() override { return roadTypes; }
+    bool ArcIntersects(const void* aArc, const Router::CPolygonSpeedLimit& aLimit) const override;
+    Outline Range(Point aCentre, uint32_t aLimit) override;
+    std::vector<uint32_t> TimeAndDistanceMatrix(const std::vector<Point>& aFrom, const std::vector<Point>& aTo,
+                                                const LocationMatchParam& aMatchParam,
+                                                std::function<void(double, double)>* aProgress) override;
+    bool MutuallyAccessible(const std::vector<RoutePointInternal>& aPoints, std::vector<uint32_t>* aGroups) override;
+
+    // The graph and route table 13.
+
+    /** Reads table 13 of the first database; false when it has none. Throws KErrorUnknownVersion and KErrorCorrupt. */
+    bool ReadSerialized();
+    /**
+    Writes the graph as table 13 when aTable is 13, else as table 18 with aHeaderValue in its
+    header. Table 18 stores object ids less the position its table starts at, aTableStart; a graph
+    it cannot hold (road types whose other direction the pairs do not tell) throws KErrorInvalidParameter.
+    */
+    void WriteSerialized(OutputStream& aStream, uint16_t aTable, uint32_t aHeaderValue, uint64_t aTableStart = 0) const;
+    /** Caches every node's and arc's cost and time under the compiled profile. */
+    void ComputeGraphCosts();
+    uint32_t RoadNodeCost(const CRoadNode& aNode, bool& aRestricted) const
+        {
+        aRestricted = aNode.restricted;
+        return aNode.cost;
+        }
+    uint32_t TurnArcCost(const CTurnArc& aArc) const { return aArc.cost; }
+    std::pair<uint32_t, uint32_t> TurnArcCostAndTime(const CTurnArc& aArc) const { return { aArc.cost, aArc.time }; }
+    /** Passes an information message to the log callback, when there is one. */
+    void Log(const char* aFormat, ...) const;
+
+    /** Whether the node's road meets the limit's polygon. */
+    bool NodeIntersects(const CRoadNode& aNode, const Router::CPolygonSpeedLimit& aLimit) const;
+    /** Gives every node the connectivity group of its label, for the compiled profile. */
+    void MarkConnectivity();
+    /** Rows [aFirstRow, aEndRow) of a matrix; adds each row's destination count to aCounter. */
+    void TimeAndDistanceMatrixHelper(std::vector<uint32_t>& aResult, const std::vector<uint32_t>& aOriginNodes,
+                                     const std::vector<uint32_t>& aDestinationNodes, uint32_t aFirstRow, uint32_t aEndRow,
+                                     std::atomic<unsigned long>& aCounter);
+
+    // The graph.
+
+    /** Not owned; the first provides table 13 and converts positions to degrees. */
+    std::vector<CMapDataBase*> dataBases;
+    /** Shared with copies; reserved for 10000 temporary nodes beyond the stored ones, so that adding them moves none. */
+    std::shared_ptr<std::vector<CRoadNode>> nodes;
+    /** One per node. */
+    std::vector<CRoadNodeLabel> labels;
+    /** Temporary nodes and arcs at the ends of their vectors. */
+    uint32_t temporaryNodeCount = 0;
+    uint32_t temporaryArcCount = 0;
+    std::vector<CTurnArc> turnArcs;
+    /** Shared with copies and with the compiled profile. */
+    std::shared_ptr<std::vector<Router::TExtendedRoadType>> roadTypes;
+    std::function<void(int, int, const char*, char*)> logCallback;
+    /** The compiled profile's id when node and arc costs were last computed; 0 for never. */
+    int32_t costProfileId = 0;
+    /** The compiled profile's id when connectivity groups were last marked; 0 for never. */
+    int32_t connectivityProfileId = 0;
+
+    // Route points and the search.
+
+    /** Nodes that splits replaced, with their indexes, restored in reverse order. */
+    std::vector<std::pair<CRoadNode, uint32_t>> savedSplitNodes;
+    /** Per split: the contour points before, at and after the split point. */
+    std::vector<std::array<OutlinePoint, 3>> splitRecords;
+    /** Squared map distance at which turn angles are measured (10 m). */
+    double turnAngleDistanceSquared = 320.0 * 320.0;
+    uint32_t startNode = 0xFFFFFFFF;
+    uint32_t endNode = 0xFFFFFFFF;
+    struct THeapEntry
+        {
+        CRoadNodeLabel* label = nullptr;
+        uint32_t key = 0;
+        };
+    std::vector<THeapEntry> heap;
+    /** Node indexes from start to end. */
+    std::vector<uint32_t> route;
+    bool found = false;
+    uint32_t steps = 0;
+    uint32_t searchNumber = 1;
+    /** The destination in degrees and the cosine of its latitude, for the estimate. */
+    double destinationLongitude = 0;
+    double destinationLatitude = 0;
+    double cosineFactor = 1;
+
+    private:
+    void BuildFromMapData(const Router::TProfileInternal* aProfile);
     };
 
 } // namespace HalvorineCore
