@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/small_array.h"
+#include "routing/algorithms/dijkstra.h"
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "routing/junction.h"
@@ -222,6 +223,62 @@ class CTurnExpandedRouter: public Router::CRouter
     /** The compiled profile's id when connectivity groups were last marked; 0 for never. */
     int32_t connectivityProfileId = 0;
 
+    // Route points (turn_expanded_matching.cpp).
+
+    /** The road a route point is matched to and the two nodes of its stretch there. */
+    class TNodeMatch
+        {
+        public:
+        /** KNoNode where missing. */
+        uint32_t firstNode = KNoNode;
+        uint32_t secondNode = KNoNode;
+        /** The matched road's whole first contour. */
+        Contour contour;
+        /** Metres from the route point to the road. */
+        double distance = 0;
+        /** The index of the contour segment nearest the point. */
+        uint32_t segment = 0;
+        };
+    static constexpr uint32_t KNoNode = 0xFFFFFFFF;
+
+    /**
+    The nearest road to aPoint and the stored or temporary nodes whose stretch holds the nearest
+    point; aUseAddress rates roads by the point's street. Throws KErrorNoRoadsNearStartOfRoute
+    (aStart) or KErrorNoRoadsNearEndOfRoute when there is none.
+    */
+    TNodeMatch NearestNodes(const RoutePointInternal& aPoint, bool aStart, bool aUseAddress);
+    /**
+    Splits the matched stretch at the point (or, with aSnap, at its nearer end) and appends a
+    temporary route-point node joined both ways to both halves; returns its index.
+    */
+    uint32_t NearestNode(const RoutePointInternal& aPoint, bool aSnap, bool aStart, bool aUseAddress);
+    /** Cuts node aNode at aPoint: the node keeps the first part, a new temporary node, returned, takes the rest and the out-arcs. */
+    uint32_t SplitNode(uint32_t aNode, const Point& aPoint);
+    /** A zeroed temporary node with its label, or a zeroed temporary arc; returns its index. */
+    uint32_t TempNode();
+    uint32_t TempArc();
+    /** The bend and U-turn bits of the arc from the angle between its two nodes. */
+    void SetArcTurnFlags(uint32_t aArc);
+    /** The node's geometry in contour order; aObject, when given, is the node's road. Throws KErrorCorrupt for a route-point node without out-arcs. */
+    Contour NodeContour(uint32_t aNode, const MapObject* aObject) const;
+
+    // The search (turn_expanded_search.cpp).
+
+    /** Clears, brings costs up to date, places both route-point nodes and opens the start. */
+    void StartRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aSnap);
+    /** One step of the A* search: false once the end is settled or nothing is left to settle. */
+    bool CalculateRouteStep();
+    void OpenNode(CRoadNodeLabel& aLabel, uint32_t aArc, uint32_t aCost, uint32_t aParentState);
+    void PromoteNode(CRoadNodeLabel& aLabel, uint32_t aArc, uint32_t aCost, uint32_t aParentState);
+    bool Restricted(uint32_t aNode) const { return (*nodes)[aNode].restricted; }
+    double Time(uint32_t aNode) const { return (*nodes)[aNode].time; }
+
+    // Route assembly (turn_expanded_assembly.cpp).
+
+    /** The route's first or last node is a connector shorter than 10 m, left out of the output. */
+    bool IgnoreFirstNode() const;
+    bool IgnoreLastNode() const;
+
     // Route points and the search.
 
     /** Nodes that splits replaced, with their indexes, restored in reverse order. */
@@ -232,12 +289,7 @@ class CTurnExpandedRouter: public Router::CRouter
     double turnAngleDistanceSquared = 320.0 * 320.0;
     uint32_t startNode = 0xFFFFFFFF;
     uint32_t endNode = 0xFFFFFFFF;
-    struct THeapEntry
-        {
-        CRoadNodeLabel* label = nullptr;
-        uint32_t key = 0;
-        };
-    std::vector<THeapEntry> heap;
+    TRouteQueue<CRoadNodeLabel> heap;
     /** Node indexes from start to end. */
     std::vector<uint32_t> route;
     bool found = false;
@@ -250,6 +302,10 @@ class CTurnExpandedRouter: public Router::CRouter
 
     private:
     void BuildFromMapData(const Router::TProfileInternal* aProfile);
+    /** Restores the split nodes and drops the temporary nodes and arcs. */
+    void UndoTemporaryChanges();
+    /** Caches the costs of the temporary nodes and arcs and of the split nodes under the compiled profile. */
+    void ComputeTemporaryCosts();
     };
 
 } // namespace HalvorineCore
