@@ -125,6 +125,9 @@ void CTurnExpandedRouter::BuildFromMapData(const Router::TProfileInternal* aProf
     labels.assign(graph.size(), CRoadNodeLabel());
     roadTypes = network->RoadTypes();
     turnArcs.clear();
+    // Compiled for the network's road types before the junctions are priced, so that the roads
+    // a turn could take instead are counted with the profile's weights for them.
+    SetProfileInternal();
 
     // The profile given for collecting the roads also decides which turns it may take; without
     // one, the router's own.
@@ -152,7 +155,6 @@ void CTurnExpandedRouter::BuildFromMapData(const Router::TProfileInternal* aProf
         if ((i + 1) % KProgressInterval == 0)
             Log("creating the turn-expanded router: %d arcs processed out of %d", int(i + 1), int(stretches));
         }
-    SetProfileInternal();
     }
 
 } // namespace HalvorineCore

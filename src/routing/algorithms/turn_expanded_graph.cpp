@@ -82,7 +82,7 @@ std::vector<uint32_t> ReverseIndexes(const std::vector<CRoadNode>& aNodes, size_
                                      const std::vector<Router::TExtendedRoadType>& aTypes)
     {
     std::vector<uint32_t> reverse(aTypes.size());
-    std::vector<bool> known(aTypes.size());
+    std::vector<bool> forwardType(aTypes.size());
     for (size_t i = 0; i < aTypes.size(); i++)
         reverse[i] = aTypes[i].reverseIndex;
     for (size_t k = 0; k + 1 < aStoredCount; k += 2)
@@ -91,11 +91,16 @@ std::vector<uint32_t> ReverseIndexes(const std::vector<CRoadNode>& aNodes, size_
         const uint32_t backward = aNodes[k + 1].roadTypeIndex;
         if (forward >= aTypes.size() || backward >= aTypes.size())
             throw Result(KErrorInvalidParameter);
-        if (known[forward] && reverse[forward] != backward)
+        if (forwardType[forward] && reverse[forward] != backward)
             throw Result(KErrorInvalidParameter);
-        known[forward] = true;
+        forwardType[forward] = true;
         reverse[forward] = backward;
         }
+    // A type met only backwards is never looked up, but is written as the other direction of its
+    // forward type, as a graph built from the roads has it.
+    for (size_t k = 0; k + 1 < aStoredCount; k += 2)
+        if (!forwardType[aNodes[k + 1].roadTypeIndex])
+            reverse[aNodes[k + 1].roadTypeIndex] = aNodes[k].roadTypeIndex;
     return reverse;
     }
 
