@@ -137,7 +137,7 @@ class CTurnExpandedRouter: public Router::CRouter
     {
     public:
     /** Whether routes can be calculated yet; while not, the route server refuses table 13 and road objects with KErrorUnimplemented. */
-    static constexpr bool KCanRoute = false;
+    static constexpr bool KCanRoute = true;
 
     /**
     The graph of route table 13 of the first database when aUseStoredTable and it has one,

@@ -7,6 +7,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -160,6 +161,9 @@ are passed over.
 void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
     {
     CTurnExpandedRouter& router = GothenburgRouter().router;
+    // Route points find their stretches by a binary search over the ids.
+    ASSERT_TRUE(std::is_sorted(router.nodes->begin(), router.nodes->end(),
+                               [](const CRoadNode& a, const CRoadNode& b) { return a.mapObjectId < b.mapObjectId; }));
     const std::vector<OsmWay>& ways = OsmNetworkWays();
     const std::shared_ptr<Projection> projection = GothenburgRouter().map->Projection();
     std::mt19937 random(aSeed);
@@ -176,6 +180,7 @@ void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
         return node.outArcs.empty() || (*router.nodes)[router.turnArcs[node.outArcs[0]].toNode].restricted;
         };
     TeDijkstra dijkstra;
+    unsigned unmatched = 0;
     unsigned compared = 0;
     unsigned routed = 0;
     for (unsigned tries = 0; compared < aPairs && tries < aPairs * 10; tries++)
@@ -187,7 +192,10 @@ void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
         uint64_t cost = 0;
         const uint32_t error = ResultOf([&] { router.CalculateRoute(pointOn(a), pointOn(b), false, &cost, nullptr); });
         if (error != KErrorNone && error != KErrorRouteStartAndEndNotConnected)
+            {
+            unmatched++;
             continue;
+            }
         if (restrictedEnd(router.startNode))
             continue;
         // The end's road: where the arcs into the end node come from.
@@ -211,6 +219,8 @@ void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
         }
     EXPECT_EQ(compared, aPairs);
     EXPECT_GT(routed, compared / 2);
+    // Points on paths that cars may not use find no road near enough now and then, not often.
+    EXPECT_LT(unmatched, aPairs / 4);
     }
 
 // A crossroads X with a ring road from its east arm round to its north arm.
