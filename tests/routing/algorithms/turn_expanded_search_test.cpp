@@ -312,6 +312,36 @@ TEST(TurnExpandedSearch, ClearRouteRestoresTheGraph)
     EXPECT_EQ(router.nodes->size(), before.size());
     }
 
+// A node that cannot be travelled is labelled when reached but leads nowhere; a node whose key,
+// its cost from the start plus the estimate, would reach 0xFFFFFFFF is not even labelled.
+TEST(TurnExpandedSearch, ImpassableNodesAreReachedButNotLeft)
+    {
+    TeRoadMapRouter map(KCrossroads, { { "WX" }, { "XE" }, { "EQ" } });
+    CTurnExpandedRouter& router = *map.router;
+    // Costs stay cached while the profile does not change; X-E (road 2) gives nodes 2 and 3,
+    // E-Q nodes 4 and 5, and neither X-E node is split by a route from W to Q.
+    ASSERT_EQ(map.Route('W', 'Q'), "WXEQ");
+    auto labelled = [&](uint32_t aNode)
+        {
+        const CRoadNodeLabel& label = router.labels[aNode];
+        return label.searchNumber == router.searchNumber && (label.flags & CRoadNodeLabel::KReached) != 0;
+        };
+    const uint32_t stored = (*router.nodes)[2].cost;
+    (*router.nodes)[2].cost = Router::KImpassable;
+    EXPECT_EQ(map.Route('W', 'Q'), std::to_string(KErrorRouteStartAndEndNotConnected));
+    EXPECT_TRUE(labelled(2));
+    EXPECT_FALSE(labelled(4));
+    // Passable, but dear enough that E-Q's key passes the limit though its cost does not.
+    const uint32_t entry = router.labels[2].cost;
+    (*router.nodes)[2].cost = Router::KImpassable - 1 - entry - 3;
+    EXPECT_EQ(map.Route('W', 'Q'), std::to_string(KErrorRouteStartAndEndNotConnected));
+    EXPECT_TRUE(labelled(2));
+    EXPECT_FALSE(labelled(4));
+    (*router.nodes)[2].cost = stored;
+    EXPECT_EQ(map.Route('W', 'Q'), "WXEQ");
+    EXPECT_TRUE(labelled(4));
+    }
+
 // A hundred pairs keep CI quick under the sanitizers; the full run compares a thousand.
 TEST(TurnExpandedSearch, GothenburgRoutesCostWhatDijkstraFinds)
     {
