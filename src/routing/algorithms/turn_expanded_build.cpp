@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t KAgainstOneWayBit = 0x04000000;
 // The flags-word bit of the motor-vehicle access that a restricted turn is barred to.
 constexpr uint32_t KRestrictedTurnBit = 0x20000000;
-constexpr uint32_t KTemporaryNodeRoom = 10000;
 constexpr size_t KProgressInterval = 10000;
 
 uint32_t AgainstOneWay(FeatureInfo aInfo)
@@ -115,11 +114,11 @@ void CTurnExpandedRouter::BuildFromMapData(const Router::TProfileInternal* aProf
     std::unique_ptr<AStar::CRouteInfo> network = std::make_unique<AStar::CRouteInfo>(map, dataBases, false, true, nullptr, aProfile);
     const std::vector<AStar::TArc>& arcs = network->Arcs();
     const size_t stretches = arcs.size();
-    if (stretches > (0xFFFFFFFF - KTemporaryNodeRoom) / 2)
+    if (stretches > (0xFFFFFFFF - CTurnExpandedRouter::KTemporaryNodeRoom) / 2)
         throw Result(KErrorOverflow);
     std::vector<CRoadNode>& graph = *nodes;
     graph.clear();
-    graph.reserve(2 * stretches + KTemporaryNodeRoom);
+    graph.reserve(2 * stretches + CTurnExpandedRouter::KTemporaryNodeRoom);
     labels.reserve(graph.capacity());
     graph.resize(2 * stretches);
     labels.assign(graph.size(), CRoadNodeLabel());

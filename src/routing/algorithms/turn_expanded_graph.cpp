@@ -29,7 +29,6 @@ constexpr unsigned KMinTable13NodeBytes = 8;
 constexpr unsigned KMinTable13ArcBytes = 3;
 constexpr unsigned KMinTable13RoadTypeBytes = 30;
 // Room for the route points and split stretches that searches append after the stored nodes.
-constexpr uint32_t KTemporaryNodeRoom = 10000;
 
 const void* NodeArcHandle(uint32_t aHandle)
     {
@@ -247,12 +246,12 @@ bool CTurnExpandedRouter::ReadSerialized()
         // Nothing is sized before the count is known to fit the table, so a damaged count cannot
         // make the reader allocate more than the table's own size allows.
         const uint64_t count = table.Count(KMinTable13NodeBytes);
-        if (count > 0xFFFFFFFF - KTemporaryNodeRoom)
+        if (count > 0xFFFFFFFF - CTurnExpandedRouter::KTemporaryNodeRoom)
             throw Result(KErrorCorrupt);
         const uint32_t n = uint32_t(count);
         graph.clear();
         turnArcs.clear();
-        graph.reserve(table.Reserve(count) + KTemporaryNodeRoom);
+        graph.reserve(table.Reserve(count) + CTurnExpandedRouter::KTemporaryNodeRoom);
         labels.reserve(graph.capacity());
         for (uint32_t i = 0; i < n; i++)
             ReadTable13Node(table, graph.emplace_back(), i, turnArcs, dataBase);

@@ -5,9 +5,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -116,17 +118,25 @@ class CRoadNodeLabel
     uint8_t flags = 0;
     };
 
-/** The progress callback of a time-and-distance matrix run on a thread of its own. */
+/** The progress callback of a time-and-distance matrix, run on a thread of its own. */
 class ProgressReportTask
     {
     public:
+    /**
+    Reports about once a second the fraction of cells done and the seconds left, until every cell
+    is done or Stop; a stop between reports still reports what was done since the last.
+    */
     void operator()();
+    /** Wakes the task and ends it. */
+    void Stop();
 
     std::function<void(double, double)>* callback = nullptr;
     double total = 0;
     std::atomic<unsigned long>* counter = nullptr;
     std::atomic<bool> stop = false;
     std::chrono::steady_clock::time_point startTime;
+    std::mutex mutex;
+    std::condition_variable wake;
     };
 
 /**
@@ -138,6 +148,8 @@ class CTurnExpandedRouter: public Router::CRouter
     public:
     /** Whether routes can be calculated yet; while not, the route server refuses table 13 and road objects with KErrorUnimplemented. */
     static constexpr bool KCanRoute = true;
+    /** Room for the route points and split stretches that searches append after the stored nodes, reserved so that none moves them. */
+    static constexpr uint32_t KTemporaryNodeRoom = 10000;
 
     /**
     The graph of route table 13 of the first database when aUseStoredTable and it has one,
@@ -202,6 +214,26 @@ class CTurnExpandedRouter: public Router::CRouter
     void TimeAndDistanceMatrixHelper(std::vector<uint32_t>& aResult, const std::vector<uint32_t>& aOriginNodes,
                                      const std::vector<uint32_t>& aDestinationNodes, uint32_t aFirstRow, uint32_t aEndRow,
                                      std::atomic<unsigned long>& aCounter);
+    /** The threads of a matrix of aValues 32-bit values: one more per 10000 values, at most aHardware (at least 1). */
+    static uint32_t MatrixThreadCount(size_t aValues, unsigned aHardware);
+    /** The rows [first, end) of each of aThreads threads; the last takes the remainder. */
+    static std::vector<std::pair<uint32_t, uint32_t>> MatrixRows(uint32_t aOrigins, uint32_t aThreads);
+
+    // The plain cost-ordered search of ranges and matrices (turn_expanded_ranges.cpp), over the
+    // labels and heap of the route search: a search with no end node opens labels with no estimate.
+
+    /** Starts a new search from the node. */
+    void StartPlainSearch(uint32_t aNode);
+    /** The open label of least cost, stale heap entries dropped; null when none is left. */
+    CRoadNodeLabel* PeekMin();
+    /** Takes PeekMin's label from the heap and settles it. */
+    void SettleMin(CRoadNodeLabel& aLabel);
+    /** Reports, after relaxing its turns, every node that the search passes through whole within aLimit. */
+    void CalculateIsochrone(uint32_t aStart, uint32_t aLimit, const std::function<void(const CRoadNodeLabel*)>& aCallback);
+    /** Settles nodes until every target is settled or nothing is left; the targets settled keep KReached. */
+    void CalculateRoutesToManyNodes(uint32_t aStart, const std::vector<CRoadNodeLabel*>& aTargets);
+    /** Relaxes the turns out of a settled label's node (turn_expanded_search.cpp). */
+    void ExpandNode(const CRoadNodeLabel& aLabel);
 
     // The graph.
 

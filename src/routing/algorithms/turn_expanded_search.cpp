@@ -87,7 +87,8 @@ void CTurnExpandedRouter::OpenNode(CRoadNodeLabel& aLabel, uint32_t aArc, uint32
     const CRoadNode& node = (*nodes)[size_t(&aLabel - labels.data())];
     const double dx = (double(node.longitude) - destinationLongitude) * cosineFactor;
     const double dy = double(node.latitude) - destinationLatitude;
-    const double estimate = double(profileInternal.minWeight) * (std::sqrt(dx * dx + dy * dy) * KMetresPerDegree);
+    // A search with no end, the plain search of ranges and matrices, goes by cost alone.
+    const double estimate = endNode == KNoNode ? 0 : double(profileInternal.minWeight) * (std::sqrt(dx * dx + dy * dy) * KMetresPerDegree);
     if (estimate > double(KLargestOpenKey))
         return;
     const uint64_t key = aCost + uint64_t(estimate);
@@ -141,9 +142,15 @@ bool CTurnExpandedRouter::CalculateRouteStep()
         return false;
         }
 
-    const CRoadNode& node = (*nodes)[index];
-    const uint32_t c = SaturatedSum(label->cost, node.cost);
-    const uint32_t state = StateOf(*label);
+    ExpandNode(*label);
+    return true;
+    }
+
+void CTurnExpandedRouter::ExpandNode(const CRoadNodeLabel& aLabel)
+    {
+    const CRoadNode& node = (*nodes)[size_t(&aLabel - labels.data())];
+    const uint32_t c = SaturatedSum(aLabel.cost, node.cost);
+    const uint32_t state = StateOf(aLabel);
     for (size_t i = 0; i < node.outArcs.size(); i++)
         {
         const uint32_t a = node.outArcs[i];
@@ -164,7 +171,6 @@ bool CTurnExpandedRouter::CalculateRouteStep()
         else if (e < to.cost)
             PromoteNode(to, a, uint32_t(e), state);
         }
-    return true;
     }
 
 void CTurnExpandedRouter::CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
