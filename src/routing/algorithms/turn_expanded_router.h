@@ -293,6 +293,11 @@ class CTurnExpandedRouter: public Router::CRouter
     void SetArcTurnFlags(uint32_t aArc);
     /** The node's geometry in contour order; aObject, when given, is the node's road. Throws KErrorCorrupt for a route-point node without out-arcs. */
     Contour NodeContour(uint32_t aNode, const MapObject* aObject) const;
+    /**
+    Whether travel along the node follows aGeometry, its NodeContour: it starts at the node's
+    position. Where both ends are there, as on a loop, the stored node's direction decides.
+    */
+    bool RunsAlongContour(uint32_t aNode, const Contour& aGeometry) const;
 
     // The search (turn_expanded_search.cpp).
 

@@ -233,3 +233,34 @@ TEST(TurnExpandedAssembly, NearestArcs)
     EXPECT_EQ((*roads.router->nodes)[first].mapObjectId, 3u);
     EXPECT_EQ(ResultOf([&] { roads.router->NearestArcs(TePointAt(roads.At('X', 0, 500))); }), KErrorNoRoadsNearStartOfRoute);
     }
+
+// A loop road that leaves and rejoins the network at one junction X: its two nodes start at the
+// same place. Cut just before the loop's end, the node against its geometry keeps the short part
+// from X, and its geometry, in its direction of travel, runs from X to the point.
+TEST(TurnExpandedAssembly, LoopRoadNodesKeepTheirDirection)
+    {
+    TeRoadMapRouter map(
+        "W.....X....A\n"
+        "...........\n"
+        "......C....B\n",
+        { { "WX" }, { "XABCX" } });
+    CTurnExpandedRouter& router = *map.router;
+    const Point x = map.map.At('X');
+    // Halfway from C up to X, on the loop's last segment.
+    const Point p(x.x, x.y - 320);
+    ASSERT_EQ(router.nodes->size(), 4u);
+    ASSERT_EQ((*router.nodes)[3].position, x);
+    const uint32_t whole = (*router.nodes)[3].length;
+    router.ClearRoute();
+    const uint32_t rest = router.SplitNode(3, p);
+    const CRoadNode& first = (*router.nodes)[3];
+    EXPECT_FLOAT_EQ(first.firstPoint, 3.5f);
+    EXPECT_FLOAT_EQ(first.lastPoint, 4);
+    EXPECT_LT(first.length, whole / 5);
+    EXPECT_EQ((*router.nodes)[rest].position, p);
+    Contour geometry = router.NodeContour(3, nullptr);
+    ASSERT_FALSE(router.RunsAlongContour(3, geometry));
+    EXPECT_EQ(geometry.Point(geometry.Points() - 1), OutlinePoint(x));
+    EXPECT_EQ(geometry.Point(0), OutlinePoint(p));
+    EXPECT_TRUE(router.RunsAlongContour(2, router.NodeContour(2, nullptr)));
+    }
