@@ -78,6 +78,8 @@ std::unique_ptr<Router::CRouter> Router::NewRouter(const std::shared_ptr<CMap>& 
         case MapTableType::KRouteTableAStar:
             return std::make_unique<AStar::CRouter>(aMap, databases, true, nullptr);
         case MapTableType::KRouteTableTurnExpanded:
+            if (!CTurnExpandedRouter::KCanRoute)
+                throw Result(KErrorUnimplemented);
             return std::make_unique<CTurnExpandedRouter>(aMap, databases, nullptr, true, nullptr);
         case MapTableType::KRouteTableTECH:
         case MapTableType::KRouteTableTECHTiled:
