@@ -27,6 +27,17 @@ uint32_t RoundedMatrixValue(double aValue)
     return aValue >= double(KNone) ? KNone : uint32_t(std::lround(aValue));
     }
 
+/** A label without its entries of cost 0: a node's entry for itself as its own hub. */
+std::vector<Router::THubLabelEntry> WithoutFreeEntries(const std::vector<Router::THubLabelEntry>& aEntries)
+    {
+    std::vector<Router::THubLabelEntry> result;
+    result.reserve(aEntries.size());
+    for (const Router::THubLabelEntry& entry: aEntries)
+        if (entry.cost != 0)
+            result.push_back(entry);
+    return result;
+    }
+
 } // namespace
 
 CTECHRouterForProfile::THubLabelInfo CTECHRouterForProfile::HubLabel(const RoutePointInternal& aPoint)
@@ -128,14 +139,18 @@ std::vector<uint32_t> CTECHRouterForProfile::TimeAndDistanceMatrix(const std::ve
                     cell[1] = SaturatedSum(dc, d->distanceFromPoint - std::min(o->distanceFromPoint, d->distanceFromPoint));
                     continue;
                     }
-                // Behind in both directions: the way round goes off the road and back, which
-                // the labels know as they know any other route.
+                // Behind in both directions (or at the same time along the road): the way round
+                // leaves the road and comes back to it, which the labels know as they know any
+                // other route, but for the node's own entries, which would make it free.
                 }
+            const bool sameNode = o->node == d->node;
             Router::THubLabelEntry best { 0, KNone, KNone, KNone };
             for (const Router::CHubLabel* forward: { &o->labelA, &o->labelB })
                 for (const Router::CHubLabel* backward: { &d->labelA, &d->labelB })
                     {
-                    const Router::THubLabelEntry entry = Router::FindBestRoute(forward->forward, backward->backward);
+                    const Router::THubLabelEntry entry = sameNode ? Router::FindBestRoute(WithoutFreeEntries(forward->forward),
+                                                                                          WithoutFreeEntries(backward->backward))
+                                                                  : Router::FindBestRoute(forward->forward, backward->backward);
                     if (entry.cost < best.cost)
                         best = entry;
                     }
