@@ -36,9 +36,8 @@ bool TechCombine(const TechLabel& aFrom, const TechLabel& aTo, TechLabelEntry& a
 /**
 A compact turn-expanded graph priced for driving: node k of the graph is node k here, travelling
 its road (k / 2) along its points for even k. A node's distance is its road's length, its time
-length / speed rounded (at least 1 s), its cost the time in tenths of a second, the speed taken
-from the road type's index (KTechSpeeds[index % 8], km/h; a type's reverse shares its index
-pair). A turn costs 0 through a junction of two roads, 3 s (30) at one of more, and 30 s (300)
+length / speed rounded (at least 1 s), its cost the time in tenths of a second (at least 1), the
+speed taken from its road's type index (KTechSpeeds[index % 8], km/h) in both directions. A turn costs 0 through a junction of two roads, 3 s (30) at one of more, and 30 s (300)
 back onto the same road; turns with KTeAgainstOneWay or KTeRestrictedTurn are left out. Every
 road lies in degree square 0 unless given.
 */

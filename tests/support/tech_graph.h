@@ -70,6 +70,9 @@ struct TechHierarchyArc
     /** Shortcuts: the arcs (hierarchy indexes) from -> middle and middle -> to. */
     uint32_t first = 0;
     uint32_t second = 0;
+    /** What the arc adds besides its to-node: a real arc's time and 0 metres; a shortcut's children's and the middle node's sums. */
+    uint32_t time = 0;
+    uint32_t distance = 0;
     };
 
 /**
