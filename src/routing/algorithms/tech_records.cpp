@@ -72,9 +72,20 @@ CTECHRouterForProfile::TInputInfo* CTECHRouterForProfile::SeekRecord(int64_t aId
     return input;
     }
 
-void CTECHRouterForProfile::CheckInside(const TInputInfo& aInput, InputStream& aStream)
+template <class F> void CTECHRouterForProfile::ReadInside(const TInputInfo& aInput, F&& aRead)
     {
-    if (aStream.Position() > aInput.tableEnd)
+    // A record that runs off the end of the data is as damaged as one that runs out of its table.
+    try
+        {
+        aRead();
+        }
+    catch (const Result& result)
+        {
+        if (result == KErrorEndOfData)
+            throw Result(KErrorCorrupt);
+        throw;
+        }
+    if (aInput.stream->Position() > aInput.tableEnd)
         throw Result(KErrorCorrupt);
     }
 
@@ -108,17 +119,19 @@ CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::Node(int64_t aId, bool aM
     InputStream& stream = *input->stream;
     node = std::make_shared<TNode>();
     node->id = aId;
-    node->road = WithSquare(int64_t(stream.ReadFilePosition()), input->degreeSquare);
-    node->cost = stream.ReadUintMax32();
-    node->flags = stream.ReadUint8() & (TNode::KRestricted | TNode::KAgainstGeometry);
-    const unsigned idBytes = stream.FilePositionWidth() + (m_idBits ? 2 : 0);
-    for (std::vector<int64_t>* arcs: { &node->outgoingArcs, &node->incomingArcs })
+    ReadInside(*input, [&]
         {
-        arcs->resize(stream.CheckItemCount(stream.ReadUint(), idBytes));
-        for (int64_t& arc: *arcs)
-            arc = ReadId(stream);
-        }
-    CheckInside(*input, stream);
+        node->road = WithSquare(int64_t(stream.ReadFilePosition()), input->degreeSquare);
+        node->cost = stream.ReadUintMax32();
+        node->flags = stream.ReadUint8() & (TNode::KRestricted | TNode::KAgainstGeometry);
+        const unsigned idBytes = stream.FilePositionWidth() + (m_idBits ? 2 : 0);
+        for (std::vector<int64_t>* arcs: { &node->outgoingArcs, &node->incomingArcs })
+            {
+            arcs->resize(stream.CheckItemCount(stream.ReadUint(), idBytes));
+            for (int64_t& arc: *arcs)
+                arc = ReadId(stream);
+            }
+        });
     if (m_authorised.contains(aId))
         node->flags &= uint8_t(~TNode::KRestricted);
     m_nodeCache.put(aId, node);
@@ -143,18 +156,21 @@ CTECHRouterForProfile::TArcRef CTECHRouterForProfile::Arc(int64_t aId, bool aMay
     InputStream& stream = *input->stream;
     arc = std::make_shared<TArc>();
     arc->id = aId;
-    arc->from = ReadId(stream);
-    arc->to = ReadId(stream);
-    arc->cost = stream.ReadUintMax32();
-    if (stream.ReadUint8() != 0)
+    ReadInside(*input, [&]
         {
-        arc->firstChild = ReadId(stream);
-        arc->secondChild = ReadId(stream);
-        // A shortcut that names no child, or itself, cannot be expanded.
-        if (arc->firstChild == 0 || arc->secondChild == 0 || arc->firstChild == aId || arc->secondChild == aId)
-            throw Result(KErrorCorrupt);
-        }
-    CheckInside(*input, stream);
+        arc->from = ReadId(stream);
+        arc->to = ReadId(stream);
+        arc->cost = stream.ReadUintMax32();
+        if (stream.ReadUint8() != 0)
+            {
+            arc->firstChild = ReadId(stream);
+            arc->secondChild = ReadId(stream);
+            // A shortcut that names no child, or itself, cannot be expanded.
+            for (const int64_t child: { arc->firstChild, arc->secondChild })
+                if (child == 0 || child == aId)
+                    throw Result(KErrorCorrupt);
+            }
+        });
     m_arcCache.put(aId, arc);
     return arc;
     }
@@ -191,23 +207,31 @@ Router::CHubLabel CTECHRouterForProfile::ReadHubLabel(int64_t aId)
     int64_t base = 0;
     SeekRecord(aId, base);
     InputStream& stream = *input->stream;
-    stream.ReadFilePosition();
-    if (stream.ReadUintMax32() == Router::KImpassable)
-        return label;
-    stream.ReadUint8();
-    const unsigned idBytes = stream.FilePositionWidth() + (m_idBits ? 2 : 0);
-    for (int list = 0; list < 2; list++)
+    int64_t labelPosition = 0;
+    bool passable = true;
+    ReadInside(*input, [&]
         {
-        const size_t count = stream.CheckItemCount(stream.ReadUint(), idBytes);
-        stream.Skip(int64_t(count) * idBytes);
-        }
-    const int64_t labelPosition = base + int64_t(stream.ReadFilePosition());
-    CheckInside(*input, stream);
+        stream.ReadFilePosition();
+        if (stream.ReadUintMax32() == Router::KImpassable)
+            {
+            passable = false;
+            return;
+            }
+        stream.ReadUint8();
+        const unsigned idBytes = stream.FilePositionWidth() + (m_idBits ? 2 : 0);
+        for (int list = 0; list < 2; list++)
+            {
+            const size_t count = stream.CheckItemCount(stream.ReadUint(), idBytes);
+            stream.Skip(int64_t(count) * idBytes);
+            }
+        labelPosition = base + int64_t(stream.ReadFilePosition());
+        });
+    if (!passable)
+        return label;
     if (labelPosition < input->tableStart || labelPosition >= input->tableEnd)
         throw Result(KErrorCorrupt);
     stream.Seek(labelPosition);
-    label.Read(stream);
-    CheckInside(*input, stream);
+    ReadInside(*input, [&] { label.Read(stream); });
     return label;
     }
 

@@ -95,7 +95,9 @@ CTECHRouter::CTECHRouter(std::shared_ptr<CMap> aMap, std::vector<CMapDataBase*>&
             stream->Seek(position);
             stream->ReadFilePosition();
             const uint64_t next = stream->ReadFilePosition();
-            const std::string bytes = stream->ReadUtf8StringWithLengthToStdString();
+            // A map-file string, as the map database reads it when it opens the file: a profile
+            // that the database could not read would have kept the file from opening.
+            const std::string bytes = stream->ReadUtf8StringToStdString();
             MemoryInputStream profileStream(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()));
             TProfileInfo info { RouteProfile(profileStream), position };
             // Where the data does not tell the driving side, crossing traffic costs no more than any turn.

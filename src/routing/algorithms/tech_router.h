@@ -294,8 +294,8 @@ class CTECHRouterForProfile: public Router::CRouter
     /** Seeks the record's stream; null for an unloaded square. */
     TInputInfo* SeekRecord(int64_t aId, int64_t& aBase);
     int64_t ReadId(InputStream& aStream) const;
-    /** Fails with KErrorCorrupt unless the record just read lies inside its table. */
-    static void CheckInside(const TInputInfo& aInput, InputStream& aStream);
+    /** Reads a record with aRead; KErrorCorrupt unless it lies inside its table and the data. */
+    template <class F> static void ReadInside(const TInputInfo& aInput, F&& aRead);
     /** The node's id in this router's terms: its offset with the input's degree square above it. */
     int64_t WithSquare(int64_t aOffset, uint32_t aSquare) const;
     void ConvertFeatureInfo(MapObject& aObject) const;

@@ -56,13 +56,23 @@ class TechTables
     static TechTables Table15(const MapFileDescription& aMap, const std::vector<TechSection>& aSections,
                               const TechTableOptions& aOptions = { })
         {
-        return TechTables({ WriteTable15MapFile(aMap, aSections, aOptions) }, 15);
+        return TechTables({ WriteTable15MapFile(aMap, aSections, Readable(aOptions)) }, 15);
         }
 
     static TechTables Table17(const MapFileDescription& aMap, uint32_t aGraphId, const std::vector<TechSection>& aSections,
                               const TechTableOptions& aOptions = { })
         {
-        return TechTables(WriteTable17MapFiles(aMap, aGraphId, aSections, aOptions), 17);
+        return TechTables(WriteTable17MapFiles(aMap, aGraphId, aSections, Readable(aOptions)), 17);
+        }
+
+    /**
+    The map database reads a profile as a map-file string when it opens the file, so files that
+    open have their profiles in that form (the two forms differ from 128 bytes on).
+    */
+    static TechTableOptions Readable(TechTableOptions aOptions)
+        {
+        aOptions.profileLength = TechProfileLength::KMapFileString;
+        return aOptions;
         }
 
     std::unique_ptr<HalvorineCore::CTECHRouter> Router()
