@@ -389,9 +389,16 @@ void ExpectRoutesAsDijkstra(TechTables& aTables, const TechGraph& aGraph, unsign
     std::uniform_int_distribution<size_t> road(0, aGraph.roads.size() - 1);
     std::uniform_real_distribution<double> fraction(0.1, 0.9);
     unsigned routes = 0;
+    // Ten ends for each start, so that Dijkstra runs once for each of the start's nodes.
+    RoutePointInternal start;
+    std::unordered_map<uint32_t, std::vector<uint64_t>> costsFrom;
     for (unsigned i = 0; i < aPairs; i++)
         {
-        const RoutePointInternal start = TechPointOnRoad(aGraph.roads[road(random)], fraction(random));
+        if (i % 10 == 0)
+            {
+            start = TechPointOnRoad(aGraph.roads[road(random)], fraction(random));
+            costsFrom.clear();
+            }
         const RoutePointInternal end = TechPointOnRoad(aGraph.roads[road(random)], fraction(random));
         uint64_t cost = KTechNoRoute;
         const Result result = ResultOf([&] { router->CalculateRoute(start, end, false, &cost, nullptr); });
@@ -403,7 +410,10 @@ void ExpectRoutesAsDijkstra(TechTables& aTables, const TechGraph& aGraph, unsign
             {
             if (from == 0 || fromCost == Router::KImpassable)
                 continue;
-            const std::vector<uint64_t> costs = TechBoostCosts(boost, indexes.at(from));
+            const uint32_t index = indexes.at(from);
+            if (!costsFrom.contains(index))
+                costsFrom[index] = TechBoostCosts(boost, index);
+            const std::vector<uint64_t>& costs = costsFrom[index];
             for (const auto& [to, toCost]: { std::pair(e.nodeA, e.costA), std::pair(e.nodeB, e.costB) })
                 if (to != 0 && toCost != Router::KImpassable && costs[indexes.at(to)] != KTechNoRoute)
                     want = std::min(want, fromCost + costs[indexes.at(to)] + toCost);
@@ -431,9 +441,10 @@ void ExpectRoutesAsDijkstra(TechTables& aTables, const TechGraph& aGraph, unsign
     EXPECT_GT(routes, aPairs / 2);
     }
 
+/** Gothenburg without hub labels: contracting with labels takes minutes under the sanitizers. */
 TechTables& OsmTables()
     {
-    static TechTables tables = TechTables::Table15(TeOsmNetworkMap(), { TechCarSection(TechOsmGraph()) });
+    static TechTables tables = TechTables::Table15(TeOsmNetworkMap(), { TechCarSection(TechOsmGraph(), false) }, NoLabels());
     return tables;
     }
 
