@@ -154,16 +154,18 @@ TEST(RouteServer, NeedsRoutingDataAndBuildsTheRouterOnceItComes)
     EXPECT_EQ(ResultOf([&] { RouteServer(nullptr, RouterType::KDefault); }), Result(KErrorInvalidParameter));
     }
 
-// The routers of route tables whose algorithms are still to come refuse to be made.
+// The routers of route tables whose algorithms are still to come refuse to be made; a router
+// that is built refuses a table without data as damaged.
 TEST(RouteServer, RefusesRouteTablesWithoutARouter)
     {
     using T = MapTableType;
-    for (T table: { T::KRouteTableTurnExpanded, T::KRouteTableTECH, T::KRouteTableTECHTiled })
+    const std::pair<T, Result> cases[] = { { T::KRouteTableTurnExpanded, KErrorUnimplemented }, { T::KRouteTableTECH, KErrorEndOfData },
+                                           { T::KRouteTableTECHTiled, KErrorEndOfData } };
+    for (const auto& [table, refusal]: cases)
         {
         RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { table }));
         RouteServer server(view.map, RouterType::KDefault);
-        EXPECT_EQ(ResultOf([&] { server.CreateRoute(Request({ Point(0, 0), Point(3200, 0) }), nullptr); }), Result(KErrorUnimplemented))
-            << int(table);
+        EXPECT_EQ(ResultOf([&] { server.CreateRoute(Request({ Point(0, 0), Point(3200, 0) }), nullptr); }), refusal) << int(table);
         EXPECT_EQ(server.RouterType(), RouterType::KDefault);
         }
     }

@@ -16,6 +16,7 @@
 #include "routing/algorithms/tech_test_tables.h"
 #include "routing/road_type.h"
 #include "routing/route.h"
+#include "routing/route_server.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
@@ -520,4 +521,16 @@ TEST(TechRouter, RecordsInADegreeSquareNotLoaded)
         const Result result = ResultOf([&] { router->CalculateRoute(start, end, false, nullptr, nullptr); });
         EXPECT_TRUE(result == KErrorNone || result == KErrorRouteStartAndEndNotConnected) << result;
         }
+    }
+
+TEST(TechRouter, TheRouteServerRoutesWithItForTable15)
+    {
+    TechTables tables = TwoRoads();
+    RouteServer server(tables.view->map, RouterType::KDefault);
+    RouteParam request;
+    request.routePoints = { TechPoint(KRoadLength * 0.5, 0), TechPoint(KRoadLength * 1.5, 0) };
+    const std::unique_ptr<Route> route = server.CreateRoute(request, nullptr);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(server.RouterType(), RouterType::KContractionHierarchyHubLabels);
+    EXPECT_NEAR(route->Distance(), 1000, 1);
     }
