@@ -13,7 +13,6 @@
 #include "core/result.h"
 #include "geometry/clip_region.h"
 #include "mapdata/database/map_database.h"
-#include "navigation/location_match_param.h"
 #include "routing/algorithms/detail/tech_detail.h"
 #include "routing/algorithms/dijkstra.h"
 #include "routing/road_type.h"
