@@ -534,3 +534,16 @@ TEST(TechRouter, TheRouteServerRoutesWithItForTable15)
     EXPECT_EQ(server.RouterType(), RouterType::KContractionHierarchyHubLabels);
     EXPECT_NEAR(route->Distance(), 1000, 1);
     }
+
+TEST(TechRouter, AMapWithoutProjectionCannotMeasureItsRoads)
+    {
+    TechGraph graph = LineGraph(2);
+    graph.arcs = { { 0, 2, 0, 0 } };
+    TechTables tables = TechTables::Table15(MapFileDescription(), { HandSection(graph, { 0, 1, 2, 3 }, KCar) }, NoLabels());
+    ASSERT_EQ(tables.view->map->Db()->Projection(), nullptr);
+    auto router = tables.Router();
+    EXPECT_EQ(ResultOf([&] { router->CalculateRoute(TechPoint(KRoadLength * 0.5, 0), TechPoint(KRoadLength * 1.5, 0), false, nullptr, nullptr); }),
+              KErrorNoProjection);
+    EXPECT_EQ(router->TimeAndDistanceMatrix({ Point(KRoadLength / 2, 0) }, { Point(KRoadLength * 3 / 2, 0) }, LocationMatchParam(), nullptr),
+              std::vector<uint32_t>(2, 0xFFFFFFFF));
+    }

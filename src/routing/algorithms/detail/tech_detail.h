@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
+#include "core/result.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
 #include "mapdata/database/map_database.h"
@@ -16,11 +18,14 @@ constexpr unsigned KServiceRoad = 12;
 constexpr unsigned KUnclassifiedRoad = 9;
 constexpr uint32_t KNone = 0xFFFFFFFF;
 
-/** Metres on the WGS 84 ellipsoid of a path in the database's map coordinates. */
+/** Metres on the WGS 84 ellipsoid of a path in the database's map coordinates; KErrorNoProjection for a database without one. */
 inline double SphericalLength(const MPath& aPath, const CMapDataBase& aDataBase)
     {
+    const std::shared_ptr<HalvorineCore::Projection> projection = aDataBase.Projection();
+    if (!projection)
+        throw Result(KErrorNoProjection);
     double length = 0;
-    aPath.GetSphericalAreaAndLength(*aDataBase.Projection(), nullptr, &length);
+    aPath.GetSphericalAreaAndLength(*projection, nullptr, &length);
     return length;
     }
 
