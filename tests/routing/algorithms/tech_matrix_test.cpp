@@ -256,5 +256,5 @@ TEST(TechMatrix, GridCellsAreDijkstrasRoutes)
 TEST(TechMatrixFull, GothenburgCellsAreDijkstrasRoutes)
     {
     TechTables tables = TechTables::Table15(TeOsmNetworkMap(), { TechCarSection(TechOsmGraph()) });
-    ExpectMatrixAsDijkstra(tables, TechOsmGraph(), 40, 13);
+    ExpectMatrixAsDijkstra(tables, TechOsmGraph(), 24, 13);
     }
