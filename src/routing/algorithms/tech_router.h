@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/arc_cache.h"
+#include "core/result.h"
 #include "core/string.h"
 #include "geometry/point.h"
 #include "routing/hub_label.h"
