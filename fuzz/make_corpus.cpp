@@ -49,6 +49,8 @@
 #include "support/map_file_writer.h"
 #include "support/te_graph.h"
 #include "support/te_writer.h"
+#include "support/tech_contractor.h"
+#include "support/tech_writer.h"
 #include "astar_tables_fuzz_support.h"
 
 using namespace HalvorineCore;
@@ -1095,6 +1097,30 @@ Seeds CompactTablesSeeds()
     return seeds;
     }
 
+Seeds TechTablesSeeds()
+    {
+    // A small grid with hub labels in table 15 of each header form, and in one tile of table 17.
+    const HalvorineTest::TechGraph grid = HalvorineTest::TechGridGraph(4, 1, 0.25);
+    HalvorineTest::MapFileDescription map;
+    map.projection = HalvorineTest::MapFileProjection();
+    const HalvorineTest::TechSection section { HalvorineTest::ChProfileXml(RouteProfile(RouteProfileType::KCar)),
+                                               HalvorineTest::TechContract(grid, true) };
+    Seeds seeds;
+    for (const unsigned version: { 2u, 3u, 4u })
+        {
+        HalvorineTest::TechTableOptions options;
+        options.version = version;
+        options.hubLabels = version >= 3;
+        options.profileLength = HalvorineTest::TechProfileLength::KMapFileString;
+        seeds.push_back({ "grid_15_v" + std::to_string(version), HalvorineTest::WriteTable15MapFile(map, { section }, options).file.bytes });
+        }
+    HalvorineTest::TechTableOptions tiled;
+    tiled.profileLength = HalvorineTest::TechProfileLength::KMapFileString;
+    tiled.headerExtra = { 1, 2, 3 };
+    seeds.push_back({ "grid_17", HalvorineTest::WriteTable17MapFiles(map, 0, { section }, tiled).front().file.bytes });
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -1124,6 +1150,7 @@ const Target KTargets[] =
     { "route_profile_xml_fuzz", RouteProfileXmlSeeds },
     { "route_xml_fuzz", RouteXmlSeeds },
     { "sax_fuzz", SaxSeeds },
+    { "tech_tables_fuzz", TechTablesSeeds },
     { "sqlite_map_fuzz", SqliteMapSeeds },
     { "search_fuzz", SearchSeeds },
     { "stream_fuzz", StreamSeeds },

@@ -154,23 +154,19 @@ TEST(RouteServer, NeedsRoutingDataAndBuildsTheRouterOnceItComes)
     EXPECT_EQ(ResultOf([&] { RouteServer(nullptr, RouterType::KDefault); }), Result(KErrorInvalidParameter));
     }
 
-// The routers of route tables whose algorithms are still to come refuse to be made.
-TEST(RouteServer, RefusesRouteTablesWithoutARouter)
+// Each router of a route table reports what is wrong with a table that holds no data.
+TEST(RouteServer, RefusesEmptyRouteTables)
     {
     using T = MapTableType;
-    for (T table: { T::KRouteTableTECH, T::KRouteTableTECHTiled })
+    const std::pair<T, Result> cases[] = { { T::KRouteTableTurnExpanded, KErrorCorrupt }, { T::KRouteTableTECH, KErrorEndOfData },
+                                           { T::KRouteTableTECHTiled, KErrorEndOfData } };
+    for (const auto& [table, refusal]: cases)
         {
         RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { table }));
         RouteServer server(view.map, RouterType::KDefault);
-        EXPECT_EQ(ResultOf([&] { server.CreateRoute(Request({ Point(0, 0), Point(3200, 0) }), nullptr); }), Result(KErrorUnimplemented))
-            << int(table);
+        EXPECT_EQ(ResultOf([&] { server.CreateRoute(Request({ Point(0, 0), Point(3200, 0) }), nullptr); }), refusal) << int(table);
         EXPECT_EQ(server.RouterType(), RouterType::KDefault);
         }
-    // The turn-expanded router reads table 13 and reports what is wrong with it: here, that it is empty.
-    RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { T::KRouteTableTurnExpanded }));
-    RouteServer server(view.map, RouterType::KDefault);
-    EXPECT_EQ(ResultOf([&] { server.CreateRoute(Request({ Point(0, 0), Point(3200, 0) }), nullptr); }), Result(KErrorCorrupt));
-    EXPECT_EQ(server.RouterType(), RouterType::KDefault);
     }
 
 TEST(RouteServer, NeedsTwoPointsForARoute)

@@ -1,0 +1,238 @@
+// The records of a stored TECH hierarchy: node and arc records read lazily by id through two
+// caches, the road objects the nodes traverse, and the hub labels the nodes point at.
+#include "routing/algorithms/tech_router.h"
+
+#include <string>
+#include <utility>
+
+#include "core/result.h"
+#include "core/stream.h"
+#include "mapdata/database/map_database.h"
+
+namespace HalvorineCore {
+
+CTECHRouterForProfile::CTECHRouterForProfile(std::shared_ptr<CMap> aMap, std::vector<TInputInfo>& aInputs, unsigned aTableVersion,
+                                             const RouteProfile& aProfile, unsigned aProfileIndex, int aIdBits):
+    CRouter(std::move(aMap)),
+    m_firstDataBase(aInputs.at(0).dataBase),
+    m_inputs(&aInputs),
+    m_tableVersion(aTableVersion),
+    m_profileIndex(aProfileIndex),
+    m_idBits(aIdBits),
+    m_shift(aIdBits ? aIdBits - 16 : 0),
+    m_mask(aIdBits ? (uint64_t(1) << (aIdBits - 16)) - 1 : ~uint64_t(0)),
+    m_nodeCache(KNodeCacheSize),
+    m_arcCache(KArcCacheSize),
+    m_routeLayerName(aProfileIndex == 0 ? std::string("_route") : "_route" + std::to_string(aProfileIndex))
+    {
+    profile = aProfile;
+    profileInternal = Router::TProfileInternal(profile, dynamicRoutingInfo, nullptr);
+    }
+
+CTECHRouterForProfile::~CTECHRouterForProfile() = default;
+
+bool CTECHRouterForProfile::DrivingSideKnown()
+    {
+    return m_firstDataBase->DrivingSideKnown();
+    }
+
+std::pair<CTECHRouterForProfile::TInputInfo*, int64_t> CTECHRouterForProfile::InputAndFilePos(int64_t aId) const
+    {
+    TInputInfo* input = &m_inputs->front();
+    uint64_t offset = uint64_t(aId);
+    if (m_idBits)
+        {
+        const uint64_t square = uint64_t(aId) >> m_shift;
+        input = nullptr;
+        for (TInputInfo& candidate: *m_inputs)
+            if (candidate.degreeSquare == square)
+                {
+                input = &candidate;
+                break;
+                }
+        offset &= m_mask;
+        }
+    // A tile made without this profile has no records for it.
+    if (!input || m_profileIndex >= input->profiles.size())
+        return { nullptr, 0 };
+    return { input, input->profiles[m_profileIndex].position + int64_t(offset) };
+    }
+
+CTECHRouterForProfile::TInputInfo* CTECHRouterForProfile::SeekRecord(int64_t aId, int64_t& aBase)
+    {
+    const auto [input, position] = InputAndFilePos(aId);
+    if (!input)
+        return nullptr;
+    // Identifiers are offsets from the profile record, which lies inside the table; one that
+    // points outside it comes from damaged data, never from the stream's other tables.
+    if (aId < 0 || position < input->tableStart || position >= input->tableEnd)
+        throw Result(KErrorCorrupt);
+    input->stream->Seek(position);
+    aBase = input->profiles[m_profileIndex].position;
+    return input;
+    }
+
+template <class F> void CTECHRouterForProfile::ReadInside(const TInputInfo& aInput, F&& aRead)
+    {
+    // A record that runs off the end of the data is as damaged as one that runs out of its table.
+    try
+        {
+        aRead();
+        }
+    catch (const Result& result)
+        {
+        if (result == KErrorEndOfData)
+            throw Result(KErrorCorrupt);
+        throw;
+        }
+    if (aInput.stream->Position() > aInput.tableEnd)
+        throw Result(KErrorCorrupt);
+    }
+
+int64_t CTECHRouterForProfile::ReadId(InputStream& aStream) const
+    {
+    return int64_t(m_idBits ? aStream.ReadFilePosWithDegreeSquare() : aStream.ReadFilePosition());
+    }
+
+int64_t CTECHRouterForProfile::WithSquare(int64_t aOffset, uint32_t aSquare) const
+    {
+    if (!m_idBits || aOffset == 0)
+        return aOffset;
+    return int64_t((uint64_t(aOffset) & m_mask) | (uint64_t(aSquare) << m_shift));
+    }
+
+CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::Node(int64_t aId, bool aMayFail)
+    {
+    m_nodeLookUps++;
+    TNodeRef node;
+    if (m_nodeCache.get(aId, node))
+        return node;
+    int64_t base = 0;
+    TInputInfo* input = SeekRecord(aId, base);
+    if (!input)
+        {
+        if (aMayFail)
+            return nullptr;
+        throw Result(KErrorRouteStartAndEndNotConnected);
+        }
+    m_nodeReads++;
+    InputStream& stream = *input->stream;
+    node = std::make_shared<TNode>();
+    node->id = aId;
+    ReadInside(*input, [&]
+        {
+        node->road = WithSquare(int64_t(stream.ReadFilePosition()), input->degreeSquare);
+        node->cost = stream.ReadUintMax32();
+        node->flags = stream.ReadUint8() & (TNode::KRestricted | TNode::KAgainstGeometry);
+        const unsigned idBytes = stream.FilePositionWidth() + (m_idBits ? 2 : 0);
+        for (std::vector<int64_t>* arcs: { &node->outgoingArcs, &node->incomingArcs })
+            {
+            arcs->resize(stream.CheckItemCount(stream.ReadUint(), idBytes));
+            for (int64_t& arc: *arcs)
+                arc = ReadId(stream);
+            }
+        });
+    if (m_authorised.contains(aId))
+        node->flags &= uint8_t(~TNode::KRestricted);
+    m_nodeCache.put(aId, node);
+    return node;
+    }
+
+CTECHRouterForProfile::TArcRef CTECHRouterForProfile::Arc(int64_t aId, bool aMayFail)
+    {
+    m_arcLookUps++;
+    TArcRef arc;
+    if (m_arcCache.get(aId, arc))
+        return arc;
+    int64_t base = 0;
+    TInputInfo* input = SeekRecord(aId, base);
+    if (!input)
+        {
+        if (aMayFail)
+            return nullptr;
+        throw Result(KErrorRouteStartAndEndNotConnected);
+        }
+    m_arcReads++;
+    InputStream& stream = *input->stream;
+    arc = std::make_shared<TArc>();
+    arc->id = aId;
+    ReadInside(*input, [&]
+        {
+        arc->from = ReadId(stream);
+        arc->to = ReadId(stream);
+        arc->cost = stream.ReadUintMax32();
+        if (stream.ReadUint8() != 0)
+            {
+            arc->firstChild = ReadId(stream);
+            arc->secondChild = ReadId(stream);
+            // A shortcut that names no child, or itself, cannot be expanded.
+            for (const int64_t child: { arc->firstChild, arc->secondChild })
+                if (child == 0 || child == aId)
+                    throw Result(KErrorCorrupt);
+            }
+        });
+    m_arcCache.put(aId, arc);
+    return arc;
+    }
+
+void CTECHRouterForProfile::ConvertFeatureInfo(MapObject& aObject) const
+    {
+    const uint32_t word = aObject.FeatureInfo().Word();
+    if (m_tableVersion <= 2)
+        aObject.SetFeatureInfo(FeatureInfo(*aObject.LayerName(), aObject.StringAttributes(), word));
+    else if (m_tableVersion == 3)
+        aObject.SetFeatureInfo(FeatureInfo::FromKArcFlags(word));
+    }
+
+std::unique_ptr<MapObject> CTECHRouterForProfile::LoadRoad(uint64_t aRoad) const
+    {
+    const auto [input, position] = InputAndFilePos(int64_t(aRoad));
+    if (!input || aRoad == 0)
+        throw Result(KErrorNotFound);
+    std::unique_ptr<MapObject> road = input->dataBase->LoadObjectById(uint64_t(position));
+    if (!road)
+        throw Result(KErrorNotFound);
+    ConvertFeatureInfo(*road);
+    return road;
+    }
+
+Router::CHubLabel CTECHRouterForProfile::ReadHubLabel(int64_t aId)
+    {
+    Router::CHubLabel label;
+    if (aId == 0)
+        return label;
+    const auto [input, position] = InputAndFilePos(aId);
+    if (!input || !input->hubLabels)
+        return label;
+    int64_t base = 0;
+    SeekRecord(aId, base);
+    InputStream& stream = *input->stream;
+    int64_t labelPosition = 0;
+    bool passable = true;
+    ReadInside(*input, [&]
+        {
+        stream.ReadFilePosition();
+        if (stream.ReadUintMax32() == Router::KImpassable)
+            {
+            passable = false;
+            return;
+            }
+        stream.ReadUint8();
+        const unsigned idBytes = stream.FilePositionWidth() + (m_idBits ? 2 : 0);
+        for (int list = 0; list < 2; list++)
+            {
+            const size_t count = stream.CheckItemCount(stream.ReadUint(), idBytes);
+            stream.Skip(int64_t(count) * idBytes);
+            }
+        labelPosition = base + int64_t(stream.ReadFilePosition());
+        });
+    if (!passable)
+        return label;
+    if (labelPosition < input->tableStart || labelPosition >= input->tableEnd)
+        throw Result(KErrorCorrupt);
+    stream.Seek(labelPosition);
+    ReadInside(*input, [&] { label.Read(stream); });
+    return label;
+    }
+
+} // namespace HalvorineCore
