@@ -5,16 +5,22 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/abbreviation.h"
 #include "core/logger.h"
 #include "core/result.h"
 #include "framework/framework_find_support.h"
 #include "framework/framework_test_support.h"
+#include "geometry/path.h"
+#include "mapdata/map_object.h"
+#include "search/address.h"
+#include "search/find.h"
+#include "support/test_database.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -123,4 +129,41 @@ TEST(CAsyncFinderThreads, AFailingTaskIsLoggedAndTheWorkerGoesOn)
     std::fclose(file);
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
     EXPECT_NE(logged.find(ResultString(KErrorNotFound)), std::string::npos) << logged;
+    }
+
+TEST(CAsyncFinderThreads, AFailedSearchCallsNothingAndAFailedAddressSearchCallsBackEmpty)
+    {
+    /** A map whose text and street searches fail. */
+    class TFailingDataBase: public TestDataBase
+        {
+        public:
+        void FindText(MapObjectCallback, const FindTextParam&, std::chrono::steady_clock::time_point) override { throw Result(KErrorCorrupt); }
+        void FindStreets(MapObjectCallback, const FindStreetsParam&, const AbbreviationDictionary&) override { throw Result(KErrorCorrupt); }
+        };
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    TaskGate done;
+        {
+        CAsyncFinder finder(std::make_unique<ViewFramework>(64, 64, std::make_unique<TFailingDataBase>()));
+        FindParam text;
+        text.text = String("Main Road");
+        finder.AddTask(text, Outline(), Outline(), [&](std::unique_ptr<std::vector<std::unique_ptr<MapObject>>>)
+            {
+            std::lock_guard lock(mutex);
+            heard.push_back("text");
+            }, false);
+        Address address;
+        address.street = String("Main Road");
+        finder.AddTask(address, 10, false, [&](std::unique_ptr<std::vector<std::unique_ptr<MapObject>>> aObjects)
+            {
+                {
+                std::lock_guard lock(mutex);
+                heard.push_back("address " + std::to_string(aObjects ? aObjects->size() : 99));
+                }
+            done.Open();
+            }, false);
+        EXPECT_THROW(finder.AddTask(address, 10, false, nullptr, false), Result);
+        done.Wait();
+        }
+    EXPECT_EQ(heard, (std::vector<std::string> { "address 0" }));
     }
