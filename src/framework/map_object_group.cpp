@@ -43,10 +43,6 @@ String MapObjectGroupName(const MapObject& aObject, const FindParam& aParam, con
         if (found)
             return address.ToString(false, nullptr);
         }
-    catch (const std::bad_alloc&)
-        {
-        throw;
-        }
     catch (...)
         {
         }

@@ -22,12 +22,11 @@ namespace HalvorineTest {
 class TaskGate
     {
     public:
+    /** Notifies under the lock, so that a waiter cannot return and destroy the gate while it notifies. */
     void Open()
         {
-            {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-            }
+        std::lock_guard lock(m_mutex);
+        m_open = true;
         m_condition.notify_all();
         }
     void Wait()
