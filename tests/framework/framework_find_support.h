@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "framework/framework_route_support.h"
 #include "framework/map_object_group.h"
 #include "mapdata/map_object.h"
+#include "search/find.h"
 
 namespace HalvorineTest {
 
@@ -92,6 +94,19 @@ inline std::string GothenburgRoadStyle()
     for (const char* highway: { "cycleway", "path", "footway", "bridleway", "steps" })
         sheet += std::string("<layer name='path/") + highway + "'><line width='2' fill='brown'/></layer>";
     return sheet + "</HalvorineStyleSheet>";
+    }
+
+/**
+A search for the text, with no time limit: the Gothenburg map file has no text index, and the
+default half second does not reach through it on a busy machine.
+*/
+inline HalvorineCore::FindParam UnhurriedTextSearch(const char* aText, uint32_t aMaxObjectCount)
+    {
+    HalvorineCore::FindParam param;
+    param.text = HalvorineCore::String(aText);
+    param.maxObjectCount = aMaxObjectCount;
+    param.timeOut = 0;
+    return param;
     }
 
 /** The Gothenburg roads as New opens the map file, drawn with GothenburgRoadStyle. */

@@ -138,11 +138,11 @@ TEST_F(FrameworkFindOnGothenburg, TextFindsEveryPieceOfAStreetAndFindInDisplayWh
     {
     // Ullevigatan is 46 ways of the file, counted by a plain reading of the GeoJSON.
     std::vector<std::unique_ptr<MapObject>> found;
-    ASSERT_EQ(framework->FindText(found, 1000, String("Ullevigatan"), StringMatchMethod::Exact, String(), String()), KErrorNone);
+    ASSERT_EQ(framework->Find(found, UnhurriedTextSearch("Ullevigatan", 1000)), KErrorNone);
     ASSERT_EQ(found.size(), 46u);
     for (const std::unique_ptr<MapObject>& object: found)
         EXPECT_EQ(std::string(String(object->Label()).CreateUtf8String()), "Ullevigatan");
-    ASSERT_EQ(framework->FindText(found, 5, String("Ullevigatan"), StringMatchMethod::Exact, String(), String()), KErrorNone);
+    ASSERT_EQ(framework->Find(found, UnhurriedTextSearch("Ullevigatan", 5)), KErrorNone);
     EXPECT_EQ(found.size(), 5u);
 
     // Drawn about one of them, a search at one of its points finds it.

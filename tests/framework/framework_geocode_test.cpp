@@ -109,7 +109,7 @@ TEST_F(FrameworkFindOnGothenburg, ThePointOnAStreetIsAddressedByIt)
 
     // An object's summary is its address alone.
     std::vector<std::unique_ptr<MapObject>> found;
-    ASSERT_EQ(framework->FindText(found, 1, String("Ullevigatan"), StringMatchMethod::Exact, String(), String()), KErrorNone);
+    ASSERT_EQ(framework->Find(found, UnhurriedTextSearch("Ullevigatan", 1)), KErrorNone);
     ASSERT_EQ(found.size(), 1u);
     Address address;
     EXPECT_EQ(framework->GetAddress(address, *found[0]), KErrorNone);
