@@ -33,6 +33,7 @@
 
 namespace HalvorineCore {
 
+class Address;
 class Bitmap;
 class BitmapView;
 class BlendStyleSet;
@@ -52,11 +53,13 @@ class FrameworkEngine;
 class FrameworkGraphics;
 class FrameworkMapDataSet;
 class GraphicsContext;
+class HeightProfilePoint;
 class InputStream;
 class Legend;
 class MapMetaData;
 class MLabelHandler;
 class MapObject;
+class MapObjectGroup;
 class MapTransform;
 class NoticePosition;
 class PerspectiveParam;
@@ -782,6 +785,74 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     void SetStyleSheetVariable(const String& aName, const String& aValue);
     void SetStyleSheetVariable(const String& aName, int aValue);
     std::shared_ptr<CEngine> Engine() const;
+
+    // Finding and geocoding (framework_find.cpp, framework_find_async.cpp, map_object_group.cpp,
+    // framework_geocode.cpp) and terrain heights (framework_heights.cpp). Each search first empties
+    // its output and leaves it empty on a failure; display pixels are read as the view is drawn,
+    // through the perspective picture while perspective is on.
+
+    /** Where an asynchronous search delivers, on the finder's worker thread; the callee owns what it gets. */
+    using TFindCallback = std::function<void(std::unique_ptr<std::vector<std::unique_ptr<MapObject>>>)>;
+    using TFindGroupCallback = std::function<void(std::unique_ptr<std::vector<MapObjectGroup>>)>;
+
+    /** The objects the search finds; its geometries may be of any coordinate type. */
+    Result Find(std::vector<std::unique_ptr<MapObject>>& aObjects, const FindParam& aParam) const;
+    /** The same, grouped by name (CreateMapObjectGroupArray). */
+    Result Find(std::vector<MapObjectGroup>& aGroups, const FindParam& aParam) const;
+    /**
+    The objects drawn within aRadius pixels of the display point, joined where they continue each
+    other: the point is rounded to the nearest pixel (halves away from 0), the radius up.
+    */
+    Result FindInDisplay(std::vector<std::unique_ptr<MapObject>>& aObjects, unsigned aMaxObjectCount, double aX, double aY,
+                         double aRadius) const;
+    /** The objects of the layers (names separated by spaces or commas) in the rectangle. */
+    Result FindInLayer(std::vector<std::unique_ptr<MapObject>>& aObjects, unsigned aMaxObjectCount, const String& aLayer, double aX1,
+                       double aY1, double aX2, double aY2, CoordType aType) const;
+    /** The objects whose label or attributes hold the text, anywhere on the map. */
+    Result FindText(std::vector<std::unique_ptr<MapObject>>& aObjects, unsigned aMaxObjectCount, const String& aText,
+                    StringMatchMethod aMethod, const String& aLayers, const String& aAttributes) const;
+    /** The objects the address names, compared loosely, or allowing spelling errors when aFuzzy. */
+    Result FindAddress(std::vector<std::unique_ptr<MapObject>>& aObjects, unsigned aMaxObjectCount, const Address& aAddress,
+                       bool aFuzzy) const;
+    /** The polygons that the path meets, searched as aParam (or a default search) asks otherwise; none for an empty path. */
+    Result FindPolygonsContainingPath(std::vector<std::unique_ptr<MapObject>>& aObjects, const Geometry& aPath,
+                                      const FindParam* aParam) const;
+    /** The same for the points inside the path. */
+    Result FindPointsInPath(std::vector<std::unique_ptr<MapObject>>& aObjects, const Geometry& aPath, const FindParam* aParam) const;
+    /**
+    Groups the objects, found best first by aParam, by the name each is shown under, best group
+    first; the objects are moved out of aObjects. Throws a failure.
+    */
+    void CreateMapObjectGroupArray(std::vector<MapObjectGroup>& aGroups, std::vector<std::unique_ptr<MapObject>>& aObjects,
+                                   const FindParam& aParam) const;
+    /**
+    Queues the search on the finder's worker, which searches a copy of this framework made at the
+    first asynchronous search, and hands what it finds to aCallback; a search that fails calls
+    nothing. aOverride drops the searches still waiting. Display pixels are read as the view is
+    now. The result tells only whether the search was queued.
+    */
+    Result FindAsync(TFindCallback aCallback, const FindParam& aParam, bool aOverride);
+    /** The same, the objects grouped with the locale and words of title case as they are now. */
+    Result FindAsync(TFindGroupCallback aCallback, const FindParam& aParam, bool aOverride);
+    /** The same for an address search, which always calls back, with nothing when it failed. */
+    Result FindAddressAsync(TFindCallback aCallback, unsigned aMaxObjectCount, const Address& aAddress, bool aFuzzy, bool aOverride);
+    /** The address of the object, in the framework's locale; cleared on a failure. */
+    Result GetAddress(Address& aAddress, const MapObject& aObject) const;
+    /** The address of a point; aFull adds what the areas round it give (locality, admin area, country). */
+    Result GetAddress(Address& aAddress, double aX, double aY, CoordType aType, bool aFull) const;
+    /** The address from the object's own attributes only; KErrorNotFound, keeping what was found, when they give none. */
+    Result GetAddressFast(Address& aAddress, const MapObject& aObject) const;
+    /** The object's full address on one line; empty on a failure. */
+    Result GetGeoCodeSummary(String& aSummary, const MapObject& aObject) const;
+    /** The point in degrees, as "(0.100000W,51.500000N)", then its full address; empty on a failure. */
+    Result GetGeoCodeSummary(String& aSummary, double aX, double aY, CoordType aType) const;
+    /**
+    The terrain height in metres at each point, in order; -32768 where none is known, a point that
+    cannot be converted to map coordinates among them. KErrorNotFound when no height is known.
+    */
+    std::vector<double> Heights(Result& aResult, const CoordSet& aPoints, CoordType aType) const;
+    /** Samples of the route's heights every aSpacing metres (100 when not above 0) and at its end; empty on a failure. */
+    std::vector<HeightProfilePoint> HeightProfile(Result& aResult, const HalvorineCore::Route& aRoute, double aSpacing) const;
 
     // Graphics (framework.cpp).
 

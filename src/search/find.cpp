@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/tokenizer.h"
 #include "geometry/clip_region.h"
 #include "mapdata/map_data_condition.h"
@@ -57,7 +59,19 @@ bool Satisfies(const MapObject& aObject, const MString& aCondition)
     return MapDataCondition(aCondition).MatchedStyleIndex(aObject, nullptr, nullptr) >= 0;
     }
 
+// A list of what is nearby shows no more than this many objects.
+constexpr uint32_t KMaxNearbyObjects = 64;
+
 } // namespace
+
+FindParam::FindParam(const FindNearbyParam& aNearby):
+    maxObjectCount(KMaxNearbyObjects),
+    location(aNearby.location),
+    text(aNearby.text)
+    {
+    if (aNearby.type != KNoFeatureType)
+        condition.Set(fmt::format("@feature_type='{}'", FeatureTypeName(aNearby.type)).c_str());
+    }
 
 std::vector<std::unique_ptr<MapObject>> Find(std::vector<CMapDataBase*>& aDataBases, const FindParam& aParam,
                                              const ClipRegion& aClip, const ClipRegion& aLocation)

@@ -11,16 +11,35 @@
 #include "geometry/geometry.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_database_array.h"
+#include "mapdata/feature_info.h"
 
 namespace HalvorineCore {
 
 class ClipRegion;
 class MapObject;
 
+/** A search for things of one kind or name about a place, as a list of what is nearby asks for it. */
+class FindNearbyParam
+    {
+    public:
+    /** The kind of object; KNoFeatureType for any. */
+    FeatureType type = KNoFeatureType;
+    String text;
+    /** Where to look: the objects near it come first. */
+    Geometry location;
+    };
+
 /** What a search looks for. A default FindParam selects every object. */
 class FindParam
     {
     public:
+    FindParam() = default;
+    /**
+    The nearby search as a general one: at most 64 objects found about its location, matching its
+    text exactly and, unless it is of any kind, satisfying "@feature_type='<name of its type>'".
+    */
+    explicit FindParam(const FindNearbyParam& aNearby);
+
     /** The most objects returned; the default means all. */
     uint32_t maxObjectCount = 0xFFFFFFFF;
     /** The region searched. */

@@ -2,44 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "core/abbreviation.h"
+#include "core/logger.h"
 #include "core/result.h"
+#include "framework/framework_find_support.h"
 #include "framework/framework_test_support.h"
+#include "geometry/path.h"
+#include "mapdata/map_object.h"
+#include "search/address.h"
+#include "search/find.h"
+#include "support/test_database.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
-
-namespace {
-
-/** A gate that a task waits at until the test opens it. */
-class Gate
-    {
-    public:
-    void Open()
-        {
-            {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-            }
-        m_condition.notify_all();
-        }
-    void Wait()
-        {
-        std::unique_lock lock(m_mutex);
-        m_condition.wait(lock, [this] { return m_open; });
-        }
-
-    private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_open = false;
-    };
-
-} // namespace
 
 TEST(CAsyncFinderThreads, RunsTasksInOrderOnItsOwnFramework)
     {
@@ -48,7 +32,7 @@ TEST(CAsyncFinderThreads, RunsTasksInOrderOnItsOwnFramework)
     std::mutex mutex;
     std::vector<int> ran;
     std::vector<Framework*> frameworks;
-    Gate done;
+    TaskGate done;
         {
         CAsyncFinder finder(std::move(copy));
         for (int i = 0; i < 5; i++)
@@ -73,10 +57,10 @@ TEST(CAsyncFinderThreads, RunsTasksInOrderOnItsOwnFramework)
 
 TEST(CAsyncFinderThreads, AnOverridingTaskDropsThoseWaitingAndStoppingDropsTheRest)
     {
-    Gate running;
-    Gate release;
+    TaskGate running;
+    TaskGate release;
     // Outlives the finder: the worker may still be inside Open when Wait returns here.
-    Gate overriding;
+    TaskGate overriding;
     std::mutex mutex;
     std::vector<int> ran;
     auto dropped = std::make_shared<int>(0);
@@ -118,4 +102,68 @@ TEST(CAsyncFinderThreads, AnOverridingTaskDropsThoseWaitingAndStoppingDropsTheRe
     // Some of the last tasks may have run before the stop; none of those overridden.
     for (int i: ran)
         EXPECT_TRUE(i == 0 || i == 10 || i >= 20) << i;
+    }
+
+TEST(CAsyncFinderThreads, AFailingTaskIsLoggedAndTheWorkerGoesOn)
+    {
+    /** Writes to a temporary file that the test reads back. */
+    class TFileLogger: public CLogger
+        {
+        public:
+        explicit TFileLogger(std::FILE* aFile): CLogger(aFile) { SetMessageCodeFormat(TCodeFormat::KNumberAndText); }
+        };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    TaskGate done;
+        {
+        CAsyncFinder finder(std::make_unique<ViewFramework>(64, 64), std::make_shared<TFileLogger>(file));
+        finder.AddTask(CAsyncFinderTask([](Framework&) { throw Result(KErrorNotFound); }), false);
+        finder.AddTask(CAsyncFinderTask([](Framework&) { throw std::runtime_error("callback"); }), false);
+        finder.AddTask(CAsyncFinderTask([&](Framework&) { done.Open(); }), false);
+        done.Wait();
+        }
+    std::rewind(file);
+    std::string logged;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        logged += char(c);
+    std::fclose(file);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
+    EXPECT_NE(logged.find(ResultString(KErrorNotFound)), std::string::npos) << logged;
+    }
+
+TEST(CAsyncFinderThreads, AFailedSearchCallsNothingAndAFailedAddressSearchCallsBackEmpty)
+    {
+    /** A map whose text and street searches fail. */
+    class TFailingDataBase: public TestDataBase
+        {
+        public:
+        void FindText(MapObjectCallback, const FindTextParam&, std::chrono::steady_clock::time_point) override { throw Result(KErrorCorrupt); }
+        void FindStreets(MapObjectCallback, const FindStreetsParam&, const AbbreviationDictionary&) override { throw Result(KErrorCorrupt); }
+        };
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    TaskGate done;
+        {
+        CAsyncFinder finder(std::make_unique<ViewFramework>(64, 64, std::make_unique<TFailingDataBase>()));
+        FindParam text;
+        text.text = String("Main Road");
+        finder.AddTask(text, Outline(), Outline(), [&](std::unique_ptr<std::vector<std::unique_ptr<MapObject>>>)
+            {
+            std::lock_guard lock(mutex);
+            heard.push_back("text");
+            }, false);
+        Address address;
+        address.street = String("Main Road");
+        finder.AddTask(address, 10, false, [&](std::unique_ptr<std::vector<std::unique_ptr<MapObject>>> aObjects)
+            {
+                {
+                std::lock_guard lock(mutex);
+                heard.push_back("address " + std::to_string(aObjects ? aObjects->size() : 99));
+                }
+            done.Open();
+            }, false);
+        EXPECT_THROW(finder.AddTask(address, 10, false, nullptr, false), Result);
+        done.Wait();
+        }
+    EXPECT_EQ(heard, (std::vector<std::string> { "address 0" }));
     }

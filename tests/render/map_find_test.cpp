@@ -14,6 +14,7 @@
 #include "mapdata/map_object.h"
 #include "render/map.h"
 #include "render_test_support.h"
+#include "support/height_database.h"
 #include "routing/route.h"
 #include "search/find.h"
 
@@ -54,75 +55,6 @@ struct TFindFixture
 Geometry Square(double aX1, double aY1, double aX2, double aY2)
     {
     return Geometry(RectFP(aX1, aY1, aX2, aY2), CoordType::KMap);
-    }
-
-/** A raster of one height over the square of aSize map units from (aX, aY), as the terrain-height layer holds it. */
-class HeightDataBase: public CMapDataBase
-    {
-    public:
-    HeightDataBase(int aX, int aY, int aSize, int aHeight): m_x(aX), m_y(aY), m_size(aSize), m_height(aHeight)
-        {
-        m_projection = WebMercator();
-        m_layers.emplace_back("terrain-height-metres");
-        m_extent = Rect(aX, aY, aX + aSize, aY + aSize);
-        }
-
-    class Context: public CMapDataContext
-        {
-        public:
-        explicit Context(const HeightDataBase& aDataBase): m_dataBase(aDataBase) { }
-        bool OnSearch() override
-            {
-            m_done = false;
-            return true;
-            }
-        std::unique_ptr<MapObject> Next() override
-            {
-            if (m_done || !m_param.clip.Bounds().Intersects(m_dataBase.m_extent))
-                return nullptr;
-            m_done = true;
-            return m_dataBase.Raster();
-            }
-
-        private:
-        const HeightDataBase& m_dataBase;
-        bool m_done = false;
-        };
-
-    std::unique_ptr<CMapDataContext> NewContext() override { return std::make_unique<Context>(*this); }
-
-    private:
-    std::unique_ptr<MapObject> Raster() const
-        {
-        std::unique_ptr<CBasicArrayMapObject> raster = NewArrayMapObject(RefCountedString("terrain-height-metres"), WebMercator(), 1, UserData());
-        Bitmap& bitmap = raster->WritableBitmap();
-        bitmap = Bitmap(K16BitMonoBitmap, 1, 1, 0, nullptr);
-        bitmap.Data()[0] = uint8_t(uint16_t(m_height) >> 8);
-        bitmap.Data()[1] = uint8_t(m_height);
-        raster->WritableBitmapTransform() = AffineTransform(m_size, 0, 0, m_size, m_x, m_y);
-        Contour& contour = raster->AppendContour();
-        contour.SetClosed(true);
-        for (const Point& p: { m_extent.min, Point(m_extent.max.x, m_extent.min.y), m_extent.max, Point(m_extent.min.x, m_extent.max.y) })
-            contour.AppendPoint(OutlinePoint(p));
-        return raster;
-        }
-
-    int m_x;
-    int m_y;
-    int m_size;
-    int m_height;
-    };
-
-/** A route along the x axis of the given length in metres, 32 map units to the metre, taking a second a metre. */
-Route StraightRoute(double aMetres)
-    {
-    OnCurveContour path;
-    path.AppendPoint(OutlinePoint(0, 0));
-    path.AppendPoint(OutlinePoint(SaturatedRound(aMetres * 32), 0));
-    Route route(RouteProfile(RouteProfileType::KCar), WebMercator());
-    route.AppendSegment(std::make_shared<RouteSegment>(FeatureInfo(), String("road"), String(), String(), aMetres, aMetres, 0, path, 0,
-                                                       Turn(), String()));
-    return route;
     }
 
 } // namespace
