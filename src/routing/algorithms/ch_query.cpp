@@ -283,10 +283,8 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
         }
     if (aDepth == KMaxShortcutDepth || ++m_expansions > KMaxExpansions)
         throw Result(KErrorCorrupt);
-    const TArcRef first = Arc(aArc->firstSubArc, false);
-    const TArcRef second = Arc(aArc->secondSubArc, false);
-    if (!first || !second)
-        throw Result(KErrorCorrupt);
+    const TArcRef first = SubArc(*aArc, 0);
+    const TArcRef second = SubArc(*aArc, 1);
     // The route may pass the shortcut either way, and either sub-arc may be stored either way round.
     if (aFrom == first->startNode)
         {
@@ -311,6 +309,25 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
         ExpandArc(aFrom, first, aDepth + 1);
         ExpandArc(first->startNode, second, aDepth + 1);
         }
+    }
+
+CContractionHierarchyRouterForProfile::TArcRef CContractionHierarchyRouterForProfile::SubArc(TArc& aShortcut, size_t aIndex)
+    {
+    TArcRef arc = aShortcut.subArcRecords[aIndex].lock();
+    if (arc)
+        {
+        // Counted as the cache look-up it saves.
+        m_arcCacheHits++;
+        return arc;
+        }
+    const int64_t id = aIndex == 0 ? aShortcut.firstSubArc : aShortcut.secondSubArc;
+    arc = Arc(id, false);
+    if (!arc)
+        throw Result(KErrorCorrupt);
+    // Temporary arcs are made anew for every query.
+    if (id > KLastTemporaryArc)
+        aShortcut.subArcRecords[aIndex] = arc;
+    return arc;
     }
 
 void CContractionHierarchyRouterForProfile::LoadRouteArcs()

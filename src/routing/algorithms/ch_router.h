@@ -181,6 +181,15 @@ class CContractionHierarchyRouterForProfile: public CRouter
         // A shortcut's two arcs.
         int64_t firstSubArc = 0;
         int64_t secondSubArc = 0;
+        /**
+        The records of the two sub-arcs once the shortcut has been unpacked: the shortcuts near
+        the top of the hierarchy are unpacked by query after query, and following these spares
+        two cache look-ups for each. They are weak so that they own nothing: damaged data whose
+        shortcuts are made of themselves would otherwise make cycles that are never freed, and
+        the records stay bounded by what the caches and the nodes hold. A record that has gone
+        is read again through the cache.
+        */
+        std::array<std::weak_ptr<TArc>, 2> subArcRecords;
         };
     using TArcRef = std::shared_ptr<TArc>;
 
@@ -323,6 +332,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     void CreateRouteArcArray();
     /** Appends the real and temporary arcs aArc stands for, travelled from aFrom, in travel order. */
     void ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth);
+    /** A shortcut's first (0) or second (1) sub-arc; KErrorCorrupt when it names no record. */
+    TArcRef SubArc(TArc& aShortcut, size_t aIndex);
     /** The route arcs of the unpacked arcs, with their nodes and geometry. */
     void LoadRouteArcs();
     /** Splits aArc at the point into the temporary records of route point k (1: start, 0: end). */
