@@ -138,7 +138,9 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
                 continue;
             }
         const int64_t neighbourId = entry->neighbour;
-        TSearchSlot* slot = m_searchSlots.Find(neighbourId);
+        // The stall check has looked up the neighbours already; one without a slot then may
+        // have got one since, over another arc to it.
+        TSearchSlot* slot = m_stallOnDemand && m_neighbourSlots[i] ? m_neighbourSlots[i] : m_searchSlots.Find(neighbourId);
         if (!slot)
             {
             TNodeRef owner;
@@ -146,6 +148,8 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
             if (!record)
                 continue;
             slot = &NewSlot(neighbourId, *record, std::move(owner));
+            // Read when the node is settled, which is seldom long after.
+            __builtin_prefetch(record);
             }
         else if (!slot->searches[search].met && neighbourId > KLastTemporaryNode)
             // The other search has the record: counted as the cache look-up it saves.
@@ -195,13 +199,14 @@ bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bo
     const TNode& node = *aNode.node;
     const size_t search = aForward ? 0 : 1;
     const TSearchNode* origin = aForward ? m_startNode : m_endNode;
-    for (const TNodeArc& entry: node.arcEntries)
+    m_neighbourSlots.resize(node.arcEntries.size());
+    for (size_t i = 0; i < node.arcEntries.size(); i++)
         {
+        const TNodeArc& entry = node.arcEntries[i];
         // Temporary arcs change from query to query; no arc is split while stalling is on.
-        if (entry.temporary || !(aForward ? entry.in : entry.out))
-            continue;
-        const TSearchSlot* slot = m_searchSlots.Find(entry.neighbour);
-        if (!slot)
+        TSearchSlot* slot = entry.temporary ? nullptr : m_searchSlots.Find(entry.neighbour);
+        m_neighbourSlots[i] = slot;
+        if (!slot || !(aForward ? entry.in : entry.out))
             continue;
         const TSearchNode& neighbour = slot->searches[search];
         if ((neighbour.predecessor || &neighbour == origin) && uint64_t(neighbour.cost) + entry.cost < aNode.cost)

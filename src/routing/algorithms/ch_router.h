@@ -368,7 +368,11 @@ class CContractionHierarchyRouterForProfile: public CRouter
     TArcRef ReadArc(int64_t aId, TInputInfo& aInput);
     /** The id a route-layer object carries, the tile's degree square put above it in a tiled table; 0 for none. */
     int64_t ObjectArcId(const MapObject& aObject) const;
-    /** Whether a node being settled is reached more cheaply over one of its arcs than its cost says, so that its arcs need no relaxing. */
+    /**
+    Whether a node being settled is reached more cheaply over one of its arcs than its cost says,
+    so that its arcs need no relaxing. Leaves the slots of the neighbours it looked at in
+    m_neighbourSlots, by arc, for the relaxing to take up, so that each is looked up once.
+    */
     bool Stalled(const TSearchNode& aNode, bool aForward);
     /**
     The slot of node aId, which has none yet; aOwner holds its record aNode unless another record
@@ -404,6 +408,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     bool m_restrictions = false;
     /** Whether the current search may stall nodes: between two stored nodes, over a profile without turn restrictions. */
     bool m_stallOnDemand = false;
+    /** The neighbours' slots as the last stall check found them; null for none (Stalled). */
+    std::vector<TSearchSlot*> m_neighbourSlots;
     /** The nodes each search has met. */
     std::array<size_t, 2> m_searchSizes {};
     TSearchNode* m_startNode = nullptr;
