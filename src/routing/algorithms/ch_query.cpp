@@ -23,6 +23,8 @@ namespace {
 
 // No route unpacks into more arcs than this: stored data that goes beyond it loops.
 constexpr size_t KMaxExpansions = size_t(1) << 24;
+// The list of expanded nodes is first cleared of those no longer alive at this size.
+constexpr size_t KFirstExpandedNodesPruning = 1024;
 
 /** Whether all the points are one point: an approach arc of no length. */
 bool ZeroLength(const Contour& aGeometry)
@@ -37,8 +39,7 @@ bool ZeroLength(const Contour& aGeometry)
 
 using TSearchNode = CContractionHierarchyRouterForProfile::TSearchNode;
 
-CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, int64_t aId, std::shared_ptr<TArc> aArc):
-    id(aId)
+CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, const TArc* aArc)
     {
     if (!aArc)
         return;
@@ -54,52 +55,101 @@ CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, int64_t
     out = fromStart ? along : against;
     in = fromStart ? against : along;
     restricted = aArc->restrictionList != nullptr;
-    record = std::move(aArc);
+    }
+
+void CContractionHierarchyRouterForProfile::ExpandNode(TNode& aNode)
+    {
+    // Kept only once every arc has read: a record that fails to read fails every query that reaches it.
+    std::vector<TNodeArc> entries(aNode.arcs.size());
+    std::vector<TNodeArcRecord> records(aNode.arcs.size());
+    for (size_t i = 0; i < aNode.arcs.size(); i++)
+        {
+        TArcRef arc = Arc(aNode.arcs[i], true);
+        if (aNode.arcs[i] <= KLastTemporaryArc)
+            {
+            entries[i].temporary = true;
+            continue;
+            }
+        entries[i] = TNodeArc(aNode.id, arc.get());
+        records[i].record = std::move(arc);
+        }
+    if (m_expandedNodes.size() >= 2 * m_expandedNodesPruned)
+        {
+        std::erase_if(m_expandedNodes, [](const std::weak_ptr<TNode>& aNode) { return aNode.expired(); });
+        m_expandedNodesPruned = std::max<size_t>(m_expandedNodes.size(), KFirstExpandedNodesPruning);
+        }
+    m_expandedNodes.push_back(aNode.weak_from_this());
+    aNode.arcEntries = std::move(entries);
+    aNode.arcRecords = std::move(records);
+    }
+
+CContractionHierarchyRouterForProfile::TNode::~TNode()
+    {
+    // A node released by this one may release others in turn, as far as the links lead.
+    std::vector<TNodeRef> released;
+    for (TNodeArcRecord& record: arcRecords)
+        if (record.neighbourRecord)
+            released.push_back(std::move(record.neighbourRecord));
+    while (!released.empty())
+        {
+        TNodeRef node = std::move(released.back());
+        released.pop_back();
+        // Queries run one at a time (no other thread holds records), so a count of 1 means this is the last holder.
+        if (node.use_count() == 1)
+            for (TNodeArcRecord& record: node->arcRecords)
+                if (record.neighbourRecord)
+                    released.push_back(std::move(record.neighbourRecord));
+        }
     }
 
 template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearchNode* aNode, bool aForward, F&& aRelax)
     {
     const size_t search = aForward ? 0 : 1;
-    const TArc* predecessor = aNode->predecessor;
     TNode& node = *aNode->node;
     if (node.arcEntries.size() != node.arcs.size())
-        {
-        // Kept only once every arc has read: a record that fails to read fails every query that reaches it.
-        std::vector<TNodeArc> entries(node.arcs.size());
-        for (size_t i = 0; i < node.arcs.size(); i++)
-            entries[i] = TNodeArc(node.id, node.arcs[i], Arc(node.arcs[i], true));
-        node.arcEntries = std::move(entries);
-        }
+        ExpandNode(node);
     if (Stalled(*aNode, aForward))
         return;
+    const bool split = m_startArcId != 0 || m_endArcId != 0;
     TNodeArc temporary;
-    for (const TNodeArc& stored: node.arcEntries)
+    for (size_t i = 0; i < node.arcEntries.size(); i++)
         {
         // The arcs the route points split are travelled as their parts.
-        if (stored.id == m_startArcId || stored.id == m_endArcId)
+        if (split && (node.arcs[i] == m_startArcId || node.arcs[i] == m_endArcId))
             continue;
-        const TNodeArc* entry = &stored;
-        if (stored.id <= KLastTemporaryArc)
+        const TNodeArc* entry = &node.arcEntries[i];
+        const TArcRef* arc = &node.arcRecords[i].record;
+        if (entry->temporary)
             {
             // Temporary arcs are made anew for every query; ids are never negative (ReadId).
-            temporary = TNodeArc(node.id, stored.id, m_temporaryArcs[size_t(stored.id)]);
+            arc = &m_temporaryArcs[size_t(node.arcs[i])];
+            temporary = TNodeArc(node.id, arc->get());
+            temporary.temporary = true;
             entry = &temporary;
             }
         // The backward search travels from the neighbour to the node.
         if (!(aForward ? entry->out : entry->in))
             continue;
-        const TArc* arc = entry->record.get();
         // The predecessor's record is visited only for an arc with restrictions, which few have.
-        if (entry->restricted && predecessor && (aForward ? arc->Restricted(*predecessor) : predecessor->Restricted(*arc)))
-            continue;
+        if (entry->restricted && aNode->predecessor)
+            {
+            const TArc& predecessor = **aNode->predecessor;
+            if (aForward ? (*arc)->Restricted(predecessor) : predecessor.Restricted(**arc))
+                continue;
+            }
         const int64_t neighbourId = entry->neighbour;
-        TSearchSlot* slot = m_searchSlots.Find(neighbourId);
+        // The stall check has looked up the neighbours already; one without a slot then may
+        // have got one since, over another arc to it.
+        TSearchSlot* slot = m_stallOnDemand && m_neighbourSlots[i] ? m_neighbourSlots[i] : m_searchSlots.Find(neighbourId);
         if (!slot)
             {
-            TNodeRef record = Node(neighbourId, true);
+            TNodeRef owner;
+            TNode* record = NeighbourRecord(node, i, *entry, owner);
             if (!record)
                 continue;
-            slot = &NewSlot(std::move(record));
+            slot = &NewSlot(neighbourId, *record, std::move(owner));
+            // Read when the node is settled, which is seldom long after.
+            __builtin_prefetch(record);
             }
         else if (!slot->searches[search].met && neighbourId > KLastTemporaryNode)
             // The other search has the record: counted as the cache look-up it saves.
@@ -116,6 +166,25 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
         }
     }
 
+CContractionHierarchyRouterForProfile::TNode* CContractionHierarchyRouterForProfile::NeighbourRecord(TNode& aNode, size_t aIndex,
+                                                                                                 const TNodeArc& aEntry, TNodeRef& aOwner)
+    {
+    if (aEntry.neighbourNode)
+        {
+        // Counted as the cache look-up it saves.
+        m_nodeCacheHits++;
+        return aEntry.neighbourNode;
+        }
+    aOwner = Node(aEntry.neighbour, true);
+    TNode* record = aOwner.get();
+    // Temporary arcs and nodes are made anew for every query; a loop leads back to the node itself.
+    if (!record || aEntry.temporary || aEntry.neighbour <= KLastTemporaryNode || aEntry.neighbour == aNode.id)
+        return record;
+    aNode.arcEntries[aIndex].neighbourNode = record;
+    aNode.arcRecords[aIndex].neighbourRecord = std::move(aOwner);
+    return record;
+    }
+
 bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bool aForward)
     {
     // Stall on demand: a node the search reaches upwards may be reached more cheaply from a
@@ -130,13 +199,14 @@ bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bo
     const TNode& node = *aNode.node;
     const size_t search = aForward ? 0 : 1;
     const TSearchNode* origin = aForward ? m_startNode : m_endNode;
-    for (const TNodeArc& entry: node.arcEntries)
+    m_neighbourSlots.resize(node.arcEntries.size());
+    for (size_t i = 0; i < node.arcEntries.size(); i++)
         {
-        // Temporary arcs change from query to query, and the arcs the route points split are travelled as their parts.
-        if (entry.id <= KLastTemporaryArc || entry.id == m_startArcId || entry.id == m_endArcId || !(aForward ? entry.in : entry.out))
-            continue;
-        const TSearchSlot* slot = m_searchSlots.Find(entry.neighbour);
-        if (!slot)
+        const TNodeArc& entry = node.arcEntries[i];
+        // Temporary arcs change from query to query; no arc is split while stalling is on.
+        TSearchSlot* slot = entry.temporary ? nullptr : m_searchSlots.Find(entry.neighbour);
+        m_neighbourSlots[i] = slot;
+        if (!slot || !(aForward ? entry.in : entry.out))
             continue;
         const TSearchNode& neighbour = slot->searches[search];
         if ((neighbour.predecessor || &neighbour == origin) && uint64_t(neighbour.cost) + entry.cost < aNode.cost)
@@ -145,12 +215,12 @@ bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bo
     return false;
     }
 
-CContractionHierarchyRouterForProfile::TSearchSlot& CContractionHierarchyRouterForProfile::NewSlot(TNodeRef aNode)
+CContractionHierarchyRouterForProfile::TSearchSlot& CContractionHierarchyRouterForProfile::NewSlot(int64_t aId, TNode& aNode, TNodeRef aOwner)
     {
-    TSearchSlot& slot = m_searchSlots.Add(aNode->id);
+    TSearchSlot& slot = m_searchSlots.Add(aId);
     for (TSearchNode& search: slot.searches)
-        search.node = aNode.get();
-    slot.record = std::move(aNode);
+        search.node = &aNode;
+    slot.record = std::move(aOwner);
     return slot;
     }
 
@@ -161,9 +231,11 @@ TRouteCost CContractionHierarchyRouterForProfile::CostInOtherSearch(const TSearc
     const TSearchNode& otherNode = aForward ? aNode[1] : aNode[-1];
     if (!otherNode.closed)
         return KImpassable;
-    const TArc* in = aForward ? aNode->predecessor : otherNode.predecessor;
-    const TArc* out = aForward ? otherNode.predecessor : aNode->predecessor;
-    if (in && out && out->Restricted(*in))
+    if (!m_restrictions)
+        return otherNode.cost;
+    const TArcRef* in = aForward ? aNode->predecessor : otherNode.predecessor;
+    const TArcRef* out = aForward ? otherNode.predecessor : aNode->predecessor;
+    if (in && out && (*out)->Restricted(**in))
         return KImpassable;
     return otherNode.cost;
     }
@@ -211,18 +283,20 @@ uint64_t CContractionHierarchyRouterForProfile::CalculateRouteBetweenNodes(int64
 bool CContractionHierarchyRouterForProfile::Search(TNodeRef aStart, TNodeRef aEnd)
     {
     const int64_t endId = aEnd->id;
-    m_startNode = &NewSlot(std::move(aStart)).searches[0];
+    m_startNode = &NewSlot(aStart->id, *aStart, aStart).searches[0];
     TSearchSlot* end = m_searchSlots.Find(endId);
-    m_endNode = &(end ? *end : NewSlot(std::move(aEnd))).searches[1];
+    m_endNode = &(end ? *end : NewSlot(endId, *aEnd, aEnd)).searches[1];
     m_startNode->met = m_endNode->met = true;
     m_searchSizes = { 1, 1 };
-    m_stallOnDemand = m_startNode->node->id > KLastTemporaryNode && endId > KLastTemporaryNode && m_startArcId == 0 && m_endArcId == 0;
+    m_restrictions = false;
     for (const TInputInfo& input: *m_inputs)
         if (m_profileIndex < input.profiles.size() && !input.profiles[m_profileIndex].restrictionLists.empty())
-            m_stallOnDemand = false;
+            m_restrictions = true;
+    m_stallOnDemand = !m_restrictions && m_startNode->node->id > KLastTemporaryNode && endId > KLastTemporaryNode && m_startArcId == 0 &&
+                      m_endArcId == 0;
 
     const TSearchNode* meeting = nullptr;
-    TDijkstra<CContractionHierarchyRouterForProfile, TSearchNode, const TArc*, nullptr>::CalculateRoutesBidirectionally(*this, m_startNode,
+    TDijkstra<CContractionHierarchyRouterForProfile, TSearchNode, const TArcRef*, nullptr>::CalculateRoutesBidirectionally(*this, m_startNode,
                                                                                                                   m_endNode, meeting);
     routeCalculationCost = meeting ? int32_t(m_searchSizes[0] + m_searchSizes[1]) : 0;
     if (!meeting)
@@ -242,15 +316,15 @@ void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
         throw Result(KErrorNotFound);
     // The arcs from the meeting node back to each search's origin; predecessors lead to nodes
     // settled earlier, so a walk longer than its search's nodes comes from damaged data.
-    const auto walkBack = [this](size_t aSearch, const TSearchNode* aNode, std::vector<const TArc*>& aArcs)
+    const auto walkBack = [this](size_t aSearch, const TSearchNode* aNode, std::vector<const TArcRef*>& aArcs)
         {
         size_t steps = 0;
         for (const TSearchNode* node = aNode; node->predecessor;)
             {
             if (++steps > m_searchSizes[aSearch])
                 throw Result(KErrorCorrupt);
-            const TArc* arc = node->predecessor;
-            aArcs.push_back(arc);
+            aArcs.push_back(node->predecessor);
+            const TArc* arc = node->predecessor->get();
             const int64_t previous = arc->startNode == node->node->id ? arc->endNode : arc->startNode;
             const TSearchSlot* slot = m_searchSlots.Find(previous);
             if (!slot || !slot->searches[aSearch].met)
@@ -258,17 +332,16 @@ void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
             node = &slot->searches[aSearch];
             }
         };
-    std::vector<const TArc*> arcs;
+    std::vector<const TArcRef*> arcs;
     walkBack(0, m_forwardMeetingNode, arcs);
     std::reverse(arcs.begin(), arcs.end());
     walkBack(1, m_backwardMeetingNode, arcs);
 
     m_expansions = 0;
     int64_t node = m_startNode->node->id;
-    for (const TArc* record: arcs)
+    for (const TArcRef* reference: arcs)
         {
-        // Shared with the route arcs, which outlive the search's state.
-        const TArcRef arc = Arc(record->id, false);
+        const TArcRef arc = *reference;
         ExpandArc(node, arc, 0);
         node = arc->startNode == node ? arc->endNode : arc->startNode;
         }
@@ -283,10 +356,8 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
         }
     if (aDepth == KMaxShortcutDepth || ++m_expansions > KMaxExpansions)
         throw Result(KErrorCorrupt);
-    const TArcRef first = Arc(aArc->firstSubArc, false);
-    const TArcRef second = Arc(aArc->secondSubArc, false);
-    if (!first || !second)
-        throw Result(KErrorCorrupt);
+    const TArcRef first = SubArc(*aArc, 0);
+    const TArcRef second = SubArc(*aArc, 1);
     // The route may pass the shortcut either way, and either sub-arc may be stored either way round.
     if (aFrom == first->startNode)
         {
@@ -311,6 +382,25 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
         ExpandArc(aFrom, first, aDepth + 1);
         ExpandArc(first->startNode, second, aDepth + 1);
         }
+    }
+
+CContractionHierarchyRouterForProfile::TArcRef CContractionHierarchyRouterForProfile::SubArc(TArc& aShortcut, size_t aIndex)
+    {
+    TArcRef arc = aShortcut.subArcRecords[aIndex].lock();
+    if (arc)
+        {
+        // Counted as the cache look-up it saves.
+        m_arcCacheHits++;
+        return arc;
+        }
+    const int64_t id = aIndex == 0 ? aShortcut.firstSubArc : aShortcut.secondSubArc;
+    arc = Arc(id, false);
+    if (!arc)
+        throw Result(KErrorCorrupt);
+    // Temporary arcs are made anew for every query.
+    if (id > KLastTemporaryArc)
+        aShortcut.subArcRecords[aIndex] = arc;
+    return arc;
     }
 
 void CContractionHierarchyRouterForProfile::LoadRouteArcs()

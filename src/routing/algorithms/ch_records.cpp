@@ -61,7 +61,24 @@ CContractionHierarchyRouterForProfile::CContractionHierarchyRouterForProfile(std
     SetProfileInternal();
     }
 
-CContractionHierarchyRouterForProfile::~CContractionHierarchyRouterForProfile() = default;
+CContractionHierarchyRouterForProfile::~CContractionHierarchyRouterForProfile()
+    {
+    // Damaged data that lists an arc at both its ends makes nodes hold each other, and nothing
+    // outside the router would free them. Every node that holds others is held here while the
+    // links are cut, and then freed on its own.
+    std::vector<TNodeRef> nodes;
+    nodes.reserve(m_expandedNodes.size());
+    for (const std::weak_ptr<TNode>& weak: m_expandedNodes)
+        if (TNodeRef node = weak.lock())
+            nodes.push_back(std::move(node));
+    for (const TNodeRef& node: nodes)
+        {
+        for (TNodeArc& entry: node->arcEntries)
+            entry.neighbourNode = nullptr;
+        for (TNodeArcRecord& record: node->arcRecords)
+            record.neighbourRecord.reset();
+        }
+    }
 
 bool CContractionHierarchyRouterForProfile::DrivingSideKnown()
     {

@@ -111,30 +111,62 @@ class CContractionHierarchyRouterForProfile: public CRouter
     using TProfileInfo = CContractionHierarchyRouter::TProfileInfo;
 
     class TArc;
+    class TNode;
 
-    /** One of a node's arcs as the search walks it: what it needs of the record, beside the node. */
+    /**
+    One of a node's arcs as the search walks it: what the search needs of the arc's record, beside
+    the node. A settled node's entries are walked twice (to stall the node and to relax its arcs)
+    and are seldom in the processor's cache yet, so they are kept small: the query's time goes
+    largely into reading them. What the search needs more rarely is in TNodeArcRecord.
+    */
     class TNodeArc
         {
         public:
         TNodeArc() = default;
-        /** Arc aId leaving node aNode, its record aArc; one that cannot be travelled either way for a null record. */
-        TNodeArc(int64_t aNode, int64_t aId, std::shared_ptr<TArc> aArc);
+        /** An arc of node aNode; one that cannot be travelled either way for a null record. */
+        TNodeArc(int64_t aNode, const TArc* aArc);
 
-        int64_t id = 0;
-        std::shared_ptr<TArc> record;
         /** The node at the arc's other end. */
         int64_t neighbour = 0;
+        /** The neighbour's record once a search has met it over this arc, owned by the TNodeArcRecord of the same index. */
+        TNode* neighbourNode = nullptr;
         TRouteCost cost = KImpassable;
         /** Whether the arc may be travelled from the node to the neighbour (out) and from the neighbour to the node (in). */
         bool out = false;
         bool in = false;
         /** Whether the arc has a turn-restriction list. */
         bool restricted = false;
+        /** A temporary arc, whose entry is made anew from the query's temporary arcs each time the node is expanded. */
+        bool temporary = false;
         };
 
-    class TNode
+    /** What a node keeps of one of its arcs beside its entry (TNodeArc). */
+    class TNodeArcRecord
         {
         public:
+        /** The arc's record; null for a temporary arc. The searches' predecessors point at it. */
+        std::shared_ptr<TArc> record;
+        /**
+        The neighbour's record once a search has met it over this arc. A query meets the nodes
+        near the top of the hierarchy again and again; this spares a cache look-up for each, and
+        lets the search hold the neighbour by a plain pointer for as long as it holds this node.
+        A node lists only the arcs to nodes above it, so these links lead upwards and make no
+        cycles, and a node keeps alive no more than the nodes above it. Damaged data that lists
+        an arc at both ends does make cycles, which the router breaks when it goes (see
+        m_expandedNodes). Never changed once set: the search's pointers rely on it.
+        */
+        std::shared_ptr<TNode> neighbourRecord;
+        };
+
+    class TNode: public std::enable_shared_from_this<TNode>
+        {
+        public:
+        TNode() = default;
+        TNode(const TNode&) = delete;
+        TNode& operator=(const TNode&) = delete;
+        /** Releases the nodes this one holds without recursion, so that a long chain of them cannot exhaust the stack. */
+        ~TNode();
+
         int64_t id = 0;
         int32_t x = 0;
         int32_t y = 0;
@@ -145,6 +177,7 @@ class CContractionHierarchyRouterForProfile: public CRouter
         without a cache look-up or a visit to each arc's record.
         */
         std::vector<TNodeArc> arcEntries;
+        std::vector<TNodeArcRecord> arcRecords;
         };
     using TNodeRef = std::shared_ptr<TNode>;
 
@@ -181,6 +214,15 @@ class CContractionHierarchyRouterForProfile: public CRouter
         // A shortcut's two arcs.
         int64_t firstSubArc = 0;
         int64_t secondSubArc = 0;
+        /**
+        The records of the two sub-arcs once the shortcut has been unpacked: the shortcuts near
+        the top of the hierarchy are unpacked by query after query, and following these spares
+        two cache look-ups for each. They are weak so that they own nothing: damaged data whose
+        shortcuts are made of themselves would otherwise make cycles that are never freed, and
+        the records stay bounded by what the caches and the nodes hold. A record that has gone
+        is read again through the cache.
+        */
+        std::array<std::weak_ptr<TArc>, 2> subArcRecords;
         };
     using TArcRef = std::shared_ptr<TArc>;
 
@@ -188,14 +230,16 @@ class CContractionHierarchyRouterForProfile: public CRouter
     class TSearchNode
         {
         public:
-        /** The record, which the query holds in the node's slot. */
+        /** The record, held for the query by the node's slot or by the node it was reached from. */
         TNode* node = nullptr;
         TRouteCost cost = 0;
         /**
         The arc the node was reached by; null while it is not reached, and at the search's origin.
-        It is held for the query by the record of the node it leaves or as a temporary arc.
+        It points at the reference that the record of the node it leaves holds (TNodeArcRecord),
+        or at one of the temporary arcs, both of which last as long as the query's state: the
+        route's arcs are then taken from there without a cache look-up.
         */
-        const TArc* predecessor = nullptr;
+        const TArcRef* predecessor = nullptr;
         bool closed = false;
         /** Whether the search has met the node: it counts among the nodes the search reached. */
         bool met = false;
@@ -266,7 +310,7 @@ class CContractionHierarchyRouterForProfile: public CRouter
 
     // The search's node operations (dijkstra.h).
     TRouteCost Cost(const TSearchNode* aNode) const { return aNode->cost; }
-    void Set(TSearchNode* aNode, TRouteCost aCost, const TArc* aPredecessor)
+    void Set(TSearchNode* aNode, TRouteCost aCost, const TArcRef* aPredecessor)
         {
         aNode->cost = aCost;
         aNode->predecessor = aPredecessor;
@@ -297,15 +341,26 @@ class CContractionHierarchyRouterForProfile: public CRouter
     int RouteTableType() const { return m_routeTableType; }
 
     private:
-    /** A node met by either search: its record, held while the query's state lasts, and its state in each search. */
+    /** A node met by either search: its state in each search. */
     class TSearchSlot
         {
         public:
+        /**
+        The node's record when no node the search has expanded holds it (TNodeArcRecord): the
+        search's origins, temporary nodes and nodes whose link could not be kept.
+        */
         TNodeRef record;
         /** In the forward search, then in the backward one. */
         std::array<TSearchNode, 2> searches;
         };
 
+    /** Reads the records of a node's arcs into its entries. */
+    void ExpandNode(TNode& aNode);
+    /**
+    The record of the neighbour over arc aIndex of aNode, or null for a tile that is not loaded.
+    aOwner receives the record where aNode cannot hold it.
+    */
+    TNode* NeighbourRecord(TNode& aNode, size_t aIndex, const TNodeArc& aEntry, TNodeRef& aOwner);
     /** Reads the record's input and seeks its stream there; null for a tile that is not loaded. */
     TInputInfo* SeekRecord(int64_t aId);
     /** A record's id read from the stream: a file position, or a degree-square position in a tiled table. */
@@ -313,16 +368,25 @@ class CContractionHierarchyRouterForProfile: public CRouter
     TArcRef ReadArc(int64_t aId, TInputInfo& aInput);
     /** The id a route-layer object carries, the tile's degree square put above it in a tiled table; 0 for none. */
     int64_t ObjectArcId(const MapObject& aObject) const;
-    /** Whether a node being settled is reached more cheaply over one of its arcs than its cost says, so that its arcs need no relaxing. */
+    /**
+    Whether a node being settled is reached more cheaply over one of its arcs than its cost says,
+    so that its arcs need no relaxing. Leaves the slots of the neighbours it looked at in
+    m_neighbourSlots, by arc, for the relaxing to take up, so that each is looked up once.
+    */
     bool Stalled(const TSearchNode& aNode, bool aForward);
-    /** The slot of a node that has none yet. */
-    TSearchSlot& NewSlot(TNodeRef aNode);
+    /**
+    The slot of node aId, which has none yet; aOwner holds its record aNode unless another record
+    does. The id is given apart so that the record is not visited before the node is settled.
+    */
+    TSearchSlot& NewSlot(int64_t aId, TNode& aNode, TNodeRef aOwner);
     /** The search between two nodes; whether it met, the meeting nodes then set. */
     bool Search(TNodeRef aStart, TNodeRef aEnd);
     /** The route's arcs from the meeting nodes' predecessors, shortcuts unpacked, into m_unpackedArcs. */
     void CreateRouteArcArray();
     /** Appends the real and temporary arcs aArc stands for, travelled from aFrom, in travel order. */
     void ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth);
+    /** A shortcut's first (0) or second (1) sub-arc; KErrorCorrupt when it names no record. */
+    TArcRef SubArc(TArc& aShortcut, size_t aIndex);
     /** The route arcs of the unpacked arcs, with their nodes and geometry. */
     void LoadRouteArcs();
     /** Splits aArc at the point into the temporary records of route point k (1: start, 0: end). */
@@ -334,8 +398,18 @@ class CContractionHierarchyRouterForProfile: public CRouter
     ARCCache<int64_t, TNodeRef> m_nodeCache;
     String m_routeLayerName;
     TQuerySlots<TSearchSlot> m_searchSlots;
+    /**
+    The nodes that may hold others (TNodeArcRecord), so that the router can break the cycles of
+    damaged data when it goes. Those no longer alive are dropped whenever the list has doubled.
+    */
+    std::vector<std::weak_ptr<TNode>> m_expandedNodes;
+    size_t m_expandedNodesPruned = 0;
+    /** Whether the profile has turn-restriction lists: the meeting checks visit the predecessors' records only then. */
+    bool m_restrictions = false;
     /** Whether the current search may stall nodes: between two stored nodes, over a profile without turn restrictions. */
     bool m_stallOnDemand = false;
+    /** The neighbours' slots as the last stall check found them; null for none (Stalled). */
+    std::vector<TSearchSlot*> m_neighbourSlots;
     /** The nodes each search has met. */
     std::array<size_t, 2> m_searchSizes {};
     TSearchNode* m_startNode = nullptr;

@@ -300,6 +300,73 @@ TEST(ChRouter, RoutesCostWhatDijkstraFindsInEachTable)
         }
     }
 
+/** A road of aNodes junctions 10 m apart, each listing only the arc to the next: one chain of nodes, each above the last. */
+ChSection Chain(uint32_t aNodes)
+    {
+    ChSection section;
+    section.profileXml = ChProfileXml(RouteProfile(RouteProfileType::KCar));
+    ChHierarchy& hierarchy = section.hierarchy;
+    for (uint32_t i = 0; i < aNodes; i++)
+        {
+        hierarchy.graph.nodes.push_back({ int32_t(100000 + 320 * i), 100000, 0 });
+        hierarchy.rank.push_back(i);
+        hierarchy.lists.emplace_back();
+        if (i == 0)
+            continue;
+        ChArc arc;
+        arc.start = i - 1;
+        arc.end = i;
+        arc.length = 10;
+        arc.featureWord = FeatureInfo(FeatureType(10)).Word();
+        arc.geometry = { { 100000 + 320 * int32_t(i - 1), 100000 }, { 100000 + 320 * int32_t(i), 100000 } };
+        hierarchy.lists[i - 1].push_back(uint32_t(hierarchy.graph.arcs.size()));
+        hierarchy.graph.arcs.push_back(arc);
+        hierarchy.costs.push_back(0);
+        }
+    return section;
+    }
+
+TEST(ChRouter, NodeRecordsThatHoldEachOtherAreFreed)
+    {
+    // Damaged data that lists every arc at both its ends: nodes met from either side hold each
+    // other, and the router must still free them all when it goes.
+    ChSection twoWay = Section(ChGridGraph(4, 4, 3, 0), RouteProfile(RouteProfileType::KCar));
+    ChHierarchy& hierarchy = twoWay.hierarchy;
+    for (std::vector<uint32_t>& list: hierarchy.lists)
+        list.clear();
+    for (uint32_t i = 0; i < hierarchy.graph.arcs.size(); i++)
+        {
+        hierarchy.lists[hierarchy.graph.arcs[i].start].push_back(i);
+        hierarchy.lists[hierarchy.graph.arcs[i].end].push_back(i);
+        }
+    std::vector<std::weak_ptr<CContractionHierarchyRouterForProfile::TNode>> nodes;
+        {
+        const ChTables tables(MapFileDescription(), 14, { twoWay });
+        const std::vector<uint64_t> ids = tables.NodeIds(0);
+        CContractionHierarchyRouter router(nullptr, tables.DataBases(), 14);
+        CContractionHierarchyRouterForProfile& active = router.ActiveRouter();
+        for (uint64_t start: ids)
+            for (uint64_t end: ids)
+                EXPECT_EQ(ResultOf([&] { active.CalculateRouteBetweenNodes(int64_t(start), int64_t(end)); }), KErrorNone);
+        for (uint64_t id: ids)
+            nodes.push_back(active.Node(int64_t(id), false));
+        }
+    for (const auto& node: nodes)
+        EXPECT_TRUE(node.expired());
+
+    // A chain far longer than the node cache holds: once the query lets go of its first node,
+    // which the cache has long given up, each node freed frees the next, and the chain must go
+    // without a call for each node on the stack.
+    const uint32_t length = 40000;
+    const ChTables chain(MapFileDescription(), 14, { Chain(length) });
+    const std::vector<uint64_t> ids = chain.NodeIds(0);
+    CContractionHierarchyRouter router(nullptr, chain.DataBases(), 14);
+    CContractionHierarchyRouterForProfile& active = router.ActiveRouter();
+    ASSERT_EQ(ResultOf([&] { active.CalculateRouteBetweenNodes(int64_t(ids.front()), int64_t(ids.back())); }), KErrorNone);
+    EXPECT_EQ(active.UnpackedArcs().size(), length - 1);
+    active.ClearRoute();
+    }
+
 /**
 Over aPairs pairs of nodes of Gothenburg's roads, drawn from aStarts starts: the hierarchy costs
 what Boost's Dijkstra finds; the A* router, asked for every aAStarEvery-th pair, agrees.
