@@ -164,8 +164,10 @@ std::vector<uint32_t> CTurnExpandedRouter::TimeAndDistanceMatrix(const std::vect
     {
     std::atomic<unsigned long> counter = 0;
     std::vector<uint32_t> result;
-    std::vector<uint32_t> origins;
-    std::vector<uint32_t> destinations;
+    std::vector<uint32_t>& origins = matrixOrigins;
+    std::vector<uint32_t>& destinations = matrixDestinations;
+    origins.clear();
+    destinations.clear();
     std::vector<std::unique_ptr<CTurnExpandedRouter>> copies;
     // Declared after everything its threads use, so that whatever ends the call joins them first.
     TMatrixThreads threads;
