@@ -215,7 +215,7 @@ std::vector<uint32_t> CTurnExpandedRouter::TimeAndDistanceMatrix(const std::vect
 
     if (!origins.empty() && !destinations.empty())
         {
-        const uint32_t count = MatrixThreadCount(result.size(), std::thread::hardware_concurrency());
+        const uint32_t count = MatrixThreadCount(result.size(), matrixThreadLimit ? matrixThreadLimit : std::thread::hardware_concurrency());
         const std::vector<std::pair<uint32_t, uint32_t>> rows = MatrixRows(uint32_t(origins.size()), count);
         if (count == 1)
             TimeAndDistanceMatrixHelper(result, origins, destinations, rows[0].first, rows[0].second, counter);
