@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -22,23 +23,25 @@ using namespace HalvorineTest;
 namespace {
 
 /**
-The Gothenburg roads as the main map, beside a database that announces route table 10 and so
-makes the routing data; the routers are those of table 10 over the roads themselves.
+The Gothenburg roads as the main map, beside a database that announces a route table (10 unless
+told otherwise) and so makes the routing data; the routers are those of the table over the roads
+themselves, which hold no route table.
 */
 class GothenburgServer
     {
     public:
-    GothenburgServer():
-        view(OsmNetworkMemoryMap())
+    explicit GothenburgServer(MapTableType aTable = MapTableType::KRouteTableAStar):
+        view(OsmNetworkMemoryMap()),
+        table(aTable)
         {
-        view.Add(std::make_unique<RoutingDataBase>(std::initializer_list<MapTableType> { MapTableType::KRouteTableAStar }));
+        view.Add(std::make_unique<RoutingDataBase>(std::initializer_list<MapTableType> { aTable }));
         }
 
     std::unique_ptr<Router::CRouter> NewRouter() const
         {
         Router::RoutableSet roads;
         roads.databases = { view.dataSet->MainDb() };
-        roads.tableType = int32_t(MapTableType::KRouteTableAStar);
+        roads.tableType = int32_t(table);
         return Router::NewRouter(view.map, roads);
         }
     std::unique_ptr<RouteServer> Server() const
@@ -48,7 +51,26 @@ class GothenburgServer
         }
 
     RoutingView view;
+    MapTableType table;
     };
+
+/** The roads nearest two points some 900 m apart near the map's centre, and a third a little way off. */
+std::vector<RoutePointInternal> CentrePoints(GothenburgServer& aGothenburg)
+    {
+    const Rect extent = aGothenburg.view.dataSet->MainDb()->Extent();
+    const Point centre((extent.min.x + extent.max.x) / 2, (extent.min.y + extent.max.y) / 2);
+    LocationMatchParam wide;
+    wide.maxRoadDistanceInMeters = 1000;
+    const RouteProfile car(RouteProfileType::KCar);
+    std::vector<RoutePointInternal> points;
+    for (const Point offset: { Point(0, 0), Point(20000, 20000), Point(-15000, 25000) })
+        {
+        NearestRoadInfo near;
+        Router::GetNearestRoad(*aGothenburg.view.map, "", near, car, Point2<double>(centre.x + offset.x, centre.y + offset.y), -1, wide);
+        points.emplace_back().point = near.nearestPoint;
+        }
+    return points;
+    }
 
 } // namespace
 
@@ -58,18 +80,8 @@ TEST(RouteServerNetwork, MakesTheAStarRouterForTable10)
     EXPECT_EQ(gothenburg.NewRouter()->RouterType(), RouterType::KAStar);
     auto server = gothenburg.Server();
     RouteParam param;
+    param.routePoints = CentrePoints(gothenburg);
     param.routePoints.resize(2);
-    // The roads nearest two points some 900 m apart.
-    const Rect extent = gothenburg.view.dataSet->MainDb()->Extent();
-    const Point centre((extent.min.x + extent.max.x) / 2, (extent.min.y + extent.max.y) / 2);
-    LocationMatchParam wide;
-    wide.maxRoadDistanceInMeters = 1000;
-    NearestRoadInfo near;
-    const RouteProfile car(RouteProfileType::KCar);
-    Router::GetNearestRoad(*gothenburg.view.map, "", near, car, Point2<double>(centre), -1, wide);
-    param.routePoints[0].point = near.nearestPoint;
-    Router::GetNearestRoad(*gothenburg.view.map, "", near, car, Point2<double>(centre.x + 20000, centre.y + 20000), -1, wide);
-    param.routePoints[1].point = near.nearestPoint;
     const std::unique_ptr<Route> route = server->CreateRoute(param, nullptr);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(server->RouterType(), RouterType::KAStar);
@@ -143,4 +155,23 @@ TEST(RouteServerNetwork, BestOrderCostsNoMoreThanEveryPermutation)
         EXPECT_TRUE(!param.startFixed || order.front() == 0);
         EXPECT_TRUE(!param.endFixed || order.back() == n - 1);
         }
+    }
+
+// Route table 13 announced, none stored: the turn-expanded router builds its graph from the roads,
+// and a route of two legs runs from the first point through the second to the third.
+TEST(RouteServerNetwork, TurnExpandedRouterFromTheRoads)
+    {
+    GothenburgServer gothenburg(MapTableType::KRouteTableTurnExpanded);
+    auto server = gothenburg.Server();
+    RouteParam param;
+    param.routePoints = CentrePoints(gothenburg);
+    const std::unique_ptr<Route> route = server->CreateRoute(param, nullptr);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(server->RouterType(), RouterType::KTurnExpanded);
+    EXPECT_GT(route->Distance(), 1000);
+    EXPECT_EQ(route->Segments().back()->section, 1);
+    const std::vector<Point> visited = route->RoutePoints();
+    ASSERT_EQ(visited.size(), 3u);
+    for (size_t i = 0; i < visited.size(); i++)
+        EXPECT_LT(std::hypot(visited[i].x - param.routePoints[i].point.x, visited[i].y - param.routePoints[i].point.y), 10 * 32) << i;
     }

@@ -158,7 +158,7 @@ TEST(RouteServer, NeedsRoutingDataAndBuildsTheRouterOnceItComes)
 TEST(RouteServer, RefusesRouteTablesWithoutARouter)
     {
     using T = MapTableType;
-    for (T table: { T::KRouteTableTurnExpanded, T::KRouteTableTECH, T::KRouteTableTECHTiled })
+    for (T table: { T::KRouteTableTECH, T::KRouteTableTECHTiled })
         {
         RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { table }));
         RouteServer server(view.map, RouterType::KDefault);
@@ -166,6 +166,11 @@ TEST(RouteServer, RefusesRouteTablesWithoutARouter)
             << int(table);
         EXPECT_EQ(server.RouterType(), RouterType::KDefault);
         }
+    // The turn-expanded router reads table 13 and reports what is wrong with it: here, that it is empty.
+    RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<T> { T::KRouteTableTurnExpanded }));
+    RouteServer server(view.map, RouterType::KDefault);
+    EXPECT_EQ(ResultOf([&] { server.CreateRoute(Request({ Point(0, 0), Point(3200, 0) }), nullptr); }), Result(KErrorCorrupt));
+    EXPECT_EQ(server.RouterType(), RouterType::KDefault);
     }
 
 TEST(RouteServer, NeedsTwoPointsForARoute)

@@ -26,17 +26,6 @@ constexpr uint32_t KShortestConnector = 10;
 // The traffic-light bit of the turn flags.
 constexpr uint8_t KTeTrafficLight = 0x08;
 
-/** The contour in the node's direction of travel: it runs in contour order and starts at the node's position when forward. */
-Contour OrientedContour(Contour aContour, const Point& aPosition)
-    {
-    if (aContour.Points() == 0)
-        return aContour;
-    const OutlinePoint& first = aContour.PointVector().front();
-    if (first.ToPoint() != aPosition || first.type != PointType::KOnCurve)
-        return ReversedContour(aContour);
-    return aContour;
-    }
-
 /** The names of one road object, read again only when the route moves onto another object. */
 class TRoadLabels
     {
@@ -101,7 +90,9 @@ void CTurnExpandedRouter::AppendRoute(Route& aRoute)
         const CRoadNode& node = (*nodes)[route[i]];
         roadLabels.Refresh(node, locale);
         const FeatureInfo featureInfo = node.roadTypeIndex < roadTypes->size() ? (*roadTypes)[node.roadTypeIndex].routeInfo : FeatureInfo();
-        Contour contour = OrientedContour(NodeContour(route[i], roadLabels.Object()), node.position);
+        Contour contour = NodeContour(route[i], roadLabels.Object());
+        if (!RunsAlongContour(route[i], contour))
+            contour = ReversedContour(contour);
         // A connector to the end point runs from its road to the point, against its own direction.
         if (previous.Points() && contour.Points() && previous.PointVector().back() != contour.PointVector().front())
             contour = ReversedContour(contour);
@@ -143,7 +134,9 @@ void CTurnExpandedRouter::AppendRouteGeometry(Contour& aContour, std::vector<Rou
     for (size_t i = first; i < end; i++)
         {
         const CRoadNode& node = (*nodes)[route[i]];
-        const Contour contour = OrientedContour(NodeContour(route[i], nullptr), node.position);
+        Contour contour = NodeContour(route[i], nullptr);
+        if (!RunsAlongContour(route[i], contour))
+            contour = ReversedContour(contour);
         if (aLocationReference)
             {
             const FeatureInfo featureInfo = node.roadTypeIndex < roadTypes->size() ? (*roadTypes)[node.roadTypeIndex].routeInfo : FeatureInfo();

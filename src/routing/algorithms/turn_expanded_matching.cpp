@@ -28,7 +28,7 @@ constexpr double KTeUTurnAngle = 2.945243112740431;
 constexpr double KTeBendAngle = 1.1780972450961724;
 
 /** Radians within (-pi, pi]. */
-double NormalizedAngle(double aAngle)
+double TeNormalizedAngle(double aAngle)
     {
     if (aAngle > std::numbers::pi)
         aAngle -= 2 * std::numbers::pi;
@@ -55,7 +55,7 @@ double FractionalIndexOf(const MContour& aContour, const Point& aPoint)
     return position;
     }
 
-std::unique_ptr<MapObject> LoadRoad(CMapDataBase* aDataBase, uint64_t aId)
+std::unique_ptr<MapObject> LoadTeRoad(CMapDataBase* aDataBase, uint64_t aId)
     {
     std::unique_ptr<MapObject> road = aDataBase ? aDataBase->LoadObjectById(aId) : nullptr;
     if (!road || road->Contours() == 0)
@@ -118,7 +118,7 @@ CTurnExpandedRouter::TNodeMatch CTurnExpandedRouter::NearestNodes(const RoutePoi
     // The road may have been cut to the square; the nodes' point indexes are those of the whole road.
     CMapDataBase* dataBase = Router::RoadDataBase(*best);
     const uint64_t id = best->Id();
-    const std::unique_ptr<MapObject> whole = LoadRoad(dataBase, id);
+    const std::unique_ptr<MapObject> whole = LoadTeRoad(dataBase, id);
     TNodeMatch result;
     const ContourView view = whole->ContourByIndex(0);
     result.contour = Contour(view.Closed());
@@ -192,7 +192,7 @@ uint32_t CTurnExpandedRouter::NearestNode(const RoutePointInternal& aPoint, bool
             const OutlinePoint b = match.contour.Point((match.segment + 1) % count);
             const double sx = double(b.x) - a.x;
             const double sy = double(b.y) - a.y;
-            const double d = NormalizedAngle(VectorAngle(sx, sy) - VectorAngle(h.x, h.y));
+            const double d = TeNormalizedAngle(VectorAngle(sx, sy) - VectorAngle(h.x, h.y));
             double vx = h.x;
             double vy = h.y;
             if (std::fabs(d) <= std::numbers::pi / 4)
@@ -236,15 +236,15 @@ uint32_t CTurnExpandedRouter::NearestNode(const RoutePointInternal& aPoint, bool
 uint32_t CTurnExpandedRouter::SplitNode(uint32_t aNode, const Point& aPoint)
     {
     const CRoadNode original = (*nodes)[aNode];
-    const std::unique_ptr<MapObject> road = LoadRoad(original.dataBase, original.mapObjectId);
+    const std::unique_ptr<MapObject> road = LoadTeRoad(original.dataBase, original.mapObjectId);
     const ContourView c = road->ContourByIndex(0);
     // Held within the stretch, so that a point nearer another part of a looping road cuts this one.
     const double t = std::clamp(FractionalIndexOf(c, aPoint), double(original.firstPoint), double(original.lastPoint));
-    const bool forward = original.position == c.FractionalPoint(original.firstPoint).ToPoint();
+    const Contour geometry = NodeContour(aNode, road.get());
+    const bool forward = RunsAlongContour(aNode, geometry);
     savedSplitNodes.emplace_back(original, aNode);
 
     const OutlinePoint x = c.FractionalPoint(t);
-    const Contour geometry = NodeContour(aNode, road.get());
     unsigned segment = 0xFFFFFFFF;
     geometry.DistanceFromPoint(Point2<double>(aPoint), nullptr, nullptr, nullptr, &segment, nullptr, true);
     if (segment != 0xFFFFFFFF && segment + 1 < geometry.Points())
@@ -304,12 +304,11 @@ void CTurnExpandedRouter::SetArcTurnFlags(uint32_t aArc)
         const Contour contour = NodeContour(ends[i], nullptr);
         if (contour.Points() == 0)
             continue;
-        const OutlinePoint& first = contour.PointVector().front();
-        const bool forward = first.ToPoint() == (*nodes)[ends[i]].position && first.type == PointType::KOnCurve;
         const OutlinePoint* points = contour.PointVector().data();
-        Router::GetArcAngles(points, points + contour.Points(), forward, turnAngleDistanceSquared, angles[i][0], angles[i][1]);
+        Router::GetArcAngles(points, points + contour.Points(), RunsAlongContour(ends[i], contour), turnAngleDistanceSquared, angles[i][0],
+                             angles[i][1]);
         }
-    const double d = std::fabs(NormalizedAngle(double(angles[1][0]) - double(angles[0][1])));
+    const double d = std::fabs(TeNormalizedAngle(double(angles[1][0]) - double(angles[0][1])));
     uint8_t bits = 0;
     if (d >= KTeUTurnAngle)
         bits |= Router::TTurnFlags::KUTurnFlag;
@@ -333,7 +332,7 @@ Contour CTurnExpandedRouter::NodeContour(uint32_t aNode, const MapObject* aObjec
     std::unique_ptr<MapObject> loaded;
     if (!aObject)
         {
-        loaded = LoadRoad(node.dataBase, node.mapObjectId);
+        loaded = LoadTeRoad(node.dataBase, node.mapObjectId);
         aObject = loaded.get();
         }
     if (aObject->Contours() == 0)
@@ -351,6 +350,21 @@ Contour CTurnExpandedRouter::NodeContour(uint32_t aNode, const MapObject* aObjec
         contour.AppendPointEvenIfSame(c.FractionalPoint(f));
         }
     return contour;
+    }
+
+bool CTurnExpandedRouter::RunsAlongContour(uint32_t aNode, const Contour& aGeometry) const
+    {
+    if (aGeometry.Points() == 0)
+        return true;
+    const CRoadNode& node = (*nodes)[aNode];
+    const OutlinePoint& first = aGeometry.PointVector().front();
+    const OutlinePoint& last = aGeometry.PointVector().back();
+    const bool atFirst = first.ToPoint() == node.position && first.type == PointType::KOnCurve;
+    // A loop starts and ends at the same junction: the stored node it is part of tells which way
+    // it runs (its arc handle, kept by split parts, is its index + 1, even indexes running along).
+    if (atFirst && last.ToPoint() == node.position && node.arcHandle != 0)
+        return ((node.arcHandle - 1) & 1) == 0;
+    return atFirst;
     }
 
 void CTurnExpandedRouter::UndoTemporaryChanges()

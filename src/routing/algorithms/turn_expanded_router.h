@@ -147,7 +147,7 @@ class CTurnExpandedRouter: public Router::CRouter
     {
     public:
     /** Whether routes can be calculated yet; while not, the route server refuses table 13 and road objects with KErrorUnimplemented. */
-    static constexpr bool KCanRoute = false;
+    static constexpr bool KCanRoute = true;
     /** Room for the route points and split stretches that searches append after the stored nodes, reserved so that none moves them. */
     static constexpr uint32_t KTemporaryNodeRoom = 10000;
 
@@ -298,6 +298,11 @@ class CTurnExpandedRouter: public Router::CRouter
     void SetArcTurnFlags(uint32_t aArc);
     /** The node's geometry in contour order; aObject, when given, is the node's road. Throws KErrorCorrupt for a route-point node without out-arcs. */
     Contour NodeContour(uint32_t aNode, const MapObject* aObject) const;
+    /**
+    Whether travel along the node follows aGeometry, its NodeContour: it starts at the node's
+    position. Where both ends are there, as on a loop, the stored node's direction decides.
+    */
+    bool RunsAlongContour(uint32_t aNode, const Contour& aGeometry) const;
 
     // The search (turn_expanded_search.cpp).
 

@@ -12,20 +12,20 @@ namespace HalvorineCore {
 
 namespace {
 
-constexpr uint32_t KNoArc = 0xFFFFFFFF;
-constexpr uint64_t KLargestOpenKey = 0xFFFFFFFE;
+constexpr uint32_t KTeNoArc = 0xFFFFFFFF;
+constexpr uint64_t KTeLargestOpenKey = 0xFFFFFFFE;
 // Metres per degree of the estimate's sphere.
-constexpr double KMetresPerDegree = 111319.49079327357;
-constexpr double KRadiansPerDegree = 0.017453292519943295;
+constexpr double KTeMetresPerDegree = 111319.49079327357;
+constexpr double KTeRadiansPerDegree = 0.017453292519943295;
 // The restricted states: restricted roads at the start, unrestricted roads, restricted roads at the end.
 constexpr uint32_t KRestrictedAtEnd = 2;
 
-uint32_t SaturatedSum(uint32_t aA, uint32_t aB)
+uint32_t TeSaturatedSum(uint32_t aA, uint32_t aB)
     {
     return uint32_t(std::min<uint64_t>(uint64_t(aA) + aB, Router::KImpassable));
     }
 
-uint32_t StateOf(const CRoadNodeLabel& aLabel)
+uint32_t RestrictedStateOf(const CRoadNodeLabel& aLabel)
     {
     return (aLabel.flags & CRoadNodeLabel::KRestrictedStateMask) >> CRoadNodeLabel::KRestrictedStateShift;
     }
@@ -34,14 +34,14 @@ uint32_t StateOf(const CRoadNodeLabel& aLabel)
 The state after entering a node: restricted roads may be used from the start until the first
 unrestricted one, and again once the route has left the unrestricted ones, but never between.
 */
-uint32_t NextState(uint32_t aArc, uint32_t aParentState, bool aRestricted)
+uint32_t NextRestrictedState(uint32_t aArc, uint32_t aParentState, bool aRestricted)
     {
-    if (aArc == KNoArc)
+    if (aArc == KTeNoArc)
         return aRestricted ? 0 : 1;
     return aParentState + (((aParentState & 1) == 0) != aRestricted ? 1 : 0);
     }
 
-void SetState(CRoadNodeLabel& aLabel, uint32_t aState)
+void SetRestrictedState(CRoadNodeLabel& aLabel, uint32_t aState)
     {
     aLabel.flags = uint8_t((aLabel.flags & ~CRoadNodeLabel::KRestrictedStateMask) | (aState << CRoadNodeLabel::KRestrictedStateShift));
     }
@@ -78,8 +78,8 @@ void CTurnExpandedRouter::StartRoute(const RoutePointInternal& aStart, const Rou
     const CRoadNode& end = (*nodes)[endNode];
     destinationLongitude = end.longitude;
     destinationLatitude = end.latitude;
-    cosineFactor = std::cos(std::max(std::fabs(double(end.latitude)), std::fabs(double(start.latitude))) * KRadiansPerDegree);
-    OpenNode(labels[startNode], KNoArc, 0, 0);
+    cosineFactor = std::cos(std::max(std::fabs(double(end.latitude)), std::fabs(double(start.latitude))) * KTeRadiansPerDegree);
+    OpenNode(labels[startNode], KTeNoArc, 0, 0);
     }
 
 void CTurnExpandedRouter::OpenNode(CRoadNodeLabel& aLabel, uint32_t aArc, uint32_t aCost, uint32_t aParentState)
@@ -88,18 +88,18 @@ void CTurnExpandedRouter::OpenNode(CRoadNodeLabel& aLabel, uint32_t aArc, uint32
     const double dx = (double(node.longitude) - destinationLongitude) * cosineFactor;
     const double dy = double(node.latitude) - destinationLatitude;
     // A search with no end, the plain search of ranges and matrices, goes by cost alone.
-    const double estimate = endNode == KNoNode ? 0 : double(profileInternal.minWeight) * (std::sqrt(dx * dx + dy * dy) * KMetresPerDegree);
-    if (estimate > double(KLargestOpenKey))
+    const double estimate = endNode == KNoNode ? 0 : double(profileInternal.minWeight) * (std::sqrt(dx * dx + dy * dy) * KTeMetresPerDegree);
+    if (estimate > double(KTeLargestOpenKey))
         return;
     const uint64_t key = aCost + uint64_t(estimate);
-    if (key > KLargestOpenKey)
+    if (key > KTeLargestOpenKey)
         return;
     aLabel.searchNumber = searchNumber;
     aLabel.arc = aArc;
     aLabel.cost = aCost;
     aLabel.key = uint32_t(key);
     aLabel.flags = uint8_t((aLabel.flags & CRoadNodeLabel::KTarget) | CRoadNodeLabel::KReached);
-    SetState(aLabel, NextState(aArc, aParentState, node.restricted));
+    SetRestrictedState(aLabel, NextRestrictedState(aArc, aParentState, node.restricted));
     heap.Push(&aLabel, aLabel.key);
     }
 
@@ -110,7 +110,7 @@ void CTurnExpandedRouter::PromoteNode(CRoadNodeLabel& aLabel, uint32_t aArc, uin
     // The estimate stays what it was.
     aLabel.key = aCost + (aLabel.key - aLabel.cost);
     aLabel.cost = aCost;
-    SetState(aLabel, NextState(aArc, aParentState, node.restricted));
+    SetRestrictedState(aLabel, NextRestrictedState(aArc, aParentState, node.restricted));
     heap.Push(&aLabel, aLabel.key);
     }
 
@@ -149,8 +149,8 @@ bool CTurnExpandedRouter::CalculateRouteStep()
 void CTurnExpandedRouter::ExpandNode(const CRoadNodeLabel& aLabel)
     {
     const CRoadNode& node = (*nodes)[size_t(&aLabel - labels.data())];
-    const uint32_t c = SaturatedSum(aLabel.cost, node.cost);
-    const uint32_t state = StateOf(aLabel);
+    const uint32_t c = TeSaturatedSum(aLabel.cost, node.cost);
+    const uint32_t state = RestrictedStateOf(aLabel);
     for (size_t i = 0; i < node.outArcs.size(); i++)
         {
         const uint32_t a = node.outArcs[i];
@@ -164,7 +164,7 @@ void CTurnExpandedRouter::ExpandNode(const CRoadNodeLabel& aLabel)
         if (state == KRestrictedAtEnd && !(*nodes)[arc.toNode].restricted)
             continue;
         const uint64_t e = uint64_t(c) + arc.cost;
-        if (e > KLargestOpenKey)
+        if (e > KTeLargestOpenKey)
             continue;
         if (!current)
             OpenNode(to, a, uint32_t(e), state);

@@ -7,6 +7,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -160,6 +161,9 @@ are passed over.
 void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
     {
     CTurnExpandedRouter& router = GothenburgRouter().router;
+    // Route points find their stretches by a binary search over the ids.
+    ASSERT_TRUE(std::is_sorted(router.nodes->begin(), router.nodes->end(),
+                               [](const CRoadNode& a, const CRoadNode& b) { return a.mapObjectId < b.mapObjectId; }));
     const std::vector<OsmWay>& ways = OsmNetworkWays();
     const std::shared_ptr<Projection> projection = GothenburgRouter().map->Projection();
     std::mt19937 random(aSeed);
@@ -176,6 +180,7 @@ void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
         return node.outArcs.empty() || (*router.nodes)[router.turnArcs[node.outArcs[0]].toNode].restricted;
         };
     TeDijkstra dijkstra;
+    unsigned unmatched = 0;
     unsigned compared = 0;
     unsigned routed = 0;
     for (unsigned tries = 0; compared < aPairs && tries < aPairs * 10; tries++)
@@ -187,7 +192,10 @@ void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
         uint64_t cost = 0;
         const uint32_t error = ResultOf([&] { router.CalculateRoute(pointOn(a), pointOn(b), false, &cost, nullptr); });
         if (error != KErrorNone && error != KErrorRouteStartAndEndNotConnected)
+            {
+            unmatched++;
             continue;
+            }
         if (restrictedEnd(router.startNode))
             continue;
         // The end's road: where the arcs into the end node come from.
@@ -211,6 +219,8 @@ void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
         }
     EXPECT_EQ(compared, aPairs);
     EXPECT_GT(routed, compared / 2);
+    // Points on paths that cars may not use find no road near enough now and then, not often.
+    EXPECT_LT(unmatched, aPairs / 4);
     }
 
 // A crossroads X with a ring road from its east arm round to its north arm.
@@ -300,6 +310,36 @@ TEST(TurnExpandedSearch, ClearRouteRestoresTheGraph)
     router.ClearRoute();
     EXPECT_EQ(router.searchNumber, search + 3);
     EXPECT_EQ(router.nodes->size(), before.size());
+    }
+
+// A node that cannot be travelled is labelled when reached but leads nowhere; a node whose key,
+// its cost from the start plus the estimate, would reach 0xFFFFFFFF is not even labelled.
+TEST(TurnExpandedSearch, ImpassableNodesAreReachedButNotLeft)
+    {
+    TeRoadMapRouter map(KCrossroads, { { "WX" }, { "XE" }, { "EQ" } });
+    CTurnExpandedRouter& router = *map.router;
+    // Costs stay cached while the profile does not change; X-E (road 2) gives nodes 2 and 3,
+    // E-Q nodes 4 and 5, and neither X-E node is split by a route from W to Q.
+    ASSERT_EQ(map.Route('W', 'Q'), "WXEQ");
+    auto labelled = [&](uint32_t aNode)
+        {
+        const CRoadNodeLabel& label = router.labels[aNode];
+        return label.searchNumber == router.searchNumber && (label.flags & CRoadNodeLabel::KReached) != 0;
+        };
+    const uint32_t stored = (*router.nodes)[2].cost;
+    (*router.nodes)[2].cost = Router::KImpassable;
+    EXPECT_EQ(map.Route('W', 'Q'), std::to_string(KErrorRouteStartAndEndNotConnected));
+    EXPECT_TRUE(labelled(2));
+    EXPECT_FALSE(labelled(4));
+    // Passable, but dear enough that E-Q's key passes the limit though its cost does not.
+    const uint32_t entry = router.labels[2].cost;
+    (*router.nodes)[2].cost = Router::KImpassable - 1 - entry - 3;
+    EXPECT_EQ(map.Route('W', 'Q'), std::to_string(KErrorRouteStartAndEndNotConnected));
+    EXPECT_TRUE(labelled(2));
+    EXPECT_FALSE(labelled(4));
+    (*router.nodes)[2].cost = stored;
+    EXPECT_EQ(map.Route('W', 'Q'), "WXEQ");
+    EXPECT_TRUE(labelled(4));
     }
 
 // A hundred pairs keep CI quick under the sanitizers; the full run compares a thousand.
