@@ -782,25 +782,40 @@ Bytes TurnExpandedContractionHierarchyTable(const MapFileRouteTable& table, cons
         {
         if (table.blocks.size() > 0xFFFF)
             Fail("more than 65535 blocks");
-        PutBigEndian(out, 8 + (table.number == 15 ? table.leading.size() : 0), 4);
+        PutBigEndian(out, 8 + table.headerExtra.size() + (table.number == 15 ? table.leading.size() : 0), 4);
         PutBigEndian(out, table.blocks.size(), 2);
-        PutBigEndian(out, 0, 2);
+        PutBigEndian(out, table.hubLabelFlag, 2);
+        Append(out, table.headerExtra);
         }
     else
+        {
+        if (!table.headerExtra.empty())
+            Fail("a turn-expanded table before version 3 has no header length to pass over extra bytes");
         PutVarint(out, table.blocks.size());
+        }
     if (table.number == 17)
         PutBigEndian(out, 4 + table.leading.size(), 4);
     else if (!countInHeader && !table.leading.empty())
         Fail("table 15 before version 3 has no offset to skip leading bytes");
     Append(out, table.leading);
     const unsigned width = context.width;
-    AppendBlocks(out, table, context, layout, [&](const MapFileRouteBlock& block) { return 2 * width + StringSize(block.profile.size()); },
+    const auto profileSize = [](const MapFileRouteBlock& block)
+        {
+        return block.profileVarint ? VarintSize(block.profile.size()) + block.profile.size() : StringSize(block.profile.size());
+        };
+    AppendBlocks(out, table, context, layout, [&](const MapFileRouteBlock& block) { return 2 * width + profileSize(block); },
                  [&](const MapFileRouteBlock& block, uint64_t layer, uint64_t next)
         {
         Bytes header;
         PutPosition(header, layer, width);
         PutPosition(header, next, width);
-        PutString(header, block.profile);
+        if (block.profileVarint)
+            {
+            PutVarint(header, block.profile.size());
+            Append(header, block.profile);
+            }
+        else
+            PutString(header, block.profile);
         return header;
         });
     return out;

@@ -347,6 +347,8 @@ struct MapFileRouteBlock
     unsigned version = 2;
     /** Tables 11, 14 and 16: false writes the bare 8- or 9-byte header, without version and profile. */
     bool withProfile = true;
+    /** Tables 15 and 17: the profile's length as a varint rather than a map-file string's. */
+    bool profileVarint = false;
     /** Opaque routing data, after the block's header and before the route layer's objects. */
     std::vector<uint8_t> data;
     /** The route layer's objects; its tree's offsets count from the block's position (table 18: the table's). */
@@ -374,6 +376,9 @@ struct MapFileRouteTable
     18 they follow the header, before the block's data.
     */
     std::vector<uint8_t> leading;
+    /** Tables 15 and 17 from version 3 on: the header's last 16 bits, and bytes after them that the header's offset passes over. */
+    uint16_t hubLabelFlag = 0;
+    std::vector<uint8_t> headerExtra;
     /** Table 18: its first word (at least 8 for a valid table) and its second (0 for a valid table). */
     uint32_t compactSize = 12;
     uint32_t compactZero = 0;
