@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "core/result.h"
-#include "navigation/location_match_param.h"
 #include "routing/route_param.h"
 
 namespace HalvorineCore {
