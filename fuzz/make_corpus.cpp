@@ -1121,6 +1121,68 @@ Seeds TechTablesSeeds()
     return seeds;
     }
 
+Seeds TurnExpandedTablesSeeds()
+    {
+    // Route table 13 of a square of two-way roads with a one-way spur, its turns restricted,
+    // against the one-way and plain; with and without the trailing strings, and empty.
+    const uint32_t road = FeatureInfo(FeatureType(10)).Word();
+    const uint32_t oneWay = road | FeatureInfo::KOneWayFlag;
+    const std::vector<uint32_t> types { road, oneWay, oneWay | (1u << 26) };
+    const std::vector<std::pair<Point, Point>> lines { { { 0, 0 }, { 3200, 0 } }, { { 0, 0 }, { 0, 3200 } }, { { 0, 3200 }, { 3200, 3200 } },
+                                                       { { 3200, 3200 }, { 3200, 0 } }, { { 3200, 0 }, { 6400, 0 } } };
+    auto table = [&](bool aStrings, bool aEmpty)
+        {
+        return Written([&](OutputStream& aOut)
+            {
+            const size_t count = aEmpty ? 0 : lines.size() * 2;
+            aOut.WriteUint(uint64_t(0));
+            aOut.WriteUint(uint64_t(count));
+            auto start = [&](size_t aNode) { return aNode % 2 == 0 ? lines[aNode / 2].first : lines[aNode / 2].second; };
+            for (size_t n = 0; n < count; n++)
+                {
+                aOut.WriteInt(start(n).x);
+                aOut.WriteInt(start(n).y);
+                aOut.WriteUint(uint64_t(100));
+                aOut.WriteUint(uint64_t(n / 2 == 4 ? 1 + n % 2 : 0));
+                aOut.WriteUint(uint64_t(n / 2 + 1));
+                aOut.WriteUint(uint64_t(0));
+                aOut.WriteUint(uint64_t(1));
+                std::vector<size_t> targets;
+                for (size_t t = 0; t < count; t++)
+                    if (t != (n ^ 1) && start(t) == start(n ^ 1))
+                        targets.push_back(t);
+                aOut.WriteUint(uint64_t(targets.size()));
+                for (const size_t t: targets)
+                    {
+                    aOut.WriteUint(uint64_t(t == 9 ? 1u << 26 : (n == 2 ? 1u << 29 : 0u)));
+                    aOut.WriteUint(uint64_t(t));
+                    aOut.WriteUint8(uint8_t(t % 3 == 0 ? 0x10 : (n == 2 ? 0x20 : 0)));
+                    }
+                }
+            aOut.WriteUint(uint64_t(aEmpty ? 0 : types.size()));
+            for (size_t i = 0; i < (aEmpty ? 0 : types.size()); i++)
+                Router::TExtendedRoadType(FeatureInfo::FromWord(types[i])).WriteSerialized(aOut, false);
+            aOut.WriteUint(uint64_t(aStrings ? 2 : 0));
+            if (aStrings)
+                {
+                aOut.WriteUtf8StringWithLength(std::string("A1"));
+                aOut.WriteUtf8StringWithLength(std::string("Storgatan"));
+                }
+            });
+        };
+    Seeds seeds;
+    const std::pair<const char*, Bytes> tables[] = { { "square", table(false, false) }, { "square_strings", table(true, false) },
+                                                     { "empty", table(true, true) } };
+    for (const auto& [name, bytes]: tables)
+        {
+        HalvorineTest::MapFileDescription map;
+        map.projection = HalvorineTest::MapFileProjection();
+        map.routeTables.emplace_back(13, bytes);
+        seeds.push_back({ name, HalvorineTest::WriteMapFile(map).bytes });
+        }
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -1157,6 +1219,7 @@ const Target KTargets[] =
     { "text_fuzz", TextSeeds },
     { "text_index_fuzz", TextIndexSeeds },
     { "texture_fuzz", TextureSeeds },
+    { "turn_expanded_tables_fuzz", TurnExpandedTablesSeeds },
     { "view_state_fuzz", ViewStateSeeds },
     };
 

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "core/result.h"
-#include "navigation/location_match_param.h"
 #include "routing/route_param.h"
 
 namespace HalvorineCore {
@@ -164,8 +163,10 @@ std::vector<uint32_t> CTurnExpandedRouter::TimeAndDistanceMatrix(const std::vect
     {
     std::atomic<unsigned long> counter = 0;
     std::vector<uint32_t> result;
-    std::vector<uint32_t> origins;
-    std::vector<uint32_t> destinations;
+    std::vector<uint32_t>& origins = matrixOrigins;
+    std::vector<uint32_t>& destinations = matrixDestinations;
+    origins.clear();
+    destinations.clear();
     std::vector<std::unique_ptr<CTurnExpandedRouter>> copies;
     // Declared after everything its threads use, so that whatever ends the call joins them first.
     TMatrixThreads threads;
@@ -213,7 +214,7 @@ std::vector<uint32_t> CTurnExpandedRouter::TimeAndDistanceMatrix(const std::vect
 
     if (!origins.empty() && !destinations.empty())
         {
-        const uint32_t count = MatrixThreadCount(result.size(), std::thread::hardware_concurrency());
+        const uint32_t count = MatrixThreadCount(result.size(), matrixThreadLimit ? matrixThreadLimit : std::thread::hardware_concurrency());
         const std::vector<std::pair<uint32_t, uint32_t>> rows = MatrixRows(uint32_t(origins.size()), count);
         if (count == 1)
             TimeAndDistanceMatrixHelper(result, origins, destinations, rows[0].first, rows[0].second, counter);

@@ -214,6 +214,11 @@ class CTurnExpandedRouter: public Router::CRouter
     void TimeAndDistanceMatrixHelper(std::vector<uint32_t>& aResult, const std::vector<uint32_t>& aOriginNodes,
                                      const std::vector<uint32_t>& aDestinationNodes, uint32_t aFirstRow, uint32_t aEndRow,
                                      std::atomic<unsigned long>& aCounter);
+    /** The most threads a matrix may take; 0 for the hardware's concurrency. */
+    unsigned matrixThreadLimit = 0;
+    /** The route-point nodes of the last matrix's origins and destinations, KNoNode where a point matched no road; kept until the next matrix. */
+    std::vector<uint32_t> matrixOrigins;
+    std::vector<uint32_t> matrixDestinations;
     /** The threads of a matrix of aValues 32-bit values: one more per 10000 values, at most aHardware (at least 1). */
     static uint32_t MatrixThreadCount(size_t aValues, unsigned aHardware);
     /** The rows [first, end) of each of aThreads threads; the last takes the remainder. */

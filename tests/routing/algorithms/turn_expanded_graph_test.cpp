@@ -16,6 +16,7 @@
 #include "routing/route_profile.h"
 #include "support/result_of.h"
 #include "support/te_network.h"
+#include "support/t13_writer.h"
 #include "support/te_writer.h"
 #include "turn_expanded_test_graph.h"
 
@@ -287,4 +288,55 @@ TEST(TurnExpandedGraph, NodeCostsFollowTheProfile)
     const CTurnArc& turn = router->turnArcs[0];
     EXPECT_EQ(router->TurnArcCostAndTime(turn), turn.turnFlags.CostAndTime(profile));
     EXPECT_EQ(router->TurnArcCost(turn), uint32_t(profile.turnCost));
+    }
+
+// Gothenburg as the independent writer writes table 13, roads as objects of a layer of the map:
+// read, it is the graph described, and written again, the same bytes.
+TEST(TurnExpandedGraph, Table13OfTheIndependentWriterReadsAndWritesBack)
+    {
+    const TeGraph& network = TeOsmNetwork().graph;
+    MapFileDescription description = TeOsmNetworkMap();
+    description.layers.push_back(T13RoadLayer(network, "road/te"));
+    T13Graph graph = T13GraphOfTe(network, 0);
+    graph.strings = { "Avenyn", "E6" };
+    const T13MapFile file = WriteTable13MapFile(description, graph);
+    CType1MapDataBase dataBase(std::make_unique<MemoryInputStream>(file.file.bytes.data(), int64_t(file.file.bytes.size())));
+    CTurnExpandedRouter router(nullptr, { &dataBase }, nullptr, true, nullptr);
+
+    const std::vector<CRoadNode>& nodes = *router.nodes;
+    ASSERT_EQ(nodes.size(), graph.nodes.size());
+    for (size_t n = 0; n < nodes.size(); n++)
+        {
+        const T13Node& node = graph.nodes[n];
+        EXPECT_EQ(nodes[n].position, Point(node.position.x, node.position.y)) << n;
+        EXPECT_EQ(nodes[n].length, node.length) << n;
+        EXPECT_EQ(nodes[n].roadTypeIndex, node.roadType) << n;
+        EXPECT_EQ(nodes[n].mapObjectId, file.table.objectIds[n]) << n;
+        EXPECT_EQ(nodes[n].firstPoint, float(node.firstPoint)) << n;
+        EXPECT_EQ(nodes[n].lastPoint, float(node.lastPoint)) << n;
+        ASSERT_EQ(nodes[n].outArcs.size(), node.arcs.size()) << n;
+        for (size_t i = 0; i < node.arcs.size(); i++)
+            {
+            const CTurnArc& arc = router.turnArcs[nodes[n].outArcs[i]];
+            EXPECT_EQ(arc.toNode, node.arcs[i].target);
+            EXPECT_EQ(arc.flags, node.arcs[i].restriction);
+            EXPECT_EQ(arc.turnFlags.bits, node.arcs[i].flags);
+            }
+        }
+    ASSERT_EQ(router.roadTypes->size(), graph.roadTypes.size());
+    for (size_t i = 0; i < graph.roadTypes.size(); i++)
+        EXPECT_EQ((*router.roadTypes)[i].routeInfo.Word(), graph.roadTypes[i].featureInfo) << i;
+
+    // The writer here writes no strings; without them, the bytes are the independent writer's.
+    graph.strings.clear();
+    const T13MapFile plain = WriteTable13MapFile(description, graph);
+    const std::vector<uint8_t> expected(plain.file.bytes.begin() + int64_t(plain.table.position),
+                                        plain.file.bytes.begin() + int64_t(plain.table.position + plain.table.size));
+    EXPECT_EQ(WrittenTable(router, 13), expected);
+    // The object read for a node is the road it was written for.
+    const std::unique_ptr<MapObject> road = dataBase.LoadObjectById(nodes[6].mapObjectId);
+    ASSERT_TRUE(road);
+    const OutlinePoint first = road->ContourByIndex(0).Point(0);
+    EXPECT_EQ(first.x, network.roads[3].points.front().x);
+    EXPECT_EQ(first.y, network.roads[3].points.front().y);
     }
