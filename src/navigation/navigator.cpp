@@ -12,15 +12,12 @@
 #include "routing/routable_set.h"
 #include "routing/route.h"
 #include "routing/route_server.h"
-#include "routing/turn_instructions.h"
 
 namespace HalvorineCore {
 
 namespace {
 
 constexpr double KDegreesPerRadian = 57.29577951308232;
-/** The re-routing phrase of the instruction tables. */
-constexpr int KReRoutingPhrase = 38;
 
 /** A compass heading brought into [0, 360). */
 double CompassHeading(double aHeading)
@@ -49,13 +46,6 @@ CNavigator::~CNavigator()
     m_routeServer.reset();
     }
 
-template<class F> void CNavigator::Report(F&& aReport)
-    {
-    std::lock_guard lock(m_reportMutex);
-    if (m_observer)
-        aReport(*m_observer);
-    }
-
 void CNavigator::SetObserver(MNavigatorObserver* aObserver)
     {
     std::lock_guard lock(m_reportMutex);
@@ -65,9 +55,22 @@ void CNavigator::SetObserver(MNavigatorObserver* aObserver)
 
 void CNavigator::Stop()
     {
-    std::lock_guard lock(m_reportMutex);
-    m_observer = nullptr;
-    m_stopped = true;
+        {
+        std::lock_guard lock(m_reportMutex);
+        if (m_stopped)
+            return;
+        m_observer = nullptr;
+        m_stopped = true;
+        }
+        {
+        std::lock_guard lock(m_reRouteMutex);
+        m_reRouteSerial++;
+        m_reRouteDone = false;
+        m_reRouteResult.reset();
+        }
+    // A parked navigator's worker has no one to route for. Without the report lock, since the
+    // cancelled callbacks run here.
+    m_routeServer->CancelQueuedRequests();
     }
 
 bool CNavigator::Stopped() const
@@ -234,8 +237,8 @@ void CNavigator::StartReRouting()
     SetState(NavigationState::KReRouting);
     if (!m_reRoutingAnnounced)
         {
-        m_voiceInstruction = String(Router::TurnInstructions(m_locale.c_str())[KReRoutingPhrase]);
-        m_voiceInstruction.SetSentenceCase();
+        m_voiceInstruction = NavigatorTurn().CreateInstructions(m_map->Engine(), m_route->Profile(), m_locale.c_str(), m_metricUnits,
+                                                                false, nullptr, NavigationState::KReRouting, nullptr, 0, 0);
         m_reRoutingAnnounced = true;
         }
 
@@ -260,11 +263,27 @@ void CNavigator::StartReRouting()
             }
         }
 
-    SetNewRoute(KErrorNone, nullptr, false);
-    // The navigator outlives its route server's worker (the destructor stops the server first).
-    m_routeServer->CreateRouteAsync(m_reRouteParam, [this](Result aResult, std::unique_ptr<HalvorineCore::Route> aRoute)
+    uint64_t serial = 0;
         {
-        SetNewRoute(aResult, std::shared_ptr<HalvorineCore::Route>(std::move(aRoute)), true);
+        std::lock_guard lock(m_reRouteMutex);
+        serial = ++m_reRouteSerial;
+        m_reRouteResultCode = KErrorNone;
+        m_reRouteResult.reset();
+        m_reRouteDone = false;
+        }
+    // The navigator outlives its route server's worker (the destructor stops the server first).
+    m_routeServer->CreateRouteAsync(m_reRouteParam, [this, serial](Result aResult, std::unique_ptr<HalvorineCore::Route> aRoute)
+        {
+        std::shared_ptr<HalvorineCore::Route> route(std::move(aRoute));
+            {
+            std::lock_guard lock(m_reRouteMutex);
+            // Overtaken by a later re-route, or the navigator stopped: the result is for no one.
+            if (serial != m_reRouteSerial)
+                return;
+            m_reRouteResultCode = aResult;
+            m_reRouteResult = std::move(route);
+            m_reRouteDone = true;
+            }
         Report([](MNavigatorObserver& aObserver) { aObserver.OnRouteAsync(); });
         }, false, false);
     }
@@ -387,6 +406,53 @@ bool CNavigator::CourseOnMap(Point& aVector, double& aAngle) const
 std::shared_ptr<const NearbyObjectList> CNavigator::NearbyObjects() const
     {
     return m_nearbyObjectManager->Objects();
+    }
+
+// Warnings of objects near the position.
+
+bool CNavigator::UpdateNearbyObjects()
+    {
+    return m_positionKnown && m_nearbyObjectManager->Update(m_lastFixMapPoint, m_route->Profile().vehicleType);
+    }
+
+uint32_t CNavigator::SetNearbyObjectWarning(uint32_t aId, const String& aLayers, const String& aCondition, double aMaxDistance,
+                                            uint32_t aMaxCount, bool& aChanged)
+    {
+    aChanged = false;
+    if (aLayers.Length() == 0)
+        return 0;
+    CNearbyObjectWarning warning;
+    warning.layers = aLayers;
+    warning.condition = aCondition;
+    warning.maxDistance = aMaxDistance;
+    warning.maxCount = aMaxCount;
+    const uint32_t id = m_nearbyObjectManager->SetWarning(aId, warning);
+    if (id != 0)
+        aChanged = UpdateNearbyObjects();
+    return id;
+    }
+
+uint32_t CNavigator::SetVehicleTypeWarning(double aMaxDistance, uint32_t aMaxCount, bool& aChanged)
+    {
+    aChanged = false;
+    const uint32_t id = m_nearbyObjectManager->SetVehicleTypeWarning(aMaxDistance, aMaxCount);
+    if (id != 0)
+        aChanged = UpdateNearbyObjects();
+    return id;
+    }
+
+bool CNavigator::DeleteNearbyObjectWarning(uint32_t aId, bool& aChanged)
+    {
+    aChanged = false;
+    if (!m_nearbyObjectManager->DeleteWarning(aId))
+        return false;
+    aChanged = UpdateNearbyObjects();
+    return true;
+    }
+
+bool CNavigator::ClearNearbyObjectWarnings()
+    {
+    return m_nearbyObjectManager->Clear();
     }
 
 // The route server's services.

@@ -120,8 +120,8 @@ class CNavigator
     */
     void SetObserver(MNavigatorObserver* aObserver);
     /**
-    Cuts the navigator off from its owner for good: waits for a report under way to end and drops
-    the observer. A report that stops its own navigator (for instance by destroying the
+    Cuts the navigator off from its owner for good: waits for a report under way to end, drops
+    the observer, and cancels the re-route under way and the requests still queued. A report that stops its own navigator (for instance by destroying the
     observer's owner) drops the observer without waiting for itself. The route server's worker
     goes on: a stopped navigator is parked, and may be stopped from a callback on that very
     worker, which could not join itself. Doing it again does nothing.
@@ -209,6 +209,18 @@ class CNavigator
     */
     void ResetRoutingState();
 
+    // Following the position.
+
+    /**
+    Takes one position fix: stores it unless it is within the minimum fix distance of the last
+    one, gives it the time, speed and course it lacks (and, with aAllowEstimate, a position
+    estimated along the route from the last one), finds the nearby objects, follows it along the
+    route, moves the state, and reports the turns ahead and every change of state. aFixStored:
+    the fix (or its estimate) is the new last fix; aPositionEstimated: an estimate was tried;
+    aNearbyChanged: the nearby objects changed. Failures are thrown; what was stored stays so.
+    */
+    void Navigate(const NavigationData& aFix, bool aAllowEstimate, bool& aFixStored, bool& aPositionEstimated, bool& aNearbyChanged);
+
     // Re-routing: a new route from the position through the route points not yet reached.
 
     /**
@@ -251,6 +263,22 @@ class CNavigator
     /** The objects found near the position at the last fix; never changed once handed out. */
     std::shared_ptr<const NearbyObjectList> NearbyObjects() const;
 
+    // Warnings of objects near the position.
+
+    /**
+    Warns of the objects of the layers that meet the condition within aMaxDistance metres, at
+    most aMaxCount (0: 32) per database; aId 0 chooses a free id. Empty layers store nothing and
+    give 0. aChanged: the nearby objects changed, when a position is known. Returns the id.
+    */
+    uint32_t SetNearbyObjectWarning(uint32_t aId, const String& aLayers, const String& aCondition, double aMaxDistance, uint32_t aMaxCount,
+                                    bool& aChanged);
+    /** Warns of roads ahead that the route profile's vehicle may not use; see CNearbyObjectManager. */
+    uint32_t SetVehicleTypeWarning(double aMaxDistance, uint32_t aMaxCount, bool& aChanged);
+    /** False when there is no such warning. */
+    bool DeleteNearbyObjectWarning(uint32_t aId, bool& aChanged);
+    /** Drops the warnings and the objects found, without a new search; whether there were objects. */
+    bool ClearNearbyObjectWarnings();
+
     // The route server's services, with the route request's profile where they take one.
 
     void AddSpeedLimit(uint64_t aId, const MPath& aPolygon, double aSpeed, uint32_t aVehicleTypes);
@@ -283,6 +311,16 @@ class CNavigator
     template<class F> void Report(F&& aReport);
     /** Sets the state, reporting it when it changes. */
     void SetState(NavigationState aState);
+    /** The route in use has segments and following is enabled. */
+    bool Navigating() const;
+    /** The fix's own values, its position also on the map, and the time now for a fix without one. */
+    void TakeFix(const NavigationData& aFix, NavigationData& aWork, Point& aMapPoint) const;
+    /** Moves an unplaced fix along the route from the last one at the speed known; whether it was placed. */
+    bool EstimatePosition(NavigationData& aWork, Point& aMapPoint, double aElapsed) const;
+    /** Reports the turns ahead of the place on the route and moves the state and the voice instruction. */
+    void ReportTurns();
+    /** Searches again for the nearby objects when a position is known; whether they changed. */
+    bool UpdateNearbyObjects();
     /** Forgets the fix, the section, the place on the route, the last on-route time and the nearby objects. */
     void ForgetPosition();
     /**
@@ -292,6 +330,8 @@ class CNavigator
     bool CourseOnMap(Point& aVector, double& aAngle) const;
 
     std::shared_ptr<CMap> m_map;
+    /** Key of the last turn that gave a voice instruction: the turn's index times 4 plus its distance level; -1 for none. */
+    int32_t m_lastTurnKey = -1;
     /** Recursive, so that a report may set the observer or stop the navigator. */
     mutable std::recursive_mutex m_reportMutex;
     MNavigatorObserver* m_observer = nullptr;
@@ -314,15 +354,30 @@ class CNavigator
     NavigatorParam m_param;
     std::string m_locale;
     bool m_metricUnits = true;
-    /** Guards the re-route slot, which the route server's worker fills. */
-    std::mutex m_reRouteMutex;
+    /**
+    Guards the re-route slot, which the route server's worker fills. Recursive, so that an
+    observer called while a re-route is taken over may stop the navigator.
+    */
+    std::recursive_mutex m_reRouteMutex;
     std::shared_ptr<HalvorineCore::Route> m_reRouteResult;
     Result m_reRouteResultCode = KErrorNone;
     bool m_reRouteDone = false;
+    /**
+    Counts the re-routes started; a result is stored only by the callback of the latest, so that
+    one overtaken by a new re-route or by stopping is never taken over.
+    */
+    uint64_t m_reRouteSerial = 0;
     RouteParam m_reRouteParam;
     String m_voiceInstruction;
     /** The re-routing text is in the voice instruction and nothing has replaced it since. */
     bool m_reRoutingAnnounced = false;
     };
+
+template<class F> void CNavigator::Report(F&& aReport)
+    {
+    std::lock_guard lock(m_reportMutex);
+    if (m_observer)
+        aReport(*m_observer);
+    }
 
 } // namespace HalvorineCore

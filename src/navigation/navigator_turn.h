@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/string.h"
 #include "geometry/point.h"
@@ -10,6 +11,9 @@
 #include "routing/route.h"
 
 namespace HalvorineCore {
+
+class CEngine;
+class RouteProfile;
 
 /** The navigator's state. */
 enum class NavigationState: int32_t
@@ -44,6 +48,32 @@ class NavigatorTurn: public Turn
 
     /** Makes the turn equal to a new one. */
     void Clear() { *this = NavigatorTurn(); }
+
+    /**
+    Whether aNext, the turn that follows this one, is close enough and alike enough to be told
+    as part of it: a roundabout with its exit, a turn just past a junction where going ahead
+    left no choice to that side, or anything after a junction where the road simply goes on.
+    */
+    bool CanMerge(const NavigatorTurn& aNext, const RouteProfile& aProfile) const;
+    /** Folds aNext into this turn: one junction as the traveller meets it, with aNext's road beyond. */
+    void Merge(const NavigatorTurn& aNext, const RouteProfile& aProfile);
+    /** Merge when CanMerge allows; whether it merged. */
+    bool MergeIfPossible(const NavigatorTurn& aNext, const RouteProfile& aProfile);
+
+    /**
+    The instruction for the turn in the navigation state, in the locale's language: a sentence
+    about the turn, the road to follow to it when it is far, the departure, the arrival, turning
+    round or re-routing, and nothing without a route or a position. aDistanceLevel, when given,
+    receives how near the turn is: 0 far, 1 middle, 2 near. aContinuation, a turn just after this
+    one, is added with "then"; a positive distance and time to the destination follow on a line
+    of their own in brackets.
+    */
+    String CreateInstructions(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, const char* aLocale, bool aMetricUnits,
+                              bool aAbbreviatedUnits, int* aDistanceLevel, NavigationState aState,
+                              const NavigatorTurn* aContinuation, double aDistanceToDestination, double aTimeToDestination) const;
+    /** Sets instructions to CreateInstructions without a continuation or the destination. */
+    void SetInstructions(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, const char* aLocale, bool aMetricUnits,
+                         bool aAbbreviatedUnits, int* aDistanceLevel, NavigationState aState);
 
     double distance = 0;
     double time = 0;

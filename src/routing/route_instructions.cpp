@@ -105,11 +105,8 @@ String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, b
             {
             const int64_t seconds = int64_t(std::floor(runningTime + 0.5));
             text.Append(fmt::format("\n[{:02d}:{:02d}:{:02d}] ", seconds / 3600, seconds / 60 % 60, seconds % 60));
-            String sentence = line.Text();
-            if (sentence.Data()[sentence.Length() - 1] != '.')
-                sentence.Append(String("."));
-            sentence.SetSentenceCase();
-            text.Append(sentence.CreateUtf8String());
+            line.EndSentence();
+            text.Append(line.Text().CreateUtf8String());
             if (turn.distance > 0)
                 {
                 text.Append(" (");

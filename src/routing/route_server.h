@@ -98,6 +98,11 @@ class RouteServer
     void CreateRouteAsync(const RouteParam& aParam, RouteCallback aCallback, bool aOverride, bool aReplaceable);
     /** Has the worker make the router, unless there is one. */
     void LoadRouteData();
+    /**
+    Cancels the requests still queued, as stopping does: their callbacks get KErrorCancel, on the
+    calling thread. A request being run goes on.
+    */
+    void CancelQueuedRequests() { CancelQueuedTasks(); }
 
     /**
     The geometry of the legs between the request's points, appended to aGeometry (and their arcs to

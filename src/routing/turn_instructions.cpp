@@ -756,6 +756,13 @@ void CTurnInstructionBuilder::Append(const std::string& aText)
     m_text.Append(String(aText));
     }
 
+void CTurnInstructionBuilder::EndSentence()
+    {
+    if (m_text.Length() != 0 && m_text.Data()[m_text.Length() - 1] != '.')
+        AppendAscii(".");
+    m_text.SetSentenceCase();
+    }
+
 void CTurnInstructionBuilder::AppendPhrase(int aSlot)
     {
     AppendAscii(m_phrases[aSlot]);

@@ -70,6 +70,8 @@ class CTurnInstructionBuilder
     void AppendTurnInstruction(const NavigatorTurn& aTurn);
     /** Appends UTF-8 text. */
     void Append(const std::string& aText);
+    /** Ends the text built so far as a sentence: a full stop unless it has one, and a capital first letter. */
+    void EndSentence();
 
     /** The text built so far. */
     const String& Text() const { return m_text; }

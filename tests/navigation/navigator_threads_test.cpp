@@ -2,12 +2,15 @@
 // asynchronous routes and re-routes and reports them.
 #include "navigation/navigator.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "navigation/navigator_drive_support.h"
 #include "navigation/navigator_test_support.h"
 #include "routing/leg_router.h"
 #include "support/result_of.h"
@@ -132,4 +135,95 @@ TEST(NavigatorThreads, AsynchronousRoutesComeInOrderAndOverridingSparesReRoutes)
     navigator->EndReRoutingIfReRouteDone();
     ASSERT_NE(navigator->Route(), nullptr);
     EXPECT_EQ(navigator->Route()->Distance(), first.distance);
+    }
+
+// A re-route overtaken by a newer one before its result came is never taken over: the route
+// taken over is always the one the latest request asked for.
+TEST(NavigatorThreads, AnOvertakenReRouteIsNotTakenOver)
+    {
+    std::unique_ptr<CNavigator> navigator = GothenburgNavigator();
+    RecordingObserver observer;
+    navigator->SetObserver(&observer);
+    const std::shared_ptr<CMap> map = GothenburgView();
+    const RoutePointInternal start = RoutePointAt(*map, Gothenburg::KAvenyn);
+    const RoutePointInternal first = RoutePointAt(*map, Gothenburg::KJarntorget);
+    const RoutePointInternal second = RoutePointAt(*map, Gothenburg::KGyllenkrooksgatan);
+    // The worker waits in a callback of the caller's while both re-routes are queued.
+    Gate gate;
+    Delivery blocker;
+    RouteParam param;
+    param.routePoints = { start, first };
+    navigator->CreateRouteAsync(param, blocker.Callback(&gate), false);
+    gate.AwaitWaiting(1);
+    navigator->StartDeferred({ start, first });
+    navigator->StartDeferred({ start, second });
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { const auto log = observer.Log(); return std::count(log.begin(), log.end(), "async") >= 1; }));
+    navigator->EndReRoutingIfReRouteDone();
+    ASSERT_NE(navigator->Route(), nullptr);
+    EXPECT_EQ(navigator->RouteRequest().routePoints.back().point, second.point);
+    const Point end = navigator->Route()->RoutePoints().back();
+    EXPECT_LT(std::hypot(double(end.x - second.point.x), double(end.y - second.point.y)), 32 * 100);
+    const auto log = observer.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "async"), 1);
+    }
+
+// A parked navigator routes for no one: the re-route queued is cancelled, nothing is taken over,
+// and its owner hears nothing more.
+TEST(NavigatorThreads, StoppingCancelsTheQueuedReRoute)
+    {
+    std::unique_ptr<CNavigator> navigator = GothenburgNavigator();
+    RecordingObserver observer;
+    navigator->SetObserver(&observer);
+    const std::shared_ptr<CMap> map = GothenburgView();
+    RouteParam param;
+    param.routePoints = { RoutePointAt(*map, Gothenburg::KAvenyn), RoutePointAt(*map, Gothenburg::KJarntorget) };
+    Gate gate;
+    Delivery blocker;
+    Delivery after;
+    navigator->CreateRouteAsync(param, blocker.Callback(&gate), false);
+    gate.AwaitWaiting(1);
+    navigator->StartDeferred(param.routePoints);
+    navigator->Stop();
+    observer.Take();
+    navigator->CreateRouteAsync(param, after.Callback(), false);
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return after.Done(); }));
+    navigator->EndReRoutingIfReRouteDone();
+    EXPECT_EQ(navigator->State(), NavigationState::KReRouting);
+    EXPECT_EQ(navigator->Route(), nullptr);
+    EXPECT_TRUE(observer.Log().empty());
+    }
+
+// Fixes on the caller's thread while re-routes are made on the worker, taken over as they come,
+// and the navigator destroyed with one still under way.
+TEST(NavigatorThreads, FixesGoOnWhileTheWorkerReRoutes)
+    {
+    Drive drive;
+    drive.Start({ Gothenburg::KAvenyn, Gothenburg::KJarntorget });
+    ASSERT_NE(drive.route, nullptr);
+    int reRoutes = 0;
+    double time = 100;
+    for (int i = 0; i < 60; i++)
+        {
+        // Every tenth fix strays 60 m off the route, and with no time tolerance re-routes at once.
+        NavigatorParam param;
+        param.routeTimeTolerance = 0;
+        drive.navigator->SetParam(param);
+        const bool astray = i % 10 == 9;
+        try
+            {
+            drive.Feed(drive.Fix(time += 1, 50 + i * 10, astray ? 60 : 0));
+            }
+        catch (Result)
+            {
+            // A re-route that failed; the next fix off the route starts another.
+            }
+        if (drive.navigator->State() == NavigationState::KReRouting && astray)
+            reRoutes++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    EXPECT_GT(reRoutes, 0);
+    drive.Feed(drive.Fix(time + 1, 200, 80));
+    drive.navigator.reset();
     }
