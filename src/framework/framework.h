@@ -430,6 +430,32 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
                 double aTime) override;
     void OnState(HalvorineCore::NavigationState aState) override;
 
+    // Warnings of objects near the vehicle (framework_navigation_warnings.cpp): what the navigator
+    // finds at each fix is shown in the in-memory map's layer "nearby".
+
+    /**
+    Warns of the objects of the layers (as FindInLayers takes them) that meet the condition within
+    aMaxDistance metres of the vehicle, at most aMaxObjectCount (0: 32) of each map; aId 0 asks
+    for a new id. Returns the id, 0 for empty layers; 0 with the failure in aResult when the
+    warning could not be set, the id with it when only the objects could not be shown.
+    */
+    uint32_t SetNearbyObjectWarning(Result& aResult, uint32_t aId, const String& aLayers, const String& aCondition, double aMaxDistance,
+                                    uint32_t aMaxObjectCount);
+    /** Warns of roads near the vehicle that the route profile's vehicle may not use by its weight, size or load. */
+    uint32_t SetVehicleTypeWarning(Result& aResult, double aMaxDistance, uint32_t aMaxObjectCount);
+    /** Whether there was such a warning. */
+    bool DeleteNearbyObjectWarning(uint32_t aId);
+    /** Removes every warning; whether objects had been found, which are gone now. */
+    bool ClearNearbyObjectWarnings();
+    /** Copies of the objects found at the last fix; an object that cannot be copied is left out. */
+    std::vector<std::unique_ptr<MapObject>> CopyNearbyObjects();
+    /**
+    Shows the objects found in the layer "nearby" in place of those shown before: points as discs
+    8 m about them, lines as bands 4 m about them, others as they are, with "_warning" 1 for the
+    vehicle-type warning's and 0 for the others, at level 6. A failure is thrown.
+    */
+    void AddNearbyObjectsToMap();
+
     // The nearest road (framework_nearest_road.cpp).
 
     /**
@@ -1100,6 +1126,8 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     HalvorineCore::FollowMode m_follow_mode = KFollowPosition | KFollowHeading | KFollowSpeed;
     /** The scale denominators of the speed-dependent zoom, in order. */
     double m_follow_scales[4] = { 2000, 2000, 8000, 1000000 };
+    /** The objects shown in the layer "nearby". */
+    std::vector<uint64_t> m_nearby_object_ids;
     };
 
 /**

@@ -92,6 +92,57 @@ void Framework::ClearTurns()
     m_continuation_turn.Clear();
     }
 
+// Following fixes.
+
+Result Framework::Navigate(const NavigationData& aFix)
+    {
+    return Outcome([&]
+        {
+        CreateNavigator();
+        bool stored = false;
+        bool estimated = false;
+        bool nearbyChanged = false;
+        m_navigator->Navigate(aFix, true, stored, estimated, nearbyChanged);
+        if (!stored)
+            return;
+
+        double heading = 0;
+        double speed = 0;
+        Point vector;
+        Point position;
+        // The view glides to the vehicle; the caller's setting comes back whatever happens.
+        const bool animate = SetAnimateTransitions(true);
+        try
+            {
+            position = m_navigator->GetMapPos(heading, speed, &vector);
+            if (m_follow_mode & KFollowSpeed)
+                m_map->SetScale(ScaleForSpeed(speed));
+            // A fix without a course leaves the view turned as it was.
+            if ((m_follow_mode & KFollowHeading) && vector != Point())
+                m_map->SetRotationDegrees(heading);
+            if (m_follow_mode & KFollowPosition)
+                m_map->SetViewCenter(Point2<double>(position.x, position.y), CoordType::KMap, m_vehicle_pos_offset, false, PerspectiveGc());
+            // Following the route, re-routing or past that: the route is shown split at the vehicle.
+            if (m_navigation_state == HalvorineCore::NavigationState::KOnRoute ||
+                int32_t(m_navigation_state) > int32_t(HalvorineCore::NavigationState::KOffRoute))
+                InsertRouteObjects(&position);
+            ClearMapDrawn();
+            EnforcePanAndZoomLimits();
+            ViewChanged();
+            NoticeChanged();
+            }
+        catch (...)
+            {
+            SetAnimateTransitions(animate);
+            throw;
+            }
+        SetAnimateTransitions(animate);
+        SetRoutePositionAndVector(position, vector);
+        if (nearbyChanged)
+            AddNearbyObjectsToMap();
+        });
+    }
+
 // Parameters.
 
 void Framework::SetNavigatorParam(const HalvorineCore::NavigatorParam& aParam)
