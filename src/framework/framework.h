@@ -61,6 +61,7 @@ class MLabelHandler;
 class MapObject;
 class MapObjectGroup;
 class MapTransform;
+class NearestRoadInfo;
 class NoticePosition;
 class PerspectiveParam;
 class PositionedBitmap;
@@ -79,6 +80,9 @@ enum class NoticeAnchor: uint32_t;
 enum class RouterType: int32_t;
 enum class TLegendType: int32_t;
 enum class WritableMapType;
+
+/** How the view follows the vehicle while navigating: a set of Framework::KFollow... bits. */
+using FollowMode = uint32_t;
 
 /**
 The framework: the one object through which an application loads maps, style sheets and fonts,
@@ -286,6 +290,185 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     bool MutuallyAccessible(Result& aResult, const std::vector<Point2<double>>& aPoints, CoordType aType, std::vector<uint32_t>* aGroups);
     /** What the last route or matrix made synchronously cost. */
     HalvorineCore::RouteCreationData RouteCreationData() const { return m_route_creation_data; }
+
+    // The route on the map (framework_route_display.cpp): the route in use, its route points, the
+    // vehicle and route choices are objects of the in-memory map in layers "route" and "route/...",
+    // drawn as the style sheet says. Positions in map coordinates.
+
+    /**
+    Deletes every route object, then with aDisplay shows the navigator's route (none without one):
+    its start, end and waypoints, and the route as a line and a band about it.
+    */
+    Result DisplayRoute(bool aDisplay);
+    /** Shows a route made on the navigator's worker since the last display; 0 and nothing done when there is none. */
+    Result DisplayNewRoute();
+    /** Deletes every object of the layers "route" and "route/..."; a failure is thrown. */
+    void DeleteRouteObjects();
+    /**
+    Shows the route split at the point of it nearest aPosition into the part travelled and the
+    part ahead (the whole route ahead without a position), each as a line and a band, replacing
+    the objects shown before. Nothing without a route. A failure is thrown.
+    */
+    void InsertRouteObjects(const Point* aPosition);
+    /**
+    Inserts the path as a line and a band 10 m about it with the route attributes ("_route:time",
+    "_route:distance", "_route:profile_number", "_route:profile_name", "_route:shortest",
+    "_route:travelled"), replacing the objects with the ids given (0: new ones); the ids come
+    back. A failure is thrown.
+    */
+    void InsertRouteObject(const MPath& aPath, const MString& aLayer, const HalvorineCore::RouteProfile& aProfile, int aNumber, double aTime,
+                           double aDistance, bool aTravelled, uint64_t& aLineId, uint64_t& aEnvelopeId);
+    /**
+    Forgets the route in use and shows the routes as choices, numbered by their index. 15 for a
+    null route, those before it staying shown.
+    */
+    Result DisplayRouteChoices(const std::vector<std::shared_ptr<HalvorineCore::Route>>& aRoutes);
+    /**
+    Shows the vehicle at the position and its direction as a line along the vector; a vector of
+    (0, 0) keeps the direction shown before. A failure is thrown.
+    */
+    void SetRoutePositionAndVector(const Point& aPosition, const Point& aVector);
+    /**
+    Follows the route from now on: it becomes the navigator's route, its profile the current one,
+    and it is shown; navigation is enabled. 15 for null or a route without segments,
+    KErrorRouteOutsideMap, changing nothing, for one that leaves the loaded maps.
+    */
+    Result UseRoute(std::shared_ptr<HalvorineCore::Route> aRoute);
+    /** UseRoute of the route of route XML or GPX, given as the document (starting with "<") or a file name. */
+    Result ReadRouteFromXml(const String& aText);
+    /** Writes the route as route XML (type 7) or GPX (type 8); 7 for any other type, before the file is touched. */
+    Result WriteRouteAsXml(const HalvorineCore::Route& aRoute, const String& aFileName, FileType aType) const;
+    /** The same into aText (UTF-8), which is empty on a failure. */
+    Result WriteRouteAsXmlString(const HalvorineCore::Route& aRoute, std::string& aText, FileType aType) const;
+    /** Routes again through the route points in reverse order and shows the route; KErrorNoRoute without a navigator. */
+    Result ReverseRoute();
+    /** Forgets the route and its points and removes the route objects. */
+    Result DeleteRoute();
+
+    // Navigation (framework_navigation.cpp): the navigator follows the fixes given along the route
+    // in use; the framework keeps copies of its turns and state, shows the route and the vehicle,
+    // keeps the view on the vehicle and passes every report on to its own observers.
+
+    /** The bits of FollowMode: what the view does at each fix. */
+    static constexpr HalvorineCore::FollowMode KFollowPosition = 1;
+    static constexpr HalvorineCore::FollowMode KFollowHeading = 2;
+    static constexpr HalvorineCore::FollowMode KFollowSpeed = 4;
+
+    /**
+    Follows a new route through the points, made at once and shown; the turns are cleared and
+    navigation enabled first, whatever comes of it.
+    */
+    Result StartNavigation(const RouteCoordSet& aPoints);
+    /** The same through points with the framework's matching values and no headings. */
+    Result StartNavigation(const CoordSet& aPoints, CoordType aType);
+    /** The same from a start to an end, each in its own coordinate type. */
+    Result StartNavigation(double aStartX, double aStartY, CoordType aStartType, double aEndX, double aEndY, CoordType aEndType);
+    /**
+    As StartNavigation, but the route is made on the navigator's worker, from the position when
+    one is known; a later Navigate takes it into use and shows it.
+    */
+    Result StartNavigationDeferred(const RouteCoordSet& aPoints);
+    /** Whether fixes are followed along the route; returns the previous setting. Disabling sets the state to no route. */
+    bool EnableNavigation(bool aEnable);
+    bool NavigationEnabled() const { return m_navigator_param.navigationEnabled; }
+    /** Makes the three turns kept empty. */
+    void ClearTurns();
+    /** The navigator's parameters, which every navigator of this framework gets. */
+    void SetNavigatorParam(const HalvorineCore::NavigatorParam& aParam);
+    HalvorineCore::NavigatorParam NavigatorParam() const { return m_navigator_param; }
+    void SetNavigationMinimumFixDistance(int aMetres);
+    void SetNavigationDistanceOffRouteTolerance(int aMetres);
+    void SetNavigationTimeOffRouteTolerance(int aSeconds);
+    /** How route points and the nearest road are matched where they do not say; stored as given, 0 meaning the default. */
+    void SetLocationMatchParam(const HalvorineCore::LocationMatchParam& aParam) { m_location_match_param = aParam; }
+    HalvorineCore::LocationMatchParam LocationMatchParam() const { return m_location_match_param; }
+    /**
+    What the view does at each fix (bits KFollowPosition, KFollowHeading, KFollowSpeed), applied at
+    once to the last position: KErrorNotFound, the mode kept, when the navigator has none yet.
+    */
+    Result SetFollowMode(HalvorineCore::FollowMode aMode);
+    HalvorineCore::FollowMode FollowMode() const { return m_follow_mode; }
+    /**
+    The scale denominators of the speed-dependent zoom: the least, the one at 20 km/h, the one at
+    80 km/h and the greatest. 15, changing nothing, unless they are in order, from 100 to 1e9.
+    */
+    Result SetFollowScale(double aScale1, double aScale2, double aScale3, double aScale4);
+    /** The scale denominator for the speed in km/h: from the second scale at 20 km/h to the third at 80 km/h, in whole thousands, held within the first and last. */
+    double ScaleForSpeed(double aSpeed) const;
+    /** Where the vehicle sits, as fractions of the view's width and height from its centre; ignored outside -0.5 ... 0.5. */
+    void SetVehiclePosOffset(double aX, double aY);
+    /**
+    Follows the fix: once the navigator stores it, the view follows the vehicle as the follow
+    mode says, the route is shown split at the vehicle, the vehicle shown, the nearby objects
+    renewed and the observers told of the view and the notices.
+    */
+    Result Navigate(const NavigationData& aFix);
+    /** The last position in the coordinate type: KErrorNotNavigating without a navigator, KErrorNotFound before the first fix. */
+    Result GetNavigationPosition(Point2<double>& aPosition, CoordType aType);
+    /** The last fix, and the heading on the map in degrees; KErrorNotNavigating, both zeroed, without a navigator. */
+    Result GetNavigationData(NavigationData& aData, double& aHeading) const;
+    /** Copies of the turns of the last report. */
+    const NavigatorTurn& FirstTurn() const { return m_first_turn; }
+    const NavigatorTurn& SecondTurn() const { return m_second_turn; }
+    const NavigatorTurn& ContinuationTurn() const { return m_continuation_turn; }
+    /** The state of the last report. */
+    HalvorineCore::NavigationState NavigationState() const { return m_navigation_state; }
+    /** The instruction to speak that the last fix gave; empty when it gave none. */
+    String VoiceInstruction() const;
+    /** Metres and seconds to the end of the route; 0 without one. */
+    double DistanceToDestination() const;
+    double EstimatedTimeToDestination() const;
+    /** The segment of the route the vehicle is on, and the one after it; null when there is none. */
+    std::shared_ptr<RouteSegment> CurrentRouteSegment() const;
+    std::shared_ptr<RouteSegment> NextRouteSegment() const;
+    /** The first and last route points, map coordinates; (0, 0) without two. */
+    Point RouteStart() const;
+    Point RouteEnd() const;
+    /** Shows the route, then tells the observers. */
+    void OnRoute(std::shared_ptr<HalvorineCore::Route> aRoute) override;
+    /** On the navigator's worker: only notes that a route is ready, which DisplayNewRoute shows. */
+    void OnRouteAsync() override;
+    /** Keeps copies of the turns (empty ones for null), then tells the observers. */
+    void OnTurn(const NavigatorTurn& aFirst, const NavigatorTurn* aSecond, const NavigatorTurn* aContinuation, double aDistance,
+                double aTime) override;
+    void OnState(HalvorineCore::NavigationState aState) override;
+
+    // Warnings of objects near the vehicle (framework_navigation_warnings.cpp): what the navigator
+    // finds at each fix is shown in the in-memory map's layer "nearby".
+
+    /**
+    Warns of the objects of the layers (as FindInLayers takes them) that meet the condition within
+    aMaxDistance metres of the vehicle, at most aMaxObjectCount (0: 32) of each map; aId 0 asks
+    for a new id. Returns the id, 0 for empty layers; 0 with the failure in aResult when the
+    warning could not be set, the id with it when only the objects could not be shown.
+    */
+    uint32_t SetNearbyObjectWarning(Result& aResult, uint32_t aId, const String& aLayers, const String& aCondition, double aMaxDistance,
+                                    uint32_t aMaxObjectCount);
+    /** Warns of roads near the vehicle that the route profile's vehicle may not use by its weight, size or load. */
+    uint32_t SetVehicleTypeWarning(Result& aResult, double aMaxDistance, uint32_t aMaxObjectCount);
+    /** Whether there was such a warning. */
+    bool DeleteNearbyObjectWarning(uint32_t aId);
+    /** Removes every warning; whether objects had been found, which are gone now. */
+    bool ClearNearbyObjectWarnings();
+    /** Copies of the objects found at the last fix; an object that cannot be copied is left out. */
+    std::vector<std::unique_ptr<MapObject>> CopyNearbyObjects();
+    /**
+    Shows the objects found in the layer "nearby" in place of those shown before: points as discs
+    8 m about them, lines as bands 4 m about them, others as they are, with "_warning" 1 for the
+    vehicle-type warning's and 0 for the others, at level 6. A failure is thrown.
+    */
+    void AddNearbyObjectsToMap();
+
+    // The nearest road (framework_nearest_road.cpp).
+
+    /**
+    Fills aInfo with the road the current profile may use nearest the point, rated with aHeading
+    (compass degrees; negative for none) as route points are matched. With aDisplayPosition the
+    view moves onto the road at 1:10000, turned to its heading, with the vehicle shown there.
+    */
+    Result FindNearestRoad(NearestRoadInfo& aInfo, double aX, double aY, CoordType aType, double aHeading, bool aDisplayPosition);
+    /** FindNearestRoad for a fix, shown on the road; aInfo (when not null) is filled only on success. 15 for a fix without a position. */
+    Result DisplayPositionOnNearestRoad(const NavigationData& aFix, NearestRoadInfo* aInfo);
 
     // Map data (framework_map_data.cpp). Handles: 65536 the main map, 65537 (or 0) the in-memory
     // map, then the maps loaded later.
@@ -939,11 +1122,14 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
             {
             m_framework.Framework::OnTurn(aFirst, aSecond, aContinuation, aDistance, aTime);
             }
-        void OnState(NavigationState aState) override { m_framework.Framework::OnState(aState); }
+        void OnState(HalvorineCore::NavigationState aState) override { m_framework.Framework::OnState(aState); }
 
         private:
         Framework& m_framework;
         };
+
+    /** The navigator, or null when there is none or a change of the routing data has doomed it (for queries, which cannot apply that change). */
+    const CNavigator* CurrentNavigator() const;
 
     // Members, in the order in which they are made; they are released in the reverse order.
 
@@ -973,11 +1159,11 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     NavigatorTurn m_first_turn;
     NavigatorTurn m_second_turn;
     NavigatorTurn m_continuation_turn;
-    NavigationState m_navigation_state = NavigationState::KNoRoute;
-    NavigatorParam m_navigator_param;
+    HalvorineCore::NavigationState m_navigation_state = HalvorineCore::NavigationState::KNoRoute;
+    HalvorineCore::NavigatorParam m_navigator_param;
     HalvorineCore::RouteProfile m_route_profile { RouteProfileType::KCar };
     /** How route points are matched to roads where they do not say; all 0 for the defaults. */
-    LocationMatchParam m_location_match_param;
+    HalvorineCore::LocationMatchParam m_location_match_param;
     /** Of the last route or matrix made synchronously. */
     HalvorineCore::RouteCreationData m_route_creation_data;
     Point2<double> m_vehicle_pos_offset;
@@ -996,6 +1182,23 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     std::mutex m_auto_map_loader_mutex;
     std::unique_ptr<AutoMapLoader> m_auto_map_loader;
     std::mutex m_traffic_mutex;
+
+    // The route display, navigation and nearby-object warnings.
+
+    /** The route objects shown (0: none): the travelled part and the part ahead, each a line and a band. */
+    uint64_t m_route_travelled_line_id = 0;
+    uint64_t m_route_travelled_envelope_id = 0;
+    uint64_t m_route_ahead_line_id = 0;
+    uint64_t m_route_ahead_envelope_id = 0;
+    uint64_t m_route_position_id = 0;
+    uint64_t m_route_vector_id = 0;
+    /** Set on the navigator's worker when it has made a route, cleared by DisplayRoute. */
+    std::atomic<bool> m_new_route = false;
+    HalvorineCore::FollowMode m_follow_mode = KFollowPosition | KFollowHeading | KFollowSpeed;
+    /** The scale denominators of the speed-dependent zoom, in order. */
+    double m_follow_scales[4] = { 2000, 2000, 8000, 1000000 };
+    /** The objects shown in the layer "nearby". */
+    std::vector<uint64_t> m_nearby_object_ids;
     };
 
 /**

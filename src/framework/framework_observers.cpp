@@ -144,21 +144,17 @@ void Framework::FrameworkDestroyed()
 
 bool Framework::Navigating() const
     {
-    // A navigator that a change of the routing data has doomed counts as gone.
-    if (m_pending_map_changes.load(std::memory_order_acquire) & KRoutingDataChanged)
-        return false;
-    return m_navigator && m_navigator->Route() && m_navigator_param.navigationEnabled;
+    const CNavigator* navigator = CurrentNavigator();
+    return navigator && navigator->Route() && m_navigator_param.navigationEnabled;
     }
 
 void Framework::EndNavigation()
     {
-    m_first_turn.Clear();
-    m_second_turn.Clear();
-    m_continuation_turn.Clear();
+    ClearTurns();
     m_navigator_param.navigationEnabled = false;
     if (m_navigator)
         m_navigator->SetParam(m_navigator_param);
-    m_navigation_state = NavigationState::KNoRoute;
+    m_navigation_state = HalvorineCore::NavigationState::KNoRoute;
     }
 
 } // namespace HalvorineCore

@@ -60,7 +60,7 @@ void SetBestOrder(RouteParam& aParam, bool aStartFixed, bool aEndFixed, uint32_t
 
 std::vector<RoutePointInternal> Framework::CreateRoutePointArray(const RouteCoordSet& aPoints) const
     {
-    LocationMatchParam defaults = m_location_match_param;
+    HalvorineCore::LocationMatchParam defaults = m_location_match_param;
     defaults.Normalize();
     const CMapDataBase* main = m_map_data_set->MainDb();
     const std::shared_ptr<Projection> projection = main ? main->Projection() : nullptr;
@@ -81,8 +81,8 @@ std::vector<RoutePointInternal> Framework::CreateRoutePointArray(const RouteCoor
                 point.headingVector = projection->HeadingVector(map.x, map.y, CoordType::KMap, point.headingInDegrees, nullptr);
             }
         // A point's own values are taken as they are, unclamped.
-        const LocationMatchParam& own = given.locationMatchParam;
-        LocationMatchParam& match = point.locationMatchParam;
+        const HalvorineCore::LocationMatchParam& own = given.locationMatchParam;
+        HalvorineCore::LocationMatchParam& match = point.locationMatchParam;
         match.locationAccuracyInMeters = own.locationAccuracyInMeters != 0 ? own.locationAccuracyInMeters : defaults.locationAccuracyInMeters;
         match.headingAccuracyInDegrees = own.headingAccuracyInDegrees != 0 ? own.headingAccuracyInDegrees : defaults.headingAccuracyInDegrees;
         match.maxRoadDistanceInMeters = own.maxRoadDistanceInMeters != 0 ? own.maxRoadDistanceInMeters : defaults.maxRoadDistanceInMeters;

@@ -41,10 +41,8 @@ void Framework::SetPreferredRouterType(RouterType aType)
 
 RouterType Framework::ActualRouterType() const
     {
-    // A navigator that a change of the routing data has doomed counts as gone.
-    if (!m_navigator || (m_pending_map_changes.load(std::memory_order_acquire) & KRoutingDataChanged))
-        return RouterType::KDefault;
-    return m_navigator->RouterType();
+    const CNavigator* navigator = CurrentNavigator();
+    return navigator ? navigator->RouterType() : RouterType::KDefault;
     }
 
 Result Framework::SetRouteProfile(const HalvorineCore::RouteProfile& aProfile)

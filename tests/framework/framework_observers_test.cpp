@@ -171,6 +171,8 @@ TEST_F(FrameworkObservers, AChangeOfTheDatabasesEndsNavigationAndDropsTheNavigat
     CNavigator* navigator = &framework->MakeNavigator();
     navigator->SetRoute(RouteWithASegment());
     framework->State() = NavigationState::KOnRoute;
+    // The route shown in the in-memory map is news of its own.
+    observer->map = 0;
 
     // Only the extent: the navigator and the route profiles stay, the map is news.
     MapChange extent;

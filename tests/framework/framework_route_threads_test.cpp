@@ -94,7 +94,8 @@ TEST(FrameworkRouteThreads, AsynchronousRoutesComeOnTheNavigatorsWorker)
 
 // The framework goes while its navigator's worker is making a route and has a re-route queued
 // after it, whose report would reach the framework: the parked navigator reports to nobody (with
-// ASan or TSan a report to the framework would be a use after free).
+// ASan or TSan a report to the framework would be a use after free), and what was queued behind
+// the route under way is cancelled, there being no one left to route for.
 TEST(FrameworkRouteThreads, ARouteMadeWhileTheFrameworkGoesReachesNothingOfIt)
     {
     std::unique_ptr<RouteFramework> framework = NewGothenburgFramework();
@@ -104,6 +105,7 @@ TEST(FrameworkRouteThreads, ARouteMadeWhileTheFrameworkGoesReachesNothingOfIt)
     const RouteCoordSet points = InDegrees({ Gothenburg::KAvenyn, Gothenburg::KJarntorget });
 
     std::promise<void> started;
+    std::promise<void> finished;
     std::promise<void> destroyed;
     std::shared_future<void> frameworkGone = destroyed.get_future().share();
     std::atomic<uint32_t> firstResult = 99;
@@ -112,6 +114,7 @@ TEST(FrameworkRouteThreads, ARouteMadeWhileTheFrameworkGoesReachesNothingOfIt)
         firstResult = uint32_t(aResult);
         started.set_value();
         frameworkGone.wait();
+        finished.set_value();
         }, KCar, points, false), KErrorNone);
     framework->Navigator()->StartDeferred(framework->CreateRoutePointArray(points));
     Delivery last;
@@ -121,10 +124,11 @@ TEST(FrameworkRouteThreads, ARouteMadeWhileTheFrameworkGoesReachesNothingOfIt)
     const int routesHeard = observer->route;
     framework.reset();
     destroyed.set_value();
-    // Requests run in order: once the last is delivered, the re-route has been reported.
+    // The request queued last was cancelled as the framework went, and so was the re-route.
     ASSERT_TRUE(last.Wait());
+    ASSERT_EQ(finished.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     EXPECT_EQ(firstResult, uint32_t(KErrorNone));
-    EXPECT_EQ(last.result, KErrorNone);
+    EXPECT_EQ(last.result, KErrorCancel);
     EXPECT_EQ(observer->destroyed, 1);
     EXPECT_EQ(observer->route, routesHeard);
     }

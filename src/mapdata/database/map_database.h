@@ -47,7 +47,8 @@ enum class FileType: int32_t
     KHvmsFile = 4,          // the serialised in-memory map
     KKmlFile = 5,
     KSqliteFile = 6,        // the SQLite map database
-    KGpxFile = 8            // read only
+    KRouteXmlFile = 7,      // a route as route XML; written by the framework alone
+    KGpxFile = 8            // read as map data; routes are written as GPX by the framework
     };
 
 /** The options and keys of online services, by name; the framework's engine holds them. */
