@@ -108,22 +108,23 @@ TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)
     EXPECT_FALSE(redrawn);
     }
 
-TEST(FrameworkThreads, ANavigatorReportingFromAnotherThreadStopsBeforeItsFrameworkGoes)
+TEST(FrameworkThreads, ANavigatorStoringReRoutesFromAnotherThreadIsParkedWithItsFramework)
     {
     const std::string folder = TemporaryDirectory("framework_threads");
     std::unique_ptr<OpenFramework> framework = NewOpenFramework(WriteTestMap(folder));
     ASSERT_NE(framework, nullptr);
     CNavigator* navigator = &framework->MakeNavigator();
 
-    // The thread stands in for the route server's worker, which reports new routes as it makes
-    // them; after the framework has gone, the navigator lives on parked and reports to nobody.
+    // The thread stands in for the route server's worker, which stores re-routes as it makes
+    // them (routes are taken into use and shown on the framework's own thread); after the
+    // framework has gone, the navigator lives on parked and takes what the worker stores.
     std::atomic<bool> stop = false;
     std::atomic<int> reports = 0;
     std::thread worker([&]
         {
         const std::shared_ptr<Route> routes[2] = { RouteWithASegment(), RouteWithASegment() };
         while (!stop)
-            navigator->SetRoute(routes[reports++ % 2]);
+            navigator->SetNewRoute(KErrorNone, routes[reports++ % 2], true);
         });
     while (reports < 100)
         std::this_thread::yield();
