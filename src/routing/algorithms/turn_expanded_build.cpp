@@ -40,24 +40,34 @@ class TTurnExpandedBuilder
     void AddTurnArcs(uint32_t aNode, const AStar::CNode& aJunction, const AStar::TArc& aArrival)
         {
         const std::vector<AStar::TArc>& arcs = m_network.Arcs();
-        const uint32_t count = uint32_t(aJunction.arcs.size());
-        m_records.resize(count);
-        m_leavingNodes.resize(count);
-        uint32_t arrivalIndex = count;
-        for (uint32_t i = 0; i < count; i++)
+        // A loop that starts and ends here is listed once but meets the junction twice: leaving
+        // along its points by its forward node and against them by its backward node.
+        m_records.clear();
+        m_leavingNodes.clear();
+        constexpr uint32_t KNoArrival = 0xFFFFFFFF;
+        uint32_t arrivalIndex = KNoArrival;
+        for (size_t i = 0; i < aJunction.arcs.size(); i++)
             {
             const AStar::TArc* arc = aJunction.arcs[i];
-            const bool starts = arc->startNode == &aJunction;
             const uint32_t stretch = uint32_t(arc - arcs.data());
-            Router::TRoadArcInfo& record = m_records[i];
-            record.angle = starts ? arc->startAngle : Router::TurnedRound(arc->endAngle);
-            record.roadType = m_types[m_network.RoadTypeIndex(*arc, &aJunction)];
-            record.restrictionIndex = arc->restrictionIndex;
-            m_leavingNodes[i] = starts ? 2 * stretch : 2 * stretch + 1;
-            if (arc == &aArrival)
-                arrivalIndex = i;
+            const bool loop = arc->startNode == arc->endNode;
+            for (int side = 0; side < (loop ? 2 : 1); side++)
+                {
+                const bool starts = loop ? side == 0 : arc->startNode == &aJunction;
+                Router::TRoadArcInfo record;
+                record.angle = starts ? arc->startAngle : Router::TurnedRound(arc->endAngle);
+                record.roadType = m_types[starts || arc->roadValue >= m_types.size() ? arc->roadValue : m_types[arc->roadValue].reverseIndex];
+                record.restrictionIndex = arc->restrictionIndex;
+                // The node arriving here: the backward node arrives at the start, the forward one at the end.
+                const uint32_t leaving = starts ? 2 * stretch : 2 * stretch + 1;
+                if (arc == &aArrival && (!loop || aNode != leaving))
+                    arrivalIndex = uint32_t(m_records.size());
+                m_records.push_back(record);
+                m_leavingNodes.push_back(leaving);
+                }
             }
-        if (arrivalIndex == count)
+        const uint32_t count = uint32_t(m_records.size());
+        if (arrivalIndex == KNoArrival)
             return;
 
         const uint32_t arrivingType = (*m_router.nodes)[aNode].roadTypeIndex;

@@ -211,3 +211,39 @@ TEST(TurnExpandedBuild, LogsProgressEveryTenThousandStretches)
     EXPECT_EQ(messages, (std::vector<std::string> { "6 49 creating the turn-expanded router: 10000 arcs processed out of 25000",
                                                     "6 49 creating the turn-expanded router: 20000 arcs processed out of 25000" }));
     }
+
+// A loop that starts and ends at B meets B twice: the road from A turns onto it both ways round,
+// and coming round the loop one can go on round again or leave for A, but not turn back.
+TEST(TurnExpandedBuild, ALoopIsEnteredBothWaysRound)
+    {
+    TeBuild build(
+        "A....B....E\n"
+        "...........\n"
+        ".....F.....\n");
+    build.map.AddRoad(3, "AB");
+    build.map.AddRoad(5, "BEFB");
+    build.Build();
+    const std::vector<CRoadNode>& nodes = *build.router->nodes;
+    ASSERT_EQ(nodes.size(), 4u);
+    uint32_t along = 0;
+    while (along < nodes.size() && nodes[along].mapObjectId != 5)
+        along++;
+    ASSERT_EQ(along % 2, 0u);
+    const uint32_t against = along + 1;
+    auto turns = [&](uint32_t aFrom, uint32_t aTo)
+        {
+        int count = 0;
+        for (size_t i = 0; i < nodes[aFrom].outArcs.size(); i++)
+            count += build.router->turnArcs[nodes[aFrom].outArcs[i]].toNode == aTo;
+        return count;
+        };
+    const uint32_t ab = build.Node('A', 'B');
+    EXPECT_EQ(turns(ab, along), 1);
+    EXPECT_EQ(turns(ab, against), 1);
+    EXPECT_EQ(turns(along, along), 1);
+    EXPECT_EQ(turns(along, against), 0);
+    EXPECT_EQ(turns(along, ab ^ 1), 1);
+    EXPECT_EQ(turns(against, against), 1);
+    EXPECT_EQ(turns(against, along), 0);
+    EXPECT_EQ(turns(against, ab ^ 1), 1);
+    }
