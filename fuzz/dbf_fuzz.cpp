@@ -37,31 +37,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 
     // The statics on a memory stream, which fails at the end of its data rather than reading zeros.
     MemoryInputStream memory(aData, int64_t(aSize));
-    CDbf::TDbfSpec spec;
+    CDbf::TDbfLayout layout;
     try
         {
-        CDbf::ReadDbfSpec(memory, spec);
+        CDbf::ReadDbfLayout(memory, layout);
         }
     catch (const Result& r)
         {
         Check(uint32_t(r) == KErrorCorrupt || uint32_t(r) == KErrorEndOfData);
         return 0;
         }
-    if (spec.header.recordCount)
-        Check(spec.header.headerLength + uint64_t(spec.header.recordCount - 1) * spec.header.recordLength < aSize);
+    if (layout.header.recordCount)
+        Check(layout.header.headerLength + uint64_t(layout.header.recordCount - 1) * layout.header.recordLength < aSize);
 
     // The first field is the key; the table is read again from the file.
-    const String key = spec.fields.empty() ? String() : String(spec.fields.front().name);
+    const String key = layout.fields.empty() ? String() : String(layout.fields.front().name);
     String name("p:");
     name.Append(key);
     bool keyUnique = true;
-    for (size_t i = 1; i < spec.fields.size(); i++)
-        keyUnique &= !(spec.fields[i].name == spec.fields.front().name);
+    for (size_t i = 1; i < layout.fields.size(); i++)
+        keyUnique &= !(layout.fields[i].name == layout.fields.front().name);
     try
         {
         CDbf table(String(TablePath()), String("p:"), key, String(), 1252);
         unsigned all = table.RecordCount(String("*"));
-        Check(all <= spec.header.recordCount);
+        Check(all <= layout.header.recordCount);
         for (unsigned i = 0; i < all && i < 64; i++)
             {
             const MString* value = table.Find(String("*"), name, i);

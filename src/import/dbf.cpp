@@ -45,23 +45,23 @@ CDbf::CDbf(const String& aFileName, const String& aPrefix, const String& aKeyFie
     m_code_page(aCodePage)
     {
     SimpleFileInputStream stream(aFileName.CreateUtf8String(), 65536);
-    ReadDbfSpec(stream, m_spec);
-    for (size_t i = 0; i < m_spec.fields.size(); i++)
-        if (DbfSameUnits(m_spec.fields[i].name, m_key_field))
+    ReadDbfLayout(stream, m_layout);
+    for (size_t i = 0; i < m_layout.fields.size(); i++)
+        if (DbfSameUnits(m_layout.fields[i].name, m_key_field))
             {
             m_key_field_index = int(i);
             break;
             }
 
     // The count is bound by the file's size, so it can size the records.
-    m_records.reserve(m_spec.header.recordCount);
+    m_records.reserve(m_layout.header.recordCount);
     TRecord record;
-    for (uint32_t i = 0; i < m_spec.header.recordCount; i++)
+    for (uint32_t i = 0; i < m_layout.header.recordCount; i++)
         {
         bool deleted = false;
         record.key.Set(static_cast<const uint16_t*>(nullptr), 0);
-        record.tags.reserve(m_spec.fields.size());
-        ReadRecord(stream, m_spec, m_code_page, i, record.tags, deleted, unsigned(m_key_field_index), &record.key);
+        record.tags.reserve(m_layout.fields.size());
+        ReadRecord(stream, m_layout, m_code_page, i, record.tags, deleted, unsigned(m_key_field_index), &record.key);
         if (!deleted)
             m_records.push_back(std::move(record));
         }
@@ -78,7 +78,7 @@ void CDbf::ReadHeader(InputStream& aStream, THeader& aHeader)
     aStream.Skip(20);
     }
 
-void CDbf::ReadFieldSpecs(InputStream& aStream, std::vector<TFieldSpec>& aFields)
+void CDbf::ReadFieldDescriptors(InputStream& aStream, std::vector<TFieldLayout>& aFields)
     {
     aFields.clear();
     int offset = 0;
@@ -106,7 +106,7 @@ void CDbf::ReadFieldSpecs(InputStream& aStream, std::vector<TFieldSpec>& aFields
         if (read < sizeof(rest))
             throw Result(KErrorCorrupt);
 
-        TFieldSpec field;
+        TFieldLayout field;
         uint16_t units[KDbfNameLength];
         unsigned count = 0;
         for (; count < KDbfNameLength && name[count]; count++)
@@ -122,34 +122,34 @@ void CDbf::ReadFieldSpecs(InputStream& aStream, std::vector<TFieldSpec>& aFields
         }
     }
 
-void CDbf::ReadDbfSpec(InputStream& aStream, TDbfSpec& aSpec)
+void CDbf::ReadDbfLayout(InputStream& aStream, TDbfLayout& aLayout)
     {
-    ReadHeader(aStream, aSpec.header);
-    ReadFieldSpecs(aStream, aSpec.fields);
+    ReadHeader(aStream, aLayout.header);
+    ReadFieldDescriptors(aStream, aLayout.fields);
 
     // Bytes past the end read as NUL, a valid deletion flag, so a count larger than the file
     // would add empty records by the billion.
     int64_t remaining = aStream.KnownRemaining();
-    if (remaining < 0 || !aSpec.header.recordCount)
+    if (remaining < 0 || !aLayout.header.recordCount)
         return;
-    if (!aSpec.header.recordLength)
+    if (!aLayout.header.recordLength)
         throw Result(KErrorCorrupt);
     int64_t end = aStream.Position() + remaining;
-    int64_t inside = end <= aSpec.header.headerLength ? 0 :
-                     (end - aSpec.header.headerLength + aSpec.header.recordLength - 1) / aSpec.header.recordLength;
-    if (inside < aSpec.header.recordCount)
-        aSpec.header.recordCount = uint32_t(inside);
+    int64_t inside = end <= aLayout.header.headerLength ? 0 :
+                     (end - aLayout.header.headerLength + aLayout.header.recordLength - 1) / aLayout.header.recordLength;
+    if (inside < aLayout.header.recordCount)
+        aLayout.header.recordCount = uint32_t(inside);
     }
 
-void CDbf::ReadRecord(InputStream& aStream, const TDbfSpec& aSpec, int aCodePage, unsigned aRecordIndex,
+void CDbf::ReadRecord(InputStream& aStream, const TDbfLayout& aLayout, int aCodePage, unsigned aRecordIndex,
                       std::vector<Tag>& aTags, bool& aDeleted, unsigned aKeyFieldIndex, MString* aKey)
     {
     aTags.clear();
     aDeleted = false;
-    if (aRecordIndex >= aSpec.header.recordCount)
+    if (aRecordIndex >= aLayout.header.recordCount)
         throw Result(KErrorInvalidParameter);
 
-    int64_t start = aSpec.header.headerLength + int64_t(aRecordIndex) * aSpec.header.recordLength;
+    int64_t start = aLayout.header.headerLength + int64_t(aRecordIndex) * aLayout.header.recordLength;
     aStream.Seek(start);
     uint8_t flag = aStream.ReadUint8();
     if (flag == '*')
@@ -163,9 +163,9 @@ void CDbf::ReadRecord(InputStream& aStream, const TDbfSpec& aSpec, int aCodePage
     int64_t remaining = aStream.KnownRemaining();
     int64_t dataEnd = remaining >= 0 ? aStream.Position() + remaining : INT64_MAX;
     uint8_t buffer[256];
-    for (size_t i = 0; i < aSpec.fields.size(); i++)
+    for (size_t i = 0; i < aLayout.fields.size(); i++)
         {
-        const TFieldSpec& field = aSpec.fields[i];
+        const TFieldLayout& field = aLayout.fields[i];
         // A record cut short by the end of the data gives what is there.
         int64_t fieldStart = start + 1 + field.offset;
         int64_t length = std::clamp<int64_t>(dataEnd - fieldStart, 0, field.length);

@@ -30,7 +30,7 @@ class CDbf
         uint16_t recordLength = 0;
         };
 
-    class TFieldSpec
+    class TFieldLayout
         {
         public:
         /** Upper case, 7-bit. */
@@ -40,11 +40,11 @@ class CDbf
         int length = 0;
         };
 
-    class TDbfSpec
+    class TDbfLayout
         {
         public:
         THeader header;
-        std::vector<TFieldSpec> fields;
+        std::vector<TFieldLayout> fields;
         };
 
     class TRecord
@@ -81,19 +81,19 @@ class CDbf
     /** The record count and lengths; the stream is left after the 32-byte header. */
     static void ReadHeader(InputStream& aStream, THeader& aHeader);
     /** The field descriptors from the stream's position up to their terminator. */
-    static void ReadFieldSpecs(InputStream& aStream, std::vector<TFieldSpec>& aFields);
+    static void ReadFieldDescriptors(InputStream& aStream, std::vector<TFieldLayout>& aFields);
     /**
     The header and the field descriptors. The record count is cut to the records that start
     inside the stream, since bytes past its end would read as valid empty records.
     */
-    static void ReadDbfSpec(InputStream& aStream, TDbfSpec& aSpec);
+    static void ReadDbfLayout(InputStream& aStream, TDbfLayout& aLayout);
     /**
     Reads record aRecordIndex: aDeleted says whether it is marked deleted (and then nothing else is
     read), aTags gets its non-blank fields, and aKey, when given, the text of field aKeyFieldIndex.
     KErrorInvalidParameter for an index beyond the count, KErrorCorrupt for a flag byte other than
     "*", space or NUL.
     */
-    static void ReadRecord(InputStream& aStream, const TDbfSpec& aSpec, int aCodePage, unsigned aRecordIndex,
+    static void ReadRecord(InputStream& aStream, const TDbfLayout& aLayout, int aCodePage, unsigned aRecordIndex,
                            std::vector<Tag>& aTags, bool& aDeleted, unsigned aKeyFieldIndex, MString* aKey);
 
     private:
@@ -102,7 +102,7 @@ class CDbf
     String m_external_key;
     int m_key_field_index = -1;
     int m_code_page = 0;
-    TDbfSpec m_spec;
+    TDbfLayout m_layout;
     /** Sorted by key, records with equal keys in file order. */
     std::vector<TRecord> m_records;
     // The current selection, [begin, end) in m_records, and the key value that made it.

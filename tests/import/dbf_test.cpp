@@ -199,11 +199,11 @@ TEST(Dbf, RecordCountIsBoundByTheFile)
 
     const std::string bytes = DbfTable(fields, { DbfRecord(' ', fields, { "x" }) });
     MemoryInputStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()));
-    CDbf::TDbfSpec spec;
-    CDbf::ReadDbfSpec(stream, spec);
+    CDbf::TDbfLayout layout;
+    CDbf::ReadDbfLayout(stream, layout);
     std::vector<Tag> tags;
     bool deleted = true;
-    EXPECT_EQ(ResultOf([&] { CDbf::ReadRecord(stream, spec, 0, 2, tags, deleted, 0, nullptr); }), KErrorInvalidParameter);
+    EXPECT_EQ(ResultOf([&] { CDbf::ReadRecord(stream, layout, 0, 2, tags, deleted, 0, nullptr); }), KErrorInvalidParameter);
     }
 
 namespace {
@@ -228,13 +228,13 @@ std::string DbfreadFields(const std::string& aPath, const char* aEncoding)
 std::string CDbfFields(const std::string& aPath, int aCodePage)
     {
     SimpleFileInputStream stream(aPath, 65536);
-    CDbf::TDbfSpec spec;
-    CDbf::ReadDbfSpec(stream, spec);
+    CDbf::TDbfLayout layout;
+    CDbf::ReadDbfLayout(stream, layout);
     CDbf table(String(aPath), String(), String(), String(), aCodePage);
     std::string listing;
     const unsigned count = table.RecordCount(String("*"));
     for (unsigned i = 0; i < count; i++)
-        for (const CDbf::TFieldSpec& field: spec.fields)
+        for (const CDbf::TFieldLayout& field: layout.fields)
             if (const MString* value = table.Find(String("*"), field.name, i))
                 listing += std::to_string(i) + "\t" + field.name.CreateUtf8String() + "\t" + value->CreateUtf8String() + "\n";
     return listing;
