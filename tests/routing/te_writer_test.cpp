@@ -19,6 +19,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
 #include "mapdata/mapfile/type1_map_database.h"
+#include "support/bytes_reader.h"
 #include "support/osm_network.h"
 #include "support/te_network.h"
 #include "support/te_writer.h"
@@ -27,53 +28,6 @@ using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
-
-/** Reads the table's encodings from a position; a varint may run to any length, and says how long it was. */
-class TeBytesReader
-    {
-    public:
-    TeBytesReader(const std::vector<uint8_t>& aBytes, uint64_t aPosition): m_bytes(aBytes), m_position(aPosition) { }
-
-    uint64_t Position() const { return m_position; }
-    uint8_t Byte()
-        {
-        if (m_position >= m_bytes.size())
-            throw std::out_of_range("read past the end of the file");
-        return m_bytes[m_position++];
-        }
-    uint64_t BigEndian(unsigned aWidth)
-        {
-        uint64_t value = 0;
-        while (aWidth-- > 0)
-            value = (value << 8) | Byte();
-        return value;
-        }
-    uint64_t Varint(unsigned* aLength = nullptr)
-        {
-        uint64_t value = 0;
-        unsigned length = 0;
-        for (uint8_t byte = 0x80; byte & 0x80; length++)
-            {
-            byte = Byte();
-            if (length < 10)
-                value |= uint64_t(byte & 0x7F) << (7 * length);
-            }
-        if (aLength)
-            *aLength = length;
-        return value;
-        }
-    int32_t Zigzag()
-        {
-        const uint32_t value = uint32_t(Varint());
-        return int32_t((value >> 1) ^ (0 - (value & 1)));
-        }
-    float Float() { return std::bit_cast<float>(uint32_t(BigEndian(4))); }
-    void Skip(uint64_t aBytes) { m_position += aBytes; }
-
-    private:
-    const std::vector<uint8_t>& m_bytes;
-    uint64_t m_position;
-    };
 
 struct TeDecodedNode
     {
@@ -104,7 +58,7 @@ struct TeDecodedTable
 TeDecodedTable TeDecode(const std::vector<uint8_t>& aBytes, uint64_t aStart)
     {
     TeDecodedTable table;
-    TeBytesReader in(aBytes, aStart);
+    BytesReader in(aBytes, aStart);
     table.headerLength = uint32_t(in.BigEndian(4));
     table.version = uint32_t(in.BigEndian(4));
     table.layerOffset = uint32_t(in.BigEndian(4));
@@ -304,18 +258,18 @@ TEST(TeWriter, DamagedTablesAreWrittenAsAsked)
     const TeMapFile file = WriteTable18MapFile(TeMapBefore(), graph, options);
     const std::vector<uint8_t>& bytes = file.file.bytes;
     const uint64_t start = file.table.position;
-    TeBytesReader header(bytes, start);
+    BytesReader header(bytes, start);
     EXPECT_EQ(header.BigEndian(4), 7u);
     EXPECT_EQ(header.BigEndian(4), 1u);
     EXPECT_EQ(header.BigEndian(4), file.table.layerOffset);
 
     // Each field read with its length: the values as described, the lengths as asked (or the value's own).
     unsigned length = 0;
-    TeBytesReader count(bytes, file.table.nodeCount);
+    BytesReader count(bytes, file.table.nodeCount);
     EXPECT_EQ(count.Varint(&length), 4u);
     EXPECT_EQ(length, 3u);
     EXPECT_EQ(count.Position(), file.table.nodes[0]);
-    TeBytesReader node0(bytes, file.table.nodes[0]);
+    BytesReader node0(bytes, file.table.nodes[0]);
     node0.Zigzag();
     EXPECT_EQ(node0.Varint(&length), (uint32_t(12000) << 1));
     EXPECT_EQ(length, 3u);
@@ -324,10 +278,10 @@ TEST(TeWriter, DamagedTablesAreWrittenAsAsked)
     node0.Varint();
     EXPECT_EQ(start + node0.Varint(&length), file.table.objectIds[0]);
     EXPECT_EQ(length, 11u);
-    TeBytesReader node1(bytes, file.table.nodes[1]);
+    BytesReader node1(bytes, file.table.nodes[1]);
     EXPECT_EQ(node1.Varint(&length), 2 * 38000u - 1);
     EXPECT_EQ(length, 5u);
-    TeBytesReader node2(bytes, file.table.nodes[2]);
+    BytesReader node2(bytes, file.table.nodes[2]);
     node2.Zigzag();
     node2.Zigzag();
     node2.Varint();
@@ -336,27 +290,27 @@ TEST(TeWriter, DamagedTablesAreWrittenAsAsked)
     // The stored id wraps below the table's start.
     EXPECT_EQ(start + node2.Varint(&length), 5u);
     EXPECT_EQ(length, 10u);
-    TeBytesReader arc(bytes, file.table.arcs[2][1]);
+    BytesReader arc(bytes, file.table.arcs[2][1]);
     EXPECT_EQ(arc.Varint(&length), 0xFFFFFFFFu);
     EXPECT_EQ(length, 6u);
     EXPECT_EQ(arc.Varint(), 3u);
-    TeBytesReader node3(bytes, file.table.nodes[3]);
+    BytesReader node3(bytes, file.table.nodes[3]);
     node3.Zigzag();
     node3.Zigzag();
     EXPECT_EQ(node3.Varint(&length), 2u);
     EXPECT_EQ(length, 2u);
-    TeBytesReader wide(bytes, file.table.arcs[3][1]);
+    BytesReader wide(bytes, file.table.arcs[3][1]);
     wide.Varint();
     EXPECT_EQ(wide.Varint(&length), uint64_t(1) << 32);
     EXPECT_EQ(length, 11u);
-    TeBytesReader types(bytes, file.table.roadTypeCount);
+    BytesReader types(bytes, file.table.roadTypeCount);
     EXPECT_EQ(types.Varint(&length), 2u);
     EXPECT_EQ(length, 4u);
-    TeBytesReader type0(bytes, file.table.roadTypes[0]);
+    BytesReader type0(bytes, file.table.roadTypes[0]);
     type0.Varint();
     EXPECT_EQ(type0.Varint(&length), 1u);
     EXPECT_EQ(length, 5u);
-    TeBytesReader type1(bytes, file.table.roadTypes[1]);
+    BytesReader type1(bytes, file.table.roadTypes[1]);
     EXPECT_EQ(type1.Varint(&length), 0x84000A83u);
     EXPECT_EQ(length, 6u);
     }

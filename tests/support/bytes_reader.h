@@ -48,6 +48,7 @@ class BytesReader
         return int32_t((value >> 1) ^ (0 - (value & 1)));
         }
     float Float() { return std::bit_cast<float>(uint32_t(BigEndian(4))); }
+    void Skip(uint64_t aBytes) { m_position += aBytes; }
     std::vector<uint8_t> Bytes(uint64_t aCount)
         {
         std::vector<uint8_t> bytes;

@@ -101,12 +101,14 @@ int64_t CTECHRouterForProfile::WithSquare(int64_t aOffset, uint32_t aSquare) con
     return int64_t((uint64_t(aOffset) & m_mask) | (uint64_t(aSquare) << m_shift));
     }
 
-CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::Node(int64_t aId, bool aMayFail)
+template <class TRef, class F>
+TRef CTECHRouterForProfile::CachedRecord(ARCCache<int64_t, TRef>& aCache, uint32_t& aLookUps, uint32_t& aReads, int64_t aId,
+                                         bool aMayFail, F&& aRead)
     {
-    m_nodeLookUps++;
-    TNodeRef node;
-    if (m_nodeCache.get(aId, node))
-        return node;
+    aLookUps++;
+    TRef record;
+    if (aCache.get(aId, record))
+        return record;
     int64_t base = 0;
     TInputInfo* input = SeekRecord(aId, base);
     if (!input)
@@ -115,64 +117,50 @@ CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::Node(int64_t aId, bool aM
             return nullptr;
         throw Result(KErrorRouteStartAndEndNotConnected);
         }
-    m_nodeReads++;
-    InputStream& stream = *input->stream;
-    node = std::make_shared<TNode>();
-    node->id = aId;
-    ReadInside(*input, [&]
+    aReads++;
+    record = std::make_shared<typename TRef::element_type>();
+    record->id = aId;
+    ReadInside(*input, [&] { aRead(*input, *input->stream, *record); });
+    aCache.put(aId, record);
+    return record;
+    }
+
+CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::Node(int64_t aId, bool aMayFail)
+    {
+    return CachedRecord(m_nodeCache, m_nodeLookUps, m_nodeReads, aId, aMayFail, [&](const TInputInfo& aInput, InputStream& aStream, TNode& aNode)
         {
-        node->road = WithSquare(int64_t(stream.ReadFilePosition()), input->degreeSquare);
-        node->cost = stream.ReadUintMax32();
-        node->flags = stream.ReadUint8() & (TNode::KRestricted | TNode::KAgainstGeometry);
-        const unsigned idBytes = stream.FilePositionWidth() + (m_idBits ? 2 : 0);
-        for (std::vector<int64_t>* arcs: { &node->outgoingArcs, &node->incomingArcs })
+        aNode.road = WithSquare(int64_t(aStream.ReadFilePosition()), aInput.degreeSquare);
+        aNode.cost = aStream.ReadUintMax32();
+        aNode.flags = aStream.ReadUint8() & (TNode::KRestricted | TNode::KAgainstGeometry);
+        const unsigned idBytes = aStream.FilePositionWidth() + (m_idBits ? 2 : 0);
+        for (std::vector<int64_t>* arcs: { &aNode.outgoingArcs, &aNode.incomingArcs })
             {
-            arcs->resize(stream.CheckItemCount(stream.ReadUint(), idBytes));
+            arcs->resize(aStream.CheckItemCount(aStream.ReadUint(), idBytes));
             for (int64_t& arc: *arcs)
-                arc = ReadId(stream);
+                arc = ReadId(aStream);
             }
+        if (m_authorised.contains(aId))
+            aNode.flags &= uint8_t(~TNode::KRestricted);
         });
-    if (m_authorised.contains(aId))
-        node->flags &= uint8_t(~TNode::KRestricted);
-    m_nodeCache.put(aId, node);
-    return node;
     }
 
 CTECHRouterForProfile::TArcRef CTECHRouterForProfile::Arc(int64_t aId, bool aMayFail)
     {
-    m_arcLookUps++;
-    TArcRef arc;
-    if (m_arcCache.get(aId, arc))
-        return arc;
-    int64_t base = 0;
-    TInputInfo* input = SeekRecord(aId, base);
-    if (!input)
+    return CachedRecord(m_arcCache, m_arcLookUps, m_arcReads, aId, aMayFail, [&](const TInputInfo&, InputStream& aStream, TArc& aArc)
         {
-        if (aMayFail)
-            return nullptr;
-        throw Result(KErrorRouteStartAndEndNotConnected);
-        }
-    m_arcReads++;
-    InputStream& stream = *input->stream;
-    arc = std::make_shared<TArc>();
-    arc->id = aId;
-    ReadInside(*input, [&]
-        {
-        arc->from = ReadId(stream);
-        arc->to = ReadId(stream);
-        arc->cost = stream.ReadUintMax32();
-        if (stream.ReadUint8() != 0)
+        aArc.from = ReadId(aStream);
+        aArc.to = ReadId(aStream);
+        aArc.cost = aStream.ReadUintMax32();
+        if (aStream.ReadUint8() != 0)
             {
-            arc->firstChild = ReadId(stream);
-            arc->secondChild = ReadId(stream);
+            aArc.firstChild = ReadId(aStream);
+            aArc.secondChild = ReadId(aStream);
             // A shortcut that names no child, or itself, cannot be expanded.
-            for (const int64_t child: { arc->firstChild, arc->secondChild })
+            for (const int64_t child: { aArc.firstChild, aArc.secondChild })
                 if (child == 0 || child == aId)
                     throw Result(KErrorCorrupt);
             }
         });
-    m_arcCache.put(aId, arc);
-    return arc;
     }
 
 void CTECHRouterForProfile::ConvertFeatureInfo(MapObject& aObject) const

@@ -297,6 +297,12 @@ class CTECHRouterForProfile: public Router::CRouter
     int64_t ReadId(InputStream& aStream) const;
     /** Reads a record with aRead; KErrorCorrupt unless it lies inside its table and the data. */
     template <class F> static void ReadInside(const TInputInfo& aInput, F&& aRead);
+    /**
+    The record aId from aCache, or made by aRead from its input's stream and cached; null or
+    KErrorRouteStartAndEndNotConnected (as aMayFail says) when no input holds it.
+    */
+    template <class TRef, class F> TRef CachedRecord(ARCCache<int64_t, TRef>& aCache, uint32_t& aLookUps, uint32_t& aReads, int64_t aId,
+                                                     bool aMayFail, F&& aRead);
     /** The node's id in this router's terms: its offset with the input's degree square above it. */
     int64_t WithSquare(int64_t aOffset, uint32_t aSquare) const;
     void ConvertFeatureInfo(MapObject& aObject) const;
