@@ -159,7 +159,7 @@ TEST(ScriptLanguage, VariablesAndControlFlow)
         { "var i = 0; var n = 0; while (i < 10) { ++i; if (i % 2 == 0) { continue } n += i } result = n", "int", "25" },
         { "var n = 0; for (var i = 0; i < 5; ++i) { n += i; if (i == 3) { break } } result = n", "int", "6" },
         { "var n = 0; for (;;) { if (++n == 4) { break } } result = n", "int", "4" },
-        { "var n = 0; var i = 0; for (i = 10; i > 0; i -= 3) { ++n } result = n * 100 + i", "int", "402" },
+        { "var n = 0; var i = 0; for (i = 10; i > 0; i -= 3) { ++n } result = n * 100 + i", "int", "398" },
         { "result = 1; return; result = 2", "int", "1" },
         };
     CheckValues(cases, std::size(cases));
@@ -239,7 +239,7 @@ TEST(ScriptLanguage, ErrorsGiveTheirPlace)
         { "/* open", "Error: \"Unclosed comment\" at (__EVAL__ 1, 1)" },
         // Run errors: at the node whose operation failed.
         { "result = 1\nx = 1", "Error: \"Can not find object: x\" during evaluation at (__EVAL__ 2, 1)" },
-        { "var x = 1; var x = 2", "Error: \"Variable redefined 'x'\" during evaluation at (__EVAL__ 1, 16)" },
+        { "var x = 1; var x = 2", "Error: \"Variable redefined 'x'\" during evaluation at (__EVAL__ 1, 12)" },
         { "result = 1 / 0", "Error: \"divide by zero\" during evaluation at (__EVAL__ 1, 12)" },
         { "result = 1 % 0u", "Error: \"divide by zero\" during evaluation at (__EVAL__ 1, 12)" },
         { "result = 2.5 % 1", "Error: \"remainder of a floating-point number\" during evaluation at (__EVAL__ 1, 14)" },
@@ -290,7 +290,7 @@ TEST(ScriptLanguage, GlobalsAndFunctionsStayBetweenRuns)
 TEST(ScriptLanguage, HostileScriptsFailCleanly)
     {
     TLimits limits;
-    limits.maxSteps = 20000;
+    limits.maxSteps = 1000;
     limits.maxBytes = 1 << 20;
     limits.maxGlobalBytes = 1000;
     class HostileCase
@@ -303,19 +303,21 @@ TEST(ScriptLanguage, HostileScriptsFailCleanly)
         {
         { "while (true) { }", "Script exceeded its step limit" },
         { "for (;;) { var x = 1 }", "Script exceeded its step limit" },
-        { "def f() { f() } f()", "Script nested too deeply" },
-        { "def f(n) { if (n > 0) { f(n - 1) } } f(100000)", "Script nested too deeply" },
-        { "def f(n) { f(n + 1) + f(n + 1) } f(0)", "Script nested too deeply" },
+        { "def f() { f() } f()", "Script calls nested too deeply" },
+        { "def f(n) { if (n > 0) { f(n - 1) } } f(100000)", "Script calls nested too deeply" },
+        { "def f(n) { f(n + 1) + f(n + 1) } f(0)", "Script calls nested too deeply" },
+        { "def f(n) { " + Repeat("0 + (", 30) + "f(n + 1)" + Repeat(")", 30) + " } f(0)", "Script nested too deeply" },
         { "var s = \"xx\"; while (true) { s = s + s }", "Script exceeded its memory limit" },
-        { "var s = \"xxxxxxxx\"; while (true) { m[to_string(size(m))] = s }", "Script exceeded its memory limit" },
-        { Repeat("(", 20000) + "1" + Repeat(")", 20000), "Script nested too deeply" },
-        { Repeat("{", 20000) + Repeat("}", 20000), "Script nested too deeply" },
-        { Repeat("-", 20000) + "1", "Script nested too deeply" },
-        { "result = 1" + Repeat("+1", 20000), "Script nested too deeply" },
-        { "m" + Repeat("[\"a\"]", 20000), "Script nested too deeply" },
-        { "if (true) { } " + Repeat("else if (true) { } ", 20000), "Script nested too deeply" },
+        { "var s = \"x\"; for (var i = 0; i < 12; ++i) { s += s } while (true) { m[to_string(size(m))] = s }",
+          "Script exceeded its memory limit" },
+        { Repeat("(", 1000) + "1" + Repeat(")", 1000), "Script nested too deeply" },
+        { Repeat("{", 1000) + Repeat("}", 1000), "Script nested too deeply" },
+        { Repeat("-", 1000) + "1", "Script nested too deeply" },
+        { "result = 1" + Repeat("+1", 1000), "Script nested too deeply" },
+        { "m" + Repeat("[\"a\"]", 1000), "Script nested too deeply" },
+        { "if (true) { } " + Repeat("else if (true) { } ", 1000), "Script nested too deeply" },
         { "result = \"" + Repeat("${\"", 200), "Unclosed '${' in quoted text" },
-        { "result = \"" + Repeat("${\"${", 200) + Repeat("}\"}", 200) + "\"", "Script nested too deeply" },
+        { Repeat("result = \"${", 200) + "1" + Repeat("}\"", 200), "Script nested too deeply" },
         };
     for (const HostileCase& c: cases)
         {

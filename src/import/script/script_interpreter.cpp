@@ -632,6 +632,9 @@ TValue CInterpreter::CallScriptFunction(const TFunction& aFunction, TArguments a
     const size_t scopeStart = m_scope_start;
     const size_t localCount = m_locals.size();
     m_frame_start = m_scope_start = localCount;
+    // Definitions met in the body belong to the function's tree, which may be an earlier run's.
+    std::shared_ptr<const TNode> callerTree = std::move(m_tree);
+    m_tree = aFunction.tree;
     try
         {
         for (size_t i = 0; i < aCount; i++)
@@ -647,6 +650,7 @@ TValue CInterpreter::CallScriptFunction(const TFunction& aFunction, TArguments a
         m_locals.resize(localCount);
         m_frame_start = frameStart;
         m_scope_start = scopeStart;
+        m_tree = std::move(callerTree);
         m_calls--;
         return result;
         }
@@ -655,6 +659,7 @@ TValue CInterpreter::CallScriptFunction(const TFunction& aFunction, TArguments a
         m_locals.resize(localCount);
         m_frame_start = frameStart;
         m_scope_start = scopeStart;
+        m_tree = std::move(callerTree);
         m_calls--;
         throw;
         }

@@ -7,13 +7,25 @@ namespace HalvorineCore::Script {
 
 namespace {
 
-/** Longest first, so that the first match is the longest. */
-const char* const KScriptPunctuation[] =
+/** The characters that make a punctuation token on their own. */
+constexpr const char* KScriptSingles = "+-*/%<>=!~&|^(){}[];,.:?";
+
+/** The length of the punctuation token at aText, the longest that matches; 0 for none. */
+size_t ScriptPunctuationLength(const char* aText, size_t aAvailable)
     {
-    "<<=", ">>=",
-    "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "++", "--",
-    "+", "-", "*", "/", "%", "<", ">", "=", "!", "~", "&", "|", "^", "(", ")", "{", "}", "[", "]", ";", ",", ".", ":", "?"
-    };
+    const char c0 = aText[0];
+    const char c1 = aAvailable > 1 ? aText[1] : '\0';
+    const char c2 = aAvailable > 2 ? aText[2] : '\0';
+    if (c0 == '\0' || !std::strchr(KScriptSingles, c0))
+        return 0;
+    if ((c0 == '<' || c0 == '>') && c1 == c0)
+        return c2 == '=' ? 3 : 2;
+    if ((c0 == '&' || c0 == '|' || c0 == '+' || c0 == '-') && c1 == c0)
+        return 2;
+    if (c1 == '=' && std::strchr("=!<>+-*/%&|^", c0))
+        return 2;
+    return 1;
+    }
 
 bool ScriptIdentifierStart(char c)
     {
@@ -137,19 +149,12 @@ std::vector<TToken> TScriptLexer::Run()
         else
             {
             token.kind = TTokenKind::KPunctuation;
-            for (const char* p: KScriptPunctuation)
-                {
-                const size_t length = std::strlen(p);
-                if (m_text.compare(m_pos, length, p) == 0)
-                    {
-                    token.text = p;
-                    for (size_t i = 0; i < length; i++)
-                        Advance();
-                    break;
-                    }
-                }
-            if (token.text.empty())
+            const size_t length = ScriptPunctuationLength(m_text.data() + m_pos, m_text.size() - m_pos);
+            if (!length)
                 Fail("Unexpected character", m_line, m_column);
+            token.text.assign(m_text, m_pos, length);
+            for (size_t i = 0; i < length; i++)
+                Advance();
             }
         tokens.push_back(std::move(token));
         }
