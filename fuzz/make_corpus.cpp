@@ -983,6 +983,35 @@ Seeds RouteParamSeeds()
     return seeds;
     }
 
+Seeds ScriptSeeds()
+    {
+    // Rule scripts, written by hand: an even first byte runs one on the interpreter alone, an odd
+    // one as a script rule with the whole script API.
+    const char* const scripts[] =
+        {
+        "var x = 1 + 2 * 3; result = x / 2.0",
+        "def f(n) { if (n <= 1) { return 1 } return n * f(n - 1) } result = f(5)",
+        "var s = \"a\"; for (var i = 0; i < 4; ++i) { s += \"${i}\" } m[s] = s.size(); m.erase(\"x\")",
+        "global g; if (is_var_undef(g)) { g = 0u } g += 1; while (g < 10) { ++g; if (g == 5) { break } }",
+        "def g(int x) { 1 } def g(unsigned_int x) { 2 } result = g(1) + g(1u) + to_int(\"7\") + (1 << 3 | 0x10)",
+        };
+    const char* const rules[] =
+        {
+        "var h = in(\"highway\"); if (!is_var_undef(h) && h == \"primary\") { layer = \"road\"; set_feature_type(\"primary road\") } commit(\"\", \"\", LINE)",
+        "attrib[\"name\"] = in(\"lanes\", 1); copy(\"osm_\", \"*\"); set(\"k\", 2.5); object_type = POLYGON; commit()",
+        "start_group(); set_one_way(); set_osm_speed_limit(\"30 mph\"); commit(\"a\"); end_group(); set_level(-1); set_public_access(0); commit(\"b\", \"\", POINT)",
+        "if (exists(\"@filename\")) { attrib[\"f\"] = filename() + to_string(size()) + to_string(is_osm_node()) + to_string(dbf_record_count(\"x\")) }",
+        };
+    Seeds seeds;
+    int index = 0;
+    for (const char* script: scripts)
+        seeds.push_back({ "script_" + std::to_string(index++), Join({ 0 }, Utf8(script)) });
+    index = 0;
+    for (const char* script: rules)
+        seeds.push_back({ "rule_" + std::to_string(index++), Join({ 1 }, Utf8(script)) });
+    return seeds;
+    }
+
 Seeds RoadTypeSeeds()
     {
     // A steering byte (chunk size, bit 3 the reverse index), a version byte (7.9, 8.3, 8.4), then the type.
@@ -1212,6 +1241,7 @@ const Target KTargets[] =
     { "route_profile_xml_fuzz", RouteProfileXmlSeeds },
     { "route_xml_fuzz", RouteXmlSeeds },
     { "sax_fuzz", SaxSeeds },
+    { "script_fuzz", ScriptSeeds },
     { "tech_tables_fuzz", TechTablesSeeds },
     { "sqlite_map_fuzz", SqliteMapSeeds },
     { "search_fuzz", SearchSeeds },
