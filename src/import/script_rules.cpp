@@ -11,9 +11,6 @@
 
 namespace HalvorineCore {
 
-using Script::TKind;
-using Script::TValue;
-
 /**
 The engine of a rule array's scripts, with the script API registered on it. The globals layer,
 object_type and attrib are bound to a working copy of the current output: LoadVariables fills it
@@ -29,10 +26,10 @@ class CChaiScriptHandlerImplementation
     void LoadVariables();
     void SaveVariables();
 
-    TValue Input(const std::string& aName, unsigned aIndex);
+    Script::TValue Input(const std::string& aName, unsigned aIndex);
     bool Exists(const std::string& aName, unsigned aIndex);
     void Commit(const std::string& aLayer, const std::string& aFeatureType, int aType);
-    void Set(const std::string& aName, TValue aValue);
+    void Set(const std::string& aName, Script::TValue aValue);
     void Copy(const std::string& aPattern);
     void Copy(const std::string& aPrefix, const std::string& aPattern);
     void SetFeatureInfo(FeatureInfo::Field aField, unsigned aValue);
@@ -52,11 +49,11 @@ class CChaiScriptHandlerImplementation
     /** The run being served; set only during Execute. */
     ImportRules::CInterpreterContext* m_context = nullptr;
     /** A string: the output's layer in UTF-8. */
-    TValue m_layer = TValue::String(std::string());
+    Script::TValue m_layer = Script::TValue::String(std::string());
     /** An int: the output's type. */
-    TValue m_object_type = TValue::Integer(TKind::KInt, 0);
+    Script::TValue m_object_type = Script::TValue::Integer(Script::TKind::KInt, 0);
     /** A map: the output's attributes, the label under "name". */
-    TValue m_attributes = TValue::NewMap();
+    Script::TValue m_attributes = Script::TValue::NewMap();
     CLogger* m_logger;
     };
 
@@ -69,7 +66,7 @@ std::string ScriptUtf8(const MString& aText)
     return aText.CreateUtf8String();
     }
 
-unsigned ScriptUnsigned(const TValue* aValue)
+unsigned ScriptUnsigned(const Script::TValue* aValue)
     {
     return unsigned(aValue->ToBits());
     }
@@ -87,99 +84,99 @@ void CChaiScriptHandlerImplementation::AddFieldSetter(const char* aName, Feature
     m_engine.AddFunction(aName, { }, [this, aField, aValue](Script::CInterpreter::TArguments)
         {
         SetFeatureInfo(aField, aValue);
-        return TValue();
+        return Script::TValue();
         });
     }
 
 void CChaiScriptHandlerImplementation::AddAccessSetter(const char* aName, FeatureInfo::Field aField, uint32_t aRestricted)
     {
     // A non-zero argument allows access: no restriction bits.
-    m_engine.AddFunction(aName, { TKind::KUnsigned }, [this, aField, aRestricted](Script::CInterpreter::TArguments a)
+    m_engine.AddFunction(aName, { Script::TKind::KUnsigned }, [this, aField, aRestricted](Script::CInterpreter::TArguments a)
         {
         SetFeatureInfo(aField, ScriptUnsigned(a[0]) ? 0 : aRestricted);
-        return TValue();
+        return Script::TValue();
         });
     }
 
 void CChaiScriptHandlerImplementation::AddApi()
     {
     using TArguments = Script::CInterpreter::TArguments;
-    const TKind text = TKind::KString;
-    const TKind number = TKind::KUnsigned;
-    const TKind any = TKind::KUndefined;
+    const Script::TKind text = Script::TKind::KString;
+    const Script::TKind number = Script::TKind::KUnsigned;
+    const Script::TKind any = Script::TKind::KUndefined;
 
     m_engine.AddGlobalReference("layer", m_layer);
     m_engine.AddGlobalReference("object_type", m_object_type);
-    m_engine.AddConstant("POINT", TValue::Integer(TKind::KInt, 0));
-    m_engine.AddConstant("LINE", TValue::Integer(TKind::KInt, 1));
-    m_engine.AddConstant("POLYGON", TValue::Integer(TKind::KInt, 2));
+    m_engine.AddConstant("POINT", Script::TValue::Integer(Script::TKind::KInt, 0));
+    m_engine.AddConstant("LINE", Script::TValue::Integer(Script::TKind::KInt, 1));
+    m_engine.AddConstant("POLYGON", Script::TValue::Integer(Script::TKind::KInt, 2));
     m_engine.AddGlobalReference("attrib", m_attributes);
 
     m_engine.AddFunction("in", { text, number }, [this](TArguments a) { return Input(a[0]->Text(), ScriptUnsigned(a[1])); });
     m_engine.AddFunction("in", { text }, [this](TArguments a) { return Input(a[0]->Text(), 0); });
-    m_engine.AddFunction("exists", { text, number }, [this](TArguments a) { return TValue::Bool(Exists(a[0]->Text(), ScriptUnsigned(a[1]))); });
-    m_engine.AddFunction("exists", { text }, [this](TArguments a) { return TValue::Bool(Exists(a[0]->Text(), 0)); });
-    m_engine.AddFunction("commit", { text, text, TKind::KInt }, [this](TArguments a)
+    m_engine.AddFunction("exists", { text, number }, [this](TArguments a) { return Script::TValue::Bool(Exists(a[0]->Text(), ScriptUnsigned(a[1]))); });
+    m_engine.AddFunction("exists", { text }, [this](TArguments a) { return Script::TValue::Bool(Exists(a[0]->Text(), 0)); });
+    m_engine.AddFunction("commit", { text, text, Script::TKind::KInt }, [this](TArguments a)
         {
         Commit(a[0]->Text(), a[1]->Text(), int(a[2]->ToInt64()));
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("commit", { text, text }, [this](TArguments a)
         {
         Commit(a[0]->Text(), a[1]->Text(), -1);
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("commit", { text }, [this](TArguments a)
         {
         Commit(a[0]->Text(), std::string(), -1);
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("commit", { }, [this](TArguments)
         {
         Commit(std::string(), std::string(), -1);
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("set", { text, any }, [this](TArguments a)
         {
         Set(std::string(a[0]->Text()), *a[1]);
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("copy", { text }, [this](TArguments a)
         {
         Copy(a[0]->Text());
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("copy", { text, text }, [this](TArguments a)
         {
         Copy(a[0]->Text(), a[1]->Text());
-        return TValue();
+        return Script::TValue();
         });
     // The field is a FeatureInfo::Field selector given as a number; unknown selectors change nothing.
     m_engine.AddFunction("set_feature_info", { number, number }, [this](TArguments a)
         {
         SetFeatureInfo(FeatureInfo::Field(ScriptUnsigned(a[0])), ScriptUnsigned(a[1]));
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("set_sub_type", { number }, [this](TArguments a)
         {
         SetFeatureInfo(FeatureInfo::KSubType, ScriptUnsigned(a[0]));
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("set_speed_limit", { number }, [this](TArguments a)
         {
         SetFeatureInfo(FeatureInfo::KSpeedLimit, ScriptUnsigned(a[0]));
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("set_osm_speed_limit", { text }, [this](TArguments a)
         {
         Output().SetOsmSpeedLimit(String(a[0]->Text()));
-        return TValue();
+        return Script::TValue();
         });
     for (int i = 0; i < 2; i++)
         m_engine.AddFunction("set_feature_type", { text }, [this](TArguments a)
             {
             SetFeatureType(a[0]->Text());
-            return TValue();
+            return Script::TValue();
             });
     AddFieldSetter("set_one_way_forward", FeatureInfo::KOneWay, 1);
     AddFieldSetter("set_one_way", FeatureInfo::KOneWay, 1);
@@ -187,10 +184,10 @@ void CChaiScriptHandlerImplementation::AddApi()
     AddFieldSetter("set_two_way", FeatureInfo::KOneWay, 0);
     AddFieldSetter("set_roundabout", FeatureInfo::KRoundabout, 1);
     AddFieldSetter("set_toll", FeatureInfo::KToll, 1);
-    m_engine.AddFunction("set_level", { TKind::KInt }, [this](TArguments a)
+    m_engine.AddFunction("set_level", { Script::TKind::KInt }, [this](TArguments a)
         {
         SetFeatureInfo(FeatureInfo::KLevel, unsigned(int32_t(a[0]->ToInt64())));
-        return TValue();
+        return Script::TValue();
         });
     AddFieldSetter("set_bridge", FeatureInfo::KBridgeOrTunnel, 1);
     AddFieldSetter("set_tunnel", FeatureInfo::KBridgeOrTunnel, 2);
@@ -204,27 +201,27 @@ void CChaiScriptHandlerImplementation::AddApi()
     m_engine.AddFunction("set_feature_info_raw_value", { number }, [this](TArguments a)
         {
         SetFeatureInfo(FeatureInfo::KRawValue, ScriptUnsigned(a[0]));
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("start_group", { }, [this](TArguments)
         {
         StartGroup();
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("end_group", { }, [this](TArguments)
         {
         EndGroup();
-        return TValue();
+        return Script::TValue();
         });
     m_engine.AddFunction("dbf_record_count", { text }, [this](TArguments a)
         {
-        return TValue::Integer(TKind::KUnsigned, ObjectInput().DbfRecordCount(String(a[0]->Text())));
+        return Script::TValue::Integer(Script::TKind::KUnsigned, ObjectInput().DbfRecordCount(String(a[0]->Text())));
         });
-    m_engine.AddFunction("is_osm_node", { }, [this](TArguments) { return TValue::Bool(ObjectInput().OsmKind() == 0); });
-    m_engine.AddFunction("is_osm_way", { }, [this](TArguments) { return TValue::Bool(ObjectInput().OsmKind() == 1); });
-    m_engine.AddFunction("is_osm_relation", { }, [this](TArguments) { return TValue::Bool(ObjectInput().OsmKind() == 2); });
-    m_engine.AddFunction("filename", { }, [this](TArguments) { return TValue::String(ScriptUtf8(ObjectInput().FileName())); });
-    m_engine.AddFunction("size", { }, [this](TArguments) { return TValue::Double(ObjectInput().Size()); });
+    m_engine.AddFunction("is_osm_node", { }, [this](TArguments) { return Script::TValue::Bool(ObjectInput().OsmKind() == 0); });
+    m_engine.AddFunction("is_osm_way", { }, [this](TArguments) { return Script::TValue::Bool(ObjectInput().OsmKind() == 1); });
+    m_engine.AddFunction("is_osm_relation", { }, [this](TArguments) { return Script::TValue::Bool(ObjectInput().OsmKind() == 2); });
+    m_engine.AddFunction("filename", { }, [this](TArguments) { return Script::TValue::String(ScriptUtf8(ObjectInput().FileName())); });
+    m_engine.AddFunction("size", { }, [this](TArguments) { return Script::TValue::Double(ObjectInput().Size()); });
     }
 
 void CChaiScriptHandlerImplementation::Execute(ImportRules::CInterpreterContext& aContext, const std::string& aScript)
@@ -254,8 +251,8 @@ void CChaiScriptHandlerImplementation::Execute(ImportRules::CInterpreterContext&
 void CChaiScriptHandlerImplementation::LoadVariables()
     {
     const ImportRules::CObjectOutput& output = Output();
-    m_layer = TValue::String(ScriptUtf8(output.layer));
-    m_object_type = TValue::Integer(TKind::KInt, uint64_t(int64_t(output.type)));
+    m_layer = Script::TValue::String(ScriptUtf8(output.layer));
+    m_object_type = Script::TValue::Integer(Script::TKind::KInt, uint64_t(int64_t(output.type)));
     Script::TMap& attributes = m_attributes.Map();
     attributes.clear();
     unsigned position = 0;
@@ -266,7 +263,7 @@ void CChaiScriptHandlerImplementation::LoadVariables()
         {
         // The label comes first, under "name"; an item without a key has no name to go under.
         if (label || key.Length())
-            attributes[label ? std::string("name") : ScriptUtf8(key)] = TValue::String(ScriptUtf8(value));
+            attributes[label ? std::string("name") : ScriptUtf8(key)] = Script::TValue::String(ScriptUtf8(value));
         label = false;
         }
     }
@@ -295,34 +292,34 @@ void CChaiScriptHandlerImplementation::SaveVariables()
     output.attributes = attributes;
     }
 
-TValue CChaiScriptHandlerImplementation::Input(const std::string& aName, unsigned aIndex)
+Script::TValue CChaiScriptHandlerImplementation::Input(const std::string& aName, unsigned aIndex)
     {
     const ImportRules::CObjectInput& input = ObjectInput();
     if (!aName.empty() && aName[0] == '@')
         {
         if (aIndex != 0)
-            return TValue();
+            return Script::TValue();
         if (aName == "@node")
-            return TValue::Bool(input.OsmKind() == 0);
+            return Script::TValue::Bool(input.OsmKind() == 0);
         if (aName == "@way")
-            return TValue::Bool(input.OsmKind() == 1);
+            return Script::TValue::Bool(input.OsmKind() == 1);
         if (aName == "@relation")
-            return TValue::Bool(input.OsmKind() == 2);
+            return Script::TValue::Bool(input.OsmKind() == 2);
         if (aName == "@filename")
-            return TValue::String(ScriptUtf8(input.FileName()));
+            return Script::TValue::String(ScriptUtf8(input.FileName()));
         if (aName == "@size")
-            return TValue::Double(input.Size());
-        return TValue();
+            return Script::TValue::Double(input.Size());
+        return Script::TValue();
         }
 
     // The index always goes with the name, so a tag gives its index-th comma-separated item.
     ExpressionValue value;
     const ExpressionValue index { double(aIndex) };
     if (!input.Find(String(aName), value, &index, 1))
-        return TValue();
+        return Script::TValue();
     if (value.IsString())
-        return TValue::String(ScriptUtf8(value.Text()));
-    return TValue::Integer(TKind::KChar, 0);
+        return Script::TValue::String(ScriptUtf8(value.Text()));
+    return Script::TValue::Integer(Script::TKind::KChar, 0);
     }
 
 bool CChaiScriptHandlerImplementation::Exists(const std::string& aName, unsigned aIndex)
@@ -346,7 +343,7 @@ void CChaiScriptHandlerImplementation::Commit(const std::string& aLayer, const s
     m_context->Commit(copy);
     }
 
-void CChaiScriptHandlerImplementation::Set(const std::string& aName, TValue aValue)
+void CChaiScriptHandlerImplementation::Set(const std::string& aName, Script::TValue aValue)
     {
     if (aValue.IsUndefined())
         m_attributes.Map().erase(aName);
@@ -373,13 +370,13 @@ void CChaiScriptHandlerImplementation::Copy(const std::string& aPrefix, const st
         if (aPrefix.empty())
             {
             m_engine.Charge(key.size() + tag.value.Length());
-            attributes[key] = TValue::String(ScriptUtf8(tag.value));
+            attributes[key] = Script::TValue::String(ScriptUtf8(tag.value));
             }
         // The label is held under "name", so a tag "name" never finds an entry here.
         else if (!attributes.count(key == "name" ? std::string() : key))
             {
             m_engine.Charge(aPrefix.size() + key.size() + tag.value.Length());
-            attributes[aPrefix + key] = TValue::String(ScriptUtf8(tag.value));
+            attributes[aPrefix + key] = Script::TValue::String(ScriptUtf8(tag.value));
             }
         }
     }

@@ -61,7 +61,7 @@ std::unique_ptr<CRuleSet> ScriptRules(const std::string& aRules, CLogger* aLogge
     Result result;
     auto rules = CRuleSet::CreateStandardRuleSet(result, "<HalvorineImportRules>" + aRules + "</HalvorineImportRules>", aLogger);
     EXPECT_EQ(uint32_t(result), 0u) << aRules;
-    return rules;
+    return rules ? std::move(rules) : std::make_unique<CRuleSet>();
     }
 
 /** A script rule and a commit of what it leaves, as a line. */
@@ -73,7 +73,11 @@ std::string ScriptThenCommit(const std::string& aScript)
 TObjectOutputs Apply(const CRuleSet& aRules, const CObjectInput& aInput, int aType = -1)
     {
     TObjectOutputs outputs;
-    aInput.ApplyRuleArray(*aRules.FileTypeRuleArray(String("a.osm")), outputs, MapObjectType(aType));
+    const CRuleArrayForFile* ruleArray = aRules.FileTypeRuleArray(String("a.osm"));
+    if (!ruleArray)
+        ADD_FAILURE() << "no rules";
+    else
+        aInput.ApplyRuleArray(*ruleArray, outputs, MapObjectType(aType));
     return outputs;
     }
 
@@ -111,7 +115,8 @@ TEST(ScriptRules, AttributesAsScriptsSeeThem)
         { "attrib[\"e\"] = to_string(exists(\"empty\")) + to_string(exists(\"missing\")) + to_string(exists(\"@bogus\")) + to_string(is_osm_way())",
           "Main|a=2|e=truefalsefalsetrue|z=1" },
         // A copy with a prefix looks for the tag "name" under the empty key, which is never there.
-        { "attrib[\"name\"] = \"Label\"; copy(\"osm_\", \"*\")", "Label|a=2|osm_empty=|osm_list=a, b ,c|osm_name=Main|z=1" },
+        // An empty value adds no item.
+        { "attrib[\"name\"] = \"Label\"; copy(\"osm_\", \"*\")", "Label|a=2|osm_list=a, b ,c|osm_name=Main|z=1" },
         { "copy(\"list\")", "Main|a=2|list=a, b ,c|z=1" },
         { "layer = \"roads\"; attrib[\"layer\"] = layer", "Main|a=2|layer=roads|z=1" },
         };
@@ -142,24 +147,30 @@ TEST(ScriptRules, ObjectTypeLayerAndCommits)
     EXPECT_EQ(outputs[1]->type, 2);
 
     // Without a type anywhere a commit commits nothing; with one it commits a copy, changing
-    // neither the output nor setting a sub-type.
+    // neither the output nor setting a sub-type. A route type takes only on a route word.
     rules = ScriptRules(
         "<script>commit(); commit(\"x\"); attrib[\"k\"] = \"v\"; commit(\"roads\", \"primary road\", LINE); commit(\"parks\", \"park\", POLYGON);"
-        "commit(\"bad\", \"no such type\", POINT); object_type = LINE; commit(); commit(\"\", \"\", 7)</script>");
+        "commit(\"bad\", \"no such type\", POINT); set_tunnel(); commit(\"tunnels\", \"primary road\", LINE); object_type = LINE; commit();"
+        "commit(\"\", \"\", 7)</script>");
     outputs = Apply(*rules, input);
-    ASSERT_EQ(outputs.size(), 5u);
+    ASSERT_EQ(outputs.size(), 6u);
     EXPECT_EQ(outputs[0]->layer, String("roads"));
     EXPECT_EQ(outputs[0]->type, 1);
-    EXPECT_EQ(outputs[0]->featureInfo.Type(), FeatureType(4));
+    EXPECT_EQ(outputs[0]->featureInfo.Word(), FeatureInfo().Word());
     EXPECT_EQ(Readable(outputs[0]->attributes), "|k=v");
     EXPECT_EQ(outputs[1]->layer, String("parks"));
+    EXPECT_EQ(outputs[1]->type, 2);
     EXPECT_EQ(outputs[1]->featureInfo.Word(), FeatureInfo(FeatureTypeFromName(String("park"))).Word());
     EXPECT_EQ(outputs[2]->layer, String("bad"));
     EXPECT_EQ(outputs[2]->type, 0);
     EXPECT_EQ(outputs[2]->featureInfo.Word(), FeatureInfo().Word());
-    EXPECT_EQ(outputs[3]->layer, String());
-    EXPECT_EQ(outputs[3]->type, 1);
+    EXPECT_EQ(outputs[3]->layer, String("tunnels"));
+    EXPECT_TRUE(outputs[3]->featureInfo.Tunnel());
+    EXPECT_EQ(outputs[3]->featureInfo.Type(), FeatureType(4));
+    EXPECT_EQ(outputs[4]->layer, String());
     EXPECT_EQ(outputs[4]->type, 1);
+    EXPECT_EQ(outputs[4]->featureInfo.Type(), FeatureType(31));
+    EXPECT_EQ(outputs[5]->type, 1);
     }
 
 TEST(ScriptRules, FeatureInfoFunctions)
@@ -261,14 +272,14 @@ TEST(ScriptRules, ErrorsFailTheRule)
         };
     const ErrorCase cases[] =
         {
-        { "var x = ;", "ChaiScript Error: \"Unexpected ';'\" at (__EVAL__ 1, 10)" },
+        { "var x = ;", "ChaiScript Error: \"Unexpected ';'\" at (__EVAL__ 1, 25)" },
         { "\n  commit(1)", "ChaiScript Error: \"Error with function dispatch for function 'commit' with parameters (int)\" "
                            "during evaluation at (__EVAL__ 2, 3)" },
         { "in(\"a\").size()", "ChaiScript Error: \"Error with function dispatch for function 'size' with parameters (undefined)\" "
-                              "during evaluation at (__EVAL__ 1, 9)" },
-        { "load_module(\"x\")", "ChaiScript Error: \"Can not find object: load_module\" during evaluation at (__EVAL__ 1, 2)" },
-        { "eval_file(\"/etc/passwd\")", "ChaiScript Error: \"Can not find object: eval_file\" during evaluation at (__EVAL__ 1, 2)" },
-        { "set(\"m\", attrib)", "ChaiScript Error: \"A map cannot hold a map\" during evaluation at (__EVAL__ 1, 2)" },
+                              "during evaluation at (__EVAL__ 1, 25)" },
+        { "load_module(\"x\")", "ChaiScript Error: \"Can not find object: load_module\" during evaluation at (__EVAL__ 1, 17)" },
+        { "eval_file(\"/etc/passwd\")", "ChaiScript Error: \"Can not find object: eval_file\" during evaluation at (__EVAL__ 1, 17)" },
+        { "set(\"m\", attrib)", "ChaiScript Error: \"A map cannot hold a map\" during evaluation at (__EVAL__ 1, 17)" },
         };
     for (const ErrorCase& c: cases)
         {
@@ -301,18 +312,27 @@ TEST(ScriptRules, ErrorsFailTheRule)
         }
     }
 
-TEST(ScriptRules, HostileScriptFailsWithinItsLimits)
+TEST(ScriptRules, HostileScriptsFailWithinTheirLimits)
     {
-    auto rules = ScriptRules("<script>var s = \"x\"; while (true) { s += \"x\" }</script>");
-    ScriptInput input;
-    try
+    // A string that doubles until it passes the memory limit, and a recursion without end.
+    const char* const scripts[] =
         {
-        Apply(*rules, input);
-        ADD_FAILURE();
-        }
-    catch (const Result& r)
+        "var s = \"x\"; for (var i = 0; i < 40; ++i) { s += s }",
+        "def f(n) { f(n + 1) } f(0)",
+        };
+    for (const char* script: scripts)
         {
-        EXPECT_EQ(uint32_t(r), uint32_t(KErrorCorrupt));
+        auto rules = ScriptRules("<script><![CDATA[" + std::string(script) + "]]></script>");
+        ScriptInput input;
+        try
+            {
+            Apply(*rules, input);
+            ADD_FAILURE() << script;
+            }
+        catch (const Result& r)
+            {
+            EXPECT_EQ(uint32_t(r), uint32_t(KErrorCorrupt)) << script;
+            }
         }
     }
 
