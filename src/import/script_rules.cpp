@@ -42,6 +42,7 @@ class CChaiScriptHandlerImplementation
     const ImportRules::CObjectInput& ObjectInput() const { return m_context->Input(); }
     /** The script functions that set one field of the output's feature code. */
     void AddFieldSetter(const char* aName, FeatureInfo::Field aField, uint32_t aValue);
+    void AddValueSetter(const char* aName, FeatureInfo::Field aField);
     void AddAccessSetter(const char* aName, FeatureInfo::Field aField, uint32_t aRestricted);
     void AddApi();
 
@@ -84,6 +85,15 @@ void CChaiScriptHandlerImplementation::AddFieldSetter(const char* aName, Feature
     m_engine.AddFunction(aName, { }, [this, aField, aValue](Script::CInterpreter::TArguments)
         {
         SetFeatureInfo(aField, aValue);
+        return Script::TValue();
+        });
+    }
+
+void CChaiScriptHandlerImplementation::AddValueSetter(const char* aName, FeatureInfo::Field aField)
+    {
+    m_engine.AddFunction(aName, { Script::TKind::KUnsigned }, [this, aField](Script::CInterpreter::TArguments a)
+        {
+        SetFeatureInfo(aField, ScriptUnsigned(a[0]));
         return Script::TValue();
         });
     }
@@ -157,16 +167,8 @@ void CChaiScriptHandlerImplementation::AddApi()
         SetFeatureInfo(FeatureInfo::Field(ScriptUnsigned(a[0])), ScriptUnsigned(a[1]));
         return Script::TValue();
         });
-    m_engine.AddFunction("set_sub_type", { number }, [this](TArguments a)
-        {
-        SetFeatureInfo(FeatureInfo::KSubType, ScriptUnsigned(a[0]));
-        return Script::TValue();
-        });
-    m_engine.AddFunction("set_speed_limit", { number }, [this](TArguments a)
-        {
-        SetFeatureInfo(FeatureInfo::KSpeedLimit, ScriptUnsigned(a[0]));
-        return Script::TValue();
-        });
+    AddValueSetter("set_sub_type", FeatureInfo::KSubType);
+    AddValueSetter("set_speed_limit", FeatureInfo::KSpeedLimit);
     m_engine.AddFunction("set_osm_speed_limit", { text }, [this](TArguments a)
         {
         Output().SetOsmSpeedLimit(String(a[0]->Text()));
@@ -198,11 +200,7 @@ void CChaiScriptHandlerImplementation::AddApi()
     AddAccessSetter("set_vehicle_access", FeatureInfo::KVehicleAccess, 0x70000000);
     AddAccessSetter("set_emergency_vehicle_access", FeatureInfo::KEmergencyVehicleAccess, 1);
     AddFieldSetter("set_other_access_restricted", FeatureInfo::KOtherAccessRestricted, 1);
-    m_engine.AddFunction("set_feature_info_raw_value", { number }, [this](TArguments a)
-        {
-        SetFeatureInfo(FeatureInfo::KRawValue, ScriptUnsigned(a[0]));
-        return Script::TValue();
-        });
+    AddValueSetter("set_feature_info_raw_value", FeatureInfo::KRawValue);
     m_engine.AddFunction("start_group", { }, [this](TArguments)
         {
         StartGroup();

@@ -317,6 +317,7 @@ TEST(ScriptLanguage, HostileScriptsFailCleanly)
         { "m" + Repeat("[\"a\"]", 1000), "Script nested too deeply" },
         { "if (true) { } " + Repeat("else if (true) { } ", 1000), "Script nested too deeply" },
         { "result = \"" + Repeat("${\"", 200), "Unclosed '${' in quoted text" },
+        { Repeat("result = 1;", 30000), "Script too long" },
         { Repeat("result = \"${", 200) + "1" + Repeat("}\"", 200), "Script nested too deeply" },
         };
     for (const HostileCase& c: cases)

@@ -159,6 +159,8 @@ void CInterpreter::Evaluate(const std::string& aText)
     m_frame_start = m_scope_start = 0;
     m_last_value = TValue();
     m_return_value = TValue();
+    if (aText.size() > m_limits.maxScriptBytes)
+        throw TScriptError { "Script too long", 1, 1, true };
     m_tree = Parse(aText, m_limits.maxNesting);
     try
         {

@@ -2,6 +2,7 @@
 // scripts) and the evaluation of parsed scripts under limits on nesting, steps and memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,6 +23,8 @@ fails with a run error instead of exhausting the stack, the time or the memory o
 class TLimits
     {
     public:
+    /** Bytes of script text: its tokens take some fifty times as much while it is parsed. */
+    size_t maxScriptBytes = 256 * 1024;
     /** Nesting of the parsed tree: blocks, parentheses, chains of operators. */
     unsigned maxNesting = 100;
     /** Nodes being evaluated at once, summed over the calls in progress: bounds the C++ stack. */
