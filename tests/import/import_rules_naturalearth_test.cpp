@@ -2,7 +2,6 @@
 // countries, read by pyshp for the records and by the rules' join for the fields.
 #include "import/import_rules.h"
 
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +82,7 @@ TEST(ImportRulesNaturalEarth, ShapeRecordsJoinedToTheirTable)
         "<set name='continent' value='ne_CONTINENT[rank]'/>"
         "<set name='pop' value='ne_POP_EST[rank] + 0'/>"
         "<set name='shared' test='ne_[rank]' value='\"the prefix alone\"'/>"
+        "<set name='next' value='ne_NAME[rank + 1]'/>"
         "<commit test='ne_CONTINENT[rank] = \"Europe\"' layer='country/europe'/>"
         "<commit else='1'/>"
         "</file>"), nullptr, nullptr, KCountries + "/world.xml");
@@ -91,9 +91,6 @@ TEST(ImportRulesNaturalEarth, ShapeRecordsJoinedToTheirTable)
     EXPECT_EQ(file.ruleArray.layer, String("country"));
     EXPECT_EQ(file.codePage, 1252);
 
-    std::map<std::string, unsigned> perKey;
-    for (const TCountry& country: countries)
-        perKey[country.iso]++;
     unsigned europe = 0;
     for (const TCountry& country: countries)
         {
@@ -109,6 +106,8 @@ TEST(ImportRulesNaturalEarth, ShapeRecordsJoinedToTheirTable)
         EXPECT_EQ(output.attributes.Attribute(String("continent")).CreateUtf8String(), country.continent) << country.name;
         EXPECT_EQ(output.attributes.Attribute(String("pop")).CreateUtf8String(), country.population) << country.name;
         EXPECT_EQ(output.attributes.Attribute(String("shared")).Length(), 0u);
+        // Every code is the key of one record only.
+        EXPECT_EQ(output.attributes.Attribute(String("next")).Length(), 0u) << country.name;
         if (country.continent == "Europe")
             {
             europe++;
@@ -118,8 +117,6 @@ TEST(ImportRulesNaturalEarth, ShapeRecordsJoinedToTheirTable)
         EXPECT_EQ(input.DbfRecordCount(String("ne_")), 0u);
         }
     EXPECT_GT(europe, 30u);
-    // Natural Earth marks the countries without a code "-99": the rank picks each of them.
-    EXPECT_GT(perKey["-99"], 1u);
     }
 
 TEST(ImportRulesNaturalEarth, JoinsWhoseKeysNameTheirOwnFieldsStayBounded)

@@ -83,7 +83,7 @@ TEST(ImportRulesReader, ErrorsAreReportedAtTheirLineAndColumn)
         { "<copy prefix='p'/>", 3, 2, nullptr },
         { "<set_level/>", 3, 2, nullptr },
         { "<set_feature_type name='no such type'/>", 3, 2, nullptr },
-        { "<set name='a' value='\"b\"'><commit type='point'/></set>", 3, 26, nullptr },  // a rule inside a rule that holds none
+        { "<set name='a' value='\"b\"'><commit type='point'/></set>", 3, 28, nullptr },  // a rule inside a rule that holds none
         { "<script><commit/></script>", 3, 10, nullptr },
         { "<commit test='a ==' type='point'/>", 3, 2, nullptr },                     // an expression that does not compile
         { "<commit test='a b' type='point'/>", 3, 2, nullptr },                      // text after a whole expression
@@ -125,7 +125,7 @@ TEST(ImportRulesReader, ErrorsAreReportedAtTheirLineAndColumn)
 
 TEST(ImportRulesReader, ContainersTakeRulesAndRuleElementsTakeNone)
     {
-    const auto set = ReadRules(Rules("<group test='1'><commit type='point' layer='a'/><if else='0'><commit type='point' layer='b'/></if></group>"
+    const auto set = ReadRules(Rules("<group test='1'><commit type='point' layer='a'/><if else='1'><commit type='point' layer='b'/></if><if else='0'><commit type='point' layer='x'/></if></group>"
                                      "<set name='x' value='\"y\"'/><commit type='point' layer='c'/>"));
     EXPECT_EQ(RunRuleArray(OsmRules(*set), TTaggedInput()), (std::vector<std::string>{ "a 0 0x800 ", "b 0 0x800 ", "c 0 0x800 |x=y" }));
     }

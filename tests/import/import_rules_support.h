@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/logger.h"
@@ -91,6 +90,14 @@ inline std::string Rules(const std::string& aBody)
     return "<HalvorineImportRules>" + aBody + "</HalvorineImportRules>";
     }
 
+/** A number in hexadecimal after "0x". */
+inline std::string Hex(uint32_t aNumber)
+    {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%x", aNumber);
+    return text;
+    }
+
 /** One committed object: layer, type, feature-code word and attributes (U+0000 as "|"). */
 inline std::string Describe(const HalvorineCore::ImportRules::CObjectOutput& aOutput)
     {
@@ -98,7 +105,7 @@ inline std::string Describe(const HalvorineCore::ImportRules::CObjectOutput& aOu
     for (char& c: attributes)
         if (c == '\0')
             c = '|';
-    return fmt::format("{} {} {:#x} {}", aOutput.layer.CreateUtf8String(), aOutput.type, aOutput.featureInfo.Word(), attributes);
+    return aOutput.layer.CreateUtf8String() + " " + std::to_string(aOutput.type) + " " + Hex(aOutput.featureInfo.Word()) + " " + attributes;
     }
 
 /** Runs aRules on aInput and describes what they commit. */

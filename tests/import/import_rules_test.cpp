@@ -129,7 +129,7 @@ TEST(ImportRules, FeatureInfoRules)
             input.SetTag(String("v"), String(c.v));
         const Outputs outputs = RunRules(std::string(c.rule) + "<commit type='line'/>", input);
         ASSERT_EQ(outputs.size(), 1u) << c.rule;
-        EXPECT_EQ(outputs[0], fmt::format(" 1 {:#x} ", c.word)) << c.rule << " v=" << (c.v ? c.v : "none");
+        EXPECT_EQ(outputs[0], " 1 " + HalvorineTest::Hex(c.word) + " ") << c.rule << " v=" << (c.v ? c.v : "none");
         }
     }
 
