@@ -364,6 +364,26 @@ TEST(ScriptRules, NaturalEarthCitiesJoined)
     EXPECT_NE(attributes.find("|n=1/243"), std::string::npos) << attributes;
     EXPECT_NE(attributes.find("|first="), std::string::npos) << attributes;
 
+    // A join whose key names an unknown "@" variable fails the lookup with its own result,
+    // which the script does not catch.
+    CRuleSet bogus;
+    bogus.fileName = rules.fileName;
+    const std::string bogusText =
+        "<HalvorineImportRules><file name='cities'>"
+        "<dbf name='naturalearth_cities.dbf' prefix='ne_' key='NAME' external_key='@bogus'/>"
+        "<script>attrib[\"n\"] = \"before\"; var n = in(\"ne_NAME\")</script><commit type='point'/></file></HalvorineImportRules>";
+    MemoryInputStream bogusStream(reinterpret_cast<const uint8_t*>(bogusText.data()), int64_t(bogusText.size()));
+    ASSERT_EQ(uint32_t(ReadFromXml(bogus, bogusStream, nullptr)), 0u);
+    try
+        {
+        input.ApplyRuleArray(bogus.fileRules[0]->ruleArray, outputs, MapObjectType(0));
+        ADD_FAILURE();
+        }
+    catch (const Result& r)
+        {
+        EXPECT_EQ(uint32_t(r), uint32_t(KErrorExpressionVariableNotAllowed));
+        }
+
     // A city the table does not hold: no record, and no label.
     input.Clear();
     SetTags(input, { "city", "Atlantis" });
