@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 #include "import/script/script_lexer.h"
 
@@ -375,7 +378,8 @@ std::unique_ptr<TNode> TScriptParser::ParseExpression()
     {
     TNesting nesting(*this);
     auto target = ParseBinary(1);
-    if (Peek().kind != TTokenKind::KPunctuation)
+    // Every assignment operator ends in "=".
+    if (Peek().kind != TTokenKind::KPunctuation || Peek().text.back() != '=')
         return target;
     for (const TScriptAssignmentOperator& op: KScriptAssignmentOperators)
         if (Peek().text == op.spelling)
@@ -401,7 +405,7 @@ std::unique_ptr<TNode> TScriptParser::ParseBinary(int aMinPrecedence)
     for (;;)
         {
         const TScriptBinaryOperator* found = nullptr;
-        if (Peek().kind == TTokenKind::KPunctuation)
+        if (Peek().kind == TTokenKind::KPunctuation && std::strchr("|&^=!<>+-*/%", Peek().text[0]))
             for (const TScriptBinaryOperator& op: KScriptBinaryOperators)
                 if (Peek().text == op.spelling)
                     {
@@ -590,10 +594,8 @@ std::unique_ptr<TNode> Parse(const std::string& aText, unsigned aMaxDepth)
 
 bool IsReservedWord(const std::string& aName)
     {
-    for (const char* word: KScriptReservedWords)
-        if (aName == word)
-            return true;
-    return false;
+    static const std::unordered_set<std::string_view> words(std::begin(KScriptReservedWords), std::end(KScriptReservedWords));
+    return words.count(aName) != 0;
     }
 
 TKind ParameterKind(const std::string& aTypeName)
