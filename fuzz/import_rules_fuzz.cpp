@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as an import-rules document and runs what was read over a few tagged
-// objects. A document either reads or fails with an XML code; tables named by "dbf" elements are
+// objects. A document either reads or fails with an XML code (end of data when empty); tables named by "dbf" elements are
 // looked for in a folder that does not exist, so none is opened. A run either commits objects of
 // a known type or fails with one of the failures rules may meet: an unknown "@" name, a division
 // by zero, a program that cannot run, or a script rule.
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     set.fileName = String("/nonexistent-halvorine-rules/rules.xml");
     MemoryInputStream stream(aData, int64_t(aSize));
     const uint32_t result = ReadFromXml(set, stream, nullptr);
-    Check(result == KErrorNone || (result >= KFirstXmlResult && result <= KLastXmlResult));
+    // An empty stream fails to give its first chunk: end of data.
+    Check(result == KErrorNone || result == KErrorEndOfData || (result >= KFirstXmlResult && result <= KLastXmlResult));
 
     TFuzzInput road;
     road.SetTag(String("highway"), String("primary"));

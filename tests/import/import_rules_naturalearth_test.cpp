@@ -131,3 +131,41 @@ TEST(ImportRulesNaturalEarth, JoinsWhoseKeysNameTheirOwnFieldsStayBounded)
     EXPECT_EQ(HalvorineTest::RunRuleArray(set->fileRules[0]->ruleArray, TTaggedInput{ { "ne_ISO_A3", "NOR" } }),
               std::vector<std::string>{ " 0 0x800 Norway" });
     }
+
+namespace {
+
+/** Notes the number of records that each join has for the object, as a script may ask for it. */
+class TRecordCountRule: public CRule
+    {
+    public:
+    int Execute(CInterpreterContext& aContext) const override
+        {
+        counts.push_back(aContext.Input().DbfRecordCount(String("ne_")));
+        counts.push_back(aContext.Input().DbfRecordCount(String("all_")));
+        counts.push_back(aContext.Input().DbfRecordCount(String("al")));
+        return KRuleGoOn;
+        }
+
+    mutable std::vector<unsigned> counts;
+    };
+
+} // namespace
+
+TEST(ImportRulesNaturalEarth, RecordCountsOfTheJoins)
+    {
+    const auto set = ReadRules(Rules(
+        "<file><dbf name='naturalearth_lowres.dbf' prefix='ne_' key='ISO_A3' external_key='iso_a3' codepage='1252'/>"
+        "<dbf name='naturalearth_lowres.dbf' prefix='all_' key='ISO_A3' external_key='*' codepage='1252'/></file>"),
+        nullptr, nullptr, KCountries + "/world.xml");
+    ASSERT_EQ(set->fileRules.size(), 1u);
+    CRuleArrayForFile& rules = set->fileRules[0]->ruleArray;
+    auto rule = std::make_unique<TRecordCountRule>();
+    const TRecordCountRule& counter = *rule;
+    rules.rules.push_back(std::move(rule));
+    TObjectOutputs outputs;
+    TTaggedInput{ { "iso_a3", "SWE" } }.ApplyRuleArray(rules, outputs, MapObjectType::KPoint);
+    TTaggedInput{ { "iso_a3", "XXX" } }.ApplyRuleArray(rules, outputs, MapObjectType::KPoint);
+    TTaggedInput().ApplyRuleArray(rules, outputs, MapObjectType::KPoint);
+    // The prefix must match exactly; a join whose key is "*" counts every record.
+    EXPECT_EQ(counter.counts, (std::vector<unsigned>{ 1, 177, 0, 0, 177, 0, 0, 177, 0 }));
+    }
