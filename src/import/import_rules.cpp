@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -18,7 +19,10 @@ namespace {
 
 bool RulesSameUnits(const MString& aA, const MString& aB)
     {
-    return aA.Length() == aB.Length() && std::equal(aA.Data(), aA.Data() + aA.Length(), aB.Data());
+    const unsigned length = aA.Length();
+    if (length != aB.Length())
+        return false;
+    return length == 0 || std::memcmp(aA.Data(), aB.Data(), length * sizeof(uint16_t)) == 0;
     }
 
 /** A text value whose number is the lenient reading of the text; the text is viewed, not copied. */

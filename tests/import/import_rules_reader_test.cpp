@@ -1,5 +1,6 @@
 #include "import/import_rules.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,17 @@ TEST(ImportRulesReader, ErrorsAreReportedAtTheirLineAndColumn)
         EXPECT_EQ(result, RulesError(c.line, c.column)) << c.rules << ": " << ResultString(result);
 
         TMemoryLogger logger;
+        logger.SetMessageCodeFormat(CLogger::TCodeFormat::KNumber);
         ReadRules(xml, &result, &logger);
         EXPECT_EQ(result, RulesError(c.line, c.column)) << c.rules;
         const std::string log = logger.Text();
         if (c.message)
+            {
+            // One error line, with the code of error messages, or for a table that could not be read the code of its failure.
             EXPECT_NE(log.find(c.message), std::string::npos) << c.rules << ": " << log;
+            EXPECT_EQ(log.find("error; [46,0x2e]: ") == 0, std::string(c.message).find("could not import") == std::string::npos) << log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            }
         else
             EXPECT_EQ(log, "") << c.rules;
         }
