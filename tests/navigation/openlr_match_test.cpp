@@ -226,25 +226,47 @@ TEST(OpenLRMatch, CandidatesAndLayers)
     EXPECT_EQ(MatchedId(*twins, KOrigin, KFrc6, KFowSingleCarriageway, 0, true), found[0]->Id());
     }
 
-// OpenStreetMap's roads of Gothenburg: stretches of real roads encoded as OpenLR by openlr-js, sent
-// in a DATEX II document, read back and matched point by point. Each point lies on its road, to
-// the precision of the binary format (about 2 metres); the road class, form of way and bearing
-// (to 11.25 degrees) are those of the road.
+// OpenStreetMap's roads of central Gothenburg: stretches of real roads encoded as OpenLR by
+// openlr-js, sent in a DATEX II document, read back and matched point by point. Each point lies on
+// its road, to the precision of the binary format (about 2 metres); the road class, form of way
+// and bearing (to 11.25 degrees) are those of the road.
 TEST(OpenLRMatch, GothenburgRoadsEncodedByOpenLRJs)
     {
-    const std::vector<HalvorineTest::OsmWay>& ways = HalvorineTest::OsmNetworkWays();
+    // Every way with a point in the area is on the map; the points matched are on ways that lie
+    // well inside it, so that all roads near them are there too.
+    const RectFP area(11.94, 57.69, 11.99, 57.71);
+    const RectFP inner(11.945, 57.692, 11.985, 57.708);
+    const auto within = [](const HalvorineTest::OsmWay& aWay, const RectFP& aRect, bool aAll)
+        {
+        for (const Point2<double>& p: aWay.rings.front())
+            if ((p.x >= aRect.min.x && p.x <= aRect.max.x && p.y >= aRect.min.y && p.y <= aRect.max.y) != aAll)
+                return !aAll;
+        return aAll;
+        };
     const std::shared_ptr<Projection> projection = HalvorineTest::WebMercator();
-    HalvorineTest::ViewFramework framework(256, 256, HalvorineTest::OsmNetworkMemoryMap());
+    CWritableDataBaseParam param;
+    param.projection = projection;
+    auto map = std::make_unique<CMemoryMapDataBase>(param);
+    std::vector<const HalvorineTest::OsmWay*> ways;
+    for (const HalvorineTest::OsmWay& way: HalvorineTest::OsmNetworkWays())
+        if (within(way, area, false))
+            {
+            const std::unique_ptr<MapObject> object = HalvorineTest::OsmMapObject(way, projection);
+            uint64_t id = way.id;
+            map->InsertMapObject(object->Type(), *object->LayerName(), *object, object->StringAttributes(), object->FeatureInfo(), id, false);
+            ways.push_back(&way);
+            }
+    HalvorineTest::ViewFramework framework(256, 256, std::move(map));
 
-    // Every 40th way that cars use and that is at least 100 map metres long: two points on it, at
-    // 30 and 70 percent of its length.
+    // Every 4th of those ways that cars use and that is at least 100 map metres long: two points on
+    // it, at 30 and 70 percent of its length, where it runs straight.
     std::ostringstream input;
     std::vector<uint64_t> ids;
-    for (size_t i = 0; i < ways.size(); i += 40)
+    for (size_t i = 0; i < ways.size(); i += 4)
         {
-        const HalvorineTest::OsmWay& way = ways[i];
+        const HalvorineTest::OsmWay& way = *ways[i];
         const int type = HalvorineTest::OsmRouteType(way.highway);
-        if (way.area || type < 0 || type > 10)
+        if (way.area || type < 0 || type > 10 || !within(way, inner, true))
             continue;
         const std::unique_ptr<MapObject> object = HalvorineTest::OsmMapObject(way, projection);
         const ContourView line = object->ContourByIndex(0);
@@ -262,6 +284,15 @@ TEST(OpenLRMatch, GothenburgRoadsEncodedByOpenLRJs)
             const double azimuth = AzimuthInDegrees(aFrom.x, aFrom.y, aTo.x, aTo.y);
             return azimuth < 0 ? azimuth + 360 : azimuth;
             };
+        // A point on a bend has a direction that depends on how far along the road it is measured.
+        const auto straight = [&](double aAlong)
+            {
+            const double before = bearing(degrees(aAlong - 640), degrees(aAlong));
+            const double after = bearing(degrees(aAlong), degrees(aAlong + 640));
+            return std::fabs(std::remainder(after - before, 360)) < 20;
+            };
+        if (!straight(length * 0.3) || !straight(length * 0.7))
+            continue;
         input.precision(10);
         input << first.x << ' ' << first.y << ' ' << roadClass << ' ' << form << ' ' << bearing(first, ahead) << ' ' << length * 0.4 / 32 << ' '
               << last.x << ' ' << last.y << ' ' << bearing(last, behind) << '\n';
@@ -314,6 +345,5 @@ for (const line of lines) {
             onTheirRoad += match.road->Id() == id;
             }
         }
-    // A point can lie where another road of the same kind passes within a metre or two of it.
-    EXPECT_GE(onTheirRoad * 100, points * 97) << onTheirRoad << " of " << points;
+    EXPECT_EQ(onTheirRoad, points);
     }
