@@ -470,6 +470,15 @@ TEST(Legend, TurnPanelShowsTheInstructionsAndKeepsThemWhenTheRouteGoes)
     // The route's colour comes from the main style's "route" layer.
     EXPECT_EQ(legend.RouteColor(), Color(0xFFFF5030));
     EXPECT_TRUE(HasColour(*panel, Rect(0, 0, panel->Width(), panel->Height()), 0xFF555555));
+    // The junction diagram of the first turn stands before the text, in the route's colour, while
+    // the route is followed: at 144 dpi a picture of 21 points, 42 pixels.
+    const Rect diagram(legend.MarginWidth(), 0, legend.MarginWidth() + 42, panel->Height());
+    EXPECT_TRUE(HasColour(*panel, diagram, legend.RouteColor()));
+    EXPECT_FALSE(HasColour(*panel, Rect(diagram.max.x, 0, panel->Width(), panel->Height()), legend.RouteColor()));
+    legend.OnState(NavigationState::KOffRoute);
+    const std::unique_ptr<Bitmap> offRoute = legend.CreateBitmap(result, 50, "mm", Point(), 0);
+    EXPECT_FALSE(HasColour(*offRoute, Rect(0, 0, offRoute->Width(), offRoute->Height()), legend.RouteColor()));
+    legend.OnState(NavigationState::KOnRoute);
 
     // The application's own text wins while it is set.
     legend.SetTurnInstruction(String("Follow the diversion"));
