@@ -88,7 +88,7 @@ void Framework::InsertTrackObject()
     if (m_track.contours.empty() || m_track.contours.front().empty())
         return;
     const Outline outline = OutlineInMapCoords(*this, DrawableTrack(m_track));
-    m_map_data_set->InsertMapObject(0, TheTrackLayer, outline, String(), FeatureInfo(KTrackFeatureInfo), m_track_object_id, true);
+    m_map_data_set->InsertMapObject(0, TheTrackLayer, outline, String(), FeatureInfo::FromWord(KTrackFeatureInfo), m_track_object_id, true);
     }
 
 Result Framework::DisplayTrack(bool aDisplay)
