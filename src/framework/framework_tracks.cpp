@@ -41,18 +41,22 @@ TrackGeometry DrawableTrack(const TrackGeometry& aTrack)
     return drawable;
     }
 
-/** The points of a track segment as a coordinate set over them. */
-CoordSet TrackSegmentPoints(const std::vector<TrackPoint>& aSegment)
+/** The geodesic length of a segment in degrees, as an open line. */
+double TrackSegmentLength(const std::vector<TrackPoint>& aSegment)
     {
-    CoordSet points;
-    if (!aSegment.empty())
+    size_t next = 0;
+    Point2<double> point;
+    const PointSource source = [&]() -> const Point2<double>*
         {
-        points.x = &aSegment[0].x;
-        points.y = &aSegment[0].y;
-        }
-    points.stride = int32_t(sizeof(TrackPoint));
-    points.count = unsigned(aSegment.size());
-    return points;
+        if (next == aSegment.size())
+            return nullptr;
+        point = Point2<double>(aSegment[next].x, aSegment[next].y);
+        next++;
+        return &point;
+        };
+    double length = 0;
+    GetSphericalAreaAndLength(source, true, nullptr, &length);
+    return length;
     }
 
 } // namespace
@@ -125,11 +129,7 @@ double Framework::TrackLengthInMeters() const
         return 0;
     double total = 0;
     for (const std::vector<TrackPoint>& segment: track.contours)
-        {
-        double length = 0;
-        GetSphericalAreaAndLength(TrackSegmentPoints(segment), true, nullptr, &length);
-        total += length;
-        }
+        total += TrackSegmentLength(segment);
     return total;
     }
 

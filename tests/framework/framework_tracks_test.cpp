@@ -416,21 +416,17 @@ TEST_F(FrameworkTrack, GpxIsReadByGpsBabelAndGpxpy)
         EXPECT_EQ(theirs[i].time, ours[i].time) << i;
         }
 
-    // gpxpy, the Debian package, run by the system's Python.
-    const TemporaryFile script(
+    // gpxpy, the Debian package: every point with its segment's number, then the counts.
+    const std::string python = RunPythonScript(
         "import sys, gpxpy\n"
         "gpx = gpxpy.parse(open(sys.argv[1]))\n"
-        "print(len(gpx.tracks), len(gpx.routes), len(gpx.waypoints), gpx.creator, gpx.version)\n"
         "for track in gpx.tracks:\n"
         "    for number, segment in enumerate(track.segments):\n"
         "        for p in segment.points:\n"
-        "            print(number, repr(p.latitude), repr(p.longitude), p.time.strftime('%Y-%m-%dT%H:%M:%SZ'), p.time.utcoffset())\n");
-    const std::string python = RunCommand("/usr/bin/python3 '" + script.Path() + "' '" + file.Path() + "' 2>&1", &status);
+        "            print(number, repr(p.latitude), repr(p.longitude), p.time.strftime('%Y-%m-%dT%H:%M:%SZ'), p.time.utcoffset())\n"
+        "print(len(gpx.tracks), len(gpx.routes), len(gpx.waypoints), gpx.creator, gpx.version)\n", file.Path(), &status);
     ASSERT_EQ(status, 0) << python;
     std::istringstream lines(python);
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "1 0 0 Halvorine 1.1");
     for (const GpxPoint& p: ours)
         {
         size_t segment = 0;
@@ -446,5 +442,7 @@ TEST_F(FrameworkTrack, GpxIsReadByGpsBabelAndGpxpy)
         EXPECT_EQ(time, p.time);
         EXPECT_EQ(offset, "0:00:00");
         }
-    EXPECT_FALSE(lines >> line) << python;
+    std::string counts;
+    std::getline(lines >> std::ws, counts);
+    EXPECT_EQ(counts, "1 0 0 Halvorine 1.1");
     }

@@ -3,20 +3,18 @@
 #include "navigation/navigator_turn.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/file.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "routing/route_profile.h"
 #include "support/pixels.h"
 
 using namespace HalvorineCore;
+using HalvorineTest::KeepImage;
 using HalvorineTest::PixelAt;
 
 namespace {
@@ -45,17 +43,6 @@ bool SamePixels(const BitmapView& aA, const BitmapView& aB)
     return std::memcmp(aA.Data(), aB.Data(), size_t(aA.RowBytes()) * size_t(aA.Height())) == 0;
     }
 
-/** Writes the picture where HALVORINE_TEST_IMAGES names a folder, for looking at. */
-void Keep(const Bitmap& aBitmap, const char* aName)
-    {
-    const char* folder = std::getenv("HALVORINE_TEST_IMAGES");
-    if (!folder || !aBitmap.Width())
-        return;
-    FileOutputStream out(std::string(folder) + "/" + aName + ".png");
-    aBitmap.WritePng(out, false);
-    out.Close();
-    }
-
 } // namespace
 
 // A crossing turned right at, a fork kept left at and a roundabout left by the third exit, as the
@@ -65,9 +52,9 @@ TEST_F(JunctionDiagram, CrossingForkAndRoundabout)
     const Bitmap crossing = Diagram(90, 0, RouteProfileType::KCar, 64);
     const Bitmap fork = Diagram(-30, 0, RouteProfileType::KCar, 64);
     const Bitmap roundabout = Diagram(-80, 1, RouteProfileType::KCar, 64);
-    Keep(crossing, "junction_crossing");
-    Keep(fork, "junction_fork");
-    Keep(roundabout, "junction_roundabout");
+    KeepImage(crossing, "junction_crossing");
+    KeepImage(fork, "junction_fork");
+    KeepImage(roundabout, "junction_roundabout");
     // Every side of a trimmed picture has a painted pixel.
     for (const Bitmap* picture: { &crossing, &fork, &roundabout })
         {
