@@ -45,8 +45,8 @@ bool SamePixels(const BitmapView& aA, const BitmapView& aB)
 
 } // namespace
 
-// A crossing turned right at, a fork kept left at and a roundabout left by the third exit, as the
-// turn panel shows them: each is drawn where the turn leads and nowhere else.
+// A right turn at a crossing, the left branch of a fork and a roundabout entered to leave it on the
+// left, as the turn panel shows them: each is drawn where the turn leads and nowhere else.
 TEST_F(JunctionDiagram, CrossingForkAndRoundabout)
     {
     const Bitmap crossing = Diagram(90, 0, RouteProfileType::KCar, 64);
