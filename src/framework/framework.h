@@ -433,6 +433,40 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
                 double aTime) override;
     void OnState(HalvorineCore::NavigationState aState) override;
 
+    // GPS tracks (framework_tracks.cpp): while recording is on, Navigate adds every position it
+    // takes from a fix, with the fix's time, to the last segment of the track, which is kept in
+    // degrees; each start of recording after recorded points begins a new segment. The track can
+    // be shown in the in-memory map's layer "track", measured, copied and written as GPX 1.1.
+
+    /** Records from now on, beginning a new segment when the last one holds points. */
+    void StartTracking();
+    /** Stops recording; the track and its object stay. */
+    void EndTracking();
+    bool Tracking() const { return m_tracking; }
+    /** Empties the track to one empty segment and removes its object; recording and display stay as they are. */
+    void DeleteTrack();
+    /**
+    Shows the track (as one object under the same id, renewed with every point recorded) or
+    hides it; 0 and nothing done when it already is so. Showing passes on the failure of inserting
+    the object, KErrorMapDataReadOnly without an in-memory map among them.
+    */
+    Result DisplayTrack(bool aDisplay);
+    bool TrackIsDisplayed() const { return m_track_displayed; }
+    /** A copy of the track. */
+    TrackGeometry Track() const { return m_track; }
+    /** The sum of the segments' geodesic lengths on the WGS 84 ellipsoid, gaps left out; 0 when a point cannot be converted. */
+    double TrackLengthInMeters() const;
+    /**
+    Puts the track into the in-memory map's layer "track", replacing its object; nothing for an
+    empty track. A segment of one point among others is drawn as a line of that point twice, and
+    an empty one is left out. A failure is thrown.
+    */
+    void InsertTrackObject();
+    /** Writes the track as GPX 1.1 to the file, which is made or overwritten; 15 for an empty name, 6 when it cannot be made. */
+    Result WriteTrackAsXml(const String& aFileName) const;
+    /** The same into aText, which is empty on a failure. */
+    Result WriteTrackAsXmlString(std::string& aText) const;
+
     // Warnings of objects near the vehicle (framework_navigation_warnings.cpp): what the navigator
     // finds at each fix is shown in the in-memory map's layer "nearby".
 
@@ -1199,6 +1233,18 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     double m_follow_scales[4] = { 2000, 2000, 8000, 1000000 };
     /** The objects shown in the layer "nearby". */
     std::vector<uint64_t> m_nearby_object_ids;
+
+    // The GPS track.
+
+    /** The track as a framework starts it: one empty segment, in degrees, open. */
+    static TrackGeometry NewTrack();
+    /** Adds the navigator's position with its fix's time to the track, and renews the track object when it is shown. */
+    void RecordTrackPoint();
+    bool m_tracking = false;
+    bool m_track_displayed = false;
+    /** The id of the track object in the in-memory map; 0 before it is first shown and after it is hidden. */
+    uint64_t m_track_object_id = 0;
+    TrackGeometry m_track = NewTrack();
     };
 
 /**

@@ -105,6 +105,9 @@ Result Framework::Navigate(const NavigationData& aFix)
         m_navigator->Navigate(aFix, true, stored, estimated, nearbyChanged);
         if (!stored)
             return;
+        // Only positions that came with a fix are recorded, never those estimated along the route.
+        if (m_tracking && !estimated)
+            RecordTrackPoint();
 
         double heading = 0;
         double speed = 0;

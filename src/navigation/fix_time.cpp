@@ -2,10 +2,7 @@
 
 namespace HalvorineCore {
 
-namespace {
-
-/** The epoch of 1970 in local time, as a calendar time; the zone is read anew at each call. */
-std::time_t LocalEpoch()
+std::time_t LocalEpochTime()
     {
     std::tm epoch {};
     epoch.tm_year = 70;
@@ -15,17 +12,20 @@ std::time_t LocalEpoch()
     return std::mktime(&epoch);
     }
 
-} // namespace
+std::time_t FixTimeEpoch()
+    {
+    static const std::time_t epoch = LocalEpochTime();
+    return epoch;
+    }
 
 double SecondsSinceLocalEpoch(std::time_t aNow)
     {
-    return std::difftime(aNow, LocalEpoch());
+    return std::difftime(aNow, LocalEpochTime());
     }
 
 double LocalTimeNow()
     {
-    static const std::time_t epoch = LocalEpoch();
-    return std::difftime(std::time(nullptr), epoch);
+    return std::difftime(std::time(nullptr), FixTimeEpoch());
     }
 
 } // namespace HalvorineCore

@@ -12,7 +12,9 @@
 
 namespace HalvorineCore {
 
+class Bitmap;
 class CEngine;
+class Color;
 class RouteProfile;
 
 /** The navigator's state. */
@@ -74,6 +76,17 @@ class NavigatorTurn: public Turn
     /** Sets instructions to CreateInstructions without a continuation or the destination. */
     void SetInstructions(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, const char* aLocale, bool aMetricUnits,
                          bool aAbbreviatedUnits, int* aDistanceLevel, NavigationState aState);
+
+    /**
+    A picture of the junction in aColor on a transparent background, trimmed to what is drawn, at
+    most aSize pixels square (a size below 13 is drawn at 12): a stem from the bottom edge up to
+    the middle and an arm with an arrow head in the turn's direction, held within 135 degrees
+    either way, its tip on the edge; or, entering a roundabout under a profile that obeys one-way
+    rules, a ring with the way in from below and the way out. (junction_diagram.cpp) Throws
+    KErrorInvalidParameter for a size of more than KMaxImagePixels pixels, and the failures of
+    drawing.
+    */
+    Bitmap Diagram(std::shared_ptr<CEngine> aEngine, const RouteProfile& aProfile, int aSize, Color aColor) const;
 
     double distance = 0;
     double time = 0;

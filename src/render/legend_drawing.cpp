@@ -186,25 +186,36 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
     const std::string locale = framework.Locale();
     std::vector<std::unique_ptr<CTextBox>> boxes(m_lines.size());
     std::vector<int> heights(m_lines.size(), 0);
+    // A turn line's junction diagram while the route is followed, and the width it takes with the space after it.
+    std::vector<Bitmap> diagrams(m_lines.size());
+    std::vector<int> diagramWidths(m_lines.size(), 0);
     int totalHeight = 0;
     for (size_t i = 0; i < m_lines.size(); i++)
         {
         LegendObjectParam& line = m_lines[i];
         if (line.isTurn && snapshot.route)
+            {
             line.text = snapshot.turnInstruction.Length() ? snapshot.turnInstruction
                                                           : GeneratedInstructions(engine, locale, line, snapshot);
+            if (snapshot.state == NavigationState::KOnRoute)
+                {
+                const int size = std::max(SaturatedRound(21 * m_pixelsPerPoint), SaturatedRound(3 * line.fontSpec.instance.size));
+                diagrams[i] = snapshot.firstTurn.Diagram(engine, snapshot.route->Profile(), size, m_routeColor);
+                diagramWidths[i] = diagrams[i].Width() + std::max(m_marginWidth, size / 6);
+                }
+            }
         Result ignored = KErrorNone;
         line.visible = line.HasSample() ? framework.ObjectWouldBeDrawn(ignored, 0, MapObjectType(line.type), line.layer,
                                                                        line.featureInfo, line.stringAttributes)
                                         : true;
-        if (line.isTurn && !line.text.Length())
+        if (line.isTurn && !line.text.Length() && !diagrams[i].Width())
             line.visible = false;
         if (line.isHeightProfile && m_heightProfile.empty())
             line.visible = false;
         if (!line.visible)
             continue;
-        boxes[i] = line.CreateTextBox(engine, locale, width - 2 * m_marginWidth, scaleInView);
-        heights[i] = std::max(line.lineHeight, boxes[i] ? boxes[i]->Height() : 0);
+        boxes[i] = line.CreateTextBox(engine, locale, width - 2 * m_marginWidth - diagramWidths[i], scaleInView);
+        heights[i] = std::max({ line.lineHeight, boxes[i] ? boxes[i]->Height() : 0, diagrams[i].Height() });
         totalHeight += heights[i];
         }
     if (totalHeight == 0)
@@ -220,7 +231,7 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
         if (line.isScale || line.isHeightProfile)
             labelColumn = std::max(labelColumn, SaturatedRound(0.02 * m_pixelsPerMeter) - width);
         else if (!line.HasSample() && boxes[i])
-            labelColumn = std::max(labelColumn, boxes[i]->Width() - width);
+            labelColumn = std::max(labelColumn, diagramWidths[i] + boxes[i]->Width() - width);
         else if (line.HasSample() && boxes[i])
             labelColumn = std::max(labelColumn, boxes[i]->Width() + m_marginWidth);
         }
@@ -264,18 +275,22 @@ std::unique_ptr<Bitmap> Legend::CreateBitmapInternal(double aWidth, const char* 
         const CTextBox* box = boxes[i].get();
         if (box && box->Width())
             {
+            const int d = diagramWidths[i];
             int offset = 0;
             if (line.alignment == Align::KCenter || line.alignment == Align::KRight)
                 {
                 const int available = line.HasSample() ? labelColumn - m_marginWidth : width - 2 * m_marginWidth;
-                const int free = available - box->Width();
+                const int free = available - box->Width() - d;
                 offset = line.alignment == Align::KCenter ? free / 2 : free;
                 }
+            if (diagrams[i].Width())
+                if (const Result drawn = context.DrawBitmap(diagrams[i], Point(m_marginWidth + offset, y + (h - diagrams[i].Height()) / 2)))
+                    throw drawn;
             Color color = line.textColor;
             if (legendBlend)
                 color.Blend(textBlend);
             context.SetColor(color);
-            boxes[i]->Draw(context, TextParam(), Point(m_marginWidth + offset, y + h / 2 + SaturatedRound(line.fontSpec.instance.size) / 12),
+            boxes[i]->Draw(context, TextParam(), Point(m_marginWidth + offset + d, y + h / 2 + SaturatedRound(line.fontSpec.instance.size) / 12),
                            Point(0, 0), false, nullptr);
             }
         y += h;

@@ -1,43 +1,14 @@
 #include "navigation/fix_time.h"
 
-#include <cstdlib>
 #include <ctime>
-#include <optional>
-#include <string>
 
 #include <gtest/gtest.h>
 
 #include "navigation/navigator_drive_support.h"
+#include "support/time_zone.h"
 
 using namespace HalvorineCore;
-
-namespace {
-
-/** Sets the process's time zone for the life of the object, then puts the old one back. */
-class TimeZone
-    {
-    public:
-    explicit TimeZone(const char* aZone)
-        {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", aZone, 1);
-        tzset();
-        }
-    ~TimeZone()
-        {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        }
-
-    private:
-    std::optional<std::string> m_old;
-    };
-
-} // namespace
+using HalvorineTest::TimeZone;
 
 // A fix without a time is timed in seconds since 1970 began in the local zone: the zone's offset
 // of January 1970 and nothing else, whatever summer time holds on the day.

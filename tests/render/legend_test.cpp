@@ -82,16 +82,6 @@ bool HasColour(const BitmapView& aBitmap, Rect aRect, Color aColor)
     return false;
     }
 
-/** Writes the image where HALVORINE_TEST_IMAGES names a folder, for looking at. */
-void Keep(const Bitmap& aBitmap, const char* aName)
-    {
-    const char* folder = std::getenv("HALVORINE_TEST_IMAGES");
-    if (!folder || !aBitmap.Width())
-        return;
-    FileOutputStream out(std::string(folder) + "/" + aName + ".png");
-    aBitmap.WritePng(out, false);
-    }
-
 } // namespace
 
 TEST(TScaleBar, RoundDistancesAcrossTheWidth)
@@ -318,7 +308,7 @@ TEST(Legend, DrawsTextInItsBox)
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 40, "mm", Point(), 0);
     ASSERT_EQ(result, KErrorNone);
-    Keep(*bitmap, "legend_title");
+    KeepImage(*bitmap, "legend_title");
     EXPECT_EQ(bitmap->Width(), legend.Pixels(40, "mm"));
     EXPECT_EQ(bitmap->Height(), legend.Lines()[0].lineHeight + 2 * legend.MarginWidth());
     // Opaque white inside the border, a transparent corner outside its rounding, grey border, dark text.
@@ -330,7 +320,7 @@ TEST(Legend, DrawsTextInItsBox)
     // The legend's pseudo-layer in a colour scheme darkens the box in night mode.
     framework.Map().SetNightMode(true);
     const std::unique_ptr<Bitmap> night = legend.CreateBitmap(result, 40, "mm", Point(), 0);
-    Keep(*night, "legend_title_night");
+    KeepImage(*night, "legend_title_night");
     EXPECT_NE(PixelAt(*night, 20, 20), Color(0xFFFFFFFF));
     EXPECT_EQ(legend.BackgroundColor(), Color(0xFFFFFFFF));
     }
@@ -344,7 +334,7 @@ TEST(Legend, DrawsAScaleBar)
         Result result = 99;
         const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 40, "mm", Point(100, 500), 0);
         ASSERT_EQ(result, KErrorNone);
-        Keep(*bitmap, metric ? "scale_bar_metric" : "scale_bar_imperial");
+        KeepImage(*bitmap, metric ? "scale_bar_metric" : "scale_bar_imperial");
         ASSERT_GT(bitmap->Width(), 0);
         // No box: the corners are clear; the bar is drawn in the diagram colour.
         EXPECT_EQ(PixelAt(*bitmap, 0, 0).Alpha(), 0);
@@ -362,7 +352,7 @@ TEST(Legend, SamplesAreInsertedIntoItsFramework)
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
     ASSERT_EQ(result, KErrorNone);
-    Keep(*bitmap, "legend_samples");
+    KeepImage(*bitmap, "legend_samples");
     EXPECT_TRUE(legend.Lines()[0].visible);
     EXPECT_FALSE(legend.Lines()[2].visible);
     EXPECT_EQ(bitmap->Height(), 2 * legend.MinLineHeight() + 2 * legend.MarginWidth());
@@ -385,7 +375,7 @@ TEST(Legend, SamplesAreDrawnBesideTheirNamesInTheColoursOfTheStyle)
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
     ASSERT_EQ(result, KErrorNone);
-    Keep(*bitmap, "legend_samples_drawn");
+    KeepImage(*bitmap, "legend_samples_drawn");
 
     // Rows of 28 pixels below a margin of 16: their middles are 30 and 58. The samples fill the
     // width right of the names' column.
@@ -416,7 +406,7 @@ TEST(Legend, SamplesAreDrawnBesideTheirNamesInTheColoursOfTheStyle)
     // The samples take on night mode's colours as the map does.
     framework.Map().SetNightMode(true);
     const std::unique_ptr<Bitmap> night = legend.CreateBitmap(result, 50, "mm", Point(), 0);
-    Keep(*night, "legend_samples_night");
+    KeepImage(*night, "legend_samples_night");
     const Color nightRoad = PixelAt(*night, samplesLeft + sampleWidth / 2, 30);
     const Color nightPark = PixelAt(*night, samplesLeft + sampleWidth / 2, 58);
     EXPECT_EQ(nightRoad.Alpha(), 255);
@@ -436,7 +426,7 @@ TEST(Legend, PolygonSamplesTurnedIntoSquares)
     Result result = 99;
     const std::unique_ptr<Bitmap> bitmap = legend.CreateBitmap(result, 50, "mm", Point(), 0);
     ASSERT_EQ(result, KErrorNone);
-    Keep(*bitmap, "legend_square_sample");
+    KeepImage(*bitmap, "legend_square_sample");
     const int sampleWidth = legend.LegendFramework().ViewState().width;
     const int cx = bitmap->Width() - legend.MarginWidth() - sampleWidth + sampleWidth / 2;
     const int cy = legend.MarginWidth() + 14;
@@ -464,12 +454,21 @@ TEST(Legend, TurnPanelShowsTheInstructionsAndKeepsThemWhenTheRouteGoes)
     legend.OnTurn(turn, nullptr, nullptr, 1500, 200);
     const std::unique_ptr<Bitmap> panel = legend.CreateBitmap(result, 50, "mm", Point(), 0);
     ASSERT_EQ(result, KErrorNone);
-    Keep(*panel, "turn_panel");
+    KeepImage(*panel, "turn_panel");
     EXPECT_EQ(legend.Lines()[0].text.CreateUtf8String(), "Turn left into High Street\n[1.5 kilometres, 3 minutes 20 seconds]");
     EXPECT_EQ(panel->Width(), legend.Pixels(50, "mm"));
     // The route's colour comes from the main style's "route" layer.
     EXPECT_EQ(legend.RouteColor(), Color(0xFFFF5030));
     EXPECT_TRUE(HasColour(*panel, Rect(0, 0, panel->Width(), panel->Height()), 0xFF555555));
+    // The junction diagram of the first turn stands before the text, in the route's colour, while
+    // the route is followed: at 144 dpi a picture of 21 points, 42 pixels.
+    const Rect diagram(legend.MarginWidth(), 0, legend.MarginWidth() + 42, panel->Height());
+    EXPECT_TRUE(HasColour(*panel, diagram, legend.RouteColor()));
+    EXPECT_FALSE(HasColour(*panel, Rect(diagram.max.x, 0, panel->Width(), panel->Height()), legend.RouteColor()));
+    legend.OnState(NavigationState::KOffRoute);
+    const std::unique_ptr<Bitmap> offRoute = legend.CreateBitmap(result, 50, "mm", Point(), 0);
+    EXPECT_FALSE(HasColour(*offRoute, Rect(0, 0, offRoute->Width(), offRoute->Height()), legend.RouteColor()));
+    legend.OnState(NavigationState::KOnRoute);
 
     // The application's own text wins while it is set.
     legend.SetTurnInstruction(String("Follow the diversion"));

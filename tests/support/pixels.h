@@ -1,12 +1,15 @@
-// Test support: the colour of one pixel of a drawn picture, and how far two pictures differ.
+// Test support: the colour of one pixel of a drawn picture, how far two pictures differ, and
+// pictures kept for looking at.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/file.h"
 #include "graphics/paint/bitmap.h"
 
 namespace HalvorineTest {
@@ -32,6 +35,17 @@ inline int LargestDifference(const HalvorineCore::BitmapView& aA, const Halvorin
                                  std::abs(a.Alpha() - b.Alpha()) });
             }
     return largest;
+    }
+
+/** Writes the picture as PNG where the environment's HALVORINE_TEST_IMAGES names a folder, for looking at. */
+inline void KeepImage(const HalvorineCore::Bitmap& aBitmap, const char* aName)
+    {
+    const char* folder = std::getenv("HALVORINE_TEST_IMAGES");
+    if (!folder || !aBitmap.Width())
+        return;
+    HalvorineCore::FileOutputStream out(std::string(folder) + "/" + aName + ".png");
+    aBitmap.WritePng(out, false);
+    out.Close();
     }
 
 } // namespace HalvorineTest

@@ -88,6 +88,19 @@ inline std::string RunNodeScript(const std::string& script, const std::string& i
     return RunTool("node '" + file.Path() + "'", input, status);
     }
 
+/** Runs a script with the system's Python, which has the Debian packages, on a file; status as for RunCommand. */
+inline std::string RunPythonScript(const std::string& script, const std::string& file, int* status = nullptr)
+    {
+    const TemporaryFile source(script);
+    if (!source.Ok())
+        {
+        if (status)
+            *status = -1;
+        return std::string();
+        }
+    return RunCommand("/usr/bin/python3 '" + source.Path() + "' '" + file + "' 2>&1", status);
+    }
+
 /** The lines of a tool's output split at their first tab; a line without one gives an empty second part. */
 inline std::vector<std::pair<std::string, std::string>> TabSeparatedLines(const std::string& output)
     {
