@@ -99,7 +99,7 @@ CVectorTileMapStore::CVectorTileMapStore(FrameworkMapDataSet& aDataSet, const Ve
 
     const CMapDataBase* mainDb = aDataSet.MainDb();
     if (!mainDb)
-        throw KErrorInvalidParameter;
+        throw Result(KErrorInvalidParameter);
     const double middleX = (bounds.min.x + bounds.max.x) / 2;
     const Point2<double> bottom = mainDb->MapCoordinatesToDegrees(Point2<double>(middleX, bounds.min.y));
     const Point2<double> top = mainDb->MapCoordinatesToDegrees(Point2<double>(middleX, bounds.max.y));
@@ -128,7 +128,7 @@ CVectorTileMapStore::CVectorTileMapStore(FrameworkMapDataSet& aDataSet, const Ve
         {
         const std::shared_ptr<Projection> projection = mainDb->Projection();
         if (!projection)
-            throw KErrorInvalidParameter;
+            throw Result(KErrorInvalidParameter);
         m_map_store.UnProject(*projection);
         m_height_factor = KVtStoreDegreeModeHeightFactor;
         const double middleY = (bounds.min.y + bounds.max.y) / 2;

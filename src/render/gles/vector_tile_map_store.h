@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/pen.h"
 #include "geometry/point.h"
 #include "graphics/paint/color.h"
 #include "render/gles/vector_tile_server.h"

@@ -118,7 +118,7 @@ CVectorTileServer::CVectorTileServer(Framework& aFramework, unsigned aThreadCoun
     Result result = KErrorNone;
     std::unique_ptr<FrameworkEngine> engine = aFramework.SharedFrameworkEngine()->Copy(result, true);
     if (result || !engine)
-        throw result ? result : KErrorGeneral;
+        throw result ? result : Result(KErrorGeneral);
     m_engine = std::move(engine);
     m_building_color = BuildingBlendColor(aFramework).Value();
     m_thread_safe_map_state.Set(aFramework);
@@ -366,7 +366,7 @@ std::shared_ptr<CVectorTile> CDrawTileTask::Build(VectorTileSpec aSpec)
         CVectorTileMapStore store(*m_data_set, aSpec, style, CVectorTileMapStore::Mode::KTileLocal);
         drawData = m_server.CreateDrawData(store);
         if (!drawData)
-            throw KErrorGeneral;
+            throw Result(KErrorGeneral);
         drawData->style = style;
         drawData->mapDataGeneration = store.MapDataGeneration();
         drawData->databaseStates = store.MapStateArray();

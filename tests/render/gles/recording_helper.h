@@ -2,7 +2,9 @@
 // server hands it, frame by frame.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -25,8 +27,13 @@ class RecordedTileData: public HalvorineCore::CTileDrawData
         }
 
     HalvorineCore::VectorTileSpec spec;
+    /** The groups as made; their object lists went with the store, so the pointers to them are cleared. */
     std::vector<HalvorineCore::TVectorObjectGroup> groups;
     size_t objectCount = 0;
+    size_t lineCount = 0;
+    size_t polygonCount = 0;
+    /** The bounds of every object of the groups, in tile-local coordinates. */
+    HalvorineCore::Rect bounds { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
     int initCount = 0;
     bool initResult = true;
     };
@@ -69,8 +76,19 @@ class RecordingHelper: public HalvorineCore::CVectorTileHelper
         auto data = std::make_unique<RecordedTileData>();
         data->spec = aStore.Spec();
         data->groups = aStore.Groups();
-        for (const HalvorineCore::TVectorObjectGroup& group: aStore.Groups())
-            data->objectCount += group.end - group.first;
+        for (HalvorineCore::TVectorObjectGroup& group: data->groups)
+            {
+            const size_t count = group.end - group.first;
+            data->objectCount += count;
+            (group.kind == HalvorineCore::TVectorObjectKind::KLine ? data->lineCount : data->polygonCount) += count;
+            for (uint32_t i = group.first; i < group.end; i++)
+                {
+                const HalvorineCore::Rect box = (*group.objects)[i]->CBox();
+                data->bounds = HalvorineCore::Rect(std::min(data->bounds.min.x, box.min.x), std::min(data->bounds.min.y, box.min.y),
+                                                   std::max(data->bounds.max.x, box.max.x), std::max(data->bounds.max.y, box.max.y));
+                }
+            group.objects = nullptr;
+            }
         return data;
         }
 

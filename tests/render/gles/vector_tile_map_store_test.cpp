@@ -66,15 +66,17 @@ struct TGroupFixture: TStoreFixture
         aObject.SetStringAttributes(text);
         }
 
-    /** The groups of the tile as a worker makes them: loaded, flattened, cut and grouped. */
+    /** The groups of the tile as a worker makes them: loaded, flattened, cut and grouped; they point into tile. */
     std::vector<TVectorObjectGroup> Groups()
         {
         CMapStore store = Store();
         store.Flatten(KPixel);
         store.Clip(KTile, KPixel);
-        CVectorTileMapStore tile(std::move(store), KSpec, style);
-        return tile.Groups();
+        tile = std::make_unique<CVectorTileMapStore>(std::move(store), KSpec, style);
+        return tile->Groups();
         }
+
+    std::unique_ptr<CVectorTileMapStore> tile;
 
     TObjectStyle& StyleOf(uint32_t aLayer) { return style->layers.at(aLayer)->conditionalStyles.at(0)->style; }
     };
@@ -204,9 +206,10 @@ TEST(VectorTileMapStore, TunnelBorderGoesOnlyWhenTheTunnelAloneIsDashed)
         TGroupFixture f;
         f.AddLine("rail", 1, 30000, tunnel);
         TObjectStyle& style = f.StyleOf(KRailLayer);
-        style.tunnel.line.width = 3;
+        style.tunnel.line.width = 2;
         style.tunnel.line.borderWidth = 1;
-        style.tunnel.line.border.color = Color(0xFF808080);
+        // A run takes its colours from the ordinary line style, its widths from the tunnel's.
+        style.line.border.color = Color(0xFF808080);
         const auto dashes = std::make_shared<DashArray>();
         dashes->assign({ 4, 2 });
         if (c.tunnelDashed)
@@ -215,7 +218,7 @@ TEST(VectorTileMapStore, TunnelBorderGoesOnlyWhenTheTunnelAloneIsDashed)
             style.line.dashArray = dashes;
         const std::vector<TVectorObjectGroup> groups = OfKind(f.Groups(), TVectorObjectKind::KLine);
         ASSERT_EQ(groups.size(), 1u);
-        EXPECT_EQ(groups[0].width, 3);
+        EXPECT_EQ(groups[0].width, 2);
         EXPECT_EQ(groups[0].borderWidth, c.borderless ? 0 : 1);
         EXPECT_EQ(groups[0].borderColor, c.borderless ? Color(0) : Color(0xFF808080));
         EXPECT_EQ(groups[0].dashArray, c.tunnelDashed ? dashes.get() : nullptr);
@@ -230,7 +233,8 @@ TEST(VectorTileMapStore, HighlightCopiesUseTheirExtraLineStyle)
     const std::vector<TVectorObjectGroup> groups = OfKind(f.Groups(), TVectorObjectKind::KLine);
     // The two lines, then the copies of the first highlight, then those of the second.
     ASSERT_EQ(groups.size(), 3u);
-    const uint32_t key = VectorObjectKey(1, 0, KRoadLayer, 0);
+    // The sheet marks no road layer: everything is in the first pass.
+    const uint32_t key = VectorObjectKey(0, 0, KRoadLayer, 0);
     const TLineStyle& line = f.StyleOf(KRoadLayer).line;
     ASSERT_TRUE(line.highlights && line.highlights->next);
     EXPECT_EQ(groups[0].key, key);

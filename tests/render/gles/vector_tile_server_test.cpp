@@ -168,7 +168,7 @@ TEST_F(VectorTileServerWorld, FrameZoomsAndTileRanges)
     EXPECT_LE(range.min.y, middle.y);
     EXPECT_GE(range.max.y, middle.y);
     // Near the world's edge the span stays whole, inside the world.
-    const Rect edge = CVectorTileServer::FrameTileRange(world, 19, Point2<double>(-1e9, -1e9));
+    const Rect edge = CVectorTileServer::FrameTileRange(world, 19, Point2<double>(-1006632000, -1006632000));
     EXPECT_EQ(edge, Rect(0, 0, CVectorTileServer::KMaxFrameTileSpan - 1, CVectorTileServer::KMaxFrameTileSpan - 1));
     }
 

@@ -32,6 +32,18 @@ const char KRoadSheet[] =
     "<layer name='path/'><line width='1' fill='#808080'/></layer>"
     "</HalvorineStyleSheet>";
 
+/** Gothenburg's roads as a map file (without route tables, which the tiles do not need), written once. */
+const std::string& RoadMapFile()
+    {
+    static const std::string TheName = []
+        {
+        const std::string name = TemporaryDirectory("vector_tile_roads") + "/gothenburg.hvm";
+        SaveMapFile(WriteMapFile(Detail::OsmRouteMapDescription()).bytes, name);
+        return name;
+        }();
+    return TheName;
+    }
+
 /** The world map, with Gothenburg's roads loaded as a second map, under the examples' sheet and a sheet for the roads. */
 std::unique_ptr<Framework> NewWorldWithRoads(const WorldMapFolder& aFolder)
     {
@@ -41,7 +53,7 @@ std::unique_ptr<Framework> NewWorldWithRoads(const WorldMapFolder& aFolder)
     EXPECT_NE(framework, nullptr) << result;
     if (!framework)
         return nullptr;
-    EXPECT_EQ(framework->LoadMap(String(OsmRouteMapFile().c_str()), nullptr, FilePolicy {}), KErrorNone);
+    EXPECT_EQ(framework->LoadMap(String(RoadMapFile().c_str()), nullptr, FilePolicy {}), KErrorNone);
     EXPECT_EQ(framework->AppendStyleSheet(KRoadSheet, unsigned(std::strlen(KRoadSheet))), KErrorNone);
     framework->SetAnimateTransitions(false);
     return framework;
@@ -136,7 +148,9 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
         SCOPED_TRACE(frame.name);
         frame.change();
         if (frame.settled)
+            {
             ASSERT_TRUE(WaitForIdleTileWorkers(s));
+            }
         s.Draw();
         ASSERT_FALSE(helper->frames.empty());
         const RecordedFrame& recorded = helper->frames.back();
@@ -161,6 +175,14 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
                 ASSERT_TRUE(tile->enabledLayers);
                 EXPECT_EQ(tile->enabledLayers->size(), tile->style->layers.size());
                 }
+            // None of them went stale: each is found for the current style generation.
+            for (const RecordedTileData* tile: recorded.tiles)
+                {
+                const VectorTileSpec current { tile->spec.x, tile->spec.y, tile->spec.zoom, tile->spec.kind, s.StyleGeneration() };
+                const std::shared_ptr<CVectorTile> cached = s.GetTile(current, false);
+                ASSERT_NE(cached, nullptr);
+                EXPECT_EQ(cached->spec, current);
+                }
             EXPECT_EQ(kinds[0], kinds[1]);
             EXPECT_GE(kinds[0], 1u);
             EXPECT_EQ(s.TileCacheLimit(), std::max<size_t>(64, 6 * recorded.tiles.size()));
@@ -176,8 +198,30 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
         }
     EXPECT_GT(previousRequests, 0u);
 
-    // What Gothenburg's tiles hold: the roads, as lines of the writable-free kind, and the
-    // land of the world map as polygons; the writable maps' tiles are empty.
+    // A small country put into the writable map at the view's centre makes the writable maps'
+    // tiles there stale: they stand in for themselves until they are built again, with it. (The
+    // SQLite world map is writable too: its countries are in the same tiles.)
+    const auto writableObjects = [&helper]
+        {
+        size_t count = 0;
+        for (const RecordedTileData* tile: helper->frames.back().tiles)
+            if (tile->spec.kind == VectorTileSpec::KWritableKind)
+                count += tile->polygonCount;
+        return count;
+        };
+    const size_t before = writableObjects();
+    uint64_t id = 0;
+    ASSERT_EQ(f.InsertCircleMapObject(f.MemoryMapHandle(), String("country"), 18.07, 59.33, CoordType::KDegrees, 2000, CoordType::KMapMeters,
+                                      String("Pin"), FeatureInfo(), id, false),
+              KErrorNone);
+    s.Draw();
+    EXPECT_EQ(writableObjects(), before);
+    ASSERT_TRUE(WaitForIdleTileWorkers(s));
+    s.Draw();
+    EXPECT_GT(writableObjects(), before);
+
+    // What Gothenburg's tiles hold: its roads as lines in the map file's tiles, and the land of
+    // the world map, an SQLite map and so writable, as polygons in the writable maps' tiles.
     ShowGothenburg(f, s, 12);
     s.Draw();
     const RecordedFrame& gothenburg = helper->frames.back();
@@ -186,20 +230,16 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
     for (const RecordedTileData* tile: gothenburg.tiles)
         {
         if (tile->spec.kind == VectorTileSpec::KWritableKind)
+            polygons += tile->polygonCount;
+        else
+            lines += tile->lineCount;
+        // Tile-local coordinates stay within the tile and its margin.
+        if (tile->objectCount)
             {
-            EXPECT_EQ(tile->objectCount, 0u);
-            continue;
-            }
-        for (const TVectorObjectGroup& group: tile->groups)
-            {
-            (group.kind == TVectorObjectKind::KLine ? lines : polygons) += group.end - group.first;
-            // Tile-local coordinates stay within the tile and its margin.
-            for (uint32_t i = group.first; i < group.end; i++)
-                {
-                const Rect box = (*group.objects)[i]->CBox();
-                EXPECT_GE(box.min.x, -16384 - 2048);
-                EXPECT_LE(box.max.x, 16384 + 2048);
-                }
+            EXPECT_GE(tile->bounds.min.x, -16384 - 2048);
+            EXPECT_LE(tile->bounds.max.x, 16384 + 2048);
+            EXPECT_GE(tile->bounds.min.y, -16384 - 2048);
+            EXPECT_LE(tile->bounds.max.y, 16384 + 2048);
             }
         }
     EXPECT_GT(lines, 100u);
@@ -262,8 +302,9 @@ TEST_F(VectorTileServerThreads, FixedLabelsAreLaidOutOverTwiceTheView)
     // beyond both sides of the real view.
     EXPECT_LT(fixed.minX, 0);
     EXPECT_GT(fixed.maxX, 512);
-    EXPECT_GE(fixed.minX, -256);
-    EXPECT_LE(fixed.maxX, 768);
+    // (A label may stick out of the view it is laid out in by its glow.)
+    EXPECT_GE(fixed.minX, -256 - 16);
+    EXPECT_LE(fixed.maxX, 768 + 16);
     const TRange loose = layOut(false);
     ASSERT_GT(loose.count, 0u);
     EXPECT_LT(loose.count, fixed.count);
