@@ -24,6 +24,8 @@ using namespace HalvorineTest;
 namespace {
 
 constexpr int64_t KMs = 1'000'000;
+/** The view's width and height in pixels: small, so that a frame needs few tiles. */
+constexpr int KViewSize = 256;
 
 /** Roads and paths over the examples' world map. */
 const char KRoadSheet[] =
@@ -44,16 +46,15 @@ const std::string& RoadMapFile()
     return TheName;
     }
 
-/** The world map, with Gothenburg's roads loaded as a second map, under the examples' sheet and a sheet for the roads. */
-std::unique_ptr<Framework> NewWorldWithRoads(const WorldMapFolder& aFolder)
+/** The world map under the examples' sheet and a sheet for roads. */
+std::unique_ptr<Framework> NewWorld(const WorldMapFolder& aFolder)
     {
     const std::string sheet = SourceTree() + "/examples/world.xml";
     Result result = KErrorNone;
-    std::unique_ptr<Framework> framework = Framework::New(result, String(aFolder.Map().c_str()), String(sheet.c_str()), String(), 512, 512, nullptr);
+    std::unique_ptr<Framework> framework = Framework::New(result, String(aFolder.Map().c_str()), String(sheet.c_str()), String(), KViewSize, KViewSize, nullptr);
     EXPECT_NE(framework, nullptr) << result;
     if (!framework)
         return nullptr;
-    EXPECT_EQ(framework->LoadMap(String(RoadMapFile().c_str()), nullptr, FilePolicy {}), KErrorNone);
     EXPECT_EQ(framework->AppendStyleSheet(KRoadSheet, unsigned(std::strlen(KRoadSheet))), KErrorNone);
     framework->SetAnimateTransitions(false);
     return framework;
@@ -78,7 +79,7 @@ class VectorTileServerThreads: public ::testing::Test
     void SetUp() override
         {
         ASSERT_FALSE(TheFolder->Map().empty());
-        framework = NewWorldWithRoads(*TheFolder);
+        framework = NewWorld(*TheFolder);
         ASSERT_NE(framework, nullptr);
         }
     /** A server of two tile threads for the framework, observing it, started with the helper. */
@@ -114,11 +115,14 @@ std::set<int> MaskZooms(const RecordedFrame& aFrame)
 
 TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
     {
-    auto helper = std::make_shared<RecordingHelper>();
+    // Gothenburg's roads, a map file, over the world map, an SQLite map.
+    ASSERT_EQ(framework->LoadMap(String(RoadMapFile().c_str()), nullptr, FilePolicy {}), KErrorNone);
+    // Labels only at the end: the label thread would compete with the tile threads.
+    auto helper = std::make_shared<RecordingHelper>(false);
     std::shared_ptr<CVectorTileServer> server = Start(helper);
     CVectorTileServer& s = *server;
     Framework& f = *framework;
-    ShowGothenburg(f, s, 12);
+    ShowGothenburg(f, s, 15);
 
     struct TFrame
         {
@@ -134,13 +138,13 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
         };
     const TFrame frames[] = {
         { "first frame: everything requested", [] { }, false, { }, { }, true },
-        { "tiles adopted", [] { }, true, { 12 }, { }, false },
-        { "zoomed in twice: ancestors stand in", [&] { ShowGothenburg(f, s, 14); }, false, { 12 }, { 12 }, true },
-        { "zoomed in, adopted", [] { }, true, { 14 }, { }, false },
-        { "zoomed out to 11: children stand in", [&] { ShowGothenburg(f, s, 11); }, false, { 12 }, { 12 }, true },
-        { "zoomed out, adopted", [] { }, true, { 11 }, { }, false },
+        { "tiles adopted", [] { }, true, { 15 }, { }, false },
+        { "zoomed in twice: ancestors stand in", [&] { ShowGothenburg(f, s, 17); }, false, { 15 }, { 15 }, true },
+        { "zoomed in, adopted", [] { }, true, { 17 }, { }, false },
+        { "zoomed out to 14: children stand in", [&] { ShowGothenburg(f, s, 14); }, false, { 15 }, { 15 }, true },
+        { "zoomed out, adopted", [] { }, true, { 14 }, { }, false },
         { "panned to Stockholm: nothing to stand in", [&] { f.SetViewCenter(18.07, 59.33, CoordType::KDegrees); }, false, { }, { }, true },
-        { "panned, adopted", [] { }, true, { 11 }, { }, false },
+        { "panned, adopted", [] { }, true, { 14 }, { }, false },
     };
     size_t previousRequests = 0;
     for (const TFrame& frame: frames)
@@ -193,7 +197,13 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
             // Substitutes are drawn at the frame's scale: 2^(tile zoom - frame zoom) as large.
             for (const RecordedTileData* tile: recorded.tiles)
                 EXPECT_EQ(tile->scaleFactor, float(std::exp2(tile->zoom - z)));
-            EXPECT_LE(recorded.masks.size(), recorded.missing.size());
+            // A substitute is drawn only inside a missing tile: its mask lies within one.
+            for (const TFallbackMask& mask: recorded.masks)
+                EXPECT_TRUE(std::any_of(recorded.missing.begin(), recorded.missing.end(), [&mask](const RectFP& aMissing)
+                    {
+                    return mask.rect.min.x >= aMissing.min.x && mask.rect.min.y >= aMissing.min.y && mask.rect.max.x <= aMissing.max.x &&
+                           mask.rect.max.y <= aMissing.max.y;
+                    }));
             }
         }
     EXPECT_GT(previousRequests, 0u);
@@ -222,7 +232,9 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
 
     // What Gothenburg's tiles hold: its roads as lines in the map file's tiles, and the land of
     // the world map, an SQLite map and so writable, as polygons in the writable maps' tiles.
-    ShowGothenburg(f, s, 12);
+    ShowGothenburg(f, s, 15);
+    s.Draw();
+    ASSERT_TRUE(WaitForIdleTileWorkers(s));
     s.Draw();
     const RecordedFrame& gothenburg = helper->frames.back();
     size_t lines = 0;
@@ -242,10 +254,11 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
             EXPECT_LE(tile->bounds.max.y, 16384 + 2048);
             }
         }
-    EXPECT_GT(lines, 100u);
+    EXPECT_GT(lines, 50u);
     EXPECT_GT(polygons, 0u);
 
     // The label thread lays out the view's labels; the next frame shows them.
+    helper->labels = true;
     ASSERT_TRUE(WaitForIdleLabelWorker(s));
     s.Draw();
     ASSERT_TRUE(WaitForIdleLabelWorker(s));
@@ -254,7 +267,7 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
     ASSERT_FALSE(labelled.labels.empty());
     const auto* labels = static_cast<const RecordedLabelData*>(labelled.labels.back());
     EXPECT_FALSE(labels->labels.empty());
-    EXPECT_EQ(labels->viewState.width, 512);
+    EXPECT_EQ(labels->viewState.width, KViewSize);
     }
 
 TEST_F(VectorTileServerThreads, FixedLabelsAreLaidOutOverTwiceTheView)
@@ -298,13 +311,13 @@ TEST_F(VectorTileServerThreads, FixedLabelsAreLaidOutOverTwiceTheView)
         };
     const TRange fixed = layOut(true);
     ASSERT_GT(fixed.count, 0u);
-    // Laid out for 1024 pixels around the same centre and moved back by 256: labels reach
-    // beyond both sides of the real view.
+    // Laid out for twice the width around the same centre and moved back by half the width:
+    // labels reach beyond both sides of the real view.
     EXPECT_LT(fixed.minX, 0);
-    EXPECT_GT(fixed.maxX, 512);
+    EXPECT_GT(fixed.maxX, KViewSize);
     // (A label may stick out of the view it is laid out in by its glow.)
-    EXPECT_GE(fixed.minX, -256 - 16);
-    EXPECT_LE(fixed.maxX, 768 + 16);
+    EXPECT_GE(fixed.minX, -KViewSize / 2 - 16);
+    EXPECT_LE(fixed.maxX, KViewSize * 3 / 2 + 16);
     const TRange loose = layOut(false);
     ASSERT_GT(loose.count, 0u);
     EXPECT_LT(loose.count, fixed.count);
