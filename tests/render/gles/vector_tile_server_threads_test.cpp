@@ -34,13 +34,28 @@ const char KRoadSheet[] =
     "<layer name='path/'><line width='1' fill='#808080'/></layer>"
     "</HalvorineStyleSheet>";
 
-/** Gothenburg's roads as a map file (without route tables, which the tiles do not need), written once. */
+/**
+The roads of central Gothenburg, within about 16 km of the view's centre, as a map file (without
+route tables, which tiles do not need), written once.
+*/
 const std::string& RoadMapFile()
     {
     static const std::string TheName = []
         {
+        MapFileDescription map = Detail::OsmRouteMapDescription();
+        const Point2<double> centre = WebMercator()->Project(Point2<double>(11.97, 57.70));
+        constexpr double KReach = 8000 * 2 * 32;
+        for (MapFileLayer& layer: map.layers)
+            std::erase_if(layer.full.objects, [&centre](const MapFileObject& aObject)
+                {
+                for (const std::vector<MapFilePoint>& contour: aObject.contours)
+                    for (const MapFilePoint& p: contour)
+                        if (std::fabs(p.x - centre.x) > KReach || std::fabs(p.y - centre.y) > KReach)
+                            return true;
+                return false;
+                });
         const std::string name = TemporaryDirectory("vector_tile_roads") + "/gothenburg.hvm";
-        SaveMapFile(WriteMapFile(Detail::OsmRouteMapDescription()).bytes, name);
+        SaveMapFile(WriteMapFile(map).bytes, name);
         return name;
         }();
     return TheName;
