@@ -19,54 +19,54 @@ requests it finds equivalent count as one running task; Obsolete(pending, newer)
 pending request no longer matters once the newer one arrives; IsStop whether a request asks the
 workers to end.
 */
-template<class Spec> class TTaskTraits;
+template<class TRequest> class TTaskTraits;
 
 /**
 Requests of work and their results, shared by the drawing thread and the workers; every member
 is guarded by one mutex. Requests are taken newest first; a request that is pending or running
 already is not queued again, and one made obsolete by a newer request is dropped.
 */
-template<class Spec, class Output> class TaskManager
+template<class TRequest, class Output> class TaskManager
     {
     public:
-    using Traits = TTaskTraits<Spec>;
+    using Traits = TTaskTraits<TRequest>;
 
     /** Queues the request after dropping the pending ones it makes obsolete; nothing when it is pending or running. */
-    void AddTask(const Spec& aSpec)
+    void AddTask(const TRequest& aRequest)
         {
         {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_pending, [&aSpec](const Spec& aPending) { return Traits::Obsolete(aPending, aSpec); });
-        if (std::find(m_pending.begin(), m_pending.end(), aSpec) != m_pending.end())
+        std::erase_if(m_pending, [&aRequest](const TRequest& aPending) { return Traits::Obsolete(aPending, aRequest); });
+        if (std::find(m_pending.begin(), m_pending.end(), aRequest) != m_pending.end())
             return;
-        if (m_running.count(aSpec))
+        if (m_running.count(aRequest))
             return;
-        m_pending.push_back(aSpec);
+        m_pending.push_back(aRequest);
         }
         m_task_available.notify_one();
         }
 
     /** Waits for a request and takes the newest into the running set; one found running already is dropped. */
-    Spec StartTask()
+    TRequest StartTask()
         {
         std::unique_lock lock(m_mutex);
         for (;;)
             {
             m_task_available.wait(lock, [this] { return !m_pending.empty(); });
-            Spec spec = m_pending.back();
+            TRequest request = m_pending.back();
             m_pending.pop_back();
-            if (m_running.insert(spec).second)
-                return spec;
+            if (m_running.insert(request).second)
+                return request;
             }
         }
 
     /** Removes the request from the running set; whether it was there. */
-    bool EndTask(const Spec& aSpec)
+    bool EndTask(const TRequest& aRequest)
         {
         bool ended = false;
         {
         std::lock_guard lock(m_mutex);
-        ended = m_running.erase(aSpec) != 0;
+        ended = m_running.erase(aRequest) != 0;
         }
         // Whoever waits for the workers to be idle looks again.
         m_output_available.notify_all();
@@ -123,7 +123,7 @@ template<class Spec, class Output> class TaskManager
         std::unique_lock lock(m_mutex);
         m_task_available.wait_until(lock, aDeadline, [this]
             {
-            return std::any_of(m_pending.begin(), m_pending.end(), [](const Spec& aSpec) { return Traits::IsStop(aSpec); });
+            return std::any_of(m_pending.begin(), m_pending.end(), [](const TRequest& aRequest) { return Traits::IsStop(aRequest); });
             });
         }
 
@@ -137,10 +137,10 @@ template<class Spec, class Output> class TaskManager
         }
 
     /** The pending requests, oldest first. */
-    std::vector<Spec> Pending() const
+    std::vector<TRequest> Pending() const
         {
         std::lock_guard lock(m_mutex);
-        return std::vector<Spec>(m_pending.begin(), m_pending.end());
+        return std::vector<TRequest>(m_pending.begin(), m_pending.end());
         }
 
     size_t RunningCount() const
@@ -150,9 +150,9 @@ template<class Spec, class Output> class TaskManager
         }
 
     private:
-    std::deque<Spec> m_pending;
+    std::deque<TRequest> m_pending;
     std::condition_variable m_task_available;
-    std::set<Spec, typename Traits::TLess> m_running;
+    std::set<TRequest, typename Traits::TLess> m_running;
     std::deque<std::shared_ptr<Output>> m_outputs;
     std::condition_variable m_output_available;
     mutable std::mutex m_mutex;

@@ -279,14 +279,14 @@ void CVectorTileServer::MarkStaleTiles(uint32_t aGeneration, const CMapDataBaseA
         if (data.mapDataGeneration == aGeneration)
             continue;
         std::vector<uint64_t> states;
-        const bool writableKind = tile->spec.kind == VectorTileSpec::KWritableKind;
+        const bool writableKind = tile->request.kind == VectorTileSpec::KWritableKind;
         for (const std::shared_ptr<CMapDataBase>& db: aDataBases)
             if (db && db->Enabled() && db->Extent().Intersects(data.tileRect) &&
                 (db->GetWritableDataBaseInterface() != nullptr) == writableKind)
                 states.push_back(db->CombinedHandleAndState());
         std::sort(states.begin(), states.end());
         if (states != data.databaseStates)
-            tile->spec.generation = 0;
+            tile->request.generation = 0;
         }
     }
 
@@ -326,11 +326,11 @@ void CVectorTileServer::Draw()
                 if (!corners.Intersects(VectorTileXYZ(x, y, z).Bounds()))
                     continue;
                 requests++;
-                const VectorTileSpec spec { x, y, z, kind, styleGeneration };
-                if (std::shared_ptr<CVectorTile> tile = GetTile(spec, true))
+                const VectorTileSpec request { x, y, z, kind, styleGeneration };
+                if (std::shared_ptr<CVectorTile> tile = GetTile(request, true))
                     frameTiles.push_back(std::move(tile));
                 else if (kind != VectorTileSpec::KWritableKind)
-                    missing.push_back(spec);
+                    missing.push_back(request);
                 }
 
     // Ancestors, or else children, stand in for the missing tiles.
@@ -340,14 +340,14 @@ void CVectorTileServer::Draw()
         {
         return std::find(frameTiles.begin(), frameTiles.end(), aTile) != frameTiles.end();
         };
-    for (const VectorTileSpec& spec: missing)
+    for (const VectorTileSpec& request: missing)
         {
-        const RectFP bounds = VectorTileXYZ(spec.x, spec.y, spec.zoom).Bounds();
+        const RectFP bounds = VectorTileXYZ(request.x, request.y, request.zoom).Bounds();
         const RectFP inside(std::max(bounds.min.x, extent.min.x), std::max(bounds.min.y, extent.min.y), std::min(bounds.max.x, extent.max.x),
                             std::min(bounds.max.y, extent.max.y));
         if (inside.max.x > inside.min.x && inside.max.y > inside.min.y)
             missingRects.push_back(inside);
-        VectorTileSpec ancestor = spec;
+        VectorTileSpec ancestor = request;
         bool found = false;
         for (int level = 0; level < KVtFrameAncestorLevels && ancestor.zoom > 0 && !found; level++)
             {
@@ -355,7 +355,7 @@ void CVectorTileServer::Draw()
             ancestor.x /= 2;
             ancestor.y /= 2;
             auto place = std::find_if(frameTiles.begin(), frameTiles.end(),
-                                      [&ancestor](const std::shared_ptr<CVectorTile>& aTile) { return aTile->spec == ancestor; });
+                                      [&ancestor](const std::shared_ptr<CVectorTile>& aTile) { return aTile->request == ancestor; });
             std::shared_ptr<CVectorTile> tile = place != frameTiles.end() ? *place : GetTile(ancestor, false);
             if (!tile)
                 continue;
@@ -369,7 +369,7 @@ void CVectorTileServer::Draw()
         for (int32_t dx = 0; dx < 2; dx++)
             for (int32_t dy = 0; dy < 2; dy++)
                 {
-                const VectorTileSpec child { spec.x * 2 + dx, spec.y * 2 + dy, spec.zoom + 1, spec.kind, spec.generation };
+                const VectorTileSpec child { request.x * 2 + dx, request.y * 2 + dy, request.zoom + 1, request.kind, request.generation };
                 const RectFP childBounds = VectorTileXYZ(child.x, child.y, child.zoom).Bounds();
                 if (!corners.Intersects(childBounds))
                     continue;
@@ -398,9 +398,9 @@ void CVectorTileServer::Draw()
     for (const std::shared_ptr<CVectorTile>& tile: frameTiles)
         {
         CTileDrawData& data = *tile->drawData;
-        const RectFP bounds = VectorTileXYZ(tile->spec.x, tile->spec.y, tile->spec.zoom).Bounds();
+        const RectFP bounds = VectorTileXYZ(tile->request.x, tile->request.y, tile->request.zoom).Bounds();
         const double s = (bounds.max.x - bounds.min.x) / 32768;
-        data.zoom = tile->spec.zoom;
+        data.zoom = tile->request.zoom;
         Transform3D transform;
         transform.Translate(16384, 16384, 0);
         transform.Scale(s, s, s);
@@ -410,7 +410,7 @@ void CVectorTileServer::Draw()
         transform.Scale(2 / width, 2 / height, 1);
         transform.Translate(-1, 1, 0);
         data.transform = transform;
-        data.scaleFactor = float(1 / std::exp2(z - tile->spec.zoom));
+        data.scaleFactor = float(1 / std::exp2(z - tile->request.zoom));
         if (data.style)
             data.enabledLayers = m_draw_param.CreateEnabledLayerArray(*data.style);
         drawList.push_back(&data);
@@ -419,12 +419,12 @@ void CVectorTileServer::Draw()
     std::vector<CLabelDrawData const*> labelList;
     if (m_helper->labels)
         {
-        const TLabelSetSpec spec { m_map_state.viewState, m_label_counter.load() };
-        std::shared_ptr<CLabelSet> set = GetLabelSet(spec);
+        const TLabelSetSpec request { m_map_state.viewState, m_label_counter.load() };
+        std::shared_ptr<CLabelSet> set = GetLabelSet(request);
         const double frameScale = m_map_state.viewState.scaleDenominator;
         if (set)
             {
-            const double setScale = set->spec.viewState.scaleDenominator;
+            const double setScale = set->request.viewState.scaleDenominator;
             const double ratio = frameScale / setScale;
             if (frameScale <= 0 || setScale <= 0 || ratio < 0.25 || ratio > 4)
                 set.reset();
@@ -445,8 +445,8 @@ void CVectorTileServer::Draw()
                 bool both = false;
                 if (m_previous_label_set && m_previous_label_set != set)
                     {
-                    const double previousScale = m_previous_label_set->spec.viewState.scaleDenominator;
-                    const double ratio = set->spec.viewState.scaleDenominator / previousScale;
+                    const double previousScale = m_previous_label_set->request.viewState.scaleDenominator;
+                    const double ratio = set->request.viewState.scaleDenominator / previousScale;
                     both = previousScale > 0 && ratio >= 0.5 && ratio <= 2;
                     }
                 if (both)
@@ -470,38 +470,38 @@ void CVectorTileServer::AdoptFinishedTiles()
             m_tile_cache.insert(m_tile_cache.begin(), std::move(tile));
     }
 
-std::shared_ptr<CVectorTile> CVectorTileServer::GetTile(const VectorTileSpec& aSpec, bool aRequest)
+std::shared_ptr<CVectorTile> CVectorTileServer::GetTile(const VectorTileSpec& aRequest, bool aQueue)
     {
     AdoptFinishedTiles();
     std::shared_ptr<CVectorTile> exact;
     std::shared_ptr<CVectorTile> substitute;
     for (size_t i = 0; i < m_tile_cache.size(); i++)
         {
-        if (m_tile_cache[i]->spec == aSpec)
+        if (m_tile_cache[i]->request == aRequest)
             {
             exact = m_tile_cache[i];
             m_tile_cache.erase(m_tile_cache.begin() + std::ptrdiff_t(i));
             m_tile_cache.insert(m_tile_cache.begin(), exact);
             break;
             }
-        if (!substitute && VtFrameSameTile(m_tile_cache[i]->spec, aSpec))
+        if (!substitute && VtFrameSameTile(m_tile_cache[i]->request, aRequest))
             substitute = m_tile_cache[i];
         }
     if (m_tile_cache.size() > m_tile_cache_limit)
         m_tile_cache.resize(m_tile_cache_limit);
     if (exact)
-        std::erase_if(m_tile_cache, [&aSpec](const std::shared_ptr<CVectorTile>& aTile)
+        std::erase_if(m_tile_cache, [&aRequest](const std::shared_ptr<CVectorTile>& aTile)
             {
-            return VtFrameSameTile(aTile->spec, aSpec) && aTile->spec.generation < aSpec.generation;
+            return VtFrameSameTile(aTile->request, aRequest) && aTile->request.generation < aRequest.generation;
             });
-    else if (aRequest)
-        m_tile_task_manager.AddTask(aSpec);
+    else if (aQueue)
+        m_tile_task_manager.AddTask(aRequest);
     return exact ? exact : substitute;
     }
 
-std::shared_ptr<CLabelSet> CVectorTileServer::GetLabelSet(const TLabelSetSpec& aSpec)
+std::shared_ptr<CLabelSet> CVectorTileServer::GetLabelSet(const TLabelSetSpec& aRequest)
     {
-    if (!m_label_set || !(m_label_set->spec == aSpec))
+    if (!m_label_set || !(m_label_set->request == aRequest))
         {
         std::shared_ptr<CLabelSet> set = m_label_task_manager.RemoveOutputWithoutWaiting();
         if (set && set->drawData && set->drawData->Init())
@@ -512,8 +512,8 @@ std::shared_ptr<CLabelSet> CVectorTileServer::GetLabelSet(const TLabelSetSpec& a
             return set;
             }
         }
-    if (!m_label_set || !(m_label_set->spec == aSpec))
-        m_label_task_manager.AddTask(aSpec);
+    if (!m_label_set || !(m_label_set->request == aRequest))
+        m_label_task_manager.AddTask(aRequest);
     return m_label_set ? m_label_set : m_previous_label_set;
     }
 

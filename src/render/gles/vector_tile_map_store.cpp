@@ -48,12 +48,12 @@ Rect VtStoreGrownRounded(const RectFP& aRect, double aAmount)
     return RectFP(aRect.min.x - aAmount, aRect.min.y - aAmount, aRect.max.x + aAmount, aRect.max.y + aAmount).Rounded();
     }
 
-CMapStore VtStoreLoadTileStore(FrameworkMapDataSet& aDataSet, const VectorTileSpec& aSpec, const std::shared_ptr<CMapStyle>& aStyle,
+CMapStore VtStoreLoadTileStore(FrameworkMapDataSet& aDataSet, const VectorTileSpec& aRequest, const std::shared_ptr<CMapStyle>& aStyle,
                         const Rect& aClip)
     {
     uint32_t generation = 0;
     std::shared_ptr<CMapDataBaseArray> dataBases = aDataSet.MapDataBaseArray(&generation);
-    const bool writable = aSpec.kind == VectorTileSpec::KWritableKind;
+    const bool writable = aRequest.kind == VectorTileSpec::KWritableKind;
     return CMapStore(std::move(dataBases), generation, nullptr, aStyle, KGeometryPurpose, RectFP(aClip), true, !writable, writable);
     }
 
@@ -86,14 +86,14 @@ uint32_t VectorObjectKey(int aPass, int32_t aLevel, uint32_t aLayerIndex, uint32
     return uint32_t(aPass) * (1u << 24) + (1u << 23) + uint32_t(aLevel) * (1u << 20) + aLayerIndex * (1u << 10) + aStyleIndex;
     }
 
-CVectorTileMapStore::CVectorTileMapStore(FrameworkMapDataSet& aDataSet, const VectorTileSpec& aSpec, std::shared_ptr<CMapStyle> aStyle,
+CVectorTileMapStore::CVectorTileMapStore(FrameworkMapDataSet& aDataSet, const VectorTileSpec& aRequest, std::shared_ptr<CMapStyle> aStyle,
                                          Mode aMode):
-    m_map_store(VtStoreLoadTileStore(aDataSet, aSpec, aStyle,
-                              VtStoreGrownRounded(VectorTileXYZ(aSpec.x, aSpec.y, aSpec.zoom).Bounds(), aStyle->maxIntersectionDistanceInMapUnits))),
+    m_map_store(VtStoreLoadTileStore(aDataSet, aRequest, aStyle,
+                              VtStoreGrownRounded(VectorTileXYZ(aRequest.x, aRequest.y, aRequest.zoom).Bounds(), aStyle->maxIntersectionDistanceInMapUnits))),
     m_style(std::move(aStyle)),
-    m_spec(aSpec)
+    m_request(aRequest)
     {
-    const RectFP bounds = VectorTileXYZ(aSpec.x, aSpec.y, aSpec.zoom).Bounds();
+    const RectFP bounds = VectorTileXYZ(aRequest.x, aRequest.y, aRequest.zoom).Bounds();
     const double width = bounds.max.x - bounds.min.x;
     m_clip_rect = VtStoreGrownRounded(bounds, m_style->maxIntersectionDistanceInMapUnits);
 
@@ -139,12 +139,12 @@ CVectorTileMapStore::CVectorTileMapStore(FrameworkMapDataSet& aDataSet, const Ve
     GetGroups();
     }
 
-CVectorTileMapStore::CVectorTileMapStore(CMapStore aStore, const VectorTileSpec& aSpec, std::shared_ptr<CMapStyle> aStyle):
+CVectorTileMapStore::CVectorTileMapStore(CMapStore aStore, const VectorTileSpec& aRequest, std::shared_ptr<CMapStyle> aStyle):
     m_map_store(std::move(aStore)),
     m_style(std::move(aStyle)),
-    m_spec(aSpec)
+    m_request(aRequest)
     {
-    m_clip_rect = VtStoreGrownRounded(VectorTileXYZ(aSpec.x, aSpec.y, aSpec.zoom).Bounds(), m_style->maxIntersectionDistanceInMapUnits);
+    m_clip_rect = VtStoreGrownRounded(VectorTileXYZ(aRequest.x, aRequest.y, aRequest.zoom).Bounds(), m_style->maxIntersectionDistanceInMapUnits);
     GetGroups();
     }
 

@@ -86,9 +86,9 @@ class CVectorTileMapStore
         };
 
     /** Loads the tile from the data set; a failure is thrown. */
-    CVectorTileMapStore(FrameworkMapDataSet& aDataSet, const VectorTileSpec& aSpec, std::shared_ptr<CMapStyle> aStyle, Mode aMode);
+    CVectorTileMapStore(FrameworkMapDataSet& aDataSet, const VectorTileSpec& aRequest, std::shared_ptr<CMapStyle> aStyle, Mode aMode);
     /** Groups the objects of a store loaded elsewhere, as the constructor groups its own (for tests of the grouping). */
-    CVectorTileMapStore(CMapStore aStore, const VectorTileSpec& aSpec, std::shared_ptr<CMapStyle> aStyle);
+    CVectorTileMapStore(CMapStore aStore, const VectorTileSpec& aRequest, std::shared_ptr<CMapStyle> aStyle);
 
     /** The walk over the strata; called again it appends the same groups once more. */
     void GetGroups();
@@ -100,7 +100,7 @@ class CVectorTileMapStore
     const CMapStore& MapStore() const { return m_map_store; }
     const std::shared_ptr<CMapStyle>& Style() const { return m_style; }
     const std::vector<TVectorObjectGroup>& Groups() const { return m_groups; }
-    const VectorTileSpec& Spec() const { return m_spec; }
+    const VectorTileSpec& Request() const { return m_request; }
     const Rect& ClipRect() const { return m_clip_rect; }
     double UnitsPerPixel() const { return m_units_per_pixel; }
     double HeightFactor() const { return m_height_factor; }
@@ -114,7 +114,7 @@ class CVectorTileMapStore
     CMapStore m_map_store;
     std::shared_ptr<CMapStyle> m_style;
     std::vector<TVectorObjectGroup> m_groups;
-    VectorTileSpec m_spec;
+    VectorTileSpec m_request;
     Rect m_clip_rect;
     double m_units_per_pixel = 64;
     double m_height_factor = 0;

@@ -44,10 +44,10 @@ bool VectorTileSpec::operator<(const VectorTileSpec& aOther) const
 
 TLabelSetSpec TLabelSetSpec::StopRequest()
     {
-    TLabelSetSpec spec;
-    spec.viewState.width = -1;
-    spec.viewState.height = 256;
-    return spec;
+    TLabelSetSpec request;
+    request.viewState.width = -1;
+    request.viewState.height = 256;
+    return request;
     }
 
 void CLabelHandler::operator()(const BitmapView& aBitmap, const Point& aTopLeft)
@@ -225,9 +225,9 @@ std::unique_ptr<CLabelDrawData> CVectorTileServer::CreateLabelDrawData(Framework
     return m_helper->CreateLabelDrawData(aFramework, aLabels, std::move(aNotices), aViewState);
     }
 
-void CVectorTileServer::EndLabelBitmapTask(const TLabelSetSpec& aSpec)
+void CVectorTileServer::EndLabelBitmapTask(const TLabelSetSpec& aRequest)
     {
-    m_label_task_manager.EndTask(aSpec);
+    m_label_task_manager.EndTask(aRequest);
     }
 
 Color CVectorTileServer::BuildingBlendColor(const Framework& aFramework)
@@ -244,10 +244,10 @@ int64_t CVectorTileServer::SteadyNow()
 
 // Per-zoom styles
 
-int CVectorTileServer::StyleSlot(const VectorTileSpec& aSpec, Point2<double> aDistortion) const
+int CVectorTileServer::StyleSlot(const VectorTileSpec& aRequest, Point2<double> aDistortion) const
     {
-    double scale = ScaleDenominatorFromZoomLevel(aSpec.zoom);
-    if (aSpec.zoom >= 4)
+    double scale = ScaleDenominatorFromZoomLevel(aRequest.zoom);
+    if (aRequest.zoom >= 4)
         {
         const double factor = (aDistortion.x + aDistortion.y) / 2;
         if (factor > 0 && std::isfinite(factor))
@@ -257,14 +257,14 @@ int CVectorTileServer::StyleSlot(const VectorTileSpec& aSpec, Point2<double> aDi
     return int(std::clamp(zoom, 0.0, double(KStyleSlots - 1)));
     }
 
-std::shared_ptr<CMapStyle> CVectorTileServer::GetStyleSheet(const VectorTileSpec& aSpec, const CMapDataBase* aMainDb)
+std::shared_ptr<CMapStyle> CVectorTileServer::GetStyleSheet(const VectorTileSpec& aRequest, const CMapDataBase* aMainDb)
     {
     Point2<double> distortion(1, 1);
-    if (aSpec.zoom >= 4 && aMainDb && aMainDb->Projection())
+    if (aRequest.zoom >= 4 && aMainDb && aMainDb->Projection())
         {
         try
             {
-            const RectFP bounds = VectorTileXYZ(aSpec.x, aSpec.y, aSpec.zoom).Bounds();
+            const RectFP bounds = VectorTileXYZ(aRequest.x, aRequest.y, aRequest.zoom).Bounds();
             const Point2<double> centre((bounds.min.x + bounds.max.x) / 2, (bounds.min.y + bounds.max.y) / 2);
             distortion = aMainDb->Projection()->DistortionAtPoint(aMainDb->MapCoordinatesToDegrees(centre));
             }
@@ -273,7 +273,7 @@ std::shared_ptr<CMapStyle> CVectorTileServer::GetStyleSheet(const VectorTileSpec
             distortion = Point2<double>(1, 1);
             }
         }
-    const int slot = StyleSlot(aSpec, distortion);
+    const int slot = StyleSlot(aRequest, distortion);
     // The slot is read under its mutex: a change of style empties the slots on another thread.
     std::lock_guard lock(m_style_mutex);
     std::shared_ptr<CMapStyle>& style = m_styles[size_t(slot)];
@@ -357,13 +357,13 @@ CDrawTileTask::CDrawTileTask(CVectorTileServer& aServer, std::unique_ptr<Framewo
 
 CDrawTileTask::~CDrawTileTask() = default;
 
-std::shared_ptr<CVectorTile> CDrawTileTask::Build(VectorTileSpec aSpec)
+std::shared_ptr<CVectorTile> CDrawTileTask::Build(VectorTileSpec aRequest)
     {
-    std::shared_ptr<CMapStyle> style = m_server.GetStyleSheet(aSpec, m_data_set->MainDb());
+    std::shared_ptr<CMapStyle> style = m_server.GetStyleSheet(aRequest, m_data_set->MainDb());
     m_data_set->Sync(m_server.m_framework.MapDataSet());
     std::unique_ptr<CTileDrawData> drawData;
         {
-        CVectorTileMapStore store(*m_data_set, aSpec, style, CVectorTileMapStore::Mode::KTileLocal);
+        CVectorTileMapStore store(*m_data_set, aRequest, style, CVectorTileMapStore::Mode::KTileLocal);
         drawData = m_server.CreateDrawData(store);
         if (!drawData)
             throw Result(KErrorGeneral);
@@ -373,9 +373,9 @@ std::shared_ptr<CVectorTile> CDrawTileTask::Build(VectorTileSpec aSpec)
         drawData->tileRect = store.ClipRect();
         }
     // The tile is good for the style generation of now, whatever generation it was asked for.
-    aSpec.generation = m_server.m_style_generation.load();
+    aRequest.generation = m_server.m_style_generation.load();
     auto tile = std::make_shared<CVectorTile>();
-    tile->spec = aSpec;
+    tile->request = aRequest;
     tile->drawData = std::move(drawData);
     return tile;
     }
@@ -383,23 +383,23 @@ std::shared_ptr<CVectorTile> CDrawTileTask::Build(VectorTileSpec aSpec)
 void CDrawTileTask::operator()()
     {
     TaskManager<VectorTileSpec, CVectorTile>& tasks = m_server.m_tile_task_manager;
-    VectorTileSpec spec = tasks.StartTask();
-    while (spec.zoom != INT_MIN)
+    VectorTileSpec request = tasks.StartTask();
+    while (request.zoom != INT_MIN)
         {
         try
             {
             // The tile is published before its request leaves the running set, so that the
             // request is never seen neither running nor done.
-            tasks.AddOutput(Build(spec));
+            tasks.AddOutput(Build(request));
             }
         catch (...)
             {
             }
-        tasks.EndTask(spec);
-        spec = tasks.StartTask();
+        tasks.EndTask(request);
+        request = tasks.StartTask();
         }
-    tasks.EndTask(spec);
-    tasks.AddTask(spec);
+    tasks.EndTask(request);
+    tasks.AddTask(request);
     }
 
 // CDrawLabelTask
@@ -412,7 +412,7 @@ CDrawLabelTask::CDrawLabelTask(CVectorTileServer& aServer, std::unique_ptr<Frame
 
 CDrawLabelTask::~CDrawLabelTask() = default;
 
-void CDrawLabelTask::Build(const TLabelSetSpec& aSpec)
+void CDrawLabelTask::Build(const TLabelSetSpec& aRequest)
     {
     Framework& served = m_server.m_framework;
     const uint32_t styleGeneration = m_server.m_style_generation.load();
@@ -434,7 +434,7 @@ void CDrawLabelTask::Build(const TLabelSetSpec& aSpec)
         }
 
     const bool doubled = served.FixedLabels() && !served.Perspective();
-    HalvorineCore::ViewState view = aSpec.viewState;
+    HalvorineCore::ViewState view = aRequest.viewState;
     if (doubled)
         {
         view.width *= 2;
@@ -447,9 +447,9 @@ void CDrawLabelTask::Build(const TLabelSetSpec& aSpec)
     const Result drawn = m_framework->DrawLabelsToLabelHandler(handler);
     if (doubled)
         {
-        if (Result result = m_framework->SetView(aSpec.viewState))
+        if (Result result = m_framework->SetView(aRequest.viewState))
             throw result;
-        const Point shift(aSpec.viewState.width / 2, aSpec.viewState.height / 2);
+        const Point shift(aRequest.viewState.width / 2, aRequest.viewState.height / 2);
         for (CPositionedLabel& label: handler.labels)
             label.position = Point(label.position.x - shift.x, label.position.y - shift.y);
         }
@@ -457,38 +457,38 @@ void CDrawLabelTask::Build(const TLabelSetSpec& aSpec)
     if (!drawn)
         {
         std::unique_ptr<CLabelDrawData> drawData =
-            m_server.CreateLabelDrawData(*m_framework, handler.labels, std::move(notices), aSpec.viewState);
+            m_server.CreateLabelDrawData(*m_framework, handler.labels, std::move(notices), aRequest.viewState);
         if (drawData)
             {
             auto set = std::make_shared<CLabelSet>();
-            set->spec = aSpec;
+            set->request = aRequest;
             set->drawData = std::move(drawData);
             m_server.m_label_task_manager.AddOutput(std::move(set));
             }
         }
-    m_server.EndLabelBitmapTask(aSpec);
+    m_server.EndLabelBitmapTask(aRequest);
     }
 
 void CDrawLabelTask::operator()()
     {
     TaskManager<TLabelSetSpec, CLabelSet>& tasks = m_server.m_label_task_manager;
-    TLabelSetSpec spec = tasks.StartTask();
-    while (!spec.IsStop())
+    TLabelSetSpec request = tasks.StartTask();
+    while (!request.IsStop())
         {
         const auto deadline = std::chrono::steady_clock::now() + CVectorTileServer::LabelPeriod(m_server.m_framework.LabelFPS());
         try
             {
-            Build(spec);
+            Build(request);
             }
         catch (...)
             {
-            m_server.EndLabelBitmapTask(spec);
+            m_server.EndLabelBitmapTask(request);
             }
         tasks.PauseUntil(deadline);
-        spec = tasks.StartTask();
+        request = tasks.StartTask();
         }
-    tasks.EndTask(spec);
-    tasks.AddTask(spec);
+    tasks.EndTask(request);
+    tasks.AddTask(request);
     }
 
 } // namespace HalvorineCore

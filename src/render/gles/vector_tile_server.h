@@ -82,7 +82,7 @@ template<> class TTaskTraits<VectorTileSpec>
         {
         return aPending.zoom != aNew.zoom || aPending.generation < aNew.generation;
         }
-    static bool IsStop(const VectorTileSpec& aSpec) { return aSpec.zoom == INT_MIN; }
+    static bool IsStop(const VectorTileSpec& aRequest) { return aRequest.zoom == INT_MIN; }
     };
 
 template<> class TTaskTraits<TLabelSetSpec>
@@ -96,7 +96,7 @@ template<> class TTaskTraits<TLabelSetSpec>
         };
     /** Only the newest label request matters. */
     static bool Obsolete(const TLabelSetSpec& aPending, const TLabelSetSpec& aNew) { return !(aPending == aNew); }
-    static bool IsStop(const TLabelSetSpec& aSpec) { return aSpec.IsStop(); }
+    static bool IsStop(const TLabelSetSpec& aRequest) { return aRequest.IsStop(); }
     };
 
 /**
@@ -143,7 +143,7 @@ class CLabelDrawData
 class CVectorTile
     {
     public:
-    VectorTileSpec spec;
+    VectorTileSpec request;
     std::unique_ptr<CTileDrawData> drawData;
     };
 
@@ -151,7 +151,7 @@ class CVectorTile
 class CLabelSet
     {
     public:
-    TLabelSetSpec spec;
+    TLabelSetSpec request;
     std::unique_ptr<CLabelDrawData> drawData;
     };
 
@@ -312,7 +312,7 @@ class CDrawTileTask
 
     private:
     /** Builds the tile of the request; a failure is thrown. */
-    std::shared_ptr<CVectorTile> Build(VectorTileSpec aSpec);
+    std::shared_ptr<CVectorTile> Build(VectorTileSpec aRequest);
 
     CVectorTileServer& m_server;
     std::unique_ptr<FrameworkMapDataSet> m_data_set;
@@ -327,7 +327,7 @@ class CDrawLabelTask
     void operator()();
 
     private:
-    void Build(const TLabelSetSpec& aSpec);
+    void Build(const TLabelSetSpec& aRequest);
 
     CVectorTileServer& m_server;
     std::unique_ptr<Framework> m_framework;
@@ -385,27 +385,27 @@ class CVectorTileServer: public MFrameworkObserver
     /** The label period for a frame rate: 1000 / fps ms rounded, or 500 ms outside 1 ... 30. */
     static std::chrono::milliseconds LabelPeriod(double aFps);
     /** The style slot of a tile: the zoom of its scale corrected by the distortion at its centre, 0 ... 21. */
-    int StyleSlot(const VectorTileSpec& aSpec, Point2<double> aDistortion) const;
+    int StyleSlot(const VectorTileSpec& aRequest, Point2<double> aDistortion) const;
 
     std::unique_ptr<CTileDrawData> CreateDrawData(const CVectorTileMapStore& aStore);
     std::unique_ptr<CLabelDrawData> CreateLabelDrawData(Framework& aFramework, const std::vector<CPositionedLabel>& aLabels,
                                                         PositionedBitmap aNotices, const HalvorineCore::ViewState& aViewState);
-    void EndLabelBitmapTask(const TLabelSetSpec& aSpec);
+    void EndLabelBitmapTask(const TLabelSetSpec& aRequest);
 
     /**
     The compiled style for the tile, compiled for its slot when that is empty. aMainDb, the
     worker's own main database, gives the projection's distortion at the tile's centre.
     */
-    std::shared_ptr<CMapStyle> GetStyleSheet(const VectorTileSpec& aSpec, const CMapDataBase* aMainDb);
+    std::shared_ptr<CMapStyle> GetStyleSheet(const VectorTileSpec& aRequest, const CMapDataBase* aMainDb);
     /** The style of a slot, or empty. */
     std::shared_ptr<CMapStyle> StyleInSlot(int aSlot) const;
 
     /** One frame; on the drawing thread, after StartRunning. */
     void Draw();
-    /** The cached tile, a stale one of the same place, or empty; with aRequest a missing exact tile is queued. */
-    std::shared_ptr<CVectorTile> GetTile(const VectorTileSpec& aSpec, bool aRequest);
-    /** The current label set, or the previous one; a new set is requested when the current one is not for the spec. */
-    std::shared_ptr<CLabelSet> GetLabelSet(const TLabelSetSpec& aSpec);
+    /** The cached tile, a stale one of the same place, or empty; with aQueue a missing exact tile is queued. */
+    std::shared_ptr<CVectorTile> GetTile(const VectorTileSpec& aRequest, bool aQueue);
+    /** The current label set, or the previous one; a new set is requested when the current one is not for the request. */
+    std::shared_ptr<CLabelSet> GetLabelSet(const TLabelSetSpec& aRequest);
 
     void OnViewChange() override;
     void OnMapChange() override;

@@ -26,7 +26,7 @@ class RecordedTileData: public HalvorineCore::CTileDrawData
         return initResult;
         }
 
-    HalvorineCore::VectorTileSpec spec;
+    HalvorineCore::VectorTileSpec request;
     /** The groups as made; their object lists went with the store, so the pointers to them are cleared. */
     std::vector<HalvorineCore::TVectorObjectGroup> groups;
     size_t objectCount = 0;
@@ -74,7 +74,7 @@ class RecordingHelper: public HalvorineCore::CVectorTileHelper
         if (!makeTiles)
             return nullptr;
         auto data = std::make_unique<RecordedTileData>();
-        data->spec = aStore.Spec();
+        data->request = aStore.Request();
         data->groups = aStore.Groups();
         for (HalvorineCore::TVectorObjectGroup& group: data->groups)
             {

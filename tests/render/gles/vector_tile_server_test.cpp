@@ -201,8 +201,8 @@ TEST_F(VectorTileServerWorld, StyleSlotFollowsTheProjectionsDistortion)
     CMapDataBase* db = TheFramework->MainDb();
     const Point2<double> north = TheFramework->ConvertPointInternal(Point2<double>(10, 60), CoordType::KDegrees, CoordType::KMap);
     const VectorTileXYZ tile(north, 10);
-    const VectorTileSpec spec { tile.x, tile.y, 10, 0, 1 };
-    std::shared_ptr<CMapStyle> style = server.GetStyleSheet(spec, db);
+    const VectorTileSpec request { tile.x, tile.y, 10, 0, 1 };
+    std::shared_ptr<CMapStyle> style = server.GetStyleSheet(request, db);
     EXPECT_EQ(server.StyleInSlot(11), style);
     EXPECT_EQ(server.StyleInSlot(10), nullptr);
     // The equator's tile of zoom 3 uses slot 3; the slot is shared by the next request.
@@ -218,12 +218,12 @@ TEST_F(VectorTileServerWorld, StyleSlotFollowsTheProjectionsDistortion)
     }
 
 /** A finished tile as the workers hand it over. */
-std::shared_ptr<CVectorTile> Finished(const VectorTileSpec& aSpec, bool aInit = true)
+std::shared_ptr<CVectorTile> Finished(const VectorTileSpec& aRequest, bool aInit = true)
     {
     auto tile = std::make_shared<CVectorTile>();
-    tile->spec = aSpec;
+    tile->request = aRequest;
     auto data = std::make_unique<RecordedTileData>();
-    data->spec = aSpec;
+    data->request = aRequest;
     data->initResult = aInit;
     tile->drawData = std::move(data);
     return tile;
@@ -244,7 +244,7 @@ TEST_F(VectorTileServerWorld, TileCacheLookUp)
     server.TileTasks().AddOutput(Finished({ 11, 20, 6, 0, 1 }, false));
     std::shared_ptr<CVectorTile> found = server.GetTile(a, true);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->spec, a);
+    EXPECT_EQ(found->request, a);
     EXPECT_EQ(server.TileCacheSize(), 1u);
 
     // A newer generation finds the old tile as a substitute and asks for its own.
@@ -257,7 +257,7 @@ TEST_F(VectorTileServerWorld, TileCacheLookUp)
     server.TileTasks().AddOutput(Finished(newer));
     std::shared_ptr<CVectorTile> fresh = server.GetTile(newer, false);
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->spec, newer);
+    EXPECT_EQ(fresh->request, newer);
     EXPECT_EQ(server.TileCacheSize(), 1u);
     }
 

@@ -188,8 +188,8 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
             size_t kinds[2] = { 0, 0 };
             for (const RecordedTileData* tile: recorded.tiles)
                 {
-                EXPECT_EQ(tile->spec.zoom, z);
-                kinds[tile->spec.kind]++;
+                EXPECT_EQ(tile->request.zoom, z);
+                kinds[tile->request.kind]++;
                 EXPECT_EQ(tile->scaleFactor, 1);
                 ASSERT_TRUE(tile->enabledLayers);
                 EXPECT_EQ(tile->enabledLayers->size(), tile->style->layers.size());
@@ -197,10 +197,10 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
             // None of them went stale: each is found for the current style generation.
             for (const RecordedTileData* tile: recorded.tiles)
                 {
-                const VectorTileSpec current { tile->spec.x, tile->spec.y, tile->spec.zoom, tile->spec.kind, s.StyleGeneration() };
+                const VectorTileSpec current { tile->request.x, tile->request.y, tile->request.zoom, tile->request.kind, s.StyleGeneration() };
                 const std::shared_ptr<CVectorTile> cached = s.GetTile(current, false);
                 ASSERT_NE(cached, nullptr);
-                EXPECT_EQ(cached->spec, current);
+                EXPECT_EQ(cached->request, current);
                 }
             EXPECT_EQ(kinds[0], kinds[1]);
             EXPECT_GE(kinds[0], 1u);
@@ -230,7 +230,7 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
         {
         size_t count = 0;
         for (const RecordedTileData* tile: helper->frames.back().tiles)
-            if (tile->spec.kind == VectorTileSpec::KWritableKind)
+            if (tile->request.kind == VectorTileSpec::KWritableKind)
                 count += tile->polygonCount;
         return count;
         };
@@ -256,7 +256,7 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
     size_t polygons = 0;
     for (const RecordedTileData* tile: gothenburg.tiles)
         {
-        if (tile->spec.kind == VectorTileSpec::KWritableKind)
+        if (tile->request.kind == VectorTileSpec::KWritableKind)
             polygons += tile->polygonCount;
         else
             lines += tile->lineCount;
@@ -353,7 +353,7 @@ TEST_F(VectorTileServerThreads, LabelSetsCrossFade)
     const auto set = [&](double aScale)
         {
         auto made = std::make_shared<CLabelSet>();
-        made->spec.viewState.scaleDenominator = aScale;
+        made->request.viewState.scaleDenominator = aScale;
         made->drawData = std::make_unique<RecordedLabelData>();
         s.LabelTasks().AddOutput(made);
         return made->drawData.get();
@@ -414,7 +414,7 @@ TEST_F(VectorTileServerThreads, StartDrawRestyleAndDestroyTheFrameworkMidFlight)
     ASSERT_TRUE(WaitForIdleTileWorkers(s));
     s.Draw();
     for (const RecordedTileData* tile: helper->frames.back().tiles)
-        EXPECT_EQ(tile->spec.zoom, 14);
+        EXPECT_EQ(tile->request.zoom, 14);
     ASSERT_TRUE(WaitForIdleTileWorkers(s));
     s.Draw();
     ASSERT_FALSE(helper->frames.back().tiles.empty());
