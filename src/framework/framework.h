@@ -852,6 +852,8 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     bool LayerIsEnabled(const String& aLayer) const;
     /** Replaces the disabled layers without telling anyone (for copies on other threads). */
     void SetDisabledLayersInternal(const std::set<String>& aLayers);
+    /** A copy of the names of the disabled layers. */
+    std::set<String> DisabledLayers() const;
     /** The layers of every loaded map, sorted, each once. */
     std::vector<String> LayerNames() const;
     /** Each switch returns its previous state. */
@@ -1002,6 +1004,14 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     void SetStyleSheetVariable(const String& aName, const String& aValue);
     void SetStyleSheetVariable(const String& aName, int aValue);
     std::shared_ptr<CEngine> Engine() const;
+    /**
+    The shared parts that a renderer serving this framework copies for its worker threads: the
+    engine with its fonts, the data set and the view the style is compiled for. The framework's
+    own thread (or the renderer's drawing thread) uses them; workers use copies.
+    */
+    const std::shared_ptr<FrameworkEngine>& SharedFrameworkEngine() const { return m_framework_engine; }
+    FrameworkMapDataSet& MapDataSet() const { return *m_map_data_set; }
+    CMap& Map() const { return *m_map; }
 
     // Finding and geocoding (framework_find.cpp, framework_find_async.cpp, map_object_group.cpp,
     // framework_geocode.cpp) and terrain heights (framework_heights.cpp). Each search first empties

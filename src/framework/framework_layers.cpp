@@ -100,6 +100,11 @@ void Framework::SetDisabledLayersInternal(const std::set<String>& aLayers)
     m_draw_param->disabledLayers = aLayers;
     }
 
+std::set<String> Framework::DisabledLayers() const
+    {
+    return m_draw_param->disabledLayers;
+    }
+
 std::vector<String> Framework::LayerNames() const
     {
     return m_map_data_set->LayerNames();
