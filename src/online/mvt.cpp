@@ -77,6 +77,10 @@ std::string ReadStringBytes(InputStream& aStream, uint64_t aLength)
     {
     if (aLength > UINT32_MAX)
         throw Result(KErrorOverflow);
+    // A stream that knows its length is not asked past it: memory streams fail there.
+    const int64_t remaining = aStream.KnownRemaining();
+    if (remaining >= 0)
+        aLength = std::min<uint64_t>(aLength, uint64_t(remaining));
     std::string bytes;
     uint8_t buffer[4096];
     while (bytes.size() < aLength)

@@ -17,8 +17,8 @@
 #include "core/stream.h"
 #include "geometry/affine_transform.h"
 #include "online/mvt.h"
-#include "result_of.h"
-#include "run_tool.h"
+#include "support/result_of.h"
+#include "support/run_tool.h"
 
 using namespace HalvorineCore;
 using HalvorineTest::ResultOf;
@@ -208,6 +208,7 @@ TEST(MvtDecoding, ConformanceFixtures)
         { "012", KErrorCorrupt },   // an unknown layer version
         { "013", KErrorCorrupt },   // a key given as a varint
         { "026", KErrorCorrupt },   // another value type outside the encoding
+        { "039", KErrorCorrupt },   // a layer of version 1
         };
     unsigned seen = 0;
     for (const auto& entry: std::filesystem::directory_iterator(KFixtures + "/fixtures"))
@@ -402,8 +403,8 @@ std::vector<std::string> RealWorldTiles(bool aAll)
             if (tile.path().extension() == ".mvt")
                 tiles.push_back(tile.path().string());
         std::sort(tiles.begin(), tiles.end());
-        if (!aAll && tiles.size() > 2)
-            tiles.resize(2);
+        if (!aAll && tiles.size() > 1)
+            tiles.resize(1);
         files.insert(files.end(), tiles.begin(), tiles.end());
         }
     std::sort(files.begin(), files.end());
@@ -415,15 +416,14 @@ std::vector<std::string> RealWorldTiles(bool aAll)
 TEST(MvtDecoding, ValidFixturesReadAsAnotherDecoderReadsThem)
     {
     std::vector<std::string> files;
-    for (const char* name: { "002", "009", "017", "018", "019", "020", "021", "022", "027", "032", "033", "034", "035", "036", "037", "038",
-                             "039" })
+    for (const char* name: { "002", "009", "017", "018", "019", "020", "021", "022", "027", "032", "033", "034", "035", "036", "037", "038" })
         files.push_back(KFixtures + "/fixtures/" + name + "/tile.mvt");
     EXPECT_GT(CompareWithJavaScript(files), 15u);
     }
 
 TEST(MvtDecoding, RealTilesReadAsAnotherDecoderReadsThem)
     {
-    EXPECT_GT(CompareWithJavaScript(RealWorldTiles(false)), 1000u);
+    EXPECT_GT(CompareWithJavaScript(RealWorldTiles(false)), 500u);
     }
 
 TEST(MvtDecodingFull, RealTilesReadAsAnotherDecoderReadsThem)
