@@ -1,14 +1,19 @@
 #include "online/vector_tile_rules.h"
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/stream.h"
 #include "import/import_rules.h"
 #include "import/import_rules_support.h"
 #include "mapdata/feature_info.h"
+#include "online/mvt.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineCore::ImportRules;
@@ -212,4 +217,74 @@ TEST(VectorTileRules, OtherLayers)
 TEST(VectorTileRules, FeaturesOfUnknownGeometryMakeNothing)
     {
     EXPECT_TRUE(RunTileRules("road", { { "class", "primary" } }, MapObjectType(-1)).empty());
+    }
+
+namespace {
+
+std::string ReadTileFile(const std::string& aPath)
+    {
+    std::ifstream file(aPath, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+    }
+
+} // namespace
+
+// Real tiles of Chicago, San Francisco and Uruguay (OpenStreetMap data, ODbL, from
+// @mapbox/mvt-fixtures), whose layers the rules name: every feature runs through the rules, and
+// the layers the rules know make objects of the kinds expected of them.
+TEST(VectorTileRules, RealTiles)
+    {
+    const std::string folder = HALVORINE_TEST_DATA "/npm/node_modules/@mapbox/mvt-fixtures/real-world/";
+    std::map<std::string, std::map<std::string, unsigned>> made;     // tile layer -> map layer -> objects
+    std::map<std::string, unsigned> features;
+    for (const char* tile: { "chicago/13-2098-3042.mvt", "sanfrancisco/15-5237-12665.mvt", "uruguay/9-174-304.mvt" })
+        {
+        const std::string bytes = ReadTileFile(folder + tile);
+        ASSERT_FALSE(bytes.empty()) << tile;
+        MemoryInputStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()));
+        const Mvt::TileData data(stream);
+        for (const Mvt::TileData::Layer& layer: data.layers)
+            {
+            const std::string name = layer.name.CreateUtf8String();
+            for (const Mvt::TileData::Feature& feature: layer.features)
+                {
+                TTaggedInput input;
+                input.m_layer = layer.name;
+                for (size_t i = 0; i + 1 < feature.tags.size(); i += 2)
+                    input.SetTag(layer.keys.at(feature.tags[i]), layer.values.at(feature.tags[i + 1]));
+                TObjectOutputs outputs;
+                input.ApplyRuleArray(TileRules(), outputs, MapObjectType(feature.type));
+                features[name]++;
+                for (const auto& output: outputs)
+                    {
+                    EXPECT_EQ(output->type, feature.type) << name;
+                    made[name][output->layer.CreateUtf8String()]++;
+                    }
+                }
+            }
+        }
+    // Every building and every water area becomes one object of its kind; roads become roads,
+    // paths, railways or ferries, almost all of them.
+    EXPECT_GT(features["building"], 100u);
+    EXPECT_EQ(made["building"], (std::map<std::string, unsigned>{ { "building", features["building"] } }));
+    EXPECT_EQ(made["water"], (std::map<std::string, unsigned>{ { "waterway/major", features["water"] } }));
+    unsigned roads = 0;
+    for (const auto& [layer, count]: made["road"])
+        {
+        EXPECT_TRUE(layer.starts_with("road/") || layer == "path" || layer == "railway" || layer == "ferry" ||
+                    layer == "amenity/minor" || layer == "aerialway") << layer;
+        roads += count;
+        }
+    EXPECT_GT(features["road"], 500u);
+    EXPECT_GT(roads, features["road"] * 9 / 10);
+    // Places with names become places.
+    unsigned places = 0;
+    for (const auto& [layer, count]: made["place_label"])
+        {
+        EXPECT_TRUE(layer.starts_with("place/")) << layer;
+        places += count;
+        }
+    EXPECT_GT(places, 0u);
     }
