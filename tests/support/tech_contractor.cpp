@@ -29,11 +29,24 @@ struct TechLink
     uint32_t node = 0;
     uint64_t weight = 0;
     uint32_t arc = 0;
+    /** The arcs of the graph the link stands for. */
+    uint32_t hops = 1;
     };
 
 using TechQueue = std::priority_queue<std::pair<uint64_t, uint32_t>, std::vector<std::pair<uint64_t, uint32_t>>,
                                       std::greater<std::pair<uint64_t, uint32_t>>>;
 
+// Witness searches give up after settling this many nodes, fewer while only weighing a node than
+// when contracting it: a search that gives up costs a needless shortcut, never a wrong one.
+constexpr unsigned KTechWeighSettleLimit = 50;
+constexpr unsigned KTechContractSettleLimit = 200;
+
+/**
+Contracts the graph in rounds. Each round contracts every node that comes before all its remaining
+neighbours by priority (an independent set, so the hierarchy grows evenly over the whole graph
+instead of eating into it from one side), then weighs the neighbours of those nodes again; nodes
+far from any contraction keep their priority.
+*/
 class TechContractor
     {
     public:
@@ -44,25 +57,35 @@ class TechContractor
     /** Keeps the cheaper of a link and the one already there; true when the new one went in. */
     static bool Link(std::vector<TechLink>& aLinks, const TechLink& aLink);
     static void Unlink(std::vector<TechLink>& aLinks, uint32_t aNode);
-    /** The shortcuts contracting aNode needs: in-link, out-link pairs with no witness as cheap. */
-    std::vector<std::pair<TechLink, TechLink>> Shortcuts(uint32_t aNode);
-    /** Costs from aFrom in the remaining graph without aSkip, as far as aLimit, the aTargets marked nodes or a settle budget. */
-    void Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, unsigned aTargets);
-    int64_t Priority(uint32_t aNode);
+    /** Fills m_shortcuts with what contracting aNode needs: in-link, out-link pairs with no witness as cheap. */
+    void Shortcuts(uint32_t aNode, unsigned aSettleLimit);
+    /** Costs from aFrom in the remaining graph without aSkip, as far as aLimit, the aTargets marked nodes or aSettleLimit settled nodes. */
+    void Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, unsigned aTargets, unsigned aSettleLimit);
+    /**
+    Lower comes first: twice the shortcuts per link removed, the graph arcs they stand for per
+    graph arc removed, and the node's depth in the hierarchy so far.
+    */
+    double Priority(uint32_t aNode);
+    /** Whether aNode comes before aOther: by priority, then by a scrambled index, so ties spread over the graph. */
+    bool Before(uint32_t aNode, uint32_t aOther) const;
+    /** Whether aNode comes before all its remaining neighbours. */
+    bool First(uint32_t aNode) const;
     void Contract(uint32_t aNode);
 
     TechHierarchy m_hierarchy;
     std::vector<std::vector<TechLink>> m_out;
     std::vector<std::vector<TechLink>> m_in;
     std::vector<bool> m_done;
-    std::vector<uint32_t> m_contractedNeighbours;
+    std::vector<double> m_priority;
+    /** Nodes whose neighbourhood changed since they were last weighed. */
+    std::vector<bool> m_stale;
+    /** The longest chain of nodes contracted before each node and joined to it. */
+    std::vector<uint32_t> m_depth;
     std::vector<uint64_t> m_witness;
     std::vector<uint32_t> m_touched;
     std::vector<bool> m_target;
     std::vector<std::pair<uint64_t, uint32_t>> m_heap;
-    /** The shortcuts the last priority found, and the node they were found for. */
     std::vector<std::pair<TechLink, TechLink>> m_shortcuts;
-    uint32_t m_shortcutsOf = UINT32_MAX;
     };
 
 TechContractor::TechContractor(const TechGraph& aGraph)
@@ -72,7 +95,9 @@ TechContractor::TechContractor(const TechGraph& aGraph)
     m_out.resize(nodes);
     m_in.resize(nodes);
     m_done.assign(nodes, false);
-    m_contractedNeighbours.assign(nodes, 0);
+    m_priority.assign(nodes, 0);
+    m_stale.assign(nodes, false);
+    m_depth.assign(nodes, 0);
     m_witness.assign(nodes, KTechNoRoute);
     m_target.assign(nodes, false);
     for (const TechArc& arc: aGraph.arcs)
@@ -84,8 +109,8 @@ TechContractor::TechContractor(const TechGraph& aGraph)
         if (arc.from == arc.to)
             continue;
         const uint64_t weight = StepWeight(m_hierarchy, index);
-        Link(m_out[arc.from], { arc.to, weight, index });
-        Link(m_in[arc.to], { arc.from, weight, index });
+        Link(m_out[arc.from], { arc.to, weight, index, 1 });
+        Link(m_in[arc.to], { arc.from, weight, index, 1 });
         }
     }
 
@@ -108,7 +133,7 @@ void TechContractor::Unlink(std::vector<TechLink>& aLinks, uint32_t aNode)
     std::erase_if(aLinks, [aNode](const TechLink& aLink) { return aLink.node == aNode; });
     }
 
-void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, unsigned aTargets)
+void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, unsigned aTargets, unsigned aSettleLimit)
     {
     for (uint32_t node: m_touched)
         m_witness[node] = KTechNoRoute;
@@ -119,8 +144,7 @@ void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, un
     m_witness[aFrom] = 0;
     m_touched.push_back(aFrom);
     heap.push_back({ 0, aFrom });
-    // A search that gives up early costs a needless shortcut, never a wrong one.
-    for (unsigned settled = 0; !heap.empty() && settled < 60 && aTargets > 0;)
+    for (unsigned settled = 0; !heap.empty() && settled < aSettleLimit && aTargets > 0;)
         {
         std::pop_heap(heap.begin(), heap.end(), later);
         const auto [cost, node] = heap.back();
@@ -134,10 +158,10 @@ void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, un
             aTargets--;
         for (const TechLink& link: m_out[node])
             {
-            if (link.node == aSkip || m_done[link.node])
+            if (link.node == aSkip)
                 continue;
             const uint64_t next = cost + link.weight;
-            if (next < m_witness[link.node])
+            if (next <= aLimit && next < m_witness[link.node])
                 {
                 if (m_witness[link.node] == KTechNoRoute)
                     m_touched.push_back(link.node);
@@ -149,13 +173,11 @@ void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, un
         }
     }
 
-std::vector<std::pair<TechLink, TechLink>> TechContractor::Shortcuts(uint32_t aNode)
+void TechContractor::Shortcuts(uint32_t aNode, unsigned aSettleLimit)
     {
-    std::vector<std::pair<TechLink, TechLink>> shortcuts;
+    m_shortcuts.clear();
     for (const TechLink& in: m_in[aNode])
         {
-        if (m_done[in.node])
-            continue;
         uint64_t limit = 0;
         unsigned targets = 0;
         for (const TechLink& out: m_out[aNode])
@@ -166,28 +188,51 @@ std::vector<std::pair<TechLink, TechLink>> TechContractor::Shortcuts(uint32_t aN
                 m_target[out.node] = true;
                 }
         if (targets > 0)
-            Witness(in.node, aNode, limit, targets);
+            Witness(in.node, aNode, limit, targets, aSettleLimit);
         for (const TechLink& out: m_out[aNode])
             {
             m_target[out.node] = false;
             if (out.node != in.node && m_witness[out.node] > in.weight + out.weight)
-                shortcuts.emplace_back(in, out);
+                m_shortcuts.emplace_back(in, out);
             }
         }
-    return shortcuts;
     }
 
-int64_t TechContractor::Priority(uint32_t aNode)
+double TechContractor::Priority(uint32_t aNode)
     {
-    m_shortcuts = Shortcuts(aNode);
-    m_shortcutsOf = aNode;
-    return int64_t(m_shortcuts.size()) - int64_t(m_in[aNode].size() + m_out[aNode].size()) + m_contractedNeighbours[aNode];
+    Shortcuts(aNode, KTechWeighSettleLimit);
+    uint64_t removedHops = 0;
+    for (const auto* links: { &m_in[aNode], &m_out[aNode] })
+        for (const TechLink& link: *links)
+            removedHops += link.hops;
+    uint64_t addedHops = 0;
+    for (const auto& [in, out]: m_shortcuts)
+        addedHops += in.hops + out.hops;
+    const size_t removed = m_in[aNode].size() + m_out[aNode].size();
+    return 2.0 * double(m_shortcuts.size()) / double(std::max<size_t>(removed, 1)) +
+           double(addedHops) / double(std::max<uint64_t>(removedHops, 1)) + m_depth[aNode];
+    }
+
+bool TechContractor::Before(uint32_t aNode, uint32_t aOther) const
+    {
+    if (m_priority[aNode] != m_priority[aOther])
+        return m_priority[aNode] < m_priority[aOther];
+    const auto scrambled = [](uint32_t aIndex) { return aIndex * 2654435761u; };
+    return scrambled(aNode) != scrambled(aOther) ? scrambled(aNode) < scrambled(aOther) : aNode < aOther;
+    }
+
+bool TechContractor::First(uint32_t aNode) const
+    {
+    for (const auto* links: { &m_in[aNode], &m_out[aNode] })
+        for (const TechLink& link: *links)
+            if (!Before(aNode, link.node))
+                return false;
+    return true;
     }
 
 void TechContractor::Contract(uint32_t aNode)
     {
-    if (m_shortcutsOf != aNode)
-        Priority(aNode);
+    Shortcuts(aNode, KTechContractSettleLimit);
     for (const auto& [in, out]: m_shortcuts)
         {
         const uint32_t index = uint32_t(m_hierarchy.arcs.size());
@@ -204,46 +249,80 @@ void TechContractor::Contract(uint32_t aNode)
         shortcut.time = uint32_t(time);
         shortcut.distance = uint32_t(distance);
         m_hierarchy.arcs.push_back(shortcut);
-        const TechLink link { out.node, in.weight + out.weight, index };
+        const TechLink link { out.node, in.weight + out.weight, index, in.hops + out.hops };
         Link(m_out[in.node], link);
-        Link(m_in[out.node], { in.node, link.weight, index });
+        Link(m_in[out.node], { in.node, link.weight, index, link.hops });
         }
     m_done[aNode] = true;
     for (const TechLink& in: m_in[aNode])
         {
         Unlink(m_out[in.node], aNode);
-        m_contractedNeighbours[in.node]++;
+        m_depth[in.node] = std::max(m_depth[in.node], m_depth[aNode] + 1);
         }
     for (const TechLink& out: m_out[aNode])
         {
         Unlink(m_in[out.node], aNode);
-        m_contractedNeighbours[out.node]++;
+        m_depth[out.node] = std::max(m_depth[out.node], m_depth[aNode] + 1);
         }
     }
 
 TechHierarchy TechContractor::Run()
     {
     const uint32_t nodes = uint32_t(m_hierarchy.graph.nodes.size());
-    using Entry = std::pair<int64_t, uint32_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> order;
+    std::vector<uint32_t> remaining(nodes);
     for (uint32_t n = 0; n < nodes; n++)
-        order.push({ Priority(n), n });
-    m_hierarchy.rank.assign(nodes, 0);
-    for (uint32_t next = 0; !order.empty();)
         {
-        const uint32_t node = order.top().second;
-        order.pop();
-        if (m_done[node])
-            continue;
-        // Lazy updates: a node whose priority has grown goes back unless it still comes first.
-        const int64_t priority = Priority(node);
-        if (!order.empty() && priority > order.top().first)
+        remaining[n] = n;
+        m_priority[n] = Priority(n);
+        }
+    m_hierarchy.rank.assign(nodes, 0);
+    std::vector<uint32_t> chosen;
+    std::vector<uint32_t> neighbours;
+    std::vector<bool> marked(nodes, false);
+    std::vector<bool> picked(nodes, false);
+    for (uint32_t next = 0; !remaining.empty();)
+        {
+        chosen.clear();
+        for (uint32_t node: remaining)
             {
-            order.push({ priority, node });
-            continue;
+            // A node whose neighbourhood changed is weighed again only when it could be chosen:
+            // its priority rarely falls, and weighing every neighbour of every node contracted
+            // costs most of the time where the remaining graph is dense.
+            if (!First(node))
+                continue;
+            if (m_stale[node])
+                {
+                m_stale[node] = false;
+                m_priority[node] = Priority(node);
+                // Its new priority may put it before a neighbour chosen already.
+                if (!First(node) || std::ranges::any_of(m_in[node], [&](const TechLink& aLink) { return bool(picked[aLink.node]); }) ||
+                    std::ranges::any_of(m_out[node], [&](const TechLink& aLink) { return bool(picked[aLink.node]); }))
+                    continue;
+                }
+            picked[node] = true;
+            chosen.push_back(node);
             }
-        Contract(node);
-        m_hierarchy.rank[node] = next++;
+        // No two chosen nodes are linked, and no shortcut made in the round joins two of them.
+        neighbours.clear();
+        for (uint32_t node: chosen)
+            {
+            for (const auto* links: { &m_in[node], &m_out[node] })
+                for (const TechLink& link: *links)
+                    if (!marked[link.node])
+                        {
+                        marked[link.node] = true;
+                        neighbours.push_back(link.node);
+                        }
+            Contract(node);
+            picked[node] = false;
+            m_hierarchy.rank[node] = next++;
+            }
+        std::erase_if(remaining, [this](uint32_t aNode) { return bool(m_done[aNode]); });
+        for (uint32_t node: neighbours)
+            {
+            marked[node] = false;
+            m_stale[node] = !m_done[node];
+            }
         }
     m_hierarchy.outgoing.assign(nodes, { });
     m_hierarchy.incoming.assign(nodes, { });

@@ -13,9 +13,10 @@
 namespace HalvorineTest {
 
 /**
-Contracts the graph: nodes in order of edge difference (shortcuts needed - links removed +
-contracted neighbours), a shortcut for each pair of links where a bounded witness search finds no
-other way as cheap (a search that gives up only adds a shortcut). With aLabels, every node's hub labels
+Contracts the graph in rounds, each an independent set of the nodes that come first among their
+neighbours by priority (shortcuts needed per link removed, the graph arcs they stand for per graph
+arc removed, and the depth of contracted nodes below), a shortcut for each pair of links where a
+bounded witness search finds no other way as cheap (a search that gives up only adds a shortcut). With aLabels, every node's hub labels
 too: the upward searches' results less the nodes stall-on-demand finds reached too dearly (over
 an arc from a higher node), which no cheapest route peaks at, so that combining two labels
 (TechCombine) gives the exact cost.

@@ -255,7 +255,6 @@ MapFileDataSet TechTableWriter::RouteLayer(size_t aSection, uint16_t aTile, std:
     for (uint32_t n = 0; n < graph.nodes.size(); n++)
         ends[graph.nodes[n].road][graph.nodes[n].against ? 1 : 0] = m_nodeIds[aSection][n] & mask;
     MapFileDataSet layer;
-    MapFileNode root;
     aTexts.assign(graph.roads.size(), std::string());
     for (size_t k = 0; k < graph.roads.size(); k++)
         {
@@ -265,10 +264,9 @@ MapFileDataSet TechTableWriter::RouteLayer(size_t aSection, uint16_t aTile, std:
         MapFileObject& object = layer.objects.emplace_back(MapFileObject::Line(graph.roads[k].points));
         object.featureInfo = graph.roads[k].featureInfo;
         object.attributes = std::string(1, '\0') + "_p=" + aTexts[k];
-        root.objects.push_back(root.objects.size());
         }
-    // One node: the objects lie in road order, whatever their extent.
-    layer.tree = std::move(root);
+    // The map file writer builds the layer's tree, as map files index their layers, so that
+    // matching a route point reads the roads near it and not the whole layer.
     return layer;
     }
 
