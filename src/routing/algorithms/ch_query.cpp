@@ -147,8 +147,8 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
                 continue;
             }
         const int64_t neighbourId = entry->neighbour;
-        // The stall check has looked up the neighbours already; one without a slot then may
-        // have got one since, over another arc to it.
+        // The stall check has looked up the neighbours over the arcs the search could come down;
+        // one without a slot then may have got one since, over another arc to it.
         TSearchSlot* slot = m_stallOnDemand && m_neighbourSlots[i] ? m_neighbourSlots[i] : m_searchSlots.Find(neighbourId);
         if (!slot)
             {
@@ -216,10 +216,15 @@ bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bo
     for (size_t i = 0; i < entries.size(); i++)
         {
         const TNodeArc& entry = entries[i];
-        // Temporary arcs change from query to query; no arc is split while stalling is on.
-        TSearchSlot* slot = entry.temporary ? nullptr : m_searchSlots.Find(entry.neighbour);
+        // Only the arcs the search could come down are looked at; the others' neighbours are
+        // looked up when the arcs are relaxed. Temporary arcs change from query to query; no arc
+        // is split while stalling is on.
+        m_neighbourSlots[i] = nullptr;
+        if (entry.temporary || !(aForward ? entry.in : entry.out))
+            continue;
+        TSearchSlot* slot = m_searchSlots.Find(entry.neighbour);
         m_neighbourSlots[i] = slot;
-        if (!slot || !(aForward ? entry.in : entry.out))
+        if (!slot)
             continue;
         const TSearchNode& neighbour = slot->searches[search];
         if ((neighbour.predecessor || &neighbour == origin) && uint64_t(neighbour.cost) + entry.cost < aNode.cost)

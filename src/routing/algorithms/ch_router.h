@@ -190,9 +190,9 @@ class CContractionHierarchyRouterForProfile: public CRouter
         int64_t id = 0;
         int32_t x = 0;
         int32_t y = 0;
+        std::vector<TNodeArcRecord> arcRecords;
         /** Whether the arc entries and records hold the arcs (ExpandNode). */
         bool expanded = false;
-        std::vector<TNodeArcRecord> arcRecords;
 
         private:
         TNode(int64_t aId, int32_t aX, int32_t aY, uint32_t aArcCount): id(aId), x(aX), y(aY), m_arcCount(aArcCount) { }
