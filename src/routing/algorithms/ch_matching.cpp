@@ -213,11 +213,8 @@ TNodeRef CContractionHierarchyRouterForProfile::SplitArc(const RoutePointInterna
         if (!forward && part->featureInfo.OneWay())
             part->featureInfo = FeatureInfo::FromWord(part->featureInfo.Word() ^ FeatureInfo::KBackwardFlag);
         m_temporaryArcs[size_t(parts[k])] = std::move(part);
-        auto node = std::make_shared<TNode>();
-        node->id = splitNodes[k];
-        node->x = split.x;
-        node->y = split.y;
-        node->arcs = { parts[k] };
+        TNodeRef node = TNode::New(splitNodes[k], split.x, split.y, 1);
+        node->Arcs()[0] = parts[k];
         m_temporaryNodes[size_t(splitNodes[k])] = std::move(node);
         }
 
@@ -258,11 +255,9 @@ TNodeRef CContractionHierarchyRouterForProfile::SplitArc(const RoutePointInterna
         qy = std::round(qy + factor * vy);
         }
     const OutlinePoint approach { int32_t(qx), int32_t(qy) };
-    auto node = std::make_shared<TNode>();
-    node->id = approachNode;
-    node->x = approach.x;
-    node->y = approach.y;
-    node->arcs = { approaches[0], approaches[1] };
+    TNodeRef node = TNode::New(approachNode, approach.x, approach.y, 2);
+    node->Arcs()[0] = approaches[0];
+    node->Arcs()[1] = approaches[1];
     m_temporaryNodes[size_t(approachNode)] = node;
 
     // Setting off along a part that points back against the heading is a U-turn.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "core/result.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr size_t KMaxExpansions = size_t(1) << 24;
 // The list of expanded nodes is first cleared of those no longer alive at this size.
 constexpr size_t KFirstExpandedNodesPruning = 1024;
+// A node's record is fetched ahead this far when the search meets it: the node and a few arc entries.
+constexpr size_t KCacheLine = 64;
+constexpr size_t KPrefetchedBytes = 3 * KCacheLine;
 
 /** Whether all the points are one point: an approach arc of no length. */
 bool ZeroLength(const Contour& aGeometry)
@@ -59,14 +63,17 @@ CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, const T
 
 void CContractionHierarchyRouterForProfile::ExpandNode(TNode& aNode)
     {
-    // Kept only once every arc has read: a record that fails to read fails every query that reaches it.
-    std::vector<TNodeArc> entries(aNode.arcs.size());
-    std::vector<TNodeArcRecord> records(aNode.arcs.size());
-    for (size_t i = 0; i < aNode.arcs.size(); i++)
+    // Kept only once every arc has read: a record that fails to read fails every query that
+    // reaches it. The entries are written in place, and stand for nothing until then.
+    const std::span<const int64_t> arcs = aNode.Arcs();
+    const std::span<TNodeArc> entries = aNode.ArcEntries();
+    std::vector<TNodeArcRecord> records(arcs.size());
+    for (size_t i = 0; i < arcs.size(); i++)
         {
-        TArcRef arc = Arc(aNode.arcs[i], true);
-        if (aNode.arcs[i] <= KLastTemporaryArc)
+        TArcRef arc = Arc(arcs[i], true);
+        if (arcs[i] <= KLastTemporaryArc)
             {
+            entries[i] = TNodeArc();
             entries[i].temporary = true;
             continue;
             }
@@ -79,8 +86,8 @@ void CContractionHierarchyRouterForProfile::ExpandNode(TNode& aNode)
         m_expandedNodesPruned = std::max<size_t>(m_expandedNodes.size(), KFirstExpandedNodesPruning);
         }
     m_expandedNodes.push_back(aNode.weak_from_this());
-    aNode.arcEntries = std::move(entries);
     aNode.arcRecords = std::move(records);
+    aNode.expanded = true;
     }
 
 CContractionHierarchyRouterForProfile::TNode::~TNode()
@@ -106,23 +113,25 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
     {
     const size_t search = aForward ? 0 : 1;
     TNode& node = *aNode->node;
-    if (node.arcEntries.size() != node.arcs.size())
+    if (!node.expanded)
         ExpandNode(node);
     if (Stalled(*aNode, aForward))
         return;
     const bool split = m_startArcId != 0 || m_endArcId != 0;
+    const std::span<const TNodeArc> entries = node.ArcEntries();
+    const std::span<const int64_t> arcs = node.Arcs();
     TNodeArc temporary;
-    for (size_t i = 0; i < node.arcEntries.size(); i++)
+    for (size_t i = 0; i < entries.size(); i++)
         {
         // The arcs the route points split are travelled as their parts.
-        if (split && (node.arcs[i] == m_startArcId || node.arcs[i] == m_endArcId))
+        if (split && (arcs[i] == m_startArcId || arcs[i] == m_endArcId))
             continue;
-        const TNodeArc* entry = &node.arcEntries[i];
+        const TNodeArc* entry = &entries[i];
         const TArcRef* arc = &node.arcRecords[i].record;
         if (entry->temporary)
             {
             // Temporary arcs are made anew for every query; ids are never negative (ReadId).
-            arc = &m_temporaryArcs[size_t(node.arcs[i])];
+            arc = &m_temporaryArcs[size_t(arcs[i])];
             temporary = TNodeArc(node.id, arc->get());
             temporary.temporary = true;
             entry = &temporary;
@@ -138,8 +147,8 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
                 continue;
             }
         const int64_t neighbourId = entry->neighbour;
-        // The stall check has looked up the neighbours already; one without a slot then may
-        // have got one since, over another arc to it.
+        // The stall check has looked up the neighbours over the arcs the search could come down;
+        // one without a slot then may have got one since, over another arc to it.
         TSearchSlot* slot = m_stallOnDemand && m_neighbourSlots[i] ? m_neighbourSlots[i] : m_searchSlots.Find(neighbourId);
         if (!slot)
             {
@@ -148,8 +157,11 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
             if (!record)
                 continue;
             slot = &NewSlot(neighbourId, *record, std::move(owner));
-            // Read when the node is settled, which is seldom long after.
-            __builtin_prefetch(record);
+            // Read when the node is settled, which is seldom long after: the node with as many of
+            // its arc entries as most nodes have.
+            const char* block = reinterpret_cast<const char*>(record);
+            for (size_t line = 0; line < KPrefetchedBytes; line += KCacheLine)
+                __builtin_prefetch(block + line);
             }
         else if (!slot->searches[search].met && neighbourId > KLastTemporaryNode)
             // The other search has the record: counted as the cache look-up it saves.
@@ -180,7 +192,7 @@ CContractionHierarchyRouterForProfile::TNode* CContractionHierarchyRouterForProf
     // Temporary arcs and nodes are made anew for every query; a loop leads back to the node itself.
     if (!record || aEntry.temporary || aEntry.neighbour <= KLastTemporaryNode || aEntry.neighbour == aNode.id)
         return record;
-    aNode.arcEntries[aIndex].neighbourNode = record;
+    aNode.ArcEntries()[aIndex].neighbourNode = record;
     aNode.arcRecords[aIndex].neighbourRecord = std::move(aOwner);
     return record;
     }
@@ -199,14 +211,20 @@ bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bo
     const TNode& node = *aNode.node;
     const size_t search = aForward ? 0 : 1;
     const TSearchNode* origin = aForward ? m_startNode : m_endNode;
-    m_neighbourSlots.resize(node.arcEntries.size());
-    for (size_t i = 0; i < node.arcEntries.size(); i++)
+    const std::span<const TNodeArc> entries = node.ArcEntries();
+    m_neighbourSlots.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); i++)
         {
-        const TNodeArc& entry = node.arcEntries[i];
-        // Temporary arcs change from query to query; no arc is split while stalling is on.
-        TSearchSlot* slot = entry.temporary ? nullptr : m_searchSlots.Find(entry.neighbour);
+        const TNodeArc& entry = entries[i];
+        // Only the arcs the search could come down are looked at; the others' neighbours are
+        // looked up when the arcs are relaxed. Temporary arcs change from query to query; no arc
+        // is split while stalling is on.
+        m_neighbourSlots[i] = nullptr;
+        if (entry.temporary || !(aForward ? entry.in : entry.out))
+            continue;
+        TSearchSlot* slot = m_searchSlots.Find(entry.neighbour);
         m_neighbourSlots[i] = slot;
-        if (!slot || !(aForward ? entry.in : entry.out))
+        if (!slot)
             continue;
         const TSearchNode& neighbour = slot->searches[search];
         if ((neighbour.predecessor || &neighbour == origin) && uint64_t(neighbour.cost) + entry.cost < aNode.cost)

@@ -3,7 +3,10 @@
 #include "routing/algorithms/ch_router.h"
 
 #include <charconv>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/result.h"
@@ -73,11 +76,41 @@ CContractionHierarchyRouterForProfile::~CContractionHierarchyRouterForProfile()
             nodes.push_back(std::move(node));
     for (const TNodeRef& node: nodes)
         {
-        for (TNodeArc& entry: node->arcEntries)
+        for (TNodeArc& entry: node->ArcEntries())
             entry.neighbourNode = nullptr;
         for (TNodeArcRecord& record: node->arcRecords)
             record.neighbourRecord.reset();
         }
+    }
+
+namespace {
+
+/** Frees a node's block of memory (TNode::New). */
+struct TNodeBlockDeleter
+    {
+    void operator()(CContractionHierarchyRouterForProfile::TNode* aNode) const
+        {
+        aNode->~TNode();
+        ::operator delete(static_cast<void*>(aNode));
+        }
+    };
+
+} // namespace
+
+CContractionHierarchyRouterForProfile::TNodeRef CContractionHierarchyRouterForProfile::TNode::New(int64_t aId, int32_t aX, int32_t aY,
+                                                                                                  size_t aArcCount)
+    {
+    // The entries follow the node and the ids the entries, each aligned as the last one ends.
+    static_assert(sizeof(TNode) % alignof(TNodeArc) == 0 && sizeof(TNodeArc) % alignof(int64_t) == 0);
+    static_assert(std::is_trivially_destructible_v<TNodeArc>);
+    if (aArcCount > UINT32_MAX)
+        throw Result(KErrorCorrupt);
+    void* block = ::operator new(BlockSize(aArcCount));
+    TNode* node = new (block) TNode(aId, aX, aY, uint32_t(aArcCount));
+    std::uninitialized_value_construct_n(node->Entries(), aArcCount);
+    std::uninitialized_value_construct_n(reinterpret_cast<int64_t*>(node->Entries() + aArcCount), aArcCount);
+    // The deleter frees the block should the shared reference fail to allocate its count.
+    return TNodeRef(node, TNodeBlockDeleter());
     }
 
 bool CContractionHierarchyRouterForProfile::DrivingSideKnown()
@@ -144,12 +177,10 @@ CContractionHierarchyRouterForProfile::TNodeRef CContractionHierarchyRouterForPr
         throw Result(KErrorRouteStartAndEndNotConnected);
         }
     InputStream& stream = *input->stream;
-    node = std::make_shared<TNode>();
-    node->id = aId;
-    node->x = stream.ReadIntMax32();
-    node->y = stream.ReadIntMax32();
-    node->arcs.resize(stream.CheckItemCount(stream.ReadUintMax32(), m_positionBits ? 6 : 4));
-    for (int64_t& arc: node->arcs)
+    const int32_t x = stream.ReadIntMax32();
+    const int32_t y = stream.ReadIntMax32();
+    node = TNode::New(aId, x, y, stream.CheckItemCount(stream.ReadUintMax32(), m_positionBits ? 6 : 4));
+    for (int64_t& arc: node->Arcs())
         arc = ReadId(stream);
     m_nodeCache.put(aId, node);
     return node;

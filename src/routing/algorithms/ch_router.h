@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -158,26 +159,48 @@ class CContractionHierarchyRouterForProfile: public CRouter
         std::shared_ptr<TNode> neighbourRecord;
         };
 
+    /**
+    A node's record. Its arc entries and arc ids follow it in the same block of memory (New), so
+    that a node the search settles brings its arcs into the processor's cache with its own lines,
+    and the search can fetch them all ahead as soon as it meets the node.
+    */
     class TNode: public std::enable_shared_from_this<TNode>
         {
         public:
-        TNode() = default;
+        /** A node of aArcCount arcs whose ids are still to be set (Arcs), not yet expanded. */
+        static std::shared_ptr<TNode> New(int64_t aId, int32_t aX, int32_t aY, size_t aArcCount);
         TNode(const TNode&) = delete;
         TNode& operator=(const TNode&) = delete;
         /** Releases the nodes this one holds without recursion, so that a long chain of them cannot exhaust the stack. */
         ~TNode();
 
+        /** The ids of the node's arcs. */
+        std::span<int64_t> Arcs() { return { reinterpret_cast<int64_t*>(Entries() + m_arcCount), m_arcCount }; }
+        std::span<const int64_t> Arcs() const { return { reinterpret_cast<const int64_t*>(Entries() + m_arcCount), m_arcCount }; }
+        /**
+        The arcs, by the same index as their ids, once the node has been expanded: a node near the
+        top of the hierarchy is expanded by query after query, and its arcs are then walked in one
+        array without a cache look-up or a visit to each arc's record.
+        */
+        std::span<TNodeArc> ArcEntries() { return { Entries(), m_arcCount }; }
+        std::span<const TNodeArc> ArcEntries() const { return { Entries(), m_arcCount }; }
+        /** The bytes of the node's block: how far the search fetches it ahead. */
+        size_t BlockSize() const { return BlockSize(m_arcCount); }
+
         int64_t id = 0;
         int32_t x = 0;
         int32_t y = 0;
-        std::vector<int64_t> arcs;
-        /**
-        The arcs, by the same index, once the node has been expanded: a node near the top of the
-        hierarchy is expanded by query after query, and its arcs are then walked in one array
-        without a cache look-up or a visit to each arc's record.
-        */
-        std::vector<TNodeArc> arcEntries;
         std::vector<TNodeArcRecord> arcRecords;
+        /** Whether the arc entries and records hold the arcs (ExpandNode). */
+        bool expanded = false;
+
+        private:
+        TNode(int64_t aId, int32_t aX, int32_t aY, uint32_t aArcCount): id(aId), x(aX), y(aY), m_arcCount(aArcCount) { }
+        static size_t BlockSize(size_t aArcCount) { return sizeof(TNode) + aArcCount * (sizeof(TNodeArc) + sizeof(int64_t)); }
+        TNodeArc* Entries() { return reinterpret_cast<TNodeArc*>(this + 1); }
+        const TNodeArc* Entries() const { return reinterpret_cast<const TNodeArc*>(this + 1); }
+
+        uint32_t m_arcCount = 0;
         };
     using TNodeRef = std::shared_ptr<TNode>;
 
