@@ -42,8 +42,7 @@ const std::string& Datex2Document()
             text += "<situation id=\"S" + std::to_string(i) + "\" version=\"1\"><overallSeverity>high</overallSeverity>"
                     "<situationRecord xsi:type=\"SpeedManagement\" id=\"R" + std::to_string(i) + "\" version=\"1\">"
                     "<situationRecordCreationTime>2026-12-15T07:00:00Z</situationRecordCreationTime>"
-                    "<validity><validityStatus>active</validityStatus><validityTimeSpecification><overallStartTime>2026-12-15T07:00:00Z"
-                    "</overallStartTime></validityTimeSpecification></validity><speedLimit>" + std::to_string(30 + i % 50) + "</speedLimit>";
+                    "<validity><validityStatus>active</validityStatus></validity><speedLimit>" + std::to_string(30 + i % 50) + "</speedLimit>";
             if (i % 2)
                 text += "<groupOfLocations><locationContainedInGroup><locationExtension><openlr><binary>CwmITSVY+hNnFAPtASsajw0AZP1EI38gHA=="
                         "</binary></openlr></locationExtension></locationContainedInGroup></groupOfLocations>";
