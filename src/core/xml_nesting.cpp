@@ -13,6 +13,12 @@ size_t After(std::string_view aText, size_t aPosition, std::string_view aEnd)
     return found == std::string_view::npos ? aText.size() : found + aEnd.size();
     }
 
+/** The white space that may follow the keyword of a document type declaration. */
+bool IsXmlSpace(char aChar)
+    {
+    return aChar == ' ' || aChar == '\t' || aChar == '\n' || aChar == '\r';
+    }
+
 } // namespace
 
 unsigned XmlNesting(std::string_view aText)
@@ -29,12 +35,18 @@ unsigned XmlNesting(std::string_view aText)
             i = After(aText, i + 9, "]]>");
         else if (rest.substr(0, 2) == "<?")
             i = After(aText, i + 2, "?>");
-        else if (rest.substr(0, 2) == "<!")
+        else if (rest.substr(0, 9) == "<!DOCTYPE" && rest.size() > 9 && IsXmlSpace(rest[9]))
             {
             // A document type declaration, whose internal subset may hold '>' inside brackets.
             int brackets = 0;
             for (i += 2; i < aText.size() && (aText[i] != '>' || brackets > 0); i++)
                 brackets += aText[i] == '[' ? 1 : aText[i] == ']' ? -1 : 0;
+            }
+        else if (rest.substr(0, 2) == "<!")
+            {
+            // Any other declaration ends at its first '>', brackets or not: counting them here
+            // would pass over elements that the parser goes on to read.
+            i = After(aText, i + 2, ">");
             }
         else if (rest.substr(0, 2) == "</")
             {
