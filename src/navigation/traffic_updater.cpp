@@ -19,12 +19,12 @@ namespace {
 /** Bytes inflated at a time. */
 constexpr size_t KTrafficInflateBuffer = 32768;
 
-/**
-The document inside a gzip body, inflated no further than aMaximum bytes: KErrorOverflow when
-there is more, KErrorCorrupt for a stream that is truncated or damaged.
-*/
-std::string InflateTrafficBody(const std::string& aBody, size_t aMaximum)
+} // namespace
+
+std::string TrafficDocumentFromBody(const std::string& aBody, size_t aMaximum)
     {
+    if (aBody.size() < 2 || uint8_t(aBody[0]) != 0x1F || uint8_t(aBody[1]) != 0x8B)
+        return aBody;
     z_stream stream {};
     // Window bits 15, plus 16 for the gzip wrapper alone.
     if (inflateInit2(&stream, 15 + 16) != Z_OK)
@@ -49,8 +49,6 @@ std::string InflateTrafficBody(const std::string& aBody, size_t aMaximum)
             throw Result(status == Z_MEM_ERROR ? KErrorNoMemory : KErrorCorrupt);
         }
     }
-
-} // namespace
 
 TrafficUpdater::TrafficUpdater(Framework& aFramework, const std::string aUrl):
     m_max_body_size(OpenLR::KMaxDatex2DocumentSize),
@@ -157,8 +155,7 @@ Result TrafficUpdater::FetchAndApplyTraffic()
             text = std::move(*body);
             // Leaving the scope ends the transfer's worker.
             }
-        if (text.size() >= 2 && uint8_t(text[0]) == 0x1F && uint8_t(text[1]) == 0x8B)
-            text = InflateTrafficBody(text, m_max_document_size);
+        text = TrafficDocumentFromBody(text, m_max_document_size);
         if (!text.empty())
             m_framework.UpdateTrafficFromDatex2(text);
         return KErrorNone;

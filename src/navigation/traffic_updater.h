@@ -18,6 +18,14 @@ namespace HalvorineCore {
 class Framework;
 
 /**
+The document that a traffic feed's reply body holds: a body that starts with the gzip magic bytes
+0x1F 0x8B is inflated, no further than aMaximum bytes; any other body is the document as it is.
+Throws KErrorOverflow for a document beyond aMaximum, KErrorCorrupt for a gzip stream that is
+truncated or damaged.
+*/
+std::string TrafficDocumentFromBody(const std::string& aBody, size_t aMaximum);
+
+/**
 Fetches a DATEX II document from one URL, inflates it when it comes gzip-compressed, and hands it
 to Framework::UpdateTrafficFromDatex2, which replaces all traffic information with its events;
 then waits the interval and does it again. Failures of a round (the network, a status other than
