@@ -93,9 +93,11 @@ void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint
     const double speed = ClampedTrafficSpeed(aSpeed);
 
     // Each point on its road, with the direction of travel there as its heading: OpenLR gives the
-    // last point's bearing looking back along the road.
+    // last point's bearing looking back along the road. A point whose bearing is not known (GML
+    // coordinates, say) gets no heading: its bearing of 0 would send the route north from it.
     std::vector<Point2<double>> positions;
     std::vector<double> headings;
+    std::vector<bool> headingKnown;
     bool driveOnLeft = false;
     for (size_t i = 0; i < aPoints.size(); i++)
         {
@@ -113,6 +115,7 @@ void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint
             throw Result(KErrorTrafficRouteNotMatched);
         positions.emplace_back(std::round(match.nearestPoint.x), std::round(match.nearestPoint.y));
         headings.push_back(bearing);
+        headingKnown.push_back(point.bearingFlag);
         if (i == 0)
             {
             const FeatureInfo road = match.road->FeatureInfo();
@@ -126,13 +129,14 @@ void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint
         {
         positions.push_back(positions.front());
         headings.push_back(headings.front());
+        headingKnown.push_back(headingKnown.front());
         legPoints.push_back(aPoints.front());
         }
     RouteCoordSet coordSet(positions, CoordType::KMap, HalvorineCore::LocationMatchParam());
     for (size_t i = 0; i < coordSet.points.size(); i++)
         {
         coordSet.points[i].heading = headings[i];
-        coordSet.points[i].headingKnown = true;
+        coordSet.points[i].headingKnown = headingKnown[i];
         }
     RouteParam param;
     param.routePoints = CreateRoutePointArray(coordSet);

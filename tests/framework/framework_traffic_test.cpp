@@ -142,7 +142,7 @@ TEST_F(FrameworkTraffic, NothingBeforeTheNavigator)
 TEST_F(FrameworkTraffic, LineSpeedLimitOnTheMatchedRoads)
     {
     uint64_t id = 0;
-    const std::vector<LRPoint> line = LRPoints({ KMolinsgatanStretchStart, KMolinsgatanStretchEnd });
+    const std::vector<LRPoint> line = MolinsgatanStretch();
     ASSERT_EQ(framework->AddLineSpeedLimit(id, line, 30.5, KMotorVehicles), KErrorNone);
     ASSERT_NE(id, 0u);
 
@@ -165,7 +165,8 @@ TEST_F(FrameworkTraffic, LineSpeedLimitOnTheMatchedRoads)
 
     // The limit holds on that road for the vehicles given, and nowhere else.
     const Point2<double> middle = KMolinsgatanStretchMiddle;
-    EXPECT_EQ(framework->TrafficInfoSpeed(middle.x, middle.y, CoordType::KDegrees, KMotorVehicles), 30.5);
+    // The router keeps whole km/h.
+    EXPECT_NEAR(framework->TrafficInfoSpeed(middle.x, middle.y, CoordType::KDegrees, KMotorVehicles), 30.5, 0.5);
     EXPECT_EQ(framework->TrafficInfoSpeed(KLandalagatanStart.x, KLandalagatanStart.y, CoordType::KDegrees, KMotorVehicles), 255);
 
     // Replacing the event keeps its id.
@@ -188,7 +189,7 @@ TEST_F(FrameworkTraffic, RoutesAvoidAClosedRoadAndSlowDownOnALimit)
     const std::unique_ptr<Route> before = CarRoute(KMolinsgatanNorth, KMolinsgatanSouth);
     ASSERT_NE(before, nullptr);
     ASSERT_EQ(framework->EnableTrafficInfo(true), KErrorNone);
-    const std::vector<LRPoint> stretch = LRPoints({ KMolinsgatanStretchStart, KMolinsgatanStretchEnd });
+    const std::vector<LRPoint> stretch = MolinsgatanStretch();
 
     // 10 km/h on the stretch: the route takes longer, by the road or round it.
     uint64_t id = 0;
@@ -256,7 +257,7 @@ TEST_F(FrameworkTraffic, AreasOfEveryKind)
     // A forbidden area blocks every vehicle; a speed below 0 is stored as 0.
     uint64_t id = 0;
     ASSERT_EQ(framework->AddForbiddenArea(id, SquareAbout(KLandalagatanStart, 0.0005)), KErrorNone);
-    for (const uint32_t vehicles: { 0u, KMotorVehicles, 0x10000000u })
+    for (const uint32_t vehicles: { 0x08000000u, 0x10000000u, KMotorVehicles, 0x40000000u })
         EXPECT_EQ(framework->TrafficInfoSpeed(KLandalagatanStart.x, KLandalagatanStart.y, CoordType::KDegrees, vehicles), 0) << vehicles;
     ASSERT_EQ(framework->AddPolygonSpeedLimit(id, SquareAbout(KLandalagatanStart, 0.0005), -5, 0), KErrorNone);
     Result result = KErrorNone;
@@ -320,7 +321,7 @@ TEST_F(FrameworkTraffic, Datex2DocumentReplacesTheTraffic)
     EXPECT_EQ(framework->TrafficInfoSpeed(KMolinsgatanStretchMiddle.x, KMolinsgatanStretchMiddle.y, CoordType::KDegrees, KMotorVehicles), 0);
 
     // A document that cannot be read changes nothing.
-    for (const std::string bad: { std::string("<d2:d2LogicalModel><unclosed>"), Datex2Document({ { "x", "<d2:speedLimit>fast</d2:speedLimit>",
+    for (const std::string& bad: { std::string("<d2:d2LogicalModel><unclosed>"), Datex2Document({ { "x", "<d2:speedLimit>fast</d2:speedLimit>",
                                                                                                     { KLandalagatanStart, KLandalagatanEnd } } }) })
         {
         const TrafficUpdateResult failed = framework->UpdateTrafficFromDatex2(bad);

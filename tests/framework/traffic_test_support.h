@@ -70,9 +70,13 @@ namespace GothenburgTraffic {
 inline constexpr HalvorineCore::Point2<double> KMolinsgatanNorth { 11.97168, 57.69716 };
 /** On Molinsgatan between Kapellgatan and its south end. */
 inline constexpr HalvorineCore::Point2<double> KMolinsgatanSouth { 11.97388, 57.69463 };
-/** Two points on the stretch of Molinsgatan between Vasa Kyrkogata and the next junction, southwards. */
-inline constexpr HalvorineCore::Point2<double> KMolinsgatanStretchStart { 11.972475, 57.696238 };
-inline constexpr HalvorineCore::Point2<double> KMolinsgatanStretchEnd { 11.973063, 57.695576 };
+/**
+The two junctions at the ends of the stretch of Molinsgatan from Vasa Kyrkogata south-east to a
+service road, where location-reference points stand; the stretch runs at 154.6 degrees.
+*/
+inline constexpr HalvorineCore::Point2<double> KMolinsgatanStretchStart { 11.9722786, 57.6964583 };
+inline constexpr HalvorineCore::Point2<double> KMolinsgatanStretchEnd { 11.9732591, 57.6953555 };
+inline constexpr double KMolinsgatanStretchBearing = 154.6;
 /** The middle of that stretch. */
 inline constexpr HalvorineCore::Point2<double> KMolinsgatanStretchMiddle { 11.972769, 57.695907 };
 /** Two points on Landalagatan, on one stretch 203 m long. */
@@ -88,6 +92,17 @@ inline std::vector<HalvorineCore::LRPoint> LRPoints(const std::vector<HalvorineC
     std::vector<HalvorineCore::LRPoint> points;
     for (const HalvorineCore::Point2<double>& position: aPositions)
         points.emplace_back().position = position;
+    return points;
+    }
+
+/** The stretch of Molinsgatan as location-reference points, with their bearings as OpenLR gives them (the last one looking back). */
+inline std::vector<HalvorineCore::LRPoint> MolinsgatanStretch()
+    {
+    std::vector<HalvorineCore::LRPoint> points = LRPoints({ GothenburgTraffic::KMolinsgatanStretchStart, GothenburgTraffic::KMolinsgatanStretchEnd });
+    points[0].bearing = GothenburgTraffic::KMolinsgatanStretchBearing;
+    points[1].bearing = GothenburgTraffic::KMolinsgatanStretchBearing + 180;
+    for (HalvorineCore::LRPoint& point: points)
+        point.bearingFlag = true;
     return points;
     }
 

@@ -18,6 +18,7 @@
 
 #include "framework/framework_route_support.h"
 #include "framework/traffic_test_support.h"
+#include "navigation/datex2.h"
 #include "online/tresk_test_support.h"
 #include "routing/router_type.h"
 #include "support/test_files.h"
@@ -103,7 +104,7 @@ TEST_F(TrafficUpdaterThreads, AppliesAGzipFeedAtTheInterval)
     updater.Start(1);
     EXPECT_TRUE(updater.IsRunning());
     ASSERT_TRUE(Eventually([&] { return TrafficCount() == 2; }));
-    EXPECT_EQ(framework->TrafficInfoSpeed(KLandalagatanStart.x, KLandalagatanStart.y, CoordType::KDegrees, 0), 20);
+    EXPECT_EQ(framework->TrafficInfoSpeed(KMolinsgatanStretchMiddle.x, KMolinsgatanStretchMiddle.y, CoordType::KDegrees, 0x20000000), 0);
 
     // The next round, a second later, takes the new document; a plain body is taken as it is.
     Serve("feed.xml", Datex2Document({ { "slow", Datex2SpeedLimit(20), { KLandalagatanStart, KLandalagatanEnd } } }));
@@ -117,7 +118,7 @@ TEST_F(TrafficUpdaterThreads, AppliesAGzipFeedAtTheInterval)
 TEST_F(TrafficUpdaterThreads, AFailedRoundKeepsTheTraffic)
     {
     uint64_t id = 0;
-    ASSERT_EQ(framework->AddLineSpeedLimit(id, LRPoints({ KLandalagatanStart, KLandalagatanEnd }), 20, 0), KErrorNone);
+    ASSERT_EQ(framework->AddLineSpeedLimit(id, MolinsgatanStretch(), 20, 0), KErrorNone);
     TrafficUpdater updater(*framework, server->Url("/file/missing.xml?round"));
     updater.Start(1);
     // The server notes each request; two rounds have gone when it has seen the second.
@@ -125,7 +126,7 @@ TEST_F(TrafficUpdaterThreads, AFailedRoundKeepsTheTraffic)
     ASSERT_TRUE(Eventually([&] { return Framework::ReadFromUrl(server->Url("/last"), std::string(), status) == "/file/missing.xml?round"; }));
     EXPECT_EQ(updater.FetchAndApplyTraffic(), KErrorInternetIo);
     EXPECT_EQ(TrafficCount(), 1u);
-    EXPECT_EQ(framework->TrafficInfoSpeed(KLandalagatanStart.x, KLandalagatanStart.y, CoordType::KDegrees, 0), 20);
+    EXPECT_EQ(framework->TrafficInfoSpeed(KMolinsgatanStretchMiddle.x, KMolinsgatanStretchMiddle.y, CoordType::KDegrees, 0x20000000), 20);
     }
 
 TEST_F(TrafficUpdaterThreads, WhatEachRoundComesTo)
@@ -140,14 +141,15 @@ TEST_F(TrafficUpdaterThreads, WhatEachRoundComesTo)
     Serve("bomb.gz", GzipOfZeros(4096));
 
     const size_t KDefault = OpenLR::KMaxDatex2DocumentSize;
-    struct Case { const char* what; std::string url; size_t maxBody; Result want; };
+    struct Case { const char* what; std::string url; size_t maxBody; Result want; size_t maxDocument = KDefault; };
     const Case cases[] = {
         { "gzip feed", server->Url("/file/feed.gz"), KDefault, KErrorNone },
         { "one byte, passed on as it is", server->Url("/file/one-byte"), KDefault, KErrorNone },
         { "gzip magic alone", server->Url("/file/magic-only"), KDefault, KErrorCorrupt },
         { "truncated gzip", server->Url("/file/truncated.gz"), KDefault, KErrorCorrupt },
         { "damaged gzip", server->Url("/file/garbage.gz"), KDefault, KErrorCorrupt },
-        { "gzip bomb", server->Url("/file/bomb.gz"), KDefault, KErrorOverflow },
+        // Inflated no further than the limit, kept low for speed here.
+        { "gzip bomb", server->Url("/file/bomb.gz"), KDefault, KErrorOverflow, 4 << 20 },
         { "body beyond the limit", server->Url("/big/3000000"), 1 << 20, KErrorOverflow },
         { "not found", server->Url("/status/404"), KDefault, KErrorInternetIo },
         { "server error", server->Url("/status/500"), KDefault, KErrorInternetIo },
@@ -155,7 +157,7 @@ TEST_F(TrafficUpdaterThreads, WhatEachRoundComesTo)
     };
     for (const Case& c: cases)
         {
-        LimitedUpdater updater(*framework, c.url, c.maxBody, KDefault);
+        LimitedUpdater updater(*framework, c.url, c.maxBody, c.maxDocument);
         // A fetch applies only while the updater runs; an hour's interval leaves the worker waiting after its first round.
         updater.Start(3600);
         const Clock::time_point start = Clock::now();
