@@ -29,9 +29,9 @@ The traffic events of a DATEX II document, bare or inside a SOAP envelope, in do
 for each situation record that is neither suspended nor ended, restricts the speed (0 for a
 closed road) and locates a line by an OpenLR binary or by GML coordinates. Every event applies to
 bicycles, motor vehicles and emergency vehicles. A document of any other shape gives no events.
-Throws the XML parser's error for text that is not XML, and std::invalid_argument for a speed
-limit that is not a number, for an OpenLR binary the decoder refuses, and for a document larger
-than KMaxDatex2DocumentSize or nested deeper than KMaxDatex2Nesting; no event is returned then.
+Throws std::invalid_argument for text that is not well-formed XML, a speed limit that is not a
+number, an OpenLR binary the decoder refuses, and a document larger than KMaxDatex2DocumentSize or
+nested deeper than KMaxDatex2Nesting; no event is returned then.
 */
 std::vector<TrafficEvent> ParseDatex2Xml(const std::string& aText);
 

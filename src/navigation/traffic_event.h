@@ -78,11 +78,12 @@ class TrafficEvent
 
     /**
     Reads a document whose root element is one DATEX II situation record into aEvent: its id, its
-    speed, and its line as OpenLR binary or GML coordinates. Returns false, leaving the rest of
-    aEvent as it was, when the text has no root element or the record is suspended or ended, has no
-    speed restriction, no location or a GML line of fewer than two points. Throws the XML parser's
-    error for text that is not XML, std::invalid_argument for a speed limit that is not a number,
-    an OpenLR binary the decoder refuses, or a document too large or nested too deeply to read.
+    speed, and its line as OpenLR binary or GML coordinates; what the record does not give (the
+    vehicle types among them) is kept. Returns false, leaving aEvent unchanged, when the text has
+    no root element or the record is suspended or ended, has no speed restriction, no location or
+    a GML line of fewer than two points. Throws std::invalid_argument, leaving aEvent unchanged,
+    for text that is not XML or is too large or nested too deeply to read, a speed limit that is
+    not a number, or an OpenLR binary the decoder refuses.
     */
     static bool CreateFromDatex2Xml(const std::string& aText, TrafficEvent& aEvent);
     };

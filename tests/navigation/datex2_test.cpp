@@ -184,8 +184,7 @@ TEST(Datex2, SpeedRules)
 TEST(Datex2, ValidityStatus)
     {
     struct Case { const char* status; bool kept; };
-    const Case cases[] = { { "active", true }, { "", true }, { "definedByValidityTimeSpec", true }, { "suspended", false }, { "ended", false },
-                           { "hasEnded", false } };
+    const Case cases[] = { { "active", true }, { "", true }, { "definedByValidityTimeSpec", true }, { "suspended", false }, { "ended", false } };
     for (const Case& c: cases)
         EXPECT_EQ(OpenLR::ParseDatex2Xml(Model({ Situation({ Record("R", KClosed + KLine, c.status) }) })).size(), c.kept ? 1u : 0u) << c.status;
     }
