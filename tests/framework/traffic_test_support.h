@@ -106,21 +106,27 @@ inline std::vector<HalvorineCore::LRPoint> MolinsgatanStretch()
     return points;
     }
 
-/** The text compressed as a gzip stream. */
-inline std::string Gzip(const std::string& aText)
+/** The text deflated in one call with the window bits (31 for a gzip stream, -15 for raw deflate) and the flush. */
+inline std::string Deflate(const std::string& aText, int aWindowBits, int aFlush)
     {
     z_stream stream {};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, 9, Z_DEFLATED, aWindowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::string();
-    std::string out(deflateBound(&stream, uLong(aText.size())), '\0');
+    std::string out(deflateBound(&stream, uLong(aText.size())) + 16, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aText.data()));
     stream.avail_in = uInt(aText.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
+    deflate(&stream, aFlush);
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
+    }
+
+/** The text compressed as a gzip stream. */
+inline std::string Gzip(const std::string& aText)
+    {
+    return Deflate(aText, 15 + 16, Z_FINISH);
     }
 
 /**
@@ -131,16 +137,7 @@ trailer's CRC and length.
 inline std::string GzipOfZeros(unsigned aMebibytes)
     {
     const std::string zeros(1 << 20, '\0');
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string block(deflateBound(&stream, uLong(zeros.size())) + 16, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    stream.avail_in = uInt(zeros.size());
-    stream.next_out = reinterpret_cast<Bytef*>(block.data());
-    stream.avail_out = uInt(block.size());
-    deflate(&stream, Z_FULL_FLUSH);
-    block.resize(stream.total_out);
-    deflateEnd(&stream);
+    const std::string block = Deflate(zeros, -15, Z_FULL_FLUSH);
     const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), uInt(zeros.size()));
     std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
     uLong crc = 0;
