@@ -90,7 +90,13 @@ class TrafficUpdaterThreads: public ::testing::Test
         std::filesystem::rename(path + ".part", path);
         }
 
+    /** Read only while the worker is stopped or idle: a search of the in-memory map may not run beside the worker's insertions. */
     size_t TrafficCount() { return TrafficObjects(*framework).size(); }
+    /** The speed on the closed stretch of the feed, which the route server answers under its own lock at any time. */
+    double MolinsgatanSpeed()
+        {
+        return framework->TrafficInfoSpeed(KMolinsgatanStretchMiddle.x, KMolinsgatanStretchMiddle.y, CoordType::KDegrees, 0x20000000);
+        }
 
     std::string folder;
     std::unique_ptr<LoopbackServer> server;
@@ -103,12 +109,11 @@ TEST_F(TrafficUpdaterThreads, AppliesAGzipFeedAtTheInterval)
     TrafficUpdater updater(*framework, server->Url("/file/feed.xml"));
     updater.Start(1);
     EXPECT_TRUE(updater.IsRunning());
-    ASSERT_TRUE(Eventually([&] { return TrafficCount() == 2; }));
-    EXPECT_EQ(framework->TrafficInfoSpeed(KMolinsgatanStretchMiddle.x, KMolinsgatanStretchMiddle.y, CoordType::KDegrees, 0x20000000), 0);
+    ASSERT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }));
 
     // The next round, a second later, takes the new document; a plain body is taken as it is.
     Serve("feed.xml", Datex2Document({ { "slow", Datex2SpeedLimit(20), { KLandalagatanStart, KLandalagatanEnd } } }));
-    ASSERT_TRUE(Eventually([&] { return TrafficCount() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 255; }));
     updater.Stop();
     EXPECT_FALSE(updater.IsRunning());
     // What was applied stays after the stop.
@@ -183,7 +188,7 @@ TEST_F(TrafficUpdaterThreads, StopsWithoutWaitingForATransfer)
     Serve("feed.xml", Gzip(TwoEventFeed()));
     TrafficUpdater waiting(*framework, server->Url("/file/feed.xml"));
     waiting.Start(3600);
-    ASSERT_TRUE(Eventually([&] { return TrafficCount() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }));
     start = Clock::now();
     waiting.Stop();
     EXPECT_LT(SecondsSince(start), 1);
@@ -191,7 +196,7 @@ TEST_F(TrafficUpdaterThreads, StopsWithoutWaitingForATransfer)
     // The updater starts again after a stop, and a second Start changes only the interval.
     framework->ClearTrafficInfo();
     waiting.Start(3600);
-    ASSERT_TRUE(Eventually([&] { return TrafficCount() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }));
     start = Clock::now();
     waiting.Start(1);
     EXPECT_LT(SecondsSince(start), 0.5);
@@ -203,13 +208,15 @@ TEST_F(TrafficUpdaterThreads, ANewHeaderFetchesAtOnce)
     Serve("feed.xml", Gzip(TwoEventFeed()));
     TrafficUpdater updater(*framework, server->Url("/file/feed.xml"));
     updater.Start(3600);
-    ASSERT_TRUE(Eventually([&] { return TrafficCount() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }));
     ASSERT_EQ(framework->ClearTrafficInfo(), KErrorNone);
-    ASSERT_EQ(TrafficCount(), 0u);
+    ASSERT_EQ(MolinsgatanSpeed(), 255);
     // Only a new round, long before the hour is up, brings the traffic back.
     updater.SetHeader("Authorization", "Bearer test");
     EXPECT_TRUE(updater.IsRunning());
-    EXPECT_TRUE(Eventually([&] { return TrafficCount() == 2; }, 10));
+    EXPECT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }, 10));
+    updater.Stop();
+    EXPECT_EQ(TrafficCount(), 2u);
     }
 
 TEST_F(TrafficUpdaterThreads, NavigatorReplacedWhileTheWorkerApplies)
