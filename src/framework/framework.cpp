@@ -79,6 +79,8 @@ Framework::~Framework()
     // Under the data set's lock: a change being reported on the loader's thread finishes first.
     if (m_map_data_set)
         m_map_data_set->OnFrameworkDestroyed();
+    // A traffic call on the traffic updater's worker ends its use of the navigator first.
+    std::lock_guard navigatorLock(m_navigator_mutex);
     if (m_navigator)
         {
         // Its worker goes on routing after this framework has gone: stopped, the navigator
@@ -236,6 +238,9 @@ void Framework::ApplyMapChanges()
     {
     if (!m_pending_map_changes.load(std::memory_order_relaxed))
         return;
+    // The traffic calls may apply the changes on the traffic updater's worker, and the navigator
+    // deleted here may be in use there.
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const uint32_t pending = m_pending_map_changes.exchange(0, std::memory_order_acquire);
     if (pending & KRoutingDataChanged)
         {

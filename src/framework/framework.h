@@ -53,6 +53,8 @@ class FrameworkEngine;
 class FrameworkGraphics;
 class FrameworkMapDataSet;
 class GraphicsContext;
+class LRPoint;
+class TrafficEvent;
 class HeightProfilePoint;
 class InputStream;
 class Legend;
@@ -80,6 +82,18 @@ enum class NoticeAnchor: uint32_t;
 enum class RouterType: int32_t;
 enum class TLegendType: int32_t;
 enum class WritableMapType;
+
+/** What replacing the traffic information by a DATEX II document came to. */
+class TrafficUpdateResult
+    {
+    public:
+    /** 0 on success; the document's events added before a failure stay. */
+    Result result = KErrorNone;
+    /** The events the document yielded. */
+    uint32_t eventCount = 0;
+    /** The events that became traffic information. */
+    uint32_t addedCount = 0;
+    };
 
 /** How the view follows the vehicle while navigating: a set of Framework::KFollow... bits. */
 using FollowMode = uint32_t;
@@ -503,6 +517,50 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     Result FindNearestRoad(NearestRoadInfo& aInfo, double aX, double aY, CoordType aType, double aHeading, bool aDisplayPosition);
     /** FindNearestRoad for a fix, shown on the road; aInfo (when not null) is filled only on success. 15 for a fix without a position. */
     Result DisplayPositionOnNearestRoad(const NavigationData& aFix, NearestRoadInfo* aInfo);
+
+    // Traffic (framework_traffic.cpp): each traffic event is an object of the in-memory map's
+    // layer "traffic" and a speed limit of the navigator's router under the object's id, so that
+    // one id removes both. These calls may come from the traffic updater's worker while the
+    // application uses the framework on its own thread: they use the navigator only under
+    // m_navigator_mutex, which every replacement or deletion of the navigator takes too.
+    // Points of LRPoint are in degrees; speeds in km/h are held to 0 ... 255, 0 blocking the road.
+
+    /**
+    Adds the event: a line or closed line as the line additions below, a circle, rectangle or
+    polygon as an area. KErrorUnimplemented for a speed of 255 or more, an orientation against
+    the line or both ways, and the kinds of a single point.
+    */
+    Result AddTrafficEvent(uint64_t& aId, const TrafficEvent& aEvent);
+    /**
+    Matches each point to a road, routes between them without traffic and limits the speed on the
+    roads of that route; the route becomes a traffic object. aId 0 asks for a new id, which comes
+    back; another replaces the object of that id. KErrorInvalidParameter for fewer than two
+    points, KErrorTrafficRouteNotMatched for a point on no road.
+    */
+    Result AddLineSpeedLimit(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes);
+    /** The same for the area inside the closed route through at least three points. */
+    Result AddClosedLineSpeedLimit(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes);
+    /** The speed limit inside the closed geometry; KErrorInvalidParameter for an open one. */
+    Result AddPolygonSpeedLimit(uint64_t& aId, const Geometry& aPolygon, double aSpeed, uint32_t aVehicleTypes);
+    /** The area closed to every vehicle. */
+    Result AddForbiddenArea(uint64_t& aId, const Geometry& aPolygon);
+    /** Removes the traffic object of the id and the speed limit under it; 0 when there is none. */
+    Result DeleteTrafficEvent(uint64_t aId);
+    /** Removes every traffic object and all the navigator's traffic information. */
+    Result ClearTrafficInfo();
+    /** The speed in km/h that traffic allows at the point for the vehicles; 255 when nothing is known. */
+    double TrafficInfoSpeed(double aX, double aY, CoordType aType, uint32_t aVehicleTypes);
+    /** Whether routes obey the traffic information; makes the navigator. */
+    Result EnableTrafficInfo(bool aEnable);
+    /** False without a navigator. */
+    bool TrafficInfoEnabled() const;
+    /**
+    Replaces all traffic information by the line events of the DATEX II document; events whose
+    points match no road are skipped. A document that cannot be read changes nothing. Never throws.
+    */
+    TrafficUpdateResult UpdateTrafficFromDatex2(const std::string& aText);
+    /** AddLineSpeedLimit (aClosed false) and AddClosedLineSpeedLimit, a failure thrown. */
+    void AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes, bool aClosed);
 
     // Map data (framework_map_data.cpp). Handles: 65536 the main map, 65537 (or 0) the in-memory
     // map, then the maps loaded later.
@@ -1225,7 +1283,14 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     std::recursive_mutex m_map_change_mutex;
     std::mutex m_auto_map_loader_mutex;
     std::unique_ptr<AutoMapLoader> m_auto_map_loader;
+    /** Serialises the clearing of traffic information and the line additions. */
     std::mutex m_traffic_mutex;
+    /**
+    Held by whatever replaces or deletes m_navigator, and by the traffic calls while they use it,
+    so that a navigator in use on the traffic updater's worker is never deleted under it. Taken
+    after m_traffic_mutex, never before.
+    */
+    mutable std::recursive_mutex m_navigator_mutex;
 
     // The route display, navigation and nearby-object warnings.
 

@@ -12,6 +12,8 @@ namespace HalvorineCore {
 
 void Framework::CreateNavigator()
     {
+    // The traffic calls may make the navigator on the traffic updater's worker.
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ApplyMapChanges();
     if (m_navigator)
         return;
@@ -32,6 +34,7 @@ void Framework::CreateNavigator()
 
 void Framework::SetPreferredRouterType(RouterType aType)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     m_preferred_router_type = aType;
     if (aType == ActualRouterType())
         return;
