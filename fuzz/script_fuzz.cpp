@@ -85,7 +85,9 @@ void RunAsRule(const std::string& aScript)
             }
         catch (const Result& result)
             {
-            Check(uint32_t(result) == KErrorCorrupt);
+            // A script's own failure is corrupt data; a lookup the script asks for (a tag with an
+            // unknown "@" name, a join with a bad key) fails with its own code, which passes through.
+            Check(uint32_t(result) == KErrorCorrupt || uint32_t(result) == KErrorExpressionVariableNotAllowed);
             continue;
             }
         for (const auto& output: outputs)
