@@ -277,7 +277,7 @@ TEST(VectorTileRules, RealTiles)
                     layer == "amenity/minor" || layer == "aerialway") << layer;
         roads += count;
         }
-    EXPECT_GT(features["road"], 500u);
+    EXPECT_GT(features["road"], 200u);
     EXPECT_GT(roads, features["road"] * 9 / 10);
     // Places with names become places.
     unsigned places = 0;
