@@ -184,6 +184,18 @@ TEST_F(FrameworkTraffic, LineSpeedLimitOnTheMatchedRoads)
     EXPECT_EQ(framework->DeleteTrafficEvent(id), KErrorNone);
     }
 
+// Points inside a road split it while the line is calculated; the limit is kept on the road itself,
+// not on the parts, which go when the calculation ends.
+TEST_F(FrameworkTraffic, LineSpeedLimitBetweenPointsInsideOneRoad)
+    {
+    uint64_t id = 0;
+    ASSERT_EQ(framework->AddLineSpeedLimit(id, LRPoints({ KLandalagatanStart, KLandalagatanEnd }), 20, KMotorVehicles), KErrorNone);
+    const Point2<double> middle((KLandalagatanStart.x + KLandalagatanEnd.x) / 2, (KLandalagatanStart.y + KLandalagatanEnd.y) / 2);
+    EXPECT_EQ(framework->TrafficInfoSpeed(middle.x, middle.y, CoordType::KDegrees, KMotorVehicles), 20);
+    EXPECT_EQ(framework->DeleteTrafficEvent(id), KErrorNone);
+    EXPECT_EQ(framework->TrafficInfoSpeed(middle.x, middle.y, CoordType::KDegrees, KMotorVehicles), 255);
+    }
+
 TEST_F(FrameworkTraffic, RoutesAvoidAClosedRoadAndSlowDownOnALimit)
     {
     const std::unique_ptr<Route> before = CarRoute(KMolinsgatanNorth, KMolinsgatanSouth);

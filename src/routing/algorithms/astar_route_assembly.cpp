@@ -26,6 +26,27 @@ FeatureInfo RoadFeatureInfo(const TArc& aArc)
     return road ? road->FeatureInfo() : FeatureInfo();
     }
 
+/**
+The network's own arc that a route arc stands for: a split arc's parent, through every split of it,
+or null for an access arc. Split and access arcs go when the calculation ends, so nothing kept
+after it (a speed limit, say) may name them.
+*/
+const TArc* NetworkArcOf(const CRouteInfo& aNetwork, const TArc* aArc)
+    {
+    while (aArc && aArc->temporaryContour)
+        {
+        const TArc* parent = nullptr;
+        for (const auto& record: aNetwork.TemporaryData())
+            if (aArc == &record->firstArc || aArc == &record->secondArc)
+                {
+                parent = record->parentArc;
+                break;
+                }
+        aArc = parent;
+        }
+    return aArc;
+    }
+
 } // namespace
 
 RouteExtension CRouter::Extension(CNode* aEnd, const CNode* aNeighbour) const
@@ -146,7 +167,13 @@ void CRouter::AppendRouteGeometry(Contour& aContour, std::vector<Router::TArcAnd
             total += Router::ArcDistance(*lengthDataBase, points, points + geometry.Points());
             }
         if (aArcs)
-            aArcs->push_back(Router::TArcAndDirection { arc, forwards });
+            if (const TArc* road = NetworkArcOf(*m_network, arc))
+                {
+                // Both parts of a road split twice, at each end of a short leg, stand for it once.
+                const Router::TArcAndDirection step { road, forwards };
+                if (aArcs->empty() || aArcs->back() != step)
+                    aArcs->push_back(step);
+                }
         }
     if (aLocationReference && aLocationReference->distanceToNextPoint > 0)
         {
