@@ -157,7 +157,10 @@ Result TrafficUpdater::FetchAndApplyTraffic()
             }
         text = TrafficDocumentFromBody(text, m_max_document_size);
         if (!text.empty())
+            {
+            std::lock_guard apply(m_apply_mutex);
             m_framework.UpdateTrafficFromDatex2(text);
+            }
         return KErrorNone;
         }
     catch (...)

@@ -96,6 +96,11 @@ class TrafficUpdater
     std::atomic<bool> m_running = false;
     /** Taken only for the worker's timed wait, never while fetching, so that a stop never waits for a transfer. */
     std::mutex m_mutex;
+    /**
+    Taken while a fetched document goes to the framework: a call on another thread and the worker's
+    round would otherwise clear and add traffic through each other.
+    */
+    std::mutex m_apply_mutex;
     std::condition_variable m_condition;
     std::thread m_thread;
     };
