@@ -14,10 +14,7 @@
 
 namespace HalvorineCore {
 
-namespace {
-
-/** The value of a digit of any base up to 16; a unit that is no digit is above every base. */
-inline unsigned DigitValue(uint32_t c)
+unsigned DigitValue(uint32_t c)
     {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -27,6 +24,8 @@ inline unsigned DigitValue(uint32_t c)
         return c - 'a' + 10;
     return 0xFFFFFFFF;
     }
+
+namespace {
 
 /**
 Reads digits from position on while their value is below the base. The arithmetic is unsigned

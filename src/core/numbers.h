@@ -7,6 +7,9 @@
 
 namespace HalvorineCore {
 
+/** The value of a digit of any base up to 16; a unit that is no digit is above every base. */
+unsigned DigitValue(uint32_t c);
+
 /**
 Reads a decimal floating-point number after optional white space and sign; end receives the
 position after the last character used (the start of the text when there is no number).

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/numbers.h"
+
 namespace HalvorineCore::Script {
 
 namespace {
@@ -35,17 +37,6 @@ bool ScriptIdentifierStart(char c)
 bool ScriptIdentifierChar(char c)
     {
     return ScriptIdentifierStart(c) || (c >= '0' && c <= '9');
-    }
-
-int ScriptDigitValue(char c)
-    {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
     }
 
 void ScriptAppendUtf8(std::string& aText, uint32_t aCode)
@@ -203,7 +194,7 @@ bool TScriptLexer::SkipSpace()
 void TScriptLexer::ReadNumber(TToken& aToken)
     {
     aToken.kind = TTokenKind::KNumber;
-    int base = 10;
+    unsigned base = 10;
     if (Peek() == '0' && (Peek(1) == 'x' || Peek(1) == 'X'))
         base = 16;
     else if (Peek() == '0' && (Peek(1) == 'b' || Peek(1) == 'B'))
@@ -218,29 +209,29 @@ void TScriptLexer::ReadNumber(TToken& aToken)
     bool floating = false;
     bool overflow = false;
     uint64_t bits = 0;
-    while (ScriptDigitValue(Peek()) < base)
+    while (DigitValue(uint8_t(Peek())) < base)
         {
-        const unsigned digit = unsigned(ScriptDigitValue(Peek()));
-        overflow |= bits > (std::numeric_limits<uint64_t>::max() - digit) / unsigned(base);
-        bits = bits * unsigned(base) + digit;
+        const unsigned digit = DigitValue(uint8_t(Peek()));
+        overflow |= bits > (std::numeric_limits<uint64_t>::max() - digit) / base;
+        bits = bits * base + digit;
         Advance();
         }
     if (m_pos == start)
         Fail("Invalid number", aToken.line, aToken.column);
-    if (base == 10 && Peek() == '.' && ScriptDigitValue(Peek(1)) < 10)
+    if (base == 10 && Peek() == '.' && DigitValue(uint8_t(Peek(1))) < 10)
         {
         floating = true;
         Advance();
-        while (ScriptDigitValue(Peek()) < 10)
+        while (DigitValue(uint8_t(Peek())) < 10)
             Advance();
         }
     if (base == 10 && (Peek() == 'e' || Peek() == 'E') &&
-        (ScriptDigitValue(Peek(1)) < 10 || ((Peek(1) == '+' || Peek(1) == '-') && ScriptDigitValue(Peek(2)) < 10)))
+        (DigitValue(uint8_t(Peek(1))) < 10 || ((Peek(1) == '+' || Peek(1) == '-') && DigitValue(uint8_t(Peek(2))) < 10)))
         {
         floating = true;
         Advance();
         Advance();
-        while (ScriptDigitValue(Peek()) < 10)
+        while (DigitValue(uint8_t(Peek())) < 10)
             Advance();
         }
     const std::string digits = m_text.substr(start, m_pos - start);
@@ -319,9 +310,9 @@ void TScriptLexer::ReadCharacter(std::string& aText)
             const int count = c == 'x' ? 2 : 4;
             uint32_t code = 0;
             int digits = 0;
-            for (; digits < count && ScriptDigitValue(Peek()) < 16; digits++)
+            for (; digits < count && DigitValue(uint8_t(Peek())) < 16; digits++)
                 {
-                code = code * 16 + unsigned(ScriptDigitValue(Peek()));
+                code = code * 16 + DigitValue(uint8_t(Peek()));
                 Advance();
                 }
             if (digits == 0 || (c == 'u' && digits < 4))
