@@ -1286,9 +1286,10 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     /** Serialises the clearing of traffic information and the line additions. */
     std::mutex m_traffic_mutex;
     /**
-    Held by whatever replaces or deletes m_navigator, and by the traffic calls while they use it,
-    so that a navigator in use on the traffic updater's worker is never deleted under it. Taken
-    after m_traffic_mutex, never before.
+    Held by every use of m_navigator: the traffic calls may make the navigator and use it on the
+    traffic updater's worker while the application uses it, replaces it or deletes it on its own
+    thread. Taken after m_traffic_mutex, never before. The navigator's reports reach the framework
+    on the thread that holds it, apart from OnRouteAsync, which takes no lock.
     */
     mutable std::recursive_mutex m_navigator_mutex;
 

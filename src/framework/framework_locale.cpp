@@ -13,6 +13,7 @@ namespace HalvorineCore {
 
 void Framework::SetLocale(const char* aLocale)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const std::string locale = aLocale ? aLocale : "";
     if (locale == m_locale)
         return;
@@ -27,6 +28,7 @@ void Framework::SetLocale(const char* aLocale)
 
 void Framework::SetMetricUnits(bool aMetric)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     m_metric_units = aMetric;
     ApplyMapChanges();
     if (m_navigator)

@@ -31,6 +31,7 @@ double RoundedHalfAway(double aValue)
 
 Result Framework::StartNavigation(const RouteCoordSet& aPoints)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ClearTurns();
     EnableNavigation(true);
     return Outcome([&]
@@ -64,6 +65,7 @@ Result Framework::StartNavigation(double aStartX, double aStartY, CoordType aSta
 
 Result Framework::StartNavigationDeferred(const RouteCoordSet& aPoints)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ClearTurns();
     EnableNavigation(true);
     return Outcome([&]
@@ -75,6 +77,7 @@ Result Framework::StartNavigationDeferred(const RouteCoordSet& aPoints)
 
 bool Framework::EnableNavigation(bool aEnable)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const bool previous = m_navigator_param.navigationEnabled;
     m_navigator_param.navigationEnabled = aEnable;
     ApplyMapChanges();
@@ -96,6 +99,7 @@ void Framework::ClearTurns()
 
 Result Framework::Navigate(const NavigationData& aFix)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]
         {
         CreateNavigator();
@@ -150,6 +154,7 @@ Result Framework::Navigate(const NavigationData& aFix)
 
 void Framework::SetNavigatorParam(const HalvorineCore::NavigatorParam& aParam)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     m_navigator_param = aParam;
     ApplyMapChanges();
     if (m_navigator)
@@ -179,6 +184,7 @@ void Framework::SetNavigationTimeOffRouteTolerance(int aSeconds)
 
 Result Framework::SetFollowMode(HalvorineCore::FollowMode aMode)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     if (aMode == m_follow_mode)
         return KErrorNone;
     m_follow_mode = aMode;
@@ -246,6 +252,7 @@ const CNavigator* Framework::CurrentNavigator() const
 
 Result Framework::GetNavigationPosition(Point2<double>& aPosition, CoordType aType)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aPosition = Point2<double>();
     ApplyMapChanges();
     if (!m_navigator)
@@ -259,6 +266,7 @@ Result Framework::GetNavigationPosition(Point2<double>& aPosition, CoordType aTy
 
 Result Framework::GetNavigationData(NavigationData& aData, double& aHeading) const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aData = NavigationData();
     aHeading = 0;
     const CNavigator* navigator = CurrentNavigator();
@@ -271,36 +279,42 @@ Result Framework::GetNavigationData(NavigationData& aData, double& aHeading) con
 
 String Framework::VoiceInstruction() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     return navigator ? navigator->VoiceInstruction() : String();
     }
 
 double Framework::DistanceToDestination() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     return navigator ? navigator->DistanceToDestination() : 0;
     }
 
 double Framework::EstimatedTimeToDestination() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     return navigator ? navigator->EstimatedTimeToDestination() : 0;
     }
 
 std::shared_ptr<RouteSegment> Framework::CurrentRouteSegment() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     return navigator ? navigator->CurrentRouteSegment() : nullptr;
     }
 
 std::shared_ptr<RouteSegment> Framework::NextRouteSegment() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     return navigator ? navigator->NextRouteSegment() : nullptr;
     }
 
 Point Framework::RouteStart() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     if (!navigator || navigator->RouteRequest().routePoints.size() < 2)
         return Point();
@@ -309,6 +323,7 @@ Point Framework::RouteStart() const
 
 Point Framework::RouteEnd() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     if (!navigator || navigator->RouteRequest().routePoints.size() < 2)
         return Point();

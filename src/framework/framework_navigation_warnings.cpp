@@ -44,6 +44,7 @@ double NearbyObjectRadius(const MapObject& aObject)
 uint32_t Framework::SetNearbyObjectWarning(Result& aResult, uint32_t aId, const String& aLayers, const String& aCondition,
                                            double aMaxDistance, uint32_t aMaxObjectCount)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     uint32_t id = 0;
     bool changed = false;
@@ -59,6 +60,7 @@ uint32_t Framework::SetNearbyObjectWarning(Result& aResult, uint32_t aId, const 
 
 uint32_t Framework::SetVehicleTypeWarning(Result& aResult, double aMaxDistance, uint32_t aMaxObjectCount)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     uint32_t id = 0;
     bool changed = false;
@@ -74,6 +76,7 @@ uint32_t Framework::SetVehicleTypeWarning(Result& aResult, double aMaxDistance, 
 
 bool Framework::DeleteNearbyObjectWarning(uint32_t aId)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ApplyMapChanges();
     if (!m_navigator)
         return false;
@@ -87,6 +90,7 @@ bool Framework::DeleteNearbyObjectWarning(uint32_t aId)
 
 bool Framework::ClearNearbyObjectWarnings()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ApplyMapChanges();
     if (!m_navigator || !m_navigator->ClearNearbyObjectWarnings())
         return false;
@@ -96,6 +100,7 @@ bool Framework::ClearNearbyObjectWarnings()
 
 std::vector<std::unique_ptr<MapObject>> Framework::CopyNearbyObjects()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     std::vector<std::unique_ptr<MapObject>> copies;
     ApplyMapChanges();
     if (!m_navigator)
@@ -112,6 +117,7 @@ std::vector<std::unique_ptr<MapObject>> Framework::CopyNearbyObjects()
 
 void Framework::AddNearbyObjectsToMap()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     uint64_t count = 0;
     std::vector<uint64_t> shown = std::exchange(m_nearby_object_ids, { });
     m_map_data_set->DeleteMapObjectArray(KMemoryMapHandle, shown.data(), unsigned(shown.size()), count, String());

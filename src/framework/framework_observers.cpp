@@ -144,12 +144,14 @@ void Framework::FrameworkDestroyed()
 
 bool Framework::Navigating() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     return navigator && navigator->Route() && m_navigator_param.navigationEnabled;
     }
 
 void Framework::EndNavigation()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ClearTurns();
     m_navigator_param.navigationEnabled = false;
     if (m_navigator)

@@ -107,6 +107,7 @@ void Framework::InsertRouteObject(const MPath& aPath, const MString& aLayer, con
 
 void Framework::InsertRouteObjects(const Point* aPosition)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const std::shared_ptr<HalvorineCore::Route> route = m_navigator ? m_navigator->Route() : nullptr;
     if (!route)
         return;
@@ -148,6 +149,7 @@ void Framework::InsertRouteObjects(const Point* aPosition)
 
 Result Framework::DisplayRoute(bool aDisplay)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     m_new_route.exchange(false);
     return Outcome([&]
         {
@@ -183,6 +185,7 @@ Result Framework::DisplayNewRoute()
 
 void Framework::SetRoutePositionAndVector(const Point& aPosition, const Point& aVector)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     String attributes;
     if (m_navigator)
         if (const std::shared_ptr<HalvorineCore::Route> route = m_navigator->Route())
@@ -214,6 +217,7 @@ void Framework::SetRoutePositionAndVector(const Point& aPosition, const Point& a
 
 Result Framework::DisplayRouteChoices(const std::vector<std::shared_ptr<HalvorineCore::Route>>& aRoutes)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]() -> Result
         {
         DeleteRouteObjects();
@@ -236,6 +240,7 @@ Result Framework::DisplayRouteChoices(const std::vector<std::shared_ptr<Halvorin
 
 Result Framework::UseRoute(std::shared_ptr<HalvorineCore::Route> aRoute)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]() -> Result
         {
         if (!aRoute || aRoute->Segments().empty())
@@ -257,6 +262,7 @@ Result Framework::UseRoute(std::shared_ptr<HalvorineCore::Route> aRoute)
 
 Result Framework::ReadRouteFromXml(const String& aText)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]
         {
         ClearTurns();
@@ -293,6 +299,7 @@ Result Framework::WriteRouteAsXmlString(const HalvorineCore::Route& aRoute, std:
 
 Result Framework::ReverseRoute()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ApplyMapChanges();
     if (!m_navigator)
         return KErrorNoRoute;
@@ -305,6 +312,7 @@ Result Framework::ReverseRoute()
 
 Result Framework::DeleteRoute()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]
         {
         ApplyMapChanges();

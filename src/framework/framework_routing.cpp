@@ -92,6 +92,7 @@ std::vector<RoutePointInternal> Framework::CreateRoutePointArray(const RouteCoor
 
 std::unique_ptr<Route> Framework::CreateRoute(Result& aResult, const HalvorineCore::RouteProfile& aProfile, const RouteCoordSet& aPoints)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     return Outcome(aResult, [&]
         {
@@ -110,6 +111,7 @@ std::unique_ptr<Route> Framework::CreateRoute(Result& aResult, const HalvorineCo
 std::unique_ptr<Route> Framework::CreateBestRoute(Result& aResult, const HalvorineCore::RouteProfile& aProfile, const RouteCoordSet& aPoints,
                                                   bool aStartFixed, bool aEndFixed, uint32_t aIterations)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     return Outcome(aResult, [&]
         {
@@ -132,6 +134,7 @@ std::unique_ptr<Route> Framework::CreateBestRoute(Result& aResult, const Halvori
 Result Framework::CreateRouteAsync(std::function<void(Result, std::unique_ptr<HalvorineCore::Route>)> aCallback,
                                    const HalvorineCore::RouteProfile& aProfile, const RouteCoordSet& aPoints, bool aOverride)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]
         {
         const RouteParam param = NewRouteParam(*this, aProfile, aPoints);
@@ -143,6 +146,7 @@ Result Framework::CreateBestRouteAsync(std::function<void(Result, std::unique_pt
                                        const HalvorineCore::RouteProfile& aProfile, const RouteCoordSet& aPoints, bool aStartFixed,
                                        bool aEndFixed, uint32_t aIterations, bool aOverride)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]
         {
         RouteParam param = NewRouteParam(*this, aProfile, aPoints);
@@ -153,6 +157,7 @@ Result Framework::CreateBestRouteAsync(std::function<void(Result, std::unique_pt
 
 std::unique_ptr<Route> Framework::CreateRouteFromXml(Result& aResult, const HalvorineCore::RouteProfile& aProfile, const String& aText)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     return Outcome(aResult, [&]
         {
@@ -169,6 +174,7 @@ String Framework::RouteInstructions(const HalvorineCore::Route& aRoute) const
 Geometry Framework::Range(Result& aResult, const HalvorineCore::RouteProfile* aProfile, double aX, double aY, CoordType aType,
                           double aLimit, bool aLimitIsTime)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     Geometry range;
     range.coordType = CoordType::KMap;
@@ -193,6 +199,7 @@ TimeAndDistanceMatrix Framework::TimeAndDistanceMatrix(Result& aResult, const st
                                                        const std::vector<Point2<double>>& aTo, CoordType aType,
                                                        std::function<void(double, double)>* aProgress)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     HalvorineCore::TimeAndDistanceMatrix matrix;
     aResult = Outcome([&]
@@ -215,6 +222,7 @@ TimeAndDistanceMatrix Framework::TimeAndDistanceMatrix(Result& aResult, const st
 bool Framework::MutuallyAccessible(Result& aResult, const std::vector<Point2<double>>& aPoints, CoordType aType,
                                    std::vector<uint32_t>* aGroups)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     aResult = KErrorNone;
     return Outcome(aResult, [&]
         {

@@ -44,12 +44,14 @@ void Framework::SetPreferredRouterType(RouterType aType)
 
 RouterType Framework::ActualRouterType() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     const CNavigator* navigator = CurrentNavigator();
     return navigator ? navigator->RouterType() : RouterType::KDefault;
     }
 
 Result Framework::SetRouteProfile(const HalvorineCore::RouteProfile& aProfile)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]() -> Result
         {
         CreateBuiltInRouteProfileArray();
@@ -83,6 +85,7 @@ const RouteProfile* Framework::BuiltInRouteProfile(uint32_t aIndex)
 
 Result Framework::SetBuiltInRouteProfile(uint32_t aIndex)
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]() -> Result
         {
         CreateBuiltInRouteProfileArray();
@@ -97,11 +100,13 @@ Result Framework::SetBuiltInRouteProfile(uint32_t aIndex)
 
 uint32_t Framework::BuiltInRouteProfileIndex() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return m_navigator ? m_navigator->BuiltInProfileIndex() : 0;
     }
 
 Result Framework::LoadNavigationData()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return Outcome([&]
         {
         CreateNavigator();
@@ -117,6 +122,7 @@ bool Framework::NavigationDataHasGradients() const
 
 int32_t Framework::RouteCalculationCost() const
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     return m_navigator ? m_navigator->RouteCalculationCost() : 0;
     }
 

@@ -82,6 +82,7 @@ void Framework::EndTracking()
 
 void Framework::RecordTrackPoint()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     m_track.AppendPoint(m_navigator->GetPosInDegrees());
     if (m_track_displayed)
         InsertTrackObject();

@@ -342,6 +342,7 @@ Result Framework::SetViewToRoute(int aMargin, int aMinScale)
 
 std::shared_ptr<HalvorineCore::Route> Framework::Route()
     {
+    std::lock_guard navigatorLock(m_navigator_mutex);
     ApplyMapChanges();
     return m_navigator ? m_navigator->Route() : nullptr;
     }

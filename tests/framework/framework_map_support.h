@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,9 @@ class OpenFramework: public HalvorineCore::Framework
         CreateNavigator();
         return *m_navigator;
         }
+
+    /** What the framework's own calls hold while they use the navigator, for a test that uses it directly beside other threads. */
+    std::unique_lock<std::recursive_mutex> NavigatorLock() { return std::unique_lock(m_navigator_mutex); }
     };
 
 /** A framework built as New builds one, over the map file, with the style sheet text; fails the test when it cannot be. */

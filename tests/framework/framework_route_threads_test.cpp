@@ -116,7 +116,7 @@ TEST(FrameworkRouteThreads, ARouteMadeWhileTheFrameworkGoesReachesNothingOfIt)
         frameworkGone.wait();
         finished.set_value();
         }, KCar, points, false), KErrorNone);
-    framework->Navigator()->StartDeferred(framework->CreateRoutePointArray(points));
+    ASSERT_EQ(framework->StartNavigationDeferred(points), KErrorNone);
     Delivery last;
     ASSERT_EQ(framework->CreateRouteAsync(last.Callback(), KCar, points, false), KErrorNone);
 

@@ -54,7 +54,11 @@ TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)
     ASSERT_NE(framework, nullptr);
     ASSERT_EQ(framework->SetViewCenter(0, 0, CoordType::KMap), KErrorNone);
     ASSERT_EQ(framework->SetScaleDenominator(framework->ScaleDenominator() * 4), KErrorNone);
+    {
+    // The route's report shows it through the framework, which takes the navigator's lock.
+    const auto lock = framework->NavigatorLock();
     framework->MakeNavigator().SetRoute(RouteWithASegment());
+    }
     auto observer = std::make_shared<CountingObserver>();
     framework->AddObserver(observer);
 

@@ -225,12 +225,16 @@ TEST_F(TrafficUpdaterThreads, NavigatorReplacedWhileTheWorkerApplies)
     {
     TrafficUpdater updater(*framework, server->Url("/file/feed.xml"));
     updater.Start(1);
-    // The application's thread deletes the navigator over and over while the worker makes and uses it.
+    // The application's thread deletes and uses the navigator over and over while the worker makes and uses it.
     const Clock::time_point start = Clock::now();
     for (int i = 0; SecondsSince(start) < 2.5; i++)
         {
         framework->SetPreferredRouterType(i % 2 ? RouterType::KAStar : RouterType::KDefault);
         framework->TrafficInfoSpeed(KLandalagatanStart.x, KLandalagatanStart.y, CoordType::KDegrees, 0);
+        // Calls that only read the navigator, or change a setting it holds, meet the worker's too.
+        framework->SetMetricUnits(i % 2 == 0);
+        EXPECT_FALSE(framework->Navigating());
+        EXPECT_EQ(framework->Route(), nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     // Destroying a running updater waits for its worker.
