@@ -89,6 +89,11 @@ TEST(FrameworkNavigationThreads, FixesReRoutesAndDrawingUntilTheFrameworkGoesWit
             // A re-route that failed is thrown out of the fix that takes it over; navigation goes on.
             framework->Navigate(fix);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // The re-route asked for at the second fix off the route is given the time it takes
+            // on a loaded machine, so that the fixes back on the route take it over.
+            if ((i / 2) % 4 == 3 && i % 2 == 1)
+                for (int wait = 0; wait < 3000 && !framework->NewRouteWaiting(); wait++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         // Off the route once more: a re-route is under way as the framework goes.
         for (int i = 0; i < 2; i++)

@@ -14,6 +14,8 @@ class RouteFramework: public OpenFramework
     {
     public:
     HalvorineCore::LocationMatchParam& MatchParam() { return m_location_match_param; }
+    /** Whether the navigator's worker has stored a route that the framework's thread has not yet taken over. */
+    bool NewRouteWaiting() const { return m_new_route.load(); }
     };
 
 /** A framework over the Gothenburg roads, as New makes one from the file; fails the test when it cannot be made. */
