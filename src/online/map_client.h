@@ -86,10 +86,13 @@ class MapClient
     std::string ReadAll() const { return m_internal->ReadAll(); }
     std::string Url() const { return m_internal->Url(); }
 
-    private:
-    /** Hands every object of the payload to the callback until it returns false (or, with aAll, to the end). */
+    /**
+    Reads the map-object sequence of a payload for the database, handing each object to the
+    callback until it returns false (or, with aAll, to the end of the payload).
+    */
     static void ReadObjects(const std::string& aPayload, CMapDataBase& aDataBase, const MapObjectCallback& aCallback, bool aAll);
 
+    private:
     std::unique_ptr<MapClientInternal> m_internal;
     };
 
