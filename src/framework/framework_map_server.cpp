@@ -248,8 +248,8 @@ std::string Framework::HandleQuery(const std::string& aQuery, const std::string&
         MemoryInputStream body(reinterpret_cast<const uint8_t*>(aBody.data()), int64_t(aBody.size()));
         if (*type == "metadata")
             {
-            const std::unique_ptr<MapMetaData> metaData = dataBase->MetaData();
-            (metaData ? *metaData : MapMetaData()).Write(request.Payload());
+            const std::unique_ptr<HalvorineCore::MapMetaData> metaData = dataBase->MetaData();
+            (metaData ? *metaData : HalvorineCore::MapMetaData()).Write(request.Payload());
             }
         else if (*type == "objects")
             {
@@ -284,7 +284,7 @@ std::string Framework::HandleQuery(const std::string& aQuery, const std::string&
             if (param.routePoints.size() > KMaxRoutePoints || param.iterations > KMaxBestOrderIterations)
                 request.Fail(KErrorInvalidParameter, "too many route points or orders");
             CreateNavigator();
-            std::unique_ptr<Route> route;
+            std::unique_ptr<HalvorineCore::Route> route;
                 {
                 std::lock_guard navigatorLock(m_navigator_mutex);
                 route = m_navigator->CreateRoute(param, nullptr);

@@ -8,10 +8,8 @@
 #include "geometry/projection.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/map_data_condition.h"
-#include "mapdata/map_object.h"
 #include "online/map_client.h"
 #include "routing/route.h"
-#include "routing/router_type.h"
 
 namespace HalvorineCore {
 
@@ -49,6 +47,7 @@ OnlineType1DataBase::OnlineType1DataBase(const String& aUrl):
     }
 
 OnlineType1DataBase::OnlineType1DataBase(const OnlineType1DataBase& aOther):
+    CMapDataBase(),
     m_client(aOther.m_client),
     m_metaData(aOther.m_metaData),
     m_routerType(aOther.m_routerType)

@@ -7,6 +7,8 @@
 
 #include "mapdata/database/map_database.h"
 #include "mapdata/database/map_metadata.h"
+#include "mapdata/map_object.h"
+#include "routing/router_type.h"
 
 namespace HalvorineCore {
 

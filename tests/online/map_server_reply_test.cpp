@@ -36,7 +36,7 @@ std::string Deflated(const std::string& aBytes)
 
 TEST(MapServerReply, SuccessRepliesCarryTheirLengthAndInflateToIt)
     {
-    for (const std::string payload: { std::string(), std::string("x"), std::string(100000, 'a'), std::string("\0\xFF\x80", 3) })
+    for (const std::string& payload: { std::string(), std::string("x"), std::string(100000, 'a'), std::string("\0\xFF\x80", 3) })
         {
         const std::string reply = MapServerReply(std::vector<uint8_t>(payload.begin(), payload.end()));
         MemoryInputStream in(reinterpret_cast<const uint8_t*>(reply.data()), int64_t(reply.size()));

@@ -41,6 +41,15 @@ struct HttpExchange
 /** What the server sends back. */
 struct HttpAnswer
     {
+    HttpAnswer(int aStatus = 200, std::vector<std::pair<std::string, std::string>> aHeaders = { }, std::string aBody = std::string(),
+               std::optional<size_t> aDeclaredLength = std::nullopt):
+        status(aStatus),
+        headers(std::move(aHeaders)),
+        body(std::move(aBody)),
+        declaredLength(aDeclaredLength)
+        {
+        }
+
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
