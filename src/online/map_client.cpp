@@ -73,6 +73,13 @@ std::string MapClientInternal::Read(const std::string& aQuery, const std::string
 
 unsigned MapClientInternal::ReadBytes(unsigned aPosition, uint8_t* aDestination, unsigned aLength, unsigned* aTotal) const
     {
+    // No range names no bytes.
+    if (aLength == 0)
+        {
+        if (aTotal)
+            *aTotal = 0;
+        return 0;
+        }
     Tresk::Request request(m_url.c_str());
     request.AddHeader("Accept", "application/octet-stream");
     const uint64_t last = uint64_t(aPosition) + aLength - 1;

@@ -51,10 +51,6 @@ Point MapPoint(const CMapDataBase& aDataBase, const Point2<double>& aDegrees)
 class MapQueryHandler: public ::testing::Test
     {
     protected:
-    static void SetUpTestSuite()
-        {
-        TheFramework = NewMapFramework(OsmRouteMapFile()).release();
-        }
     static void TearDownTestSuite()
         {
         delete TheFramework;
@@ -62,6 +58,9 @@ class MapQueryHandler: public ::testing::Test
         }
     void SetUp() override
         {
+        // Made in the first test: the map file goes into a folder named after it.
+        if (!TheFramework)
+            TheFramework = NewMapFramework(OsmRouteMapFile()).release();
         ASSERT_NE(TheFramework, nullptr);
         }
 
@@ -173,7 +172,7 @@ TEST_F(MapQueryHandler, RoadsTilesAndObjectsAreThoseOfTheMap)
     // Layer queries are answered clipped to their region, as a local load with clipping gives them.
     MultiLayerDataParam objects;
     LayerDataParam& query0 = objects.emplace_back();
-    query0.layer = String("road/primary");
+    query0.layer = String("road/residential");
     query0.clip = ClipRegion(rect);
     query0.scale = 10000;
     MultiLayerDataParam clipped = objects;

@@ -21,8 +21,6 @@ class MapServerSuite: public ::testing::Test
     public:
     static void SetUpTestSuite()
         {
-        TheGothenburg = NewMapFramework(OsmRouteMapFile()).release();
-        TheWorld = NewMapFramework(WorldMapFile()).release();
         TheServer = new LoopbackHttpServer(Answer);
         }
     static void TearDownTestSuite()
@@ -40,6 +38,13 @@ class MapServerSuite: public ::testing::Test
         {
         ASSERT_NE(TreskVm(), nullptr) << "no Java VM";
         ASSERT_NE(TheServer->Port(), 0) << "the loopback server did not start";
+        // Made in the first test, before any request: the map files go into folders named after it.
+        if (!TheGothenburg)
+            {
+            std::lock_guard lock(TheMutex);
+            TheGothenburg = NewMapFramework(OsmRouteMapFile()).release();
+            TheWorld = NewMapFramework(WorldMapFile()).release();
+            }
         ASSERT_NE(TheGothenburg, nullptr);
         ASSERT_NE(TheWorld, nullptr);
         }

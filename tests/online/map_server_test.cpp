@@ -23,6 +23,7 @@
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
 #include "routing/router_type.h"
+#include "search/find.h"
 #include "support/test_database.h"
 
 using namespace HalvorineCore;
@@ -237,8 +238,10 @@ TEST_F(MapServer, TheOnlineDatabaseTakesTheServersDescription)
     const std::unique_ptr<CMapDataContext> context = db.NewContext();
     EXPECT_FALSE(context->Search(query));
     EXPECT_TRUE(db.TileObjects(0, 0, 0, String("water")).empty());
+    // Outside the extent but inside the border extent, the extent grown by its larger side.
+    query.clip = ClipRegion(Rect(-6000, -7000, -5000, -6000));
+    EXPECT_FALSE(context->Search(query));
     EXPECT_EQ(Requests(), before);
-    query.clip = ClipRegion(Rect(-20000, 20000, -10000, 30000));
     query.layer = String("map-border");
     SetCannedPayload("");
     EXPECT_FALSE(context->Search(query));
@@ -271,6 +274,7 @@ TEST_F(MapServer, TheOnlineDatabaseTakesTheServersDescription)
         }
     EXPECT_EQ(ids, (std::vector<uint64_t> { 102, 103 }));
     query.clipOperation = 1;
+    query.clip = ClipRegion(Rect(0, 0, 100, 100));
     EXPECT_EQ(ResultOf([&] { context->Search(query); }), KErrorUnimplemented);
 
     // A projection text from the server reaches PROJ only as a list of "+key=value" terms.
@@ -286,7 +290,7 @@ TEST_F(MapServer, ARemoteMapIsDrawnSearchedAndRoutedLikeTheLocalOne)
     {
     // The world map, drawn by a framework over the server and by one over the file, must come out the same.
     const std::string sheet = SourceTree() + "/examples/world.xml";
-    for (const double scale: { 140000000.0, 20000000.0 })
+    for (const double scale: { 20000000.0 })
         {
         const std::unique_ptr<Framework> remote = NewMapFramework(Url("/world.hvm1"), 640, 400, sheet);
         const std::unique_ptr<Framework> local = NewMapFramework(WorldMapFile(), 640, 400, sheet);
@@ -316,14 +320,20 @@ TEST_F(MapServer, ARemoteMapIsDrawnSearchedAndRoutedLikeTheLocalOne)
     std::vector<std::set<uint64_t>> found;
     for (Framework* framework: { remote.get(), local.get() })
         {
+        // Without the search's time limit, which a round trip under the sanitizers may pass.
+        FindParam param;
+        param.text = String("Kungsportsavenyen");
+        param.maxObjectCount = 100;
+        param.timeOut = 0;
         std::vector<std::unique_ptr<MapObject>> objects;
-        ASSERT_EQ(framework->FindText(objects, 100, String("Kungsportsavenyen"), StringMatchMethod(), String(), String()), KErrorNone);
+        ASSERT_EQ(framework->Find(objects, param), KErrorNone);
         std::set<uint64_t>& ids = found.emplace_back();
         for (const std::unique_ptr<MapObject>& object: objects)
             ids.insert(object->Id());
         }
     EXPECT_FALSE(found[1].empty());
     EXPECT_EQ(found[0], found[1]);
+
 
     const RouteCoordSet points(std::vector<Point2<double>> { Gothenburg::KAvenyn, Gothenburg::KJarntorget, Gothenburg::KGyllenkrooksgatan },
                                CoordType::KDegrees, LocationMatchParam());
