@@ -39,9 +39,9 @@ constexpr size_t KMaxLayerQueries = 1024;
 constexpr size_t KMaxRoutePoints = 100;
 constexpr uint32_t KMaxBestOrderIterations = 1000000;
 constexpr auto KFindTextTime = std::chrono::seconds(10);
-constexpr int KMaxTileZoom = 19;
-constexpr double KMinTileScale = 100;
-constexpr double KMaxTileScale = 1000000000;
+constexpr int KMaxServedTileZoom = 19;
+constexpr double KMinServedTileScale = 100;
+constexpr double KMaxServedTileScale = 1000000000;
 
 using TQueryParameters = std::map<std::string, std::string>;
 
@@ -203,7 +203,7 @@ void AnswerTile(TMapServerRequest& aRequest, CMapDataBase& aDataBase, double aSc
     const int32_t y = aRequest.Integer("y", KTileMissing);
     const int32_t zoom = aRequest.Integer("zoom", KTileMissing);
     const std::string& layer = aRequest.Required("layer", KTileMissing);
-    if (zoom < 0 || zoom > KMaxTileZoom || x < 0 || y < 0 || x >= (1 << zoom) || y >= (1 << zoom))
+    if (zoom < 0 || zoom > KMaxServedTileZoom || x < 0 || y < 0 || x >= (1 << zoom) || y >= (1 << zoom))
         return;
     const RectFP bounds = VectorTileXYZ(x, y, zoom).Bounds();
     LayerDataParam param;
@@ -211,7 +211,7 @@ void AnswerTile(TMapServerRequest& aRequest, CMapDataBase& aDataBase, double aSc
     param.clip = ClipRegion(Rect(int32_t(std::lround(bounds.min.x)), int32_t(std::lround(bounds.min.y)), int32_t(std::lround(bounds.max.x)),
                                  int32_t(std::lround(bounds.max.y))));
     param.clipOperation = 0;
-    const double scale = std::isnan(aScaleDenominator) ? KMinTileScale : std::clamp(aScaleDenominator, KMinTileScale, KMaxTileScale);
+    const double scale = std::isnan(aScaleDenominator) ? KMinServedTileScale : std::clamp(aScaleDenominator, KMinServedTileScale, KMaxServedTileScale);
     param.scale = int32_t(scale);
     param.purpose = KDrawingPurpose;
     std::unique_ptr<CMapDataContext> context = aDataBase.NewContext();
