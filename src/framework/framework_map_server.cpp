@@ -37,6 +37,8 @@ constexpr size_t KMaxQueryLength = 8192;
 constexpr size_t KMaxQueryBodyLength = size_t(16) << 20;
 constexpr size_t KMaxLayerQueries = 1024;
 constexpr size_t KMaxRoutePoints = 100;
+// A best order may price the leg between any two of its points.
+constexpr size_t KMaxBestOrderPoints = 16;
 constexpr uint32_t KMaxBestOrderIterations = 1000000;
 constexpr auto KFindTextTime = std::chrono::seconds(10);
 constexpr int KMaxServedTileZoom = 19;
@@ -281,7 +283,8 @@ std::string Framework::HandleQuery(const std::string& aQuery, const std::string&
             {
             RouteParam param;
             param.Read(body);
-            if (param.routePoints.size() > KMaxRoutePoints || param.iterations > KMaxBestOrderIterations)
+            if (param.routePoints.size() > (param.bestRoute ? KMaxBestOrderPoints : KMaxRoutePoints) ||
+                param.iterations > KMaxBestOrderIterations)
                 request.Fail(KErrorInvalidParameter, "too many route points or orders");
             CreateNavigator();
             std::unique_ptr<HalvorineCore::Route> route;

@@ -208,6 +208,9 @@ TEST_F(MapQueryHandler, FindsTextAndRoutesAsTheFrameworkDoes)
 
     // A route through more points than a server takes is refused before it is calculated.
     param.routePoints.resize(101, param.routePoints.front());
-    const MapServerError error = ErrorOfReply(TheFramework->HandleQuery("type=route", Body(param)));
-    EXPECT_EQ(error.code, KErrorInvalidParameter);
+    EXPECT_EQ(ErrorOfReply(TheFramework->HandleQuery("type=route", Body(param))).code, KErrorInvalidParameter);
+    // A best order prices the legs between its points: it takes fewer.
+    param.routePoints.resize(17);
+    param.bestRoute = true;
+    EXPECT_EQ(ErrorOfReply(TheFramework->HandleQuery("type=route", Body(param))).code, KErrorInvalidParameter);
     }
