@@ -1,5 +1,6 @@
 #include "online/map_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
