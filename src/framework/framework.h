@@ -178,6 +178,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     message. Never throws.
     */
     std::string HandleQuery(const std::string& aQuery, const std::string& aBody);
+
     /**
     An independent framework for another thread: its own engine (with copies of the fonts when
     aCopyFonts), a data set of thread-safe copies of the databases (which read their search
