@@ -188,6 +188,13 @@ TEST_F(MapServer, ByteRangesAskForTheirBytes)
     EXPECT_EQ(client.ReadBytes(0, bytes, 10), 3u);
     SetCanned(HttpAnswer { 416, { }, "" });
     EXPECT_EQ(ResultOf([&] { client.ReadBytes(0, bytes, 10); }), KErrorInternetIo);
+
+    // Reading the whole file asks for the URL itself and takes the reply in the protocol's framing.
+    SetCannedPayload("the whole file");
+    EXPECT_EQ(ReadUrl(Url("/canned.hvm1").c_str()), "the whole file");
+    EXPECT_EQ(Last().query, "");
+    EXPECT_EQ(Last().method, "GET");
+    EXPECT_EQ(ResultOf([&] { ReadUrl(Url("/canned.hvm").c_str()); }), KErrorUnknownDataFormat);
     }
 
 TEST_F(MapServer, TheOnlineDatabaseTakesTheServersDescription)
