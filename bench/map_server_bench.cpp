@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "bench_guard.h"
 #include "core/result.h"
@@ -35,8 +37,23 @@ namespace {
 
 double TheLocalNanoseconds = 0;
 
+/** Removes the file when it goes, after everything made after it. */
+struct TFileRemover
+    {
+    TFileRemover() = default;
+    TFileRemover(TFileRemover&& aOther) noexcept: name(std::move(aOther.name)) { aOther.name.clear(); }
+    TFileRemover& operator=(TFileRemover&&) = delete;
+    std::string name;
+    ~TFileRemover()
+        {
+        if (!name.empty())
+            unlink(name.c_str());
+        }
+    };
+
 struct TServed
     {
+    TFileRemover file;
     std::unique_ptr<Framework> framework;
     std::unique_ptr<LoopbackHttpServer> server;
     MultiLayerDataParam query;
@@ -47,8 +64,10 @@ TServed& Served()
     static TServed served = []
         {
         TServed made;
+        made.file.name = "/tmp/map_server_bench_" + std::to_string(getpid()) + ".hvm";
+        SaveMapFile(OsmRouteMapBytes(), made.file.name);
         Result result = KErrorNone;
-        made.framework = Framework::New(result, String(OsmRouteMapFile().c_str()), String(), String(), 256, 256, nullptr);
+        made.framework = Framework::New(result, String(made.file.name.c_str()), String(), String(), 256, 256, nullptr);
         if (!made.framework)
             throw result;
         Framework* framework = made.framework.get();
