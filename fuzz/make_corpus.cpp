@@ -20,6 +20,8 @@
 #include "core/stream.h"
 #include "core/string.h"
 #include "framework/view_state.h"
+#include "mapdata/database/map_metadata.h"
+#include "mapdata/database/query_param.h"
 #include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/path.h"
@@ -35,6 +37,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
 #include "mapdata/writable/sqlite_statement.h"
+#include "online/map_server_reply.h"
 #include "routing/algorithms/astar_network.h"
 #include "routing/profile_internal.h"
 #include "routing/route.h"
@@ -1212,6 +1215,72 @@ Seeds TurnExpandedTablesSeeds()
     return seeds;
     }
 
+Bytes MapServerReplyBytes(const Bytes& aPayload)
+    {
+    const std::string reply = MapServerReply(aPayload);
+    return Bytes(reply.begin(), reply.end());
+    }
+
+Seeds MapServerReplySeeds()
+    {
+    // Replies as the query handler frames them: object sequences, metadata, nothing, an error.
+    Seeds seeds;
+    auto road = std::make_unique<CBasicMapObject>(RefCountedString("road"), MapObjectType::KLine, WebMercator(), 77, int64_t(-1));
+    Contour& line = road->AppendContour();
+    line.AppendPoint(OutlinePoint(-3200, 6400));
+    line.AppendPoint(OutlinePoint(12800, 9600));
+    road->SetLabel(String("Main Street"));
+    auto city = std::make_unique<CBasicMapObject>(RefCountedString("city"), MapObjectType::KPoint, WebMercator(), 78, int64_t(5));
+    city->AppendContour().AppendPoint(OutlinePoint(100, 200));
+    const Bytes objects = Written([&](OutputStream& out)
+        {
+        road->WriteInMapCoords(out);
+        city->WriteInMapCoords(out);
+        });
+    MapMetaData data;
+    data.dataSetName = "Seed";
+    data.projectionParameters = KWebMercatorProj4Text;
+    data.layers = { "road", "city" };
+    data.extentInMapCoords = Rect(-6400, -6400, 6400, 6400);
+    data.routeTableType = 10;
+    seeds.push_back({ "objects", MapServerReplyBytes(objects) });
+    seeds.push_back({ "metadata", MapServerReplyBytes(Written([&](OutputStream& out) { data.Write(out); })) });
+    seeds.push_back({ "empty", MapServerReplyBytes(Bytes()) });
+    const std::string error = MapServerErrorReply(Result(KErrorInvalidParameter), "no 'type' parameter");
+    seeds.push_back({ "error", Bytes(error.begin(), error.end()) });
+    return seeds;
+    }
+
+Seeds MapQueryHandlerSeeds()
+    {
+    // A query string, a line feed and the request body.
+    Seeds seeds;
+    const auto request = [](const std::string& aQuery, const Bytes& aBody) { return Join(Utf8(aQuery + "\n"), aBody); };
+    LayerDataParam layer;
+    layer.layer = String("road/primary");
+    layer.clip = ClipRegion(Rect(-64000, -64000, 64000, 64000));
+    layer.scale = 25000;
+    const MultiLayerDataParam layers { layer };
+    FindTextParam find;
+    find.text = String("Main");
+    FindStreetsParam streets;
+    streets.street = String("Main Street");
+    RouteParam route;
+    RoutePointInternal start;
+    start.point = Point(100, 100);
+    RoutePointInternal end;
+    end.point = Point(20000, 6000);
+    route.routePoints = { start, end };
+    seeds.push_back({ "metadata", request("type=metadata", Bytes()) });
+    seeds.push_back({ "roads", request("type=roads&x=-10000&y=-10000&w=40000&h=20000", Bytes()) });
+    seeds.push_back({ "tile", request("type=tile&x=0&y=0&zoom=0&layer=road%2Fprimary", Bytes()) });
+    seeds.push_back({ "objects", request("type=objects", Written([&](OutputStream& out) { layers.Write(out); })) });
+    seeds.push_back({ "find", request("type=find", Written([&](OutputStream& out) { find.Write(out); })) });
+    seeds.push_back({ "streets", request("type=streets", Written([&](OutputStream& out) { streets.Write(out); })) });
+    seeds.push_back({ "route", request("type=route", Written([&](OutputStream& out) { route.Write(out); })) });
+    return seeds;
+    }
+
 struct Target
     {
     const char* name;
@@ -1233,6 +1302,8 @@ const Target KTargets[] =
     { "kml_fuzz", KmlSeeds },
     { "map_file_fuzz", MapFileSeeds },
     { "map_object_fuzz", MapObjectSeeds },
+    { "map_query_handler_fuzz", MapQueryHandlerSeeds },
+    { "map_server_reply_fuzz", MapServerReplySeeds },
     { "mapbox_answer_fuzz", MapboxAnswerSeeds },
     { "path_format_fuzz", PathFormatSeeds },
     { "projection_fuzz", ProjectionSeeds },

@@ -167,6 +167,18 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     is returned as it came, whatever the status.
     */
     static std::string ReadFromUrl(const std::string& aUrl, const std::string& aBody, int& aStatus);
+
+    // The map server (framework_map_server.cpp): a server program passes each request of the
+    // map-server protocol here and sends back the reply, which this framework's main map answers.
+
+    /**
+    The reply to a map-server request: aQuery is the text after the "?" of the request's URL, aBody
+    its body (empty for a GET). The reply is always one of the protocol's two frames (online/
+    map_server_reply.h): a success holding the payload, or an error holding a result code and a
+    message. Never throws.
+    */
+    std::string HandleQuery(const std::string& aQuery, const std::string& aBody);
+
     /**
     An independent framework for another thread: its own engine (with copies of the fonts when
     aCopyFonts), a data set of thread-safe copies of the databases (which read their search

@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "geometry/path.h"
+#include "geometry/proj4_text.h"
 
 namespace HalvorineCore {
 
@@ -330,6 +331,14 @@ class ProjCache
 int32_t CheckedRound(double value)
     {
     return Round(CheckedCoordinate(value));
+    }
+
+bool IsProj4Text(const MString& text)
+    {
+    for (unsigned i = 0; i < text.Length(); i++)
+        if (text[i] != ' ' && text[i] != '\t')
+            return text[i] == '+';
+    return false;
     }
 
 /** The PROJ side of a projection: the shared transformation of its texts. */

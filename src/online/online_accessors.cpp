@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "online/online_map_database.h"
 
 namespace HalvorineCore {
 
@@ -16,9 +17,9 @@ std::unique_ptr<CMapDataBase> COnlineMapDataAccessor::NewDataBase(std::unique_pt
     throw Result(KErrorUnimplemented);
     }
 
-std::unique_ptr<CMapDataBase> OnlineType1MapDataAccessor::NewOnlineDataBase(const String&, const std::string&)
+std::unique_ptr<CMapDataBase> OnlineType1MapDataAccessor::NewOnlineDataBase(const String& aUrl, const std::string&)
     {
-    throw Result(KErrorUnknownDataFormat);
+    return std::make_unique<OnlineType1DataBase>(aUrl);
     }
 
 std::unique_ptr<CMapDataBase> Mvt::Accessor::NewOnlineDataBase(const String&, const std::string&)

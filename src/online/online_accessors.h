@@ -26,12 +26,12 @@ class COnlineMapDataAccessor: public CMapDataAccessor
 
 /**
 Remote map files read through the map-server protocol: addresses ending in ".hvm1". Other
-addresses are refused with KErrorUnknownDataFormat, and so are these until the protocol's client is part of the
-library.
+addresses are refused with KErrorUnknownDataFormat, so that the next accessor may take them.
 */
 class OnlineType1MapDataAccessor: public COnlineMapDataAccessor
     {
     public:
+    /** An OnlineType1DataBase (online/online_map_database.h) for the URL; the parameters are not used. */
     std::unique_ptr<CMapDataBase> NewOnlineDataBase(const String& aUrl, const std::string& aParameters) override;
     };
 

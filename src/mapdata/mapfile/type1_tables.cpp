@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "geometry/proj4_text.h"
 #include "geometry/projection.h"
 #include "mapdata/mapfile/detail/type1_bounds.h"
 #include "mapdata/mapfile/projection_names.h"
@@ -29,15 +30,6 @@ constexpr uint32_t KUnimplementedProjection3 = 3;
 double RoundedDegrees(int32_t aRaw, double aPrecision)
     {
     return std::floor(aRaw / 65536.0 * aPrecision + 0.5) / aPrecision;
-    }
-
-/** Proj4 texts are lists of "+key=value" terms; any other text would make PROJ search its database by name. */
-bool IsProj4Text(const MString& aText)
-    {
-    for (unsigned i = 0; i < aText.Length(); i++)
-        if (aText[i] != ' ' && aText[i] != '\t')
-            return aText[i] == '+';
-    return false;
     }
 
 /**
