@@ -160,6 +160,7 @@ TEST(Binding, StringsCrossAsUtf16)
     jstring empty = NewJavaString(env, String());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(env->GetStringLength(empty), 0);
+    EXPECT_EQ(JText(env, empty).Length(), 0u);
     }
 
 TEST(Binding, FindParamOverTheDefaults)
