@@ -12,6 +12,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libexpat1-dev libsqlite3-dev
   libproj-dev libfmt-dev librapidxml-dev libpolyclipping-dev nettle-dev rapidjson-dev
+  libglu1-mesa-dev
   default-jdk-headless
   python3-pyshp
 )
