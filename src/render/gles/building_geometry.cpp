@@ -26,6 +26,7 @@ constexpr Color KBuildingWhite(0xFFFFFFFF);
 
 /** Roofs lower than this, in tile-local units, are drawn flat. */
 constexpr float KMinRoofHeight = 0.1f;
+constexpr int KMaxDomeRings = 360;
 
 struct TCompassPoint
     {
@@ -450,7 +451,11 @@ bool CBuildingGeometry::AddPyramidalRoof(const MapObject& aObject, float aTop, C
 
 bool CBuildingGeometry::AddDome(const MapObject& aObject, float aTop, Color aRoofColor, float aRoofHeight)
     {
-    int rings = int(aRoofHeight / m_unitsPerMetre / 3.0);
+    // One ring for every 3 metres, at least 8. A height read from the data can be anything, so the
+    // count is held to what a real dome could need (a kilometre high), which also keeps the
+    // conversion to int defined.
+    const double metres = aRoofHeight / m_unitsPerMetre;
+    int rings = metres / 3.0 < KMaxDomeRings ? int(metres / 3.0) : KMaxDomeRings;
     if (rings < 9)
         rings = 8;
     const float base = aTop - aRoofHeight;

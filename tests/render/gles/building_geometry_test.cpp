@@ -300,6 +300,8 @@ TEST(BuildingGeometry, HeightsRingsAndContours)
         { "top not above bottom: roof only", { { "_t", "5" }, { "_b", "5" } }, 2, { 50 } },
         { "dome of 30 m: 10 rings", { { "_t", "40" }, { "_roof:height", "30" }, { "_roof:shape", "dome" } }, 8 + 9 * 8 + 4, { } },
         { "dome of 6 m: 8 rings", { { "_t", "40" }, { "_roof:height", "6" }, { "_roof:shape", "dome" } }, 8 + 7 * 8 + 4, { } },
+        // A height read from the data is held to a kilometre's worth of rings.
+        { "dome of 5 km: 360 rings", { { "_t", "6000" }, { "_roof:height", "5000" }, { "_roof:shape", "dome" } }, 8 + 359 * 8 + 4, { } },
         { "pyramid", { { "_t", "12" }, { "_roof:height", "4" }, { "_roof:shape", "pyramidal" } }, 8 + 4, { 0, 80, 120 } },
         };
     for (const Case& c : cases)
