@@ -28,6 +28,13 @@ struct TFace
     Point3<double> v[3];
     uint8_t rgb[3];
 
+    /** Twice the area: zero for the degenerate triangles of a hipped ridge shrunk to a point or of a split footprint. */
+    double Size() const
+        {
+        const double ux = v[1].x - v[0].x, uy = v[1].y - v[0].y, uz = v[1].z - v[0].z;
+        const double wx = v[2].x - v[0].x, wy = v[2].y - v[0].y, wz = v[2].z - v[0].z;
+        return std::hypot(uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx);
+        }
     Point3<double> Normal() const
         {
         const double ux = v[1].x - v[0].x, uy = v[1].y - v[0].y, uz = v[1].z - v[0].z;
@@ -134,18 +141,20 @@ TEST(BuildingGeometry, GabledHippedAndAcross)
         EXPECT_EQ(At(faces, 120), c.ridge) << c.shape << c.orientation;
         EXPECT_EQ(Heights(faces), (std::set<double> { 0, 80, 120 })) << c.shape << c.orientation;
         EXPECT_EQ(At(faces, 80), (TPoints { { 0, 0 }, { 200, 0 }, { 200, 100 }, { 0, 100 } }));
-        // Gables are vertical, in the wall colour (lit as the wall below them); hips slope, in the roof colour.
+        // Gables are vertical, in the wall colour; roof planes and hips slope, in the roof colour
+        // (red lightened half-way to white, against the grey walls).
+        size_t gables = 0;
         for (const TFace& f : faces)
             {
             const double top = std::max({ f.v[0].z, f.v[1].z, f.v[2].z });
-            if (top <= 80)
+            if (top <= 80 || f.Size() == 0)
                 continue;
             const bool vertical = std::fabs(f.Normal().z) < 1e-9;
-            EXPECT_EQ(vertical, std::string(c.shape) == "gabled") << c.shape << c.orientation;
-            // The red roof, lightened half-way to white, against the grey walls.
+            gables += vertical;
             const bool red = f.rgb[0] > f.rgb[1] + 40;
-            EXPECT_EQ(red, !vertical);
+            EXPECT_EQ(red, !vertical) << c.shape << c.orientation;
             }
+        EXPECT_EQ(gables, std::string(c.shape) == "gabled" ? 2u : 0u) << c.shape << c.orientation;
         }
     }
 
@@ -183,6 +192,8 @@ TEST(BuildingGeometry, EveryFaceTurnsOutwards)
             const Point2<double> centre = object->CenterOfGravity();
             for (const TFace& f : faces)
                 {
+                if (f.Size() == 0)
+                    continue;
                 const Point3<double> n = f.Normal();
                 const Point3<double> c = f.Centre();
                 EXPECT_GT(n.z, -1e-9) << roof[0].second;
@@ -205,6 +216,8 @@ TEST(BuildingGeometry, SplitRoofOfAnLShape)
     size_t roofFaces = 0;
     for (const TFace& f : faces)
         {
+        if (f.Size() == 0)
+            continue;
         const Point3<double> n = f.Normal();
         if (std::fabs(n.z) < 1e-9)
             {
