@@ -4,6 +4,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "geometry/path.h"
 #include "mapdata/map_object.h"
 #include "render/gles/gles_shaders.h"
@@ -15,6 +19,20 @@ namespace {
 
 /** The user data of the border pieces that the tile store's clipping makes for areas with borders. */
 constexpr int64_t KBorderPieceUserData = 2;
+
+/** Triangulates the objects of the group that aTake accepts into aVertices; the group's range of vertices. */
+template<class F> std::pair<uint32_t, uint32_t> AddAreaObjects(std::vector<int16_t>& aVertices, const TVectorObjectGroup& aGroup, F aTake)
+    {
+    const uint32_t first = uint32_t(aVertices.size() / 2);
+    TPolygonAdder<int16_t> adder(aVertices);
+    for (uint32_t i = aGroup.first; i < aGroup.end; i++)
+        {
+        const MapObject& object = *(*aGroup.objects)[i];
+        if (aTake(object))
+            adder.AddPolygon(object, nullptr, false);
+        }
+    return { first, uint32_t(aVertices.size() / 2) - first };
+    }
 
 } // namespace
 
@@ -44,16 +62,8 @@ CPolygonDrawGroup::CPolygonDrawGroup(COpenGLESVectorTileDrawData& aDrawData, std
     CDrawGroup(aDrawData, aGroup),
     m_shader(std::move(aShader))
     {
-    std::vector<int16_t>& vertices = aDrawData.VertexArrays()->polygonVertices;
-    m_first_vertex = uint32_t(vertices.size() / 2);
-    TPolygonAdder<int16_t> adder(vertices);
-    for (uint32_t i = aGroup.first; i < aGroup.end; i++)
-        {
-        const MapObject& object = *(*aGroup.objects)[i];
-        if (object.Type() == MapObjectType::KPolygon)
-            AddPolygon(adder, object);
-        }
-    m_vertex_count = uint32_t(vertices.size() / 2) - m_first_vertex;
+    std::tie(m_first_vertex, m_vertex_count) = AddAreaObjects(aDrawData.VertexArrays()->polygonVertices, aGroup,
+                                                              [](const MapObject& aObject) { return aObject.Type() == MapObjectType::KPolygon; });
     }
 
 void CPolygonDrawGroup::AddPolygon(TPolygonAdder<int16_t>& aAdder, const MPath& aPath)
@@ -71,16 +81,8 @@ CHachureDrawGroup::CHachureDrawGroup(COpenGLESVectorTileDrawData& aDrawData, std
     CDrawGroup(aDrawData, aGroup),
     m_shader(std::move(aShader))
     {
-    std::vector<int16_t>& vertices = aDrawData.VertexArrays()->hachureVertices;
-    m_first_vertex = uint32_t(vertices.size() / 2);
-    TPolygonAdder<int16_t> adder(vertices);
-    for (uint32_t i = aGroup.first; i < aGroup.end; i++)
-        {
-        const MapObject& object = *(*aGroup.objects)[i];
-        if (object.UserData().Value() != KBorderPieceUserData)
-            adder.AddPolygon(object, nullptr, false);
-        }
-    m_vertex_count = uint32_t(vertices.size() / 2) - m_first_vertex;
+    std::tie(m_first_vertex, m_vertex_count) = AddAreaObjects(aDrawData.VertexArrays()->hachureVertices, aGroup,
+                                                              [](const MapObject& aObject) { return aObject.UserData().Value() != KBorderPieceUserData; });
     }
 
 void CHachureDrawGroup::DrawFirstPass()
