@@ -3,6 +3,7 @@
 // area and builds the building. Every triangle vertex must lie within the area's box, the vertex
 // arrays must hold whole triangles with one colour a vertex, and nothing may be thrown.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
