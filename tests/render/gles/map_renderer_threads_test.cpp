@@ -39,12 +39,6 @@ std::unique_ptr<Framework> NewWorldFramework(const WorldMapFolder& aFolder)
     return framework;
     }
 
-/** The colour a pixel gets when cleared to c: c's red, green and blue, opaque. */
-TRgba Cleared(Color aColor)
-    {
-    return { aColor.Red(), aColor.Green(), aColor.Blue(), 255 };
-    }
-
 /** Blended onto the cleared border colour: the outline colour of missing tiles. */
 TRgba MissingTile(Color aOutline, Color aBorder)
     {
