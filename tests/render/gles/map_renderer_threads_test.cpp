@@ -39,12 +39,6 @@ std::unique_ptr<Framework> NewWorldFramework(const WorldMapFolder& aFolder)
     return framework;
     }
 
-/** The colour a pixel gets when cleared to c: c's red, green and blue, opaque. */
-TRgba Cleared(Color aColor)
-    {
-    return { aColor.Red(), aColor.Green(), aColor.Blue(), 255 };
-    }
-
 /** Blended onto the cleared border colour: the outline colour of missing tiles. */
 TRgba MissingTile(Color aOutline, Color aBorder)
     {
@@ -112,7 +106,8 @@ TEST_F(MapRendererThreads, CallerDrawnFramesShowMissingTilesUntilTheyAreReady)
     EXPECT_PRED2(NearRgba, EglContext::Pixel(pixels, KViewSize, KViewSize / 2, KViewSize / 2), MissingTile(outline, border));
     EXPECT_TRUE(CheckGL());
 
-    // Once the tiles are built and taken, nothing is missing.
+    // Once the tiles are built and taken, nothing is missing: the centre (10 E 50 N) is land, in
+    // the land colour of examples/world.xml.
     CVectorTileServer& server = *renderer->Implementation()->Server();
     ASSERT_TRUE(WaitForIdleTileWorkers(server));
     renderer->Draw();
@@ -120,7 +115,7 @@ TEST_F(MapRendererThreads, CallerDrawnFramesShowMissingTilesUntilTheyAreReady)
     renderer->Draw();
     pixels = context.ReadPixels();
     EXPECT_GT(server.TileCacheSize(), 0u);
-    EXPECT_PRED2(NearRgba, EglContext::Pixel(pixels, KViewSize, KViewSize / 2, KViewSize / 2), Cleared(border))
+    EXPECT_PRED2(NearRgba, EglContext::Pixel(pixels, KViewSize, KViewSize / 2, KViewSize / 2), (TRgba { 0xF2, 0xEF, 0xE6, 0xFF }))
         << RgbaText(EglContext::Pixel(pixels, KViewSize, KViewSize / 2, KViewSize / 2));
     EXPECT_TRUE(CheckGL());
     renderer.reset();
