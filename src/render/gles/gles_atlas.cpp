@@ -61,17 +61,6 @@ template<class F> void ForEachAtlasQuadCorner(double aX1, double aY1, double aX2
     aCorner(aX2, aY1);
     }
 
-/** A 32-bit colour bitmap with rows of exactly four bytes a pixel, as the texture upload reads it. */
-std::unique_ptr<Bitmap> AtlasUploadableBitmap(Framework& aFramework, std::unique_ptr<Bitmap> aBitmap)
-    {
-    if (!aBitmap || (aBitmap->Type() == K32BitColorBitmap && aBitmap->RowBytes() == aBitmap->Width() * 4))
-        return aBitmap;
-    std::unique_ptr<GraphicsContext> context = aFramework.CreateGraphicsContext(aBitmap->Width(), aBitmap->Height());
-    if (Result result = context->DrawBitmap(*aBitmap, Point(0, 0)))
-        throw result;
-    return std::make_unique<Bitmap>(std::move(*context->Bitmap()));
-    }
-
 } // namespace
 
 // CTextureAtlas
@@ -160,7 +149,8 @@ TLabelVertexData BuildLabelVertexData(Framework& aFramework, const std::vector<C
                                       const HalvorineCore::ViewState& aViewState, int32_t aMaxTextureSize)
     {
     TLabelVertexData data;
-    data.notice = AtlasUploadableBitmap(aFramework, std::move(aNotices.bitmap));
+    if (aNotices.bitmap)
+        data.notice = std::make_unique<Bitmap>(TightColorBitmap(*aNotices.bitmap));
     data.noticePosition = aNotices.position;
     data.origin = aFramework.ConvertPointInternal(aViewState.viewCenter, CoordType::KDegrees, CoordType::KMap);
 
@@ -224,6 +214,20 @@ TLabelVertexData BuildLabelVertexData(Framework& aFramework, const std::vector<C
             });
         }
     return data;
+    }
+
+Bitmap TightColorBitmap(const BitmapView& aBitmap)
+    {
+    if (aBitmap.Type() == K32BitColorBitmap && aBitmap.RowBytes() == 4 * aBitmap.Width())
+        return Bitmap(aBitmap);
+    Bitmap tight(K32BitColorBitmap, aBitmap.Width(), aBitmap.Height(), 0, nullptr);
+    if (!aBitmap.Data() || !tight.Data())
+        return tight;
+    const BitmapColorFunction color = aBitmap.ColorFunction();
+    for (int32_t y = 0; y < aBitmap.Height(); y++)
+        for (int32_t x = 0; x < aBitmap.Width(); x++)
+            Write32BitPixel(tight.Data() + size_t(y) * size_t(tight.RowBytes()) + 4 * size_t(x), color(aBitmap, unsigned(x), unsigned(y)));
+    return tight;
     }
 
 void ConvertBitmapToRgba(Bitmap& aBitmap)

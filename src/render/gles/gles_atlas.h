@@ -84,6 +84,12 @@ TLabelVertexData BuildLabelVertexData(Framework& aFramework, const std::vector<C
                                       const HalvorineCore::ViewState& aViewState, int32_t aMaxTextureSize);
 
 /**
+The bitmap as 32-bit premultiplied colour (alpha, blue, green, red) in rows of exactly four bytes
+a pixel, as a texture upload reads it; coverage bitmaps become black of that alpha.
+*/
+Bitmap TightColorBitmap(const BitmapView& aBitmap);
+
+/**
 Turns a 32-bit bitmap of premultiplied alpha, blue, green, red into red, green, blue, alpha, as
 GL_RGBA reads it: the bytes of every pixel whose first byte is not 0 are reversed (the others
 are fully transparent and all zero).
