@@ -2,6 +2,7 @@
 // outside): joining, solid strips with round ends, dashed strips. The arrays of a kind must grow
 // together, in whole triangles, with known corner codes and finite distances.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
