@@ -164,8 +164,8 @@ void TLineStrips::AddContour(const ContourView& aContour)
 
 void TLineStrips::AddRect(const Point2<float>& aOffset, double aAx, double aAy, double aBx, double aBy)
     {
-    const Point2<float> a(float(aAx), float(aAy));
-    const Point2<float> b(float(aBx), float(aBy));
+    const Point2<float> a(static_cast<float>(aAx), static_cast<float>(aAy));
+    const Point2<float> b(static_cast<float>(aBx), static_cast<float>(aBy));
     AddTriangle(a + aOffset, KLineCodeLeft, a - aOffset, KLineCodeRight, b - aOffset, KLineCodeRight);
     AddTriangle(a + aOffset, KLineCodeLeft, b - aOffset, KLineCodeRight, b + aOffset, KLineCodeLeft);
     }
@@ -219,8 +219,8 @@ void TDashedLineStrips::AddLine(const MPath& aPath, double aStartDistance)
 void TDashedLineStrips::AddRect(const Point2<float>& aOffset, double aAx, double aAy, double aBx, double aBy, double aDistanceA,
                                 double aDistanceB)
     {
-    const Point2<float> a(float(aAx), float(aAy));
-    const Point2<float> b(float(aBx), float(aBy));
+    const Point2<float> a(static_cast<float>(aAx), static_cast<float>(aAy));
+    const Point2<float> b(static_cast<float>(aBx), static_cast<float>(aBy));
     const float da = float(aDistanceA);
     const float db = float(aDistanceB);
     AddTriangle(a + aOffset, da, a - aOffset, -da, b - aOffset, -db);
