@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the library and running the examples need (a
-# compiler, CMake, Ninja and the libraries the engine links, the JDK whose jni.h the HTTP layer
+# compiler, CMake, Ninja and the libraries the engine links (OpenGL ES 2 for the GPU renderer, with
+# EGL and Mesa's software renderer for the GPU example and tests, and GLU's tessellator), the JDK whose jni.h the HTTP layer
 # compiles against and whose VM its tests embed, pyshp for tools/make_world_map.py),
 # and Natural Earth's countries and populated places, from which the examples draw their world
 # map. What only the tests, benchmarks and fuzz targets use is installed by
@@ -13,6 +14,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libexpat1-dev libsqlite3-dev
   libproj-dev libfmt-dev librapidxml-dev libpolyclipping-dev nettle-dev rapidjson-dev
   default-jdk-headless
+  libgles-dev libegl-dev libegl-mesa0 libglu1-mesa-dev
   python3-pyshp
 )
 

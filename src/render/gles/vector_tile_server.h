@@ -99,19 +99,26 @@ template<> class TTaskTraits<TLabelSetSpec>
     static bool IsStop(const TLabelSetSpec& aRequest) { return aRequest.IsStop(); }
     };
 
+/** What tile and label draw data share: made away from the drawing thread, made ready there by Init. */
+class CDrawDataBase
+    {
+    public:
+    virtual ~CDrawDataBase() = default;
+    /** Called once on the drawing thread before the data is first used; whether it can be drawn. */
+    virtual bool Init() = 0;
+
+    /** A tile's zoom, written by the drawing thread every frame; 0 for label sets. */
+    int32_t zoom = 0;
+    };
+
 /**
 The GPU data of one tile, made by a tile worker without any GL call and made ready by Init on
 the drawing thread. The server writes the frame members every frame before drawing.
 */
-class CTileDrawData
+class CTileDrawData: public CDrawDataBase
     {
     public:
-    virtual ~CTileDrawData() = default;
-    /** Called once on the drawing thread before the tile is first used; whether it can be drawn. */
-    virtual bool Init() = 0;
-
-    // Written by the drawing thread every frame.
-    int32_t zoom = 0;
+    // Written by the drawing thread every frame, with the zoom.
     /** Tile-local coordinates to normalised device coordinates. */
     Transform3D transform;
     /** One flag per layer of the style, true while the layer is enabled. */
@@ -129,12 +136,9 @@ class CTileDrawData
     };
 
 /** The GPU data of one label set, made ready by Init on the drawing thread. */
-class CLabelDrawData
+class CLabelDrawData: public CDrawDataBase
     {
     public:
-    virtual ~CLabelDrawData() = default;
-    virtual bool Init() = 0;
-
     /** The set's opacity and the fade progress of the set that replaces it, written every frame. */
     std::array<float, 2> fade { 1, 0 };
     };
