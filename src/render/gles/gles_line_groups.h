@@ -1,0 +1,75 @@
+// The line draw groups of a vector tile: anti-aliased strips, solid or dashed, drawn at constant
+// pixel widths in two passes, the border under the line. They also draw the borders of areas.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/gles/gles_tile_draw_data.h"
+
+namespace HalvorineCore {
+
+class CDashedLineShader;
+class CLineShader;
+
+/**
+Solid lines on arrays 1 (x, y) and 2 (corner code). Pieces that meet end to end are joined first,
+so a road cut by the tile or split in the data is one line with round joins.
+*/
+class CLineDrawGroup: public CDrawGroup
+    {
+    public:
+    /**
+    Builds the strips of the object group; no GL call. aUnitsPerPixel: tile-local units a pixel;
+    aPixelSize: one pixel in points, which decides whether the line is wide enough for round ends.
+    */
+    CLineDrawGroup(COpenGLESVectorTileDrawData& aDrawData, std::shared_ptr<CLineShader> aShader, const TVectorObjectGroup& aGroup,
+                   double aUnitsPerPixel, double aPixelSize);
+
+    /** The border; nothing when the border width is 0. */
+    void DrawFirstPass() override;
+    /** The line; nothing when the width is 0. */
+    void DrawSecondPass() override;
+
+    uint32_t FirstVertex() const { return m_first_vertex; }
+    uint32_t VertexCount() const { return m_vertex_count; }
+    bool RoundEnds() const { return m_round_ends; }
+    double Extrusion() const { return m_extrusion; }
+
+    private:
+    void DrawPass(bool aBorder);
+
+    std::shared_ptr<CLineShader> m_shader;
+    uint32_t m_first_vertex = 0;
+    uint32_t m_vertex_count = 0;
+    bool m_round_ends = false;
+    double m_extrusion = 1;
+    };
+
+/** Dashed lines on arrays 3 (x, y) and 4 (signed distance along the line); no joining, caps or joins. */
+class CDashedLineDrawGroup: public CDrawGroup
+    {
+    public:
+    /** aStartDistance: the sum of the dash pattern's values, where every contour's distance starts. */
+    CDashedLineDrawGroup(COpenGLESVectorTileDrawData& aDrawData, std::shared_ptr<CDashedLineShader> aShader, const TVectorObjectGroup& aGroup,
+                         double aUnitsPerPixel, double aStartDistance);
+
+    /** The border, without gaps; nothing when the border width is 0. */
+    void DrawFirstPass() override;
+    /** The dashes; nothing when the width is 0. */
+    void DrawSecondPass() override;
+
+    uint32_t FirstVertex() const { return m_first_vertex; }
+    uint32_t VertexCount() const { return m_vertex_count; }
+    double Extrusion() const { return m_extrusion; }
+
+    private:
+    void DrawPass(bool aBorder);
+
+    std::shared_ptr<CDashedLineShader> m_shader;
+    uint32_t m_first_vertex = 0;
+    uint32_t m_vertex_count = 0;
+    double m_extrusion = 1;
+    };
+
+} // namespace HalvorineCore
