@@ -138,8 +138,9 @@ class GlesLineDraw: public ::testing::Test
 
 TEST_F(GlesLineDraw, WidthInPixelsStaysAtTwoMagnifications)
     {
-    // A horizontal line of 4 pixels across the middle of the view, 100 tile pixels each way.
-    objects.push_back(GlesLine({ Point(-6400, 0), Point(6400, 0) }));
+    // A horizontal line of 4 pixels across the middle of the view, 100 tile pixels each way, a
+    // quarter of a tile pixel off the pixel grid so that its edges cross pixels.
+    objects.push_back(GlesLine({ Point(-6400, 16), Point(6400, 16) }));
     for (float scale: { 1.0f, 0.5f })
         {
         COpenGLESVectorTileDrawData tile;
@@ -312,7 +313,7 @@ Framework* GlesLabelDraw::TheFramework = nullptr;
 
 TEST_F(GlesLabelDraw, LabelsAppearWhereLaidOutAndTheNoticeOnTheScreen)
     {
-    // Two labels of one bitmap share an atlas place; a third of its own.
+    // Two green labels of one bitmap share an atlas place; a blue one has its own; the notice is red.
     PositionedBitmap notices;
     notices.bitmap = std::make_unique<Bitmap>(GlesSolidLabel(50, 20, Color(0xFF0000FF), Point()).bitmap);
     notices.position = Point(0, KSide - 20);
@@ -322,8 +323,8 @@ TEST_F(GlesLabelDraw, LabelsAppearWhereLaidOutAndTheNoticeOnTheScreen)
     const Picture picture = Frame();
     picture.Save("gles_labels");
     const struct { int x; int y; uint32_t rgb; } cases[] = {
-        { 41, 31, 0x00FF00 }, { 68, 38, 0x00FF00 }, { 151, 201, 0x00FF00 }, { 178, 208, 0x00FF00 }, { 101, 101, 0xFF0000 }, { 110, 110, 0xFF0000 },
-        { 1, KSide - 19, 0x0000FF }, { 48, KSide - 2, 0x0000FF },
+        { 41, 31, 0x00FF00 }, { 68, 38, 0x00FF00 }, { 151, 201, 0x00FF00 }, { 178, 208, 0x00FF00 }, { 101, 101, 0x0000FF }, { 110, 110, 0x0000FF },
+        { 1, KSide - 19, 0xFF0000 }, { 48, KSide - 2, 0xFF0000 },
         { 38, 30, 0 }, { 72, 35, 0 }, { 40, 42, 0 }, { 98, 98, 0 }, { 113, 106, 0 }, { 52, KSide - 10, 0 }, { 128, 128, 0 } };
     for (const auto& c: cases)
         {
@@ -365,31 +366,33 @@ TEST_F(GlesLabelDraw, AtlasHeldToTheTextureLimit)
 
 TEST_F(GlesLabelDraw, LocationIconTurnsWithTheHeading)
     {
-    // A 16 × 16 icon, red in its top half and blue in its bottom half, centred on the location.
+    // A 16 × 16 icon pointing to its right: red in its left half, blue in its right half, centred
+    // on the location. At heading 0 it points to map north, up the screen.
     Bitmap icon(K32BitColorBitmap, 16, 16, 0, nullptr);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++)
-            Write32BitPixel(icon.Data() + y * icon.RowBytes() + 4 * x, y < 8 ? Color(0xFF0000FF) : Color(0xFFFF0000));
+            Write32BitPixel(icon.Data() + y * icon.RowBytes() + 4 * x, x < 8 ? Color(0xFF0000FF) : Color(0xFFFF0000));
     helper->OnLocationIconChange(icon, RectFP(-8, -8, 8, 8));
     state.location = state.center;
     state.flags |= TMapState::KLocationKnown | TMapState::KRouteVectorEnabled;
-    std::vector<Picture> pictures;
-    for (double heading: { 0.0, M_PI })
-        {
-        state.heading = heading;
-        pictures.push_back(Frame());
-        }
-    pictures[0].Save("gles_location_icon");
-    // Drawn around the view centre; turned half round, the two colours change places.
     const int c = KSide / 2;
-    const std::array<uint8_t, 4> up0 = pictures[0].At(c, c - 6);
-    const std::array<uint8_t, 4> up1 = pictures[1].At(c, c - 6);
-    EXPECT_TRUE(up0[0] > 200 || up0[2] > 200);
-    EXPECT_NE(up0[0] > 128, up1[0] > 128);
-    EXPECT_EQ(up0, pictures[1].At(c, c + 5));
-    EXPECT_LT(pictures[0].At(c + 20, c + 20)[0] + pictures[0].At(c + 20, c + 20)[2], 5);
+    const struct { double heading; int x; int y; uint8_t red; uint8_t blue; } cases[] = {
+        { 0, c - 3, c - 5, 0, 255 }, { 0, c + 2, c + 4, 255, 0 },                 // north: blue half up
+        { M_PI, c - 3, c - 5, 255, 0 }, { M_PI, c + 2, c + 4, 0, 255 },           // south: blue half down
+        { M_PI / 2, c + 4, c - 3, 0, 255 }, { M_PI / 2, c - 5, c + 2, 255, 0 },   // east: blue half right
+        { 0, c + 20, c + 20, 0, 0 } };
+    for (const auto& k: cases)
+        {
+        state.heading = k.heading;
+        const Picture picture = Frame();
+        if (k.heading == 0)
+            picture.Save("gles_location_icon");
+        const std::array<uint8_t, 4> p = picture.At(k.x, k.y);
+        EXPECT_NEAR(p[0], k.red, 2) << k.heading << " at " << k.x << ", " << k.y;
+        EXPECT_NEAR(p[2], k.blue, 2) << k.heading << " at " << k.x << ", " << k.y;
+        }
     // Hidden while the layer is off.
     state.flags &= ~TMapState::KRouteVectorEnabled;
-    const std::array<uint8_t, 4> hidden = Frame().At(c, c - 6);
+    const std::array<uint8_t, 4> hidden = Frame().At(c - 3, c - 5);
     EXPECT_LT(hidden[0] + hidden[2], 5);
     }

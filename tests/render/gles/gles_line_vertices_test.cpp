@@ -151,6 +151,7 @@ TEST(GlesLineVertices, CoordinatesAreTruncatedAndHeldToSixteenBits)
 TEST(GlesLineVertices, StyleExtrusionAndRoundEnds)
     {
     TVectorObjectGroup group;
+    group.kind = TVectorObjectKind::KLine;
     group.width = 4;
     group.lineEndStyle = 1;
     // Round ends need a line wider than one pixel: W = 4 at 0.5 points a pixel has them, W = 2 not.
