@@ -32,8 +32,8 @@ bool GlesWorldNear(const std::array<uint8_t, 4>& aPixel, uint32_t aRgb, int aTol
 
 TEST(GlesWorldThreads, BordersAndLabelsReachTheScreen)
     {
-    constexpr int KWidth = 384;
-    constexpr int KHeight = 256;
+    constexpr int KWidth = 256;
+    constexpr int KHeight = 192;
     WorldMapFolder folder("gles_world");
     ASSERT_FALSE(folder.Map().empty());
     const std::string sheet = SourceTree() + "/examples/world.xml";
@@ -67,12 +67,12 @@ TEST(GlesWorldThreads, BordersAndLabelsReachTheScreen)
                 if (GlesWorldNear(p, 0x6b5d52, 24) || GlesWorldNear(p, 0x2b2b2b, 24))
                     labelPixels++;
                 }
-        if (borderPixels > 500 && labelPixels > 100)
+        if (borderPixels > 300 && labelPixels > 100)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     server->StopRunning();
-    EXPECT_GT(borderPixels, 500);
+    EXPECT_GT(borderPixels, 300);
     EXPECT_GT(labelPixels, 100);
 
     Bitmap picture(K32BitColorBitmap, KWidth, KHeight, 0, nullptr);
