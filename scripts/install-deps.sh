@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the library and running the examples need (a
-# compiler, CMake, Ninja and the libraries the engine links (OpenGL ES 2 for the GPU renderer, with
-# EGL and Mesa's software renderer for the GPU example and tests, and GLU's tessellator), the JDK whose jni.h the HTTP layer
-# compiles against and whose VM its tests embed, pyshp for tools/make_world_map.py),
-# and Natural Earth's countries and populated places, from which the examples draw their world
-# map. What only the tests, benchmarks and fuzz targets use is installed by
-# scripts/install-test-deps.sh, which scripts/run-tests.sh runs.
+# compiler, CMake, Ninja and the libraries the engine links, among them OpenGL ES 2 for the GPU
+# renderer; EGL with Mesa's software renderer, in which the GPU example draws without a display;
+# GLU, whose tessellator turns areas into triangles; the JDK whose jni.h the HTTP layer compiles
+# against and whose VM its tests embed; pyshp for tools/make_world_map.py), and Natural Earth's
+# countries and populated places, from which the examples draw their world map. What only the
+# tests, benchmarks and fuzz targets use is installed by scripts/install-test-deps.sh, which
+# scripts/run-tests.sh runs.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 

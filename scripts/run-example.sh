@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building the library and the examples needs (scripts/install-deps.sh; the tests'
 # packages come with scripts/run-tests.sh), builds the library and runs the example programs, the
-# last three of which draw a world map of real data to build/release/world_map.png and two tiles of
-# it to build/release/world_tile.png and build/release/world_quadkey_tile.png.
+# last four of which draw a world map of real data to build/release/world_map.png, the same view on
+# the GPU path to build/release/world_map_gpu.png, and two tiles of it to
+# build/release/world_tile.png and build/release/world_quadkey_tile.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -29,6 +30,11 @@ mkdir -p "$world"
 "$root/build/release/examples/draw_map" --style "$root/examples/world.xml" --size 1600x1000 --centre 0,25 --scale 130000000 \
   --copyright --scale-bar --legend-sample polygon,country,country --legend-sample "point,city,populated place" \
   "$world/world.sqlite" "$root/build/release/world_map.png"
+# The same view drawn as vector tiles by the OpenGL ES renderer, headless on Mesa's llvmpipe, and
+# compared with the raster picture: the share of pixels that differ is printed.
+"$root/build/release/examples/draw_map_gpu" --style "$root/examples/world.xml" --style "$root/examples/world_gpu.xml" \
+  --size 1600x1000 --centre 0,25 --scale 130000000 --compare "$root/build/release/world_map.png" \
+  "$world/world.sqlite" "$root/build/release/world_map_gpu.png"
 # Tile 3/4/2 shows northern and central Europe; the quadkey 1202 names tile 4/8/5, France, the
 # Low Countries, Germany, the Alps and northern Italy.
 "$root/build/release/examples/draw_tile" --style "$root/examples/world.xml" "$world/world.sqlite" 3/4/2 \

@@ -1,0 +1,264 @@
+// Draws a map to a PNG on the GPU path: the framework's map drawn as vector tiles by the OpenGL ES
+// renderer (MapRenderer), in a headless OpenGL ES 2 context on Mesa's software renderer, then read
+// back from the context. The same command line as draw_map, less the notices.
+//
+// For example, with the world map that scripts/run-example.sh makes in build/release/world:
+//   draw_map_gpu --style examples/world.xml --size 1600x1000 --centre 0,25 --scale 130000000
+//                build/release/world/world.sqlite world_gpu.png
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/file.h"
+#include "core/result.h"
+#include "framework/framework.h"
+#include "graphics/paint/bitmap.h"
+#include "render/gles/map_renderer.h"
+#include "render/gles/vector_tile_server.h"
+#include "support/egl_context.h"
+
+#include "example_framework.h"
+#include "example_tools.h"
+
+using namespace HalvorineCore;
+
+namespace {
+
+const char KProgram[] = "draw_map_gpu";
+
+class GpuOptions
+    {
+    public:
+    std::string map;
+    std::string output;
+    std::vector<std::string> styleSheets;
+    std::string font;
+    int width = 1024;
+    int height = 768;
+    std::optional<Point2<double>> centre;
+    std::optional<double> scale;
+    /** A picture of the same view to compare with, or empty. */
+    std::string compare;
+    };
+
+/** Two numbers joined by aSeparator, or nothing. */
+std::optional<std::pair<double, double>> NumberPair(const std::string& aText, char aSeparator)
+    {
+    const size_t at = aText.find(aSeparator);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::optional<double> a = HalvorineExamples::Number(aText.substr(0, at));
+    const std::optional<double> b = HalvorineExamples::Number(aText.substr(at + 1));
+    if (!a || !b)
+        return std::nullopt;
+    return std::pair(*a, *b);
+    }
+
+std::optional<GpuOptions> ReadOptions(int argc, char** argv)
+    {
+    GpuOptions options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; i++)
+        {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--style" && hasValue)
+            options.styleSheets.push_back(argv[++i]);
+        else if (arg == "--font" && hasValue)
+            options.font = argv[++i];
+        else if (arg == "--size" && hasValue)
+            {
+            const auto size = NumberPair(argv[++i], 'x');
+            if (!size || size->first < 1 || size->second < 1 || size->first > 8192 || size->second > 8192)
+                {
+                std::fprintf(stderr, "%s: --size wants WIDTHxHEIGHT, 1 to 8192 pixels each\n", KProgram);
+                return std::nullopt;
+                }
+            options.width = int(size->first);
+            options.height = int(size->second);
+            }
+        else if (arg == "--centre" && hasValue)
+            {
+            const auto centre = NumberPair(argv[++i], ',');
+            if (!centre)
+                {
+                std::fprintf(stderr, "%s: --centre wants LONGITUDE,LATITUDE in degrees\n", KProgram);
+                return std::nullopt;
+                }
+            options.centre = Point2<double>(centre->first, centre->second);
+            }
+        else if (arg == "--scale" && hasValue)
+            {
+            options.scale = HalvorineExamples::Number(argv[++i]);
+            if (!options.scale || *options.scale <= 0)
+                {
+                std::fprintf(stderr, "%s: --scale wants a positive scale denominator\n", KProgram);
+                return std::nullopt;
+                }
+            }
+        else if (arg == "--compare" && hasValue)
+            options.compare = argv[++i];
+        else if (!arg.empty() && arg[0] == '-')
+            {
+            std::fprintf(stderr, "%s: unknown option %s (try --help)\n", KProgram, arg.c_str());
+            return std::nullopt;
+            }
+        else
+            files.push_back(arg);
+        }
+    if (files.size() != 2)
+        {
+        std::fprintf(stderr, "%s: give a map and an output PNG (try --help)\n", KProgram);
+        return std::nullopt;
+        }
+    options.map = files[0];
+    options.output = files[1];
+    if (!HalvorineExamples::StyleAndPngGiven(KProgram, options.styleSheets.size(), options.output))
+        return std::nullopt;
+    return options;
+    }
+
+/** Frames until the tile and label workers have nothing left to do and a last frame has taken their work. */
+void DrawUntilComplete(MapRenderer& aRenderer)
+    {
+    CVectorTileServer& server = *aRenderer.Implementation()->Server();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int settled = 0; settled < 3 && std::chrono::steady_clock::now() < limit;)
+        {
+        aRenderer.Draw();
+        const auto soon = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const bool idle = server.TileTasks().WaitUntilIdle(soon) && server.LabelTasks().WaitUntilIdle(soon);
+        const size_t before = server.TileCacheSize();
+        aRenderer.Draw();
+        settled = idle && server.TileCacheSize() == before ? settled + 1 : 0;
+        // The label sets fade in over 200 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    aRenderer.Draw();
+    }
+
+/**
+The share of pixels of the picture that differ from those of the PNG file by more than 24 in a
+channel (anti-aliased edges and text differ by less), or a negative number when the file cannot
+be read or is of another size.
+*/
+double DifferingShare(const Bitmap& aPicture, const std::string& aFileName)
+    {
+    try
+        {
+        SimpleFileInputStream stream(aFileName, 65536);
+        const Bitmap other(stream);
+        if (other.Width() != aPicture.Width() || other.Height() != aPicture.Height())
+            return -1;
+        const BitmapColorFunction ours = aPicture.ColorFunction();
+        const BitmapColorFunction theirs = other.ColorFunction();
+        uint64_t differing = 0;
+        for (int32_t y = 0; y < aPicture.Height(); y++)
+            for (int32_t x = 0; x < aPicture.Width(); x++)
+                {
+                const Color a = ours(aPicture, unsigned(x), unsigned(y));
+                const Color b = theirs(other, unsigned(x), unsigned(y));
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(int((a.Value() >> shift) & 0xFF) - int((b.Value() >> shift) & 0xFF)) > 24)
+                        {
+                        differing++;
+                        break;
+                        }
+                }
+        return double(differing) / (double(aPicture.Width()) * double(aPicture.Height()));
+        }
+    catch (...)
+        {
+        return -1;
+        }
+    }
+
+} // namespace
+
+int main(int argc, char** argv)
+    {
+    if (HalvorineExamples::AnswerHelp(argc, argv, "draw_map_gpu [options] MAP OUTPUT.png",
+                                      "Draws the map through the OpenGL ES vector-tile renderer, headless on Mesa's llvmpipe, into a PNG.",
+                                      { { "--style FILE", "a style sheet; repeat to append more" },
+                                        { "--font FILE", "the font (default: the built-in one)" },
+                                        { "--size WxH", "the picture's size in pixels (default 1024x768)" },
+                                        { "--centre LON,LAT", "the view's centre in degrees" },
+                                        { "--scale N", "the scale denominator at the centre" },
+                                        { "--compare FILE.png", "says what share of pixels differ from this picture of the same size" } }))
+        return 0;
+    const std::optional<GpuOptions> options = ReadOptions(argc, argv);
+    if (!options)
+        return 2;
+    std::unique_ptr<Framework> framework =
+        HalvorineExamples::NewFramework(KProgram, options->map, options->font, options->styleSheets, options->width, options->height);
+    if (!framework)
+        return 1;
+    framework->SetAnimateTransitions(false);
+    if (options->centre)
+        framework->SetViewCenter(options->centre->x, options->centre->y, CoordType::KDegrees);
+    if (options->scale)
+        framework->SetScaleDenominator(*options->scale);
+
+    std::unique_ptr<HalvorineTest::EglContext> context;
+    try
+        {
+        context = std::make_unique<HalvorineTest::EglContext>(options->width, options->height);
+        }
+    catch (const std::exception& e)
+        {
+        std::fprintf(stderr, "%s: no OpenGL ES context: %s (install libegl-mesa0)\n", KProgram, e.what());
+        return 1;
+        }
+    Result result = KErrorNone;
+    std::unique_ptr<MapRenderer> renderer = MapRenderer::New(result, *framework, nullptr);
+    if (!renderer)
+        return HalvorineExamples::Fail(KProgram, "cannot start the GPU renderer", result);
+    const auto start = std::chrono::steady_clock::now();
+    DrawUntilComplete(*renderer);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // GL's rows run from the bottom; ReadPixels turns them. A 32-bit bitmap holds alpha, blue,
+    // green and red, premultiplied: the frame is opaque, so premultiplied is as it is.
+    const std::vector<uint8_t> pixels = context->ReadPixels();
+    Bitmap picture(K32BitColorBitmap, options->width, options->height, 0, nullptr);
+    for (int y = 0; y < options->height; y++)
+        for (int x = 0; x < options->width; x++)
+            {
+            const uint8_t* from = pixels.data() + (size_t(y) * size_t(options->width) + size_t(x)) * 4;
+            uint8_t* to = picture.Data() + size_t(y) * size_t(picture.RowBytes()) + size_t(x) * 4;
+            to[0] = from[3];
+            to[1] = from[2];
+            to[2] = from[1];
+            to[3] = from[0];
+            }
+    renderer.reset();
+    try
+        {
+        ReplaceFile(options->output, [&](OutputStream& aStream)
+            {
+            if (const Result written = picture.WritePng(aStream, false))
+                throw Result(written);
+            });
+        }
+    catch (...)
+        {
+        return HalvorineExamples::Fail(KProgram, "cannot write " + options->output, CurrentExceptionResult());
+        }
+    std::printf("%s: %s drawn on %s into %s, %d x %d pixels, in %.2f s\n", KProgram, options->map.c_str(), context->Renderer().c_str(),
+                options->output.c_str(), options->width, options->height, seconds);
+    if (!options->compare.empty())
+        {
+        const double share = DifferingShare(picture, options->compare);
+        if (share < 0)
+            return HalvorineExamples::Fail(KProgram, "cannot compare with " + options->compare + " (a PNG of the same size)", KErrorGeneral);
+        std::printf("%s: %.2f%% of the pixels differ from %s\n", KProgram, share * 100, options->compare.c_str());
+        }
+    return 0;
+    }
