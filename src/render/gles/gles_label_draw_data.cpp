@@ -27,6 +27,14 @@ uint32_t NewLabelTexture(const Bitmap& aRgba)
     return name;
     }
 
+/** Points the attribute at the buffer and enables it; the buffer stays bound. */
+void BindLabelAttribute(GLuint aBuffer, GLuint aLocation, GLint aSize, GLenum aType, GLsizei aStride)
+    {
+    glBindBuffer(GL_ARRAY_BUFFER, aBuffer);
+    glVertexAttribPointer(aLocation, aSize, aType, GL_FALSE, aStride, nullptr);
+    glEnableVertexAttribArray(aLocation);
+    }
+
 } // namespace detail
 
 // COpenGLESLabelDrawData
@@ -101,12 +109,8 @@ void COpenGLESLabelDrawData::DrawTriangles(const Transform3D& aTransform, uint32
     glUniform2f(shader.fadeParamsUniform, fade[0], fade[1]);
     const GLuint position = GLuint(shader.vertexPositionAttribute);
     const GLuint coord = GLuint(shader.textureCoordAttribute);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    glEnableVertexAttribArray(position);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[1]);
-    glVertexAttribPointer(coord, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    glEnableVertexAttribArray(coord);
+    detail::BindLabelAttribute(m_buffers[0], position, 2, GL_FLOAT, 8);
+    detail::BindLabelAttribute(m_buffers[1], coord, 2, GL_FLOAT, 8);
     glDrawArrays(GL_TRIANGLES, GLint(aFirst), GLsizei(aCount));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableVertexAttribArray(position);
@@ -180,12 +184,8 @@ void CLocationIconDrawGroup::Draw()
     glUniform1i(shader.textureSampler, 0);
     const GLuint position = GLuint(shader.vertexPositionAttribute);
     const GLuint corner = GLuint(shader.textureCoordAttribute);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    glEnableVertexAttribArray(position);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[1]);
-    glVertexAttribPointer(corner, 1, GL_BYTE, GL_FALSE, 1, nullptr);
-    glEnableVertexAttribArray(corner);
+    detail::BindLabelAttribute(m_buffers[0], position, 2, GL_FLOAT, 8);
+    detail::BindLabelAttribute(m_buffers[1], corner, 1, GL_BYTE, 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_texture);
     glDrawArrays(GL_TRIANGLES, 0, 6);

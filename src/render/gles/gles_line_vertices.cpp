@@ -134,6 +134,13 @@ Point2<float> LineStripPoint(const Point& aPoint)
     return Point2<float>(float(aPoint.x), float(aPoint.y));
     }
 
+void AppendTrianglePositions(std::vector<int16_t>& aPositions, const Point2<float>& aA, const Point2<float>& aB, const Point2<float>& aC)
+    {
+    const int16_t positions[6] = { TileLocalShort(aA.x), TileLocalShort(aA.y), TileLocalShort(aB.x), TileLocalShort(aB.y),
+                                   TileLocalShort(aC.x), TileLocalShort(aC.y) };
+    aPositions.insert(aPositions.end(), positions, positions + 6);
+    }
+
 } // namespace detail
 
 void TLineStrips::AddContour(const ContourView& aContour)
@@ -173,9 +180,7 @@ void TLineStrips::AddRect(const Point2<float>& aOffset, double aAx, double aAy, 
 void TLineStrips::AddTriangle(const Point2<float>& aA, int8_t aCodeA, const Point2<float>& aB, int8_t aCodeB, const Point2<float>& aC,
                               int8_t aCodeC)
     {
-    const int16_t positions[6] = { TileLocalShort(aA.x), TileLocalShort(aA.y), TileLocalShort(aB.x), TileLocalShort(aB.y),
-                                   TileLocalShort(aC.x), TileLocalShort(aC.y) };
-    m_positions.insert(m_positions.end(), positions, positions + 6);
+    detail::AppendTrianglePositions(m_positions, aA, aB, aC);
     m_codes.push_back(aCodeA);
     m_codes.push_back(aCodeB);
     m_codes.push_back(aCodeC);
@@ -230,9 +235,7 @@ void TDashedLineStrips::AddRect(const Point2<float>& aOffset, double aAx, double
 void TDashedLineStrips::AddTriangle(const Point2<float>& aA, float aDa, const Point2<float>& aB, float aDb, const Point2<float>& aC,
                                     float aDc)
     {
-    const int16_t positions[6] = { TileLocalShort(aA.x), TileLocalShort(aA.y), TileLocalShort(aB.x), TileLocalShort(aB.y),
-                                   TileLocalShort(aC.x), TileLocalShort(aC.y) };
-    m_positions.insert(m_positions.end(), positions, positions + 6);
+    detail::AppendTrianglePositions(m_positions, aA, aB, aC);
     m_distances.push_back(aDa);
     m_distances.push_back(aDb);
     m_distances.push_back(aDc);

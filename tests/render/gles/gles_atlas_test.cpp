@@ -9,7 +9,7 @@
 #include "geometry/projection.h"
 #include "graphics/context/graphics_context.h"
 #include "render/gles/gles_atlas.h"
-#include "support/world_map.h"
+#include "gles_world_fixture.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -34,38 +34,9 @@ Color AtlasPixel(const Bitmap& aBitmap, int aX, int aY)
     }
 
 /** The world map in a view of 500 × 400 pixels. */
-class GlesAtlasWorld: public ::testing::Test
+class GlesAtlasWorld: public TWorldFrameworkTest<500, 400>
     {
-    protected:
-    static void SetUpTestSuite()
-        {
-        TheFolder = new WorldMapFolder("gles_atlas");
-        ASSERT_FALSE(TheFolder->Map().empty());
-        const std::string sheet = SourceTree() + "/examples/world.xml";
-        Result result = KErrorNone;
-        TheFramework = Framework::New(result, String(TheFolder->Map().c_str()), String(sheet.c_str()), String(), 500, 400, nullptr).release();
-        ASSERT_NE(TheFramework, nullptr) << result;
-        }
-    static void TearDownTestSuite()
-        {
-        delete TheFramework;
-        TheFramework = nullptr;
-        delete TheFolder;
-        TheFolder = nullptr;
-        }
-    void SetUp() override
-        {
-        ASSERT_NE(TheFramework, nullptr);
-        ASSERT_EQ(TheFramework->SetViewCenter(12, 50, CoordType::KDegrees), KErrorNone);
-        ASSERT_EQ(TheFramework->SetScaleDenominator(1000000), KErrorNone);
-        }
-
-    static WorldMapFolder* TheFolder;
-    static Framework* TheFramework;
     };
-
-WorldMapFolder* GlesAtlasWorld::TheFolder = nullptr;
-Framework* GlesAtlasWorld::TheFramework = nullptr;
 
 } // namespace
 

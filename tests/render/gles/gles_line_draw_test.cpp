@@ -22,7 +22,7 @@
 #include "render/gles/gles_line_vertices.h"
 #include "render/gles/gles_shaders.h"
 #include "support/egl_context.h"
-#include "support/world_map.h"
+#include "gles_world_fixture.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -243,30 +243,12 @@ CPositionedLabel GlesSolidLabel(int aWidth, int aHeight, Color aColor, Point aPo
     }
 
 /** The world map in a view of 256 × 256 pixels, the GPU helper, and a frame's map state. */
-class GlesLabelDraw: public ::testing::Test
+class GlesLabelDraw: public TWorldFrameworkTest<KSide, KSide>
     {
     protected:
-    static void SetUpTestSuite()
-        {
-        TheFolder = new WorldMapFolder("gles_label_draw");
-        ASSERT_FALSE(TheFolder->Map().empty());
-        const std::string sheet = SourceTree() + "/examples/world.xml";
-        Result result = KErrorNone;
-        TheFramework = Framework::New(result, String(TheFolder->Map().c_str()), String(sheet.c_str()), String(), KSide, KSide, nullptr).release();
-        ASSERT_NE(TheFramework, nullptr) << result;
-        }
-    static void TearDownTestSuite()
-        {
-        delete TheFramework;
-        TheFramework = nullptr;
-        delete TheFolder;
-        TheFolder = nullptr;
-        }
     void SetUp() override
         {
-        ASSERT_NE(TheFramework, nullptr);
-        ASSERT_EQ(TheFramework->SetViewCenter(12, 50, CoordType::KDegrees), KErrorNone);
-        ASSERT_EQ(TheFramework->SetScaleDenominator(1000000), KErrorNone);
+        TWorldFrameworkTest::SetUp();
         context = std::make_unique<EglContext>(KSide, KSide);
         helper = std::make_unique<COpenGLESVectorTileHelper>();
         state.Set(*TheFramework);
@@ -298,16 +280,12 @@ class GlesLabelDraw: public ::testing::Test
         return Picture(*context);
         }
 
-    static WorldMapFolder* TheFolder;
-    static Framework* TheFramework;
     std::unique_ptr<EglContext> context;
     std::unique_ptr<COpenGLESVectorTileHelper> helper;
     TMapState state;
     std::vector<std::unique_ptr<COpenGLESLabelDrawData>> labels;
     };
 
-WorldMapFolder* GlesLabelDraw::TheFolder = nullptr;
-Framework* GlesLabelDraw::TheFramework = nullptr;
 
 } // namespace
 
