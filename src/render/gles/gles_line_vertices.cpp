@@ -259,6 +259,7 @@ void AddLineGroupObjects(const TVectorObjectGroup& aGroup, TLineStrips& aStrips)
     if (!aGroup.objects)
         return;
     std::vector<std::vector<Point>> polylines;
+    polylines.reserve(aGroup.end > aGroup.first ? aGroup.end - aGroup.first : 0);
     for (uint32_t i = aGroup.first; i < aGroup.end && i < aGroup.objects->size(); i++)
         {
         const MapObject& object = *(*aGroup.objects)[i];
@@ -278,7 +279,7 @@ void AddLineGroupObjects(const TVectorObjectGroup& aGroup, TLineStrips& aStrips)
                 polyline.push_back(contour.Point(p).ToPoint());
             }
         }
-    VectorJoiner joiner;
+    VectorJoiner joiner(polylines.size());
     for (std::vector<Point>& polyline: polylines)
         joiner.Join(polyline);
     for (const std::vector<Point>& polyline: polylines)

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/point.h"
@@ -47,11 +48,14 @@ bool LineRoundEnds(const TVectorObjectStyle& aStyle, double aPixelSize);
 /** The sum of the dash pattern's values; 0 without a pattern. */
 double DashTotal(const DashArray* aDashArray);
 
-/** Orders points by x, then by y. */
-class TPointLess
+/** A hash of a point's two coordinates. */
+class TPointHash
     {
     public:
-    bool operator()(const Point& aA, const Point& aB) const { return aA.x < aB.x || (aA.x == aB.x && aA.y < aB.y); }
+    size_t operator()(const Point& aPoint) const
+        {
+        return std::hash<uint64_t>()(uint64_t(uint32_t(aPoint.x)) << 32 | uint32_t(aPoint.y)) * 0x9E3779B97F4A7C15ull;
+        }
     };
 
 /**
@@ -69,10 +73,13 @@ list; the polylines must stay where they are while the joiner lives.
 class VectorJoiner
     {
     public:
+    /** Room for the ends of aPolylines polylines. */
+    explicit VectorJoiner(size_t aPolylines = 0) { m_ends.reserve(2 * aPolylines); }
     void Join(std::vector<Point>& aPolyline);
 
     private:
-    std::map<Point, std::vector<Point>*, TPointLess> m_ends;
+    /** Only looked up, never walked, so the order of the points does not matter. */
+    std::unordered_map<Point, std::vector<Point>*, TPointHash> m_ends;
     };
 
 /** Appends solid line strips to a tile's arrays 1 (x, y) and 2 (corner code). */
