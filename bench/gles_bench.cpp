@@ -121,7 +121,8 @@ void GpuTileBuild(benchmark::State& aState)
         for (int32_t x = 0; x < 4; x++)
             for (int32_t y = 0; y < 4; y++)
                 {
-                const VectorTileSpec request { x, y, 2, 0, server->StyleGeneration() };
+                // An SQLite map is writable: its objects are in the tiles of the writable kind.
+                const VectorTileSpec request { x, y, 2, VectorTileSpec::KWritableKind, server->StyleGeneration() };
                 CVectorTileMapStore store(framework.MapDataSet(), request, server->GetStyleSheet(request, framework.MainDb()),
                                           CVectorTileMapStore::Mode::KTileLocal);
                 std::unique_ptr<CTileDrawData> data = helper.CreateDrawData(store);
