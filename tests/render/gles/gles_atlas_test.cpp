@@ -16,18 +16,6 @@ using namespace HalvorineTest;
 
 namespace {
 
-/** A label of one colour, 32-bit premultiplied. */
-CPositionedLabel SolidLabel(int aWidth, int aHeight, Color aColor, Point aPosition = Point(0, 0))
-    {
-    CPositionedLabel label;
-    label.bitmap = Bitmap(K32BitColorBitmap, aWidth, aHeight, 0, nullptr);
-    for (int y = 0; y < aHeight; y++)
-        for (int x = 0; x < aWidth; x++)
-            Write32BitPixel(label.bitmap.Data() + y * label.bitmap.RowBytes() + 4 * x, aColor);
-    label.position = aPosition;
-    return label;
-    }
-
 Color AtlasPixel(const Bitmap& aBitmap, int aX, int aY)
     {
     return Read32BitPixel(aBitmap.Data() + aY * aBitmap.RowBytes() + 4 * aX);

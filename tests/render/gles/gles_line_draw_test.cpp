@@ -231,17 +231,6 @@ TEST_F(GlesLineDraw, DashPeriodInPixels)
 
 namespace {
 
-CPositionedLabel GlesSolidLabel(int aWidth, int aHeight, Color aColor, Point aPosition)
-    {
-    CPositionedLabel label;
-    label.bitmap = Bitmap(K32BitColorBitmap, aWidth, aHeight, 0, nullptr);
-    for (int y = 0; y < aHeight; y++)
-        for (int x = 0; x < aWidth; x++)
-            Write32BitPixel(label.bitmap.Data() + y * label.bitmap.RowBytes() + 4 * x, aColor);
-    label.position = aPosition;
-    return label;
-    }
-
 /** The world map in a view of 256 × 256 pixels, the GPU helper, and a frame's map state. */
 class GlesLabelDraw: public TWorldFrameworkTest<KSide, KSide>
     {
@@ -293,10 +282,10 @@ TEST_F(GlesLabelDraw, LabelsAppearWhereLaidOutAndTheNoticeOnTheScreen)
     {
     // Two green labels of one bitmap share an atlas place; a blue one has its own; the notice is red.
     PositionedBitmap notices;
-    notices.bitmap = std::make_unique<Bitmap>(GlesSolidLabel(50, 20, Color(0xFF0000FF), Point()).bitmap);
+    notices.bitmap = std::make_unique<Bitmap>(SolidLabel(50, 20, Color(0xFF0000FF), Point()).bitmap);
     notices.position = Point(0, KSide - 20);
-    AddSet({ GlesSolidLabel(30, 10, Color(0xFF00FF00), Point(40, 30)), GlesSolidLabel(30, 10, Color(0xFF00FF00), Point(150, 200)),
-             GlesSolidLabel(12, 12, Color(0xFFFF0000), Point(100, 100)) },
+    AddSet({ SolidLabel(30, 10, Color(0xFF00FF00), Point(40, 30)), SolidLabel(30, 10, Color(0xFF00FF00), Point(150, 200)),
+             SolidLabel(12, 12, Color(0xFFFF0000), Point(100, 100)) },
            std::move(notices));
     const Picture picture = Frame();
     picture.Save("gles_labels");
@@ -318,8 +307,8 @@ TEST_F(GlesLabelDraw, CrossFadeScalesTheLabelSets)
     {
     // The incoming set at t = 0.25: (0.25, 0). The outgoing one, half transparent, at (0.75, 0.25):
     // its premultiplied texel is scaled by 0.75 / (1 - alpha · 0.25).
-    CLabelDrawData* incoming = AddSet({ GlesSolidLabel(20, 20, Color(0xFF00FF00), Point(20, 20)) });
-    CLabelDrawData* outgoing = AddSet({ GlesSolidLabel(20, 20, Color(0x80008000), Point(120, 120)) });
+    CLabelDrawData* incoming = AddSet({ SolidLabel(20, 20, Color(0xFF00FF00), Point(20, 20)) });
+    CLabelDrawData* outgoing = AddSet({ SolidLabel(20, 20, Color(0x80008000), Point(120, 120)) });
     incoming->fade = { 0.25f, 0 };
     outgoing->fade = { 0.75f, 0.25f };
     const Picture picture = Frame();
@@ -334,7 +323,7 @@ TEST_F(GlesLabelDraw, CrossFadeScalesTheLabelSets)
 TEST_F(GlesLabelDraw, AtlasHeldToTheTextureLimit)
     {
     // An atlas held to 256 pixels: Init succeeds and the label that fits is drawn; the wider one is left out.
-    CLabelDrawData* set = AddSet({ GlesSolidLabel(300, 8, Color(0xFFFF0000), Point(0, 0)), GlesSolidLabel(10, 10, Color(0xFF00FF00), Point(60, 60)) },
+    CLabelDrawData* set = AddSet({ SolidLabel(300, 8, Color(0xFFFF0000), Point(0, 0)), SolidLabel(10, 10, Color(0xFF00FF00), Point(60, 60)) },
                                  PositionedBitmap(), 256);
     EXPECT_EQ(static_cast<COpenGLESLabelDrawData*>(set)->LabelVertexCount(), 6u);
     const Picture picture = Frame();

@@ -1,4 +1,4 @@
-// Test support for the GPU label tests: the world map (as an SQLite map, under the examples'
+// Test support for the GPU label tests: labels of one colour, and the world map (as an SQLite map, under the examples'
 // sheet) in a framework of one view size per suite, centred on 12° E 50° N at 1:1,000,000.
 #pragma once
 
@@ -8,9 +8,23 @@
 
 #include "framework/framework.h"
 #include "geometry/projection.h"
+#include "render/gles/vector_tile_server.h"
 #include "support/world_map.h"
 
 namespace HalvorineTest {
+
+/** A label bitmap of one colour, 32-bit premultiplied, with its top-left pixel at aPosition of the view. */
+inline HalvorineCore::CPositionedLabel SolidLabel(int aWidth, int aHeight, HalvorineCore::Color aColor,
+                                                  HalvorineCore::Point aPosition = HalvorineCore::Point(0, 0))
+    {
+    HalvorineCore::CPositionedLabel label;
+    label.bitmap = HalvorineCore::Bitmap(HalvorineCore::K32BitColorBitmap, aWidth, aHeight, 0, nullptr);
+    for (int y = 0; y < aHeight; y++)
+        for (int x = 0; x < aWidth; x++)
+            HalvorineCore::Write32BitPixel(label.bitmap.Data() + y * label.bitmap.RowBytes() + 4 * x, aColor);
+    label.position = aPosition;
+    return label;
+    }
 
 template<int KWidth, int KHeight> class TWorldFrameworkTest: public ::testing::Test
     {
