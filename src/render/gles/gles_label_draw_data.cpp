@@ -52,9 +52,13 @@ COpenGLESLabelDrawData::COpenGLESLabelDrawData(Framework& aFramework, const std:
 
 COpenGLESLabelDrawData::~COpenGLESLabelDrawData()
     {
-    glDeleteTextures(1, &m_atlas_texture);
-    glDeleteTextures(1, &m_notice_texture);
-    glDeleteBuffers(GLsizei(m_buffers.size()), m_buffers.data());
+    // A set that was never made ready holds no GL name and may go on any thread without GL calls.
+    if (m_atlas_texture)
+        glDeleteTextures(1, &m_atlas_texture);
+    if (m_notice_texture)
+        glDeleteTextures(1, &m_notice_texture);
+    if (m_buffers[0] || m_buffers[1])
+        glDeleteBuffers(GLsizei(m_buffers.size()), m_buffers.data());
     }
 
 bool COpenGLESLabelDrawData::Init()

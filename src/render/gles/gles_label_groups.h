@@ -28,7 +28,7 @@ class COpenGLESLabelDrawData: public CGlesLabelDrawData
     */
     COpenGLESLabelDrawData(Framework& aFramework, const std::vector<CPositionedLabel>& aLabels, PositionedBitmap aNotices,
                            const HalvorineCore::ViewState& aViewState, std::shared_ptr<CLabelTextureShader> aShader, int32_t aMaxTextureSize);
-    /** Deletes the textures and buffers (names never made are 0); the GL context must be current. */
+    /** Deletes the textures and buffers that Init made, with the GL context current; without them it makes no GL call. */
     ~COpenGLESLabelDrawData() override;
 
     /** Uploads the buffers and textures; false on a GL error (the names made stay for the destructor). */
