@@ -45,6 +45,7 @@ COpenGLESVectorTileHelper::COpenGLESVectorTileHelper():
     repeatingTextureShader(std::make_shared<CRepeatingTextureShader>())
     {
     labels = true;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_max_texture_size);
     glUseProgram(0);
     }
 
@@ -63,7 +64,7 @@ std::unique_ptr<CLabelDrawData> COpenGLESVectorTileHelper::CreateLabelDrawData(F
                                                                               PositionedBitmap aNotices,
                                                                               const HalvorineCore::ViewState& aViewState)
     {
-    return NewOpenGLESLabelDrawData(aFramework, aLabels, std::move(aNotices), aViewState, labelTextureShader);
+    return NewOpenGLESLabelDrawData(aFramework, aLabels, std::move(aNotices), aViewState, labelTextureShader, m_max_texture_size);
     }
 
 void COpenGLESVectorTileHelper::OnLocationIconChange(const Bitmap& aIcon, const RectFP& aRect)

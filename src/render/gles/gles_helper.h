@@ -57,6 +57,8 @@ class COpenGLESVectorTileHelper: public CVectorTileHelper
     private:
     Transform3D m_view_transform;
     std::unique_ptr<CGlesLocationIcon> m_location_icon;
+    /** GL_MAX_TEXTURE_SIZE, which label atlases are held to; read at construction, read-only afterwards. */
+    int32_t m_max_texture_size = 0;
     };
 
 /** A server for the framework (thread count chosen by the server, 128 tiles cached), registered as its observer; no GL call, no thread. */

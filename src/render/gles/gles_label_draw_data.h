@@ -31,11 +31,11 @@ class CGlesLabelDrawData: public CLabelDrawData
 /**
 The label set of the labels laid out on aFramework (the label thread's own copy) for aViewState:
 an atlas of the label bitmaps and a quadrilateral a label. Label thread; no GL call. Null when no
-set is made.
+set is made. The atlas is held to aMaxTextureSize pixels a side (the GL limit) when that is above 0.
 */
 std::unique_ptr<CGlesLabelDrawData> NewOpenGLESLabelDrawData(Framework& aFramework, const std::vector<CPositionedLabel>& aLabels,
                                                              PositionedBitmap aNotices, const HalvorineCore::ViewState& aViewState,
-                                                             std::shared_ptr<CLabelTextureShader> aShader);
+                                                             std::shared_ptr<CLabelTextureShader> aShader, int32_t aMaxTextureSize);
 
 /** The location icon: a texture turned to the heading, drawn last but for the notices. GL thread. */
 class CGlesLocationIcon
