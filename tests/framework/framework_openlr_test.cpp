@@ -1,0 +1,394 @@
+// OpenLR locations of real routes over OpenStreetMap's roads of Gothenburg, written as OpenLR XML:
+// read back, made binary by the npm package openlr-js and decoded both by it and by the engine's
+// own decoder, whose raw fields must agree, then matched to the map again by the traffic facade.
+#include "navigation/openlr_xml.h"
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/stream.h"
+#include "core/utilities.h"
+#include "framework/framework_route_support.h"
+#include "framework/traffic_test_support.h"
+#include "geometry/spherical.h"
+#include "navigation/openlr.h"
+#include "routing/route.h"
+#include "support/coord_sets.h"
+#include "support/openlr_xml_points.h"
+#include "support/result_of.h"
+#include "support/run_tool.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineTest;
+using namespace HalvorineTest::GothenburgTraffic;
+
+namespace {
+
+constexpr uint32_t KMotorVehicles = 0x20000000;
+
+const char* const KFormsOfWay[] =
+    { "UNDEFINED", "MOTORWAY", "MULTIPLE_CARRIAGEWAY", "SINGLE_CARRIAGEWAY", "ROUNDABOUT", "TRAFFICSQUARE", "SLIPROAD", "OTHER" };
+
+int FormOfWayNumber(const std::string& aName)
+    {
+    for (int i = 0; i < 8; i++)
+        if (aName == KFormsOfWay[i])
+            return i;
+    return -1;
+    }
+
+/** What a write gave: its result and the text it left on the stream. */
+struct Written
+    {
+    Result result = KErrorNone;
+    std::string text;
+    };
+
+template<class F> Written WriteWith(Framework& aFramework, F&& aWrite)
+    {
+    MemoryOutputStream stream;
+    OpenLR::CXmlEncoder encoder(aFramework, stream, true);
+    Written written;
+    written.result = ResultOf([&] { aWrite(encoder); });
+    written.text.assign(stream.Data().begin(), stream.Data().end());
+    return written;
+    }
+
+std::string XmlLintOf(const std::string& aDocument)
+    {
+    const TemporaryFile file(aDocument);
+    int status = -1;
+    const std::string output = RunCommand("xmllint --noout '" + file.Path() + "' 2>&1", &status);
+    return status == 0 ? std::string() : output.empty() ? "xmllint failed to run" : output;
+    }
+
+std::vector<unsigned char> Base64Bytes(const std::string& aText)
+    {
+    static const std::string KAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<unsigned char> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c: aText)
+        {
+        const size_t value = KAlphabet.find(c);
+        if (value == std::string::npos)
+            continue;
+        bits = (bits << 6) | uint32_t(value);
+        count += 6;
+        if (count >= 8)
+            {
+            count -= 8;
+            bytes.push_back((bits >> count) & 0xFF);
+            }
+        }
+    return bytes;
+    }
+
+/**
+Each line location (its points and offsets as written) made binary by openlr-js, then decoded by
+it: one output line per location with the binary in base 64, a tab and the raw fields it decodes,
+seven for each point but the last, five for the last, then the two offset bytes (-1 for none).
+*/
+std::string OpenLRJsRoundTrip(const std::vector<std::vector<XmlLocationPoint>>& aLocations, const std::vector<std::pair<long, long>>& aOffsets,
+                              int& aStatus)
+    {
+    std::ostringstream input;
+    input.imbue(std::locale::classic());
+    input.precision(17);
+    for (size_t l = 0; l < aLocations.size(); l++)
+        {
+        input << aOffsets[l].first << ' ' << aOffsets[l].second;
+        for (const XmlLocationPoint& p: aLocations[l])
+            input << " | " << p.longitude << ' ' << p.latitude << ' ' << p.roadClass << ' ' << FormOfWayNumber(p.formOfWay) << ' ' << p.bearing
+                  << ' ' << (p.last ? 0 : p.distance) << ' ' << (p.last ? -1 : p.lowestRoadClass);
+        input << '\n';
+        }
+    const std::string module = HALVORINE_TEST_DATA "/npm/node_modules/openlr-js";
+    const std::string script = "const openlr = require('" + module + "');\n" + R"(
+const lines = require('fs').readFileSync(0, 'utf8').split('\n').filter((line) => line.length);
+const encoder = new openlr.BinaryEncoder();
+const decoder = new openlr.BinaryDecoder();
+for (const line of lines) {
+    const parts = line.split(' | ');
+    const [positive, negative] = parts[0].split(' ').map(Number);
+    const points = parts.slice(1).map((part, i) => {
+        const [lon, lat, frc, fow, bear, dnp, lfrcnp] = part.split(' ').map(Number);
+        const last = i === parts.length - 2;
+        return openlr.LocationReferencePoint.fromValues(i + 1, frc, fow, lon, lat, bear, dnp, last ? null : lfrcnp, last);
+    });
+    const reference = openlr.RawLineLocationReference.fromLineValues('route', points, openlr.Offsets.fromValues(positive, negative));
+    const data = encoder.encodeDataFromRLR(reference).getLocationReferenceData();
+    if (!data) throw new Error('not encoded: ' + line);
+    const raw = decoder.resolveBinaryData('route', data);
+    const fields = [raw.firstLRP.lon, raw.firstLRP.lat, raw.firstLRP.attrib1.frc, raw.firstLRP.attrib1.fow,
+                    raw.firstLRP.attrib2.lfrcnp, raw.firstLRP.attrib2.bear, raw.firstLRP.attrib3.dnp];
+    for (const lrp of raw.intermediates)
+        fields.push(lrp.lon, lrp.lat, lrp.attrib1.frc, lrp.attrib1.fow, lrp.attrib2.lfrcnp, lrp.attrib2.bear, lrp.attrib3.dnp);
+    fields.push(raw.lastLRP.lon, raw.lastLRP.lat, raw.lastLRP.attrib1.frc, raw.lastLRP.attrib1.fow, raw.lastLRP.attrib4.bear,
+                raw.posOffset ? raw.posOffset.offset : -1, raw.negOffset ? raw.negOffset.offset : -1);
+    console.log(data.toString('base64') + '\t' + fields.join(' '));
+}
+)";
+    return RunNodeScript(script, input.str(), &aStatus);
+    }
+
+/** The raw fields of the engine's decoding of aData, in the order openlr-js gives them; the offsets as their bytes, -1 for none. */
+std::vector<long> RawFields(const std::vector<unsigned char>& aData)
+    {
+    double positive = 0;
+    double negative = 0;
+    const std::vector<LRPoint> points = OpenLR::DecodeLineLocation(aData, positive, negative);
+    std::vector<long> fields;
+    for (size_t i = 0; i < points.size(); i++)
+        {
+        const LRPoint& p = points[i];
+        if (i == 0)
+            {
+            fields.push_back(std::lround(p.position.x * (1 << 24) / 360));
+            fields.push_back(std::lround(p.position.y * (1 << 24) / 360));
+            }
+        else
+            {
+            fields.push_back(std::lround((p.position.x - points[i - 1].position.x) * 100000));
+            fields.push_back(std::lround((p.position.y - points[i - 1].position.y) * 100000));
+            }
+        fields.push_back(p.functionalRoadClass);
+        fields.push_back(p.formOfWay);
+        if (i + 1 < points.size())
+            {
+            fields.push_back(p.lowestFunctionalRoadClassToNextPoint);
+            fields.push_back(std::lround(p.bearing / 11.25));
+            fields.push_back(std::lround(p.distanceToNextPoint / 58.59375));
+            }
+        else
+            fields.push_back(std::lround(p.bearing / 11.25));
+        }
+    // The offsets follow the last point, positive first, each there when its flag is set.
+    const size_t end = 10 + 7 * (points.size() - 2) + 6;
+    const unsigned char flags = aData[end - 1];
+    size_t at = end;
+    const long positiveByte = (flags & 0x40) && at < aData.size() ? aData[at++] : -1;
+    const long negativeByte = (flags & 0x20) && at < aData.size() ? aData[at] : -1;
+    EXPECT_DOUBLE_EQ(positive, positiveByte < 0 ? 0 : positiveByte * points.front().distanceToNextPoint / 255);
+    EXPECT_DOUBLE_EQ(negative, negativeByte < 0 ? 0 : negativeByte * points[points.size() - 2].distanceToNextPoint / 255);
+    fields.push_back(positiveByte);
+    fields.push_back(negativeByte);
+    return fields;
+    }
+
+} // namespace
+
+class FrameworkOpenLR: public ::testing::Test
+    {
+    protected:
+    void SetUp() override
+        {
+        framework = NewGothenburgFramework();
+        ASSERT_NE(framework, nullptr);
+        }
+
+    /** The car's shortest route through the points, as the encoder makes it. */
+    std::unique_ptr<Route> ShortestRoute(const std::vector<Point2<double>>& aPoints)
+        {
+        RouteProfile profile(RouteProfileType::KCar);
+        profile.shortest = true;
+        Result result = KErrorNone;
+        std::unique_ptr<Route> route = framework->CreateRoute(result, profile, RouteCoordSet(aPoints, CoordType::KDegrees, LocationMatchParam()));
+        EXPECT_EQ(result, KErrorNone);
+        return route;
+        }
+
+    std::unique_ptr<RouteFramework> framework;
+    };
+
+// Lines along real routes: their points cover the route with its extensions, in metres on the
+// ground; openlr-js and the engine's decoder read the same fields from openlr-js's binary of
+// them; and the decoded points match the map again, so that a speed limit on them holds on the
+// route.
+TEST_F(FrameworkOpenLR, LinesRoundTrip)
+    {
+    const std::vector<std::vector<Point2<double>>> cases =
+        {
+        { KMolinsgatanStretchStart, KMolinsgatanStretchEnd },
+        { KMolinsgatanNorth, KLandalagatanEnd },
+        { KLandalagatanStart, KMolinsgatanSouth, KMolinsgatanNorth },
+        };
+    std::vector<std::vector<XmlLocationPoint>> locations;
+    std::vector<std::pair<long, long>> offsets;
+    std::vector<std::unique_ptr<Route>> routes;
+    for (const std::vector<Point2<double>>& points: cases)
+        {
+        const Written written = WriteWith(*framework, [&](auto& e) { e.WriteLine(String("line"), CoordSetOf(points), CoordType::KDegrees); });
+        ASSERT_EQ(written.result, KErrorNone);
+        EXPECT_EQ(XmlLintOf(written.text), "");
+        routes.push_back(ShortestRoute(points));
+        ASSERT_NE(routes.back(), nullptr);
+        const Route& route = *routes.back();
+
+        const std::vector<XmlLocationPoint> lrps = XmlLocationPoints(written.text);
+        ASSERT_GE(lrps.size(), route.Segments().size() + 1) << written.text;
+        long distance = 0;
+        for (size_t i = 0; i < lrps.size(); i++)
+            {
+            EXPECT_EQ(lrps[i].last, i + 1 == lrps.size()) << i;
+            if (!lrps[i].last)
+                distance += lrps[i].distance;
+            }
+        // The points run over the route and its extensions; the offsets are the extensions.
+        const double extended = route.Distance() + route.StartExtension().length + route.EndExtension().length;
+        EXPECT_NEAR(distance, extended, 0.5 * lrps.size() + 0.01 * extended) << written.text;
+        const long positive = XmlOffset(written.text, "PosOff").value_or(0);
+        const long negative = XmlOffset(written.text, "NegOff").value_or(0);
+        EXPECT_EQ(positive, long(route.StartExtension().length + 0.5));
+        EXPECT_EQ(negative, long(route.EndExtension().length + 0.5));
+        locations.push_back(lrps);
+        offsets.emplace_back(positive, negative);
+        }
+
+    int status = -1;
+    const std::string output = OpenLRJsRoundTrip(locations, offsets, status);
+    ASSERT_EQ(status, 0) << output;
+    const auto lines = TabSeparatedLines(output);
+    ASSERT_EQ(lines.size(), cases.size()) << output;
+    for (size_t l = 0; l < lines.size(); l++)
+        {
+        std::istringstream in(lines[l].second);
+        std::vector<long> theirs;
+        for (long v; in >> v;)
+            theirs.push_back(v);
+        double positive = 0;
+        double negative = 0;
+        const std::vector<unsigned char> data = Base64Bytes(lines[l].first);
+        const std::vector<LRPoint> decoded = OpenLR::DecodeLineLocation(data, positive, negative);
+        ASSERT_EQ(decoded.size(), locations[l].size()) << l;
+        EXPECT_EQ(RawFields(data), theirs) << l;
+
+        // What was written comes back within the precision of the binary form.
+        for (size_t i = 0; i < decoded.size(); i++)
+            {
+            const XmlLocationPoint& written = locations[l][i];
+            EXPECT_NEAR(decoded[i].position.x, written.longitude, 1e-4) << l << " point " << i;
+            EXPECT_NEAR(decoded[i].position.y, written.latitude, 1e-4) << l << " point " << i;
+            EXPECT_EQ(decoded[i].functionalRoadClass, written.roadClass) << l << " point " << i;
+            EXPECT_EQ(decoded[i].formOfWay, FormOfWayNumber(written.formOfWay)) << l << " point " << i;
+            EXPECT_LE(decoded[i].bearing, written.bearing) << l << " point " << i;
+            EXPECT_GT(decoded[i].bearing + 11.25, written.bearing) << l << " point " << i;
+            if (!written.last)
+                {
+                EXPECT_NEAR(decoded[i].distanceToNextPoint, written.distance, 58.6) << l << " point " << i;
+                }
+            }
+
+        // The engine's own traffic facade finds the route again from the decoded points.
+        uint64_t id = 0;
+        ASSERT_EQ(framework->AddLineSpeedLimit(id, decoded, 20, KMotorVehicles), KErrorNone) << l;
+        const NearestSegmentInfo middle = routes[l]->PointAtDistance(routes[l]->Distance() / 2);
+        EXPECT_EQ(framework->TrafficInfoSpeed(middle.nearestPoint.x, middle.nearestPoint.y, CoordType::KMap, KMotorVehicles), 20) << l;
+        EXPECT_EQ(framework->DeleteTrafficEvent(id), KErrorNone);
+        }
+    }
+
+// Closed lines run back to their first point, carry no offsets, and need three points.
+TEST_F(FrameworkOpenLR, ClosedLines)
+    {
+    struct Case { std::vector<Point2<double>> points; std::vector<Point2<double>> routed; };
+    const Case cases[] =
+        {
+        { { KMolinsgatanStretchStart, KMolinsgatanStretchEnd, KLandalagatanStart },
+          { KMolinsgatanStretchStart, KMolinsgatanStretchEnd, KLandalagatanStart, KMolinsgatanStretchStart } },
+        { { KMolinsgatanNorth, KLandalagatanEnd, KMolinsgatanNorth }, { KMolinsgatanNorth, KLandalagatanEnd, KMolinsgatanNorth } },
+        };
+    for (const Case& c: cases)
+        {
+        const Written written = WriteWith(*framework, [&](auto& e) { e.WriteClosedLine(String("ring"), CoordSetOf(c.points), CoordType::KDegrees); });
+        ASSERT_EQ(written.result, KErrorNone);
+        EXPECT_EQ(XmlLintOf(written.text), "");
+        EXPECT_NE(written.text.find("<AreaLocationReference>\n<ClosedLineLocationReference>\n<LocationReferencePoint>"), std::string::npos);
+        EXPECT_EQ(written.text.find("Offsets"), std::string::npos);
+        const std::vector<XmlLocationPoint> lrps = XmlLocationPoints(written.text);
+        ASSERT_GE(lrps.size(), 3u);
+        EXPECT_TRUE(lrps.back().last);
+        // The ring ends where it starts, on the road at the first point.
+        EXPECT_LT(GreatCircleDistanceInMetersUsingEllipsoid(lrps.front().longitude, lrps.front().latitude, lrps.back().longitude,
+                                                            lrps.back().latitude), 1);
+        long distance = 0;
+        for (const XmlLocationPoint& p: lrps)
+            distance += p.last ? 0 : p.distance;
+        const std::unique_ptr<Route> route = ShortestRoute(c.routed);
+        ASSERT_NE(route, nullptr);
+        EXPECT_NEAR(distance, route->Distance(), 0.5 * lrps.size() + 0.01 * route->Distance());
+        }
+
+    const std::vector<Point2<double>> two { KMolinsgatanStretchStart, KMolinsgatanStretchEnd };
+    const Written tooFew = WriteWith(*framework, [&](auto& e) { e.WriteClosedLine(String("ring"), CoordSetOf(two), CoordType::KDegrees); });
+    EXPECT_EQ(tooFew.result, KErrorInvalidParameter);
+    EXPECT_EQ(tooFew.text, "");
+    }
+
+// Lines that cannot be made fail before anything is written.
+TEST_F(FrameworkOpenLR, LinesRefused)
+    {
+    const std::vector<Point2<double>> one { KMolinsgatanNorth };
+    const std::vector<Point2<double>> offTheMap { KMolinsgatanNorth, KNowhere };
+    struct Case { const std::vector<Point2<double>>* points; Result result; };
+    for (const Case& c: { Case { &one, KErrorInvalidParameter }, Case { &offTheMap, KErrorNotFound } })
+        {
+        const Written written = WriteWith(*framework, [&](auto& e) { e.WriteLine(String("line"), CoordSetOf(*c.points), CoordType::KDegrees); });
+        EXPECT_EQ(written.result, c.result);
+        EXPECT_EQ(written.text, "");
+        }
+    const Written nowhere = WriteWith(*framework, [&](auto& e) {
+        e.WritePointAlongLine(String("p"), KNowhere, CoordType::KDegrees, SideOfRoad::KRight, RoadOrientation::KBoth);
+    });
+    EXPECT_EQ(nowhere.result, KErrorNotFound);
+    EXPECT_EQ(nowhere.text, "");
+    }
+
+// A point along a line lies on the road nearest it, which its points run along from end to end;
+// given in map coordinates, a point of interest is written in degrees.
+TEST_F(FrameworkOpenLR, PointsOnTheNearestRoad)
+    {
+    const Point2<double> middle = KMolinsgatanStretchMiddle;
+    const Written along = WriteWith(*framework, [&](auto& e) {
+        e.WritePointAlongLine(String("p"), middle, CoordType::KDegrees, SideOfRoad::KRight, RoadOrientation::KWithLineDirection);
+    });
+    ASSERT_EQ(along.result, KErrorNone);
+    EXPECT_EQ(XmlLintOf(along.text), "");
+    std::vector<XmlLocationPoint> lrps = XmlLocationPoints(along.text);
+    ASSERT_GE(lrps.size(), 2u) << along.text;
+    // The stretch of Molinsgatan between its junctions, one way or the other.
+    const double startDistance = GreatCircleDistanceInMetersUsingEllipsoid(lrps.front().longitude, lrps.front().latitude,
+                                                                            KMolinsgatanStretchStart.x, KMolinsgatanStretchStart.y);
+    const double endDistance = GreatCircleDistanceInMetersUsingEllipsoid(lrps.back().longitude, lrps.back().latitude,
+                                                                          KMolinsgatanStretchEnd.x, KMolinsgatanStretchEnd.y);
+    const double reverseStart = GreatCircleDistanceInMetersUsingEllipsoid(lrps.front().longitude, lrps.front().latitude,
+                                                                           KMolinsgatanStretchEnd.x, KMolinsgatanStretchEnd.y);
+    const double reverseEnd = GreatCircleDistanceInMetersUsingEllipsoid(lrps.back().longitude, lrps.back().latitude,
+                                                                         KMolinsgatanStretchStart.x, KMolinsgatanStretchStart.y);
+    EXPECT_LT(std::min(startDistance + endDistance, reverseStart + reverseEnd), 5) << along.text;
+    EXPECT_TRUE(along.text.ends_with("<SideOfRoad>RIGHT</SideOfRoad>\n<Orientation>WITH_LINE_DIRECTION</Orientation>\n"
+                                     "</PointAlongLine>\n</PointLocationReference>\n</XMLLocationReference>\n</OpenLR>\n")) << along.text;
+
+    Result result = KErrorNone;
+    const Point2<double> access = framework->ConvertPoint(result, middle, CoordType::KDegrees, CoordType::KMap);
+    const Point2<double> poi = framework->ConvertPoint(result, KLandalagatanStart, CoordType::KDegrees, CoordType::KMap);
+    ASSERT_EQ(result, KErrorNone);
+    const Written withPoi = WriteWith(*framework, [&](auto& e) {
+        e.WritePOIWithAccessPoint(String("p"), access, poi, CoordType::KMap, SideOfRoad::KLeft, RoadOrientation::KBoth);
+    });
+    ASSERT_EQ(withPoi.result, KErrorNone);
+    EXPECT_EQ(XmlLintOf(withPoi.text), "");
+    const size_t coordinates = withPoi.text.find("<PoiWithAccessPoint>\n<Coordinates>\n<Longitude>");
+    ASSERT_NE(coordinates, std::string::npos) << withPoi.text;
+    const size_t longitude = withPoi.text.find("<Longitude>", coordinates) + 11;
+    const size_t latitude = withPoi.text.find("<Latitude>", coordinates) + 10;
+    EXPECT_NEAR(XmlNumber(withPoi.text.substr(longitude, 15)), KLandalagatanStart.x, 1e-6);
+    EXPECT_NEAR(XmlNumber(withPoi.text.substr(latitude, 15)), KLandalagatanStart.y, 1e-6);
+    lrps = XmlLocationPoints(withPoi.text);
+    EXPECT_GE(lrps.size(), 2u);
+    }
