@@ -365,15 +365,20 @@ void CXmlEncoder::WriteCircleHelper(const MString& aId, const Point2<double>& aC
     WriteSuffix();
     }
 
+void CXmlEncoder::WriteRectangleElement(const Point2<double>& aLowerLeft, const Point2<double>& aUpperRight)
+    {
+    const CXmlGroup rectangle(m_stream, "Rectangle");
+    WriteCoord("LowerLeft", aLowerLeft);
+    WriteCoord("UpperRight", aUpperRight);
+    }
+
 void CXmlEncoder::WriteRectangleHelper(const MString& aId, const Point2<double>& aFirst, const Point2<double>& aSecond)
     {
     WritePrefix(aId);
         {
         const CXmlGroup area(m_stream, "AreaLocationReference");
         const CXmlGroup reference(m_stream, "RectangleLocationReference");
-        const CXmlGroup rectangle(m_stream, "Rectangle");
-        WriteCoord("LowerLeft", aFirst);
-        WriteCoord("UpperRight", aSecond);
+        WriteRectangleElement(aFirst, aSecond);
         }
     WriteSuffix();
     }
@@ -386,11 +391,7 @@ void CXmlEncoder::WriteGridHelper(const MString& aId, const Point2<double>& aFir
         {
         const CXmlGroup area(m_stream, "AreaLocationReference");
         const CXmlGroup grid(m_stream, "GridLocationReference");
-            {
-            const CXmlGroup rectangle(m_stream, "Rectangle");
-            WriteCoord("LowerLeft", aFirst);
-            WriteCoord("UpperRight", aSecond);
-            }
+        WriteRectangleElement(aFirst, aSecond);
         m_stream.WriteUtf8(fmt::format("<NumColumns>{}</NumColumns><NumRows>{}</NumRows>\n", aColumns, aRows));
         }
     WriteSuffix();

@@ -92,6 +92,8 @@ class CXmlEncoder: public CEncoder
     void WriteLocationReferencePoint(const Route& aRoute, unsigned aSegmentIndex);
 
     private:
+    /** The element "Rectangle" with its corners in the order given. */
+    void WriteRectangleElement(const Point2<double>& aLowerLeft, const Point2<double>& aUpperRight);
     /** The points of every segment of the route, in order. */
     void WriteRoutePoints(const Route& aRoute);
     /** A whole-number value of the element, from a value rounded halves away from zero; KErrorCorrupt below 0 or not finite. */

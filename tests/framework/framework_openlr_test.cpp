@@ -19,9 +19,8 @@
 #include "navigation/openlr.h"
 #include "routing/route.h"
 #include "support/coord_sets.h"
-#include "support/openlr_xml_points.h"
-#include "support/result_of.h"
-#include "support/run_tool.h"
+#include "support/openlr_raw_fields.h"
+#include "support/openlr_xml_support.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -40,53 +39,6 @@ int FormOfWayNumber(const std::string& aName)
         if (aName == KFormsOfWay[i])
             return i;
     return -1;
-    }
-
-/** What a write gave: its result and the text it left on the stream. */
-struct Written
-    {
-    Result result = KErrorNone;
-    std::string text;
-    };
-
-template<class F> Written WriteWith(Framework& aFramework, F&& aWrite)
-    {
-    MemoryOutputStream stream;
-    OpenLR::CXmlEncoder encoder(aFramework, stream, true);
-    Written written;
-    written.result = ResultOf([&] { aWrite(encoder); });
-    written.text.assign(stream.Data().begin(), stream.Data().end());
-    return written;
-    }
-
-std::string XmlLintOf(const std::string& aDocument)
-    {
-    const TemporaryFile file(aDocument);
-    int status = -1;
-    const std::string output = RunCommand("xmllint --noout '" + file.Path() + "' 2>&1", &status);
-    return status == 0 ? std::string() : output.empty() ? "xmllint failed to run" : output;
-    }
-
-std::vector<unsigned char> Base64Bytes(const std::string& aText)
-    {
-    static const std::string KAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<unsigned char> bytes;
-    uint32_t bits = 0;
-    int count = 0;
-    for (const char c: aText)
-        {
-        const size_t value = KAlphabet.find(c);
-        if (value == std::string::npos)
-            continue;
-        bits = (bits << 6) | uint32_t(value);
-        count += 6;
-        if (count >= 8)
-            {
-            count -= 8;
-            bytes.push_back((bits >> count) & 0xFF);
-            }
-        }
-    return bytes;
     }
 
 /**
@@ -109,7 +61,7 @@ std::string OpenLRJsRoundTrip(const std::vector<std::vector<XmlLocationPoint>>& 
         input << '\n';
         }
     const std::string module = HALVORINE_TEST_DATA "/npm/node_modules/openlr-js";
-    const std::string script = "const openlr = require('" + module + "');\n" + R"(
+    const std::string script = "const openlr = require('" + module + "');\n" + KOpenLRJsRawFields + R"(
 const lines = require('fs').readFileSync(0, 'utf8').split('\n').filter((line) => line.length);
 const encoder = new openlr.BinaryEncoder();
 const decoder = new openlr.BinaryDecoder();
@@ -124,61 +76,10 @@ for (const line of lines) {
     const reference = openlr.RawLineLocationReference.fromLineValues('route', points, openlr.Offsets.fromValues(positive, negative));
     const data = encoder.encodeDataFromRLR(reference).getLocationReferenceData();
     if (!data) throw new Error('not encoded: ' + line);
-    const raw = decoder.resolveBinaryData('route', data);
-    const fields = [raw.firstLRP.lon, raw.firstLRP.lat, raw.firstLRP.attrib1.frc, raw.firstLRP.attrib1.fow,
-                    raw.firstLRP.attrib2.lfrcnp, raw.firstLRP.attrib2.bear, raw.firstLRP.attrib3.dnp];
-    for (const lrp of raw.intermediates)
-        fields.push(lrp.lon, lrp.lat, lrp.attrib1.frc, lrp.attrib1.fow, lrp.attrib2.lfrcnp, lrp.attrib2.bear, lrp.attrib3.dnp);
-    fields.push(raw.lastLRP.lon, raw.lastLRP.lat, raw.lastLRP.attrib1.frc, raw.lastLRP.attrib1.fow, raw.lastLRP.attrib4.bear,
-                raw.posOffset ? raw.posOffset.offset : -1, raw.negOffset ? raw.negOffset.offset : -1);
-    console.log(data.toString('base64') + '\t' + fields.join(' '));
+    console.log(data.toString('base64') + '\t' + rawFields(decoder.resolveBinaryData('route', data)).join(' '));
 }
 )";
     return RunNodeScript(script, input.str(), &aStatus);
-    }
-
-/** The raw fields of the engine's decoding of aData, in the order openlr-js gives them; the offsets as their bytes, -1 for none. */
-std::vector<long> RawFields(const std::vector<unsigned char>& aData)
-    {
-    double positive = 0;
-    double negative = 0;
-    const std::vector<LRPoint> points = OpenLR::DecodeLineLocation(aData, positive, negative);
-    std::vector<long> fields;
-    for (size_t i = 0; i < points.size(); i++)
-        {
-        const LRPoint& p = points[i];
-        if (i == 0)
-            {
-            fields.push_back(std::lround(p.position.x * (1 << 24) / 360));
-            fields.push_back(std::lround(p.position.y * (1 << 24) / 360));
-            }
-        else
-            {
-            fields.push_back(std::lround((p.position.x - points[i - 1].position.x) * 100000));
-            fields.push_back(std::lround((p.position.y - points[i - 1].position.y) * 100000));
-            }
-        fields.push_back(p.functionalRoadClass);
-        fields.push_back(p.formOfWay);
-        if (i + 1 < points.size())
-            {
-            fields.push_back(p.lowestFunctionalRoadClassToNextPoint);
-            fields.push_back(std::lround(p.bearing / 11.25));
-            fields.push_back(std::lround(p.distanceToNextPoint / 58.59375));
-            }
-        else
-            fields.push_back(std::lround(p.bearing / 11.25));
-        }
-    // The offsets follow the last point, positive first, each there when its flag is set.
-    const size_t end = 10 + 7 * (points.size() - 2) + 6;
-    const unsigned char flags = aData[end - 1];
-    size_t at = end;
-    const long positiveByte = (flags & 0x40) && at < aData.size() ? aData[at++] : -1;
-    const long negativeByte = (flags & 0x20) && at < aData.size() ? aData[at] : -1;
-    EXPECT_DOUBLE_EQ(positive, positiveByte < 0 ? 0 : positiveByte * points.front().distanceToNextPoint / 255);
-    EXPECT_DOUBLE_EQ(negative, negativeByte < 0 ? 0 : negativeByte * points[points.size() - 2].distanceToNextPoint / 255);
-    fields.push_back(positiveByte);
-    fields.push_back(negativeByte);
-    return fields;
     }
 
 } // namespace
@@ -223,9 +124,9 @@ TEST_F(FrameworkOpenLR, LinesRoundTrip)
     std::vector<std::unique_ptr<Route>> routes;
     for (const std::vector<Point2<double>>& points: cases)
         {
-        const Written written = WriteWith(*framework, [&](auto& e) { e.WriteLine(String("line"), CoordSetOf(points), CoordType::KDegrees); });
+        const WrittenXml written = WriteOpenLRXml(*framework, [&](auto& e) { e.WriteLine(String("line"), CoordSetOf(points), CoordType::KDegrees); });
         ASSERT_EQ(written.result, KErrorNone);
-        EXPECT_EQ(XmlLintOf(written.text), "");
+        EXPECT_EQ(XmlLintComplaints(written.text), "");
         routes.push_back(ShortestRoute(points));
         ASSERT_NE(routes.back(), nullptr);
         const Route& route = *routes.back();
@@ -263,10 +164,12 @@ TEST_F(FrameworkOpenLR, LinesRoundTrip)
             theirs.push_back(v);
         double positive = 0;
         double negative = 0;
-        const std::vector<unsigned char> data = Base64Bytes(lines[l].first);
+        const std::vector<uint8_t> bytes = DecodeBase64(lines[l].first);
+        const std::vector<unsigned char> data(bytes.begin(), bytes.end());
         const std::vector<LRPoint> decoded = OpenLR::DecodeLineLocation(data, positive, negative);
         ASSERT_EQ(decoded.size(), locations[l].size()) << l;
-        EXPECT_EQ(RawFields(data), theirs) << l;
+        EXPECT_EQ(DecodedRawFields(data, decoded), theirs) << l;
+        EXPECT_DOUBLE_EQ(positive, theirs[theirs.size() - 2] < 0 ? 0 : theirs[theirs.size() - 2] * decoded.front().distanceToNextPoint / 255) << l;
 
         // What was written comes back within the precision of the binary form.
         for (size_t i = 0; i < decoded.size(); i++)
@@ -305,9 +208,9 @@ TEST_F(FrameworkOpenLR, ClosedLines)
         };
     for (const Case& c: cases)
         {
-        const Written written = WriteWith(*framework, [&](auto& e) { e.WriteClosedLine(String("ring"), CoordSetOf(c.points), CoordType::KDegrees); });
+        const WrittenXml written = WriteOpenLRXml(*framework, [&](auto& e) { e.WriteClosedLine(String("ring"), CoordSetOf(c.points), CoordType::KDegrees); });
         ASSERT_EQ(written.result, KErrorNone);
-        EXPECT_EQ(XmlLintOf(written.text), "");
+        EXPECT_EQ(XmlLintComplaints(written.text), "");
         EXPECT_NE(written.text.find("<AreaLocationReference>\n<ClosedLineLocationReference>\n<LocationReferencePoint>"), std::string::npos);
         EXPECT_EQ(written.text.find("Offsets"), std::string::npos);
         const std::vector<XmlLocationPoint> lrps = XmlLocationPoints(written.text);
@@ -325,7 +228,7 @@ TEST_F(FrameworkOpenLR, ClosedLines)
         }
 
     const std::vector<Point2<double>> two { KMolinsgatanStretchStart, KMolinsgatanStretchEnd };
-    const Written tooFew = WriteWith(*framework, [&](auto& e) { e.WriteClosedLine(String("ring"), CoordSetOf(two), CoordType::KDegrees); });
+    const WrittenXml tooFew = WriteOpenLRXml(*framework, [&](auto& e) { e.WriteClosedLine(String("ring"), CoordSetOf(two), CoordType::KDegrees); });
     EXPECT_EQ(tooFew.result, KErrorInvalidParameter);
     EXPECT_EQ(tooFew.text, "");
     }
@@ -338,11 +241,11 @@ TEST_F(FrameworkOpenLR, LinesRefused)
     struct Case { const std::vector<Point2<double>>* points; Result result; };
     for (const Case& c: { Case { &one, KErrorInvalidParameter }, Case { &offTheMap, KErrorNotFound } })
         {
-        const Written written = WriteWith(*framework, [&](auto& e) { e.WriteLine(String("line"), CoordSetOf(*c.points), CoordType::KDegrees); });
+        const WrittenXml written = WriteOpenLRXml(*framework, [&](auto& e) { e.WriteLine(String("line"), CoordSetOf(*c.points), CoordType::KDegrees); });
         EXPECT_EQ(written.result, c.result);
         EXPECT_EQ(written.text, "");
         }
-    const Written nowhere = WriteWith(*framework, [&](auto& e) {
+    const WrittenXml nowhere = WriteOpenLRXml(*framework, [&](auto& e) {
         e.WritePointAlongLine(String("p"), KNowhere, CoordType::KDegrees, SideOfRoad::KRight, RoadOrientation::KBoth);
     });
     EXPECT_EQ(nowhere.result, KErrorNotFound);
@@ -354,11 +257,11 @@ TEST_F(FrameworkOpenLR, LinesRefused)
 TEST_F(FrameworkOpenLR, PointsOnTheNearestRoad)
     {
     const Point2<double> middle = KMolinsgatanStretchMiddle;
-    const Written along = WriteWith(*framework, [&](auto& e) {
+    const WrittenXml along = WriteOpenLRXml(*framework, [&](auto& e) {
         e.WritePointAlongLine(String("p"), middle, CoordType::KDegrees, SideOfRoad::KRight, RoadOrientation::KWithLineDirection);
     });
     ASSERT_EQ(along.result, KErrorNone);
-    EXPECT_EQ(XmlLintOf(along.text), "");
+    EXPECT_EQ(XmlLintComplaints(along.text), "");
     std::vector<XmlLocationPoint> lrps = XmlLocationPoints(along.text);
     ASSERT_GE(lrps.size(), 2u) << along.text;
     // The stretch of Molinsgatan between its junctions, one way or the other.
@@ -378,11 +281,11 @@ TEST_F(FrameworkOpenLR, PointsOnTheNearestRoad)
     const Point2<double> access = framework->ConvertPoint(result, middle, CoordType::KDegrees, CoordType::KMap);
     const Point2<double> poi = framework->ConvertPoint(result, KLandalagatanStart, CoordType::KDegrees, CoordType::KMap);
     ASSERT_EQ(result, KErrorNone);
-    const Written withPoi = WriteWith(*framework, [&](auto& e) {
+    const WrittenXml withPoi = WriteOpenLRXml(*framework, [&](auto& e) {
         e.WritePOIWithAccessPoint(String("p"), access, poi, CoordType::KMap, SideOfRoad::KLeft, RoadOrientation::KBoth);
     });
     ASSERT_EQ(withPoi.result, KErrorNone);
-    EXPECT_EQ(XmlLintOf(withPoi.text), "");
+    EXPECT_EQ(XmlLintComplaints(withPoi.text), "");
     const size_t coordinates = withPoi.text.find("<PoiWithAccessPoint>\n<Coordinates>\n<Longitude>");
     ASSERT_NE(coordinates, std::string::npos) << withPoi.text;
     const size_t longitude = withPoi.text.find("<Longitude>", coordinates) + 11;

@@ -16,7 +16,7 @@
 #include "navigation/traffic_info.h"
 #include "routing/route.h"
 #include "support/coord_sets.h"
-#include "support/run_tool.h"
+#include "support/openlr_xml_support.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -25,14 +25,6 @@ using namespace HalvorineTest::GothenburgTraffic;
 namespace {
 
 constexpr uint32_t KMotorVehicles = 0x20000000;
-
-std::string Lint(const std::string& aDocument)
-    {
-    const TemporaryFile file(aDocument);
-    int status = -1;
-    const std::string output = RunCommand("xmllint --noout '" + file.Path() + "' 2>&1", &status);
-    return status == 0 ? std::string() : output.empty() ? "xmllint failed to run" : output;
-    }
 
 std::string TextOf(const MemoryOutputStream& aStream)
     {
@@ -93,7 +85,7 @@ TEST_F(TrafficMessageXml, BlockedLine)
     const std::string info = InfoText(Info(0));
     EXPECT_NE(info.find("blocked='yes'"), std::string::npos);
     EXPECT_EQ(TextOf(stream), "<HalvorineTrafficMessage>\n" + info + "<Location>" + TextOf(line) + "</Location></HalvorineTrafficMessage>\n");
-    EXPECT_EQ(Lint(TextOf(stream)), "");
+    EXPECT_EQ(XmlLintComplaints(TextOf(stream)), "");
     }
 
 // Each kind of location, with the points and radius it needs; what it cannot use fails after the
@@ -143,7 +135,7 @@ TEST_F(TrafficMessageXml, EveryKindOfLocation)
         EXPECT_TRUE(text.ends_with("</OpenLR>\n</Location></HalvorineTrafficMessage>\n")) << i << text;
         EXPECT_NE(text.find(cases[i].element), std::string::npos) << i << text;
         EXPECT_EQ(text.find("<Longitude>11,"), std::string::npos) << i << text;
-        EXPECT_EQ(Lint(text), "") << i;
+        EXPECT_EQ(XmlLintComplaints(text), "") << i;
         }
     std::setlocale(LC_ALL, previous.c_str());
     }
@@ -163,13 +155,13 @@ TEST_F(TrafficMessageXml, Routes)
     EXPECT_NE(TextOf(line).find("<TrafficInfo>\n"), std::string::npos);
     EXPECT_NE(TextOf(line).find("<LineLocationReference>"), std::string::npos);
     EXPECT_NE(TextOf(line).find("<Offsets>"), std::string::npos);
-    EXPECT_EQ(Lint(TextOf(line)), "");
+    EXPECT_EQ(XmlLintComplaints(TextOf(line)), "");
 
     MemoryOutputStream closed;
     ASSERT_EQ(framework->WriteClosedLineTrafficMessageAsXml(closed, Info(40), String("r"), *route), KErrorNone);
     EXPECT_NE(TextOf(closed).find("<ClosedLineLocationReference>"), std::string::npos);
     EXPECT_EQ(TextOf(closed).find("<Offsets>"), std::string::npos);
-    EXPECT_EQ(Lint(TextOf(closed)), "");
+    EXPECT_EQ(XmlLintComplaints(TextOf(closed)), "");
 
     MemoryOutputStream unnamed;
     EXPECT_EQ(framework->WriteLineTrafficMessageAsXml(unnamed, Info(40), String(), *route), KErrorInvalidParameter);

@@ -19,10 +19,9 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"
-#include "support/openlr_xml_points.h"
+#include "support/openlr_xml_support.h"
 #include "support/projections.h"
 #include "support/result_of.h"
-#include "support/run_tool.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -98,32 +97,6 @@ std::string StreamText(const MemoryOutputStream& aStream)
     return std::string(aStream.Data().begin(), aStream.Data().end());
     }
 
-/** What a write gave: its result and the text it left on the stream. */
-struct Written
-    {
-    Result result = KErrorNone;
-    std::string text;
-    };
-
-Written Write(Framework& aFramework, const std::function<void(OpenLR::CXmlEncoder&)>& aWrite, bool aDeclaration = false)
-    {
-    MemoryOutputStream stream;
-    OpenLR::CXmlEncoder encoder(aFramework, stream, aDeclaration);
-    Written written;
-    written.result = ResultOf([&] { aWrite(encoder); });
-    written.text = StreamText(stream);
-    return written;
-    }
-
-/** xmllint's complaints about the document; empty when it is well formed. */
-std::string XmlLint(const std::string& aDocument)
-    {
-    const TemporaryFile file(aDocument);
-    int status = -1;
-    const std::string output = RunCommand("xmllint --noout '" + file.Path() + "' 2>&1", &status);
-    return status == 0 ? std::string() : output.empty() ? "xmllint failed to run" : output;
-    }
-
 const std::string KPrefix = "<OpenLR xmlns='http://www.openlr.org/openlr'>\n<LocationID>a&amp;b&lt;c</LocationID>\n<XMLLocationReference>\n";
 const std::string KSuffix = "</XMLLocationReference>\n</OpenLR>\n";
 
@@ -172,7 +145,7 @@ TEST(OpenLRXml, ElementValues)
         };
     for (size_t i = 0; i < std::size(cases); i++)
         {
-        const Written written = Write(*framework, cases[i].write);
+        const WrittenXml written = WriteOpenLRXml(*framework, cases[i].write);
         EXPECT_EQ(written.result, cases[i].result) << i;
         EXPECT_EQ(written.text, cases[i].text) << i;
         }
@@ -184,7 +157,7 @@ TEST(OpenLRXml, LineDocument)
     {
     const auto framework = EquatorFramework();
     const Route route = EquatorRoute({ { 1000, KResidential }, { 2000, KTertiary } });
-    const Written written = Write(*framework, [&](auto& e) { e.WriteLineHelper(String("a&b<c"), route); }, true);
+    const WrittenXml written = WriteOpenLRXml(*framework, [&](auto& e) { e.WriteLineHelper(String("a&b<c"), route); }, true);
     ASSERT_EQ(written.result, KErrorNone);
     const std::string expected = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n" + KPrefix +
         "<LineLocationReference>\n"
@@ -198,7 +171,7 @@ TEST(OpenLRXml, LineDocument)
         "<LineAttributes><FRC>FRC4</FRC>\n<FOW>SINGLE_CARRIAGEWAY</FOW>\n<BEAR>270</BEAR>\n</LineAttributes></LastLocationReferencePoint>\n"
         "</LineLocationReference>\n" + KSuffix;
     EXPECT_EQ(written.text, expected);
-    EXPECT_EQ(XmlLint(written.text), "");
+    EXPECT_EQ(XmlLintComplaints(written.text), "");
     }
 
 // Where the points of a line go: every 15 km along a long segment, onto the ends of the start
@@ -239,7 +212,7 @@ TEST(OpenLRXml, PointsAlongRoutes)
             builder.SetStartExtension(*c.start);
         if (c.end)
             builder.SetEndExtension(*c.end);
-        const Written written = Write(*framework, [&](auto& e) { e.WriteLineHelper(String("a&b<c"), route); });
+        const WrittenXml written = WriteOpenLRXml(*framework, [&](auto& e) { e.WriteLineHelper(String("a&b<c"), route); });
         ASSERT_EQ(written.result, KErrorNone) << c.name;
         const std::vector<XmlLocationPoint> points = XmlLocationPoints(written.text);
         ASSERT_EQ(points.size(), c.points.size()) << c.name << "\n" << written.text;
@@ -260,7 +233,7 @@ TEST(OpenLRXml, PointsAlongRoutes)
             EXPECT_EQ(written.text.substr(offsets), std::string(c.offsets) + "</LineLocationReference>\n" + KSuffix) << c.name;
         else
             EXPECT_EQ(offsets, std::string::npos) << c.name;
-        EXPECT_EQ(XmlLint(written.text), "") << c.name;
+        EXPECT_EQ(XmlLintComplaints(written.text), "") << c.name;
         }
     }
 
@@ -304,7 +277,7 @@ TEST(OpenLRXml, AreaAndCoordinateDocuments)
         };
     for (size_t i = 0; i < std::size(cases); i++)
         {
-        const Written written = Write(*framework, cases[i].write);
+        const WrittenXml written = WriteOpenLRXml(*framework, cases[i].write);
         EXPECT_EQ(written.result, cases[i].result) << i;
         if (cases[i].result)
             {
@@ -312,7 +285,7 @@ TEST(OpenLRXml, AreaAndCoordinateDocuments)
             continue;
             }
         EXPECT_EQ(written.text, KPrefix + cases[i].body + KSuffix) << i;
-        EXPECT_EQ(XmlLint(written.text), "") << i;
+        EXPECT_EQ(XmlLintComplaints(written.text), "") << i;
         }
     }
 
@@ -325,7 +298,7 @@ TEST(OpenLRXml, PointDocuments)
     RouteBuilder(route).SetEndExtension(Extension(3000, 3100, 0, 100));
     const Point2<double> poi(0.02, 0.001);
 
-    const Written along = Write(*framework, [&](auto& e) {
+    const WrittenXml along = WriteOpenLRXml(*framework, [&](auto& e) {
         e.WritePointHelper(String("a&b<c"), route, Point(1500 * KUnits, 10), nullptr, SideOfRoad::KRight, RoadOrientation::KWithLineDirection);
     });
     ASSERT_EQ(along.result, KErrorNone);
@@ -341,9 +314,9 @@ TEST(OpenLRXml, PointDocuments)
     EXPECT_EQ(points[1].distance, 100);
     EXPECT_NEAR(points[2].longitude, 3100 / 6378137.0 * 180 / M_PI, 1e-9);
     EXPECT_EQ(along.text.find("Offsets"), std::string::npos);
-    EXPECT_EQ(XmlLint(along.text), "");
+    EXPECT_EQ(XmlLintComplaints(along.text), "");
 
-    const Written poiWritten = Write(*framework, [&](auto& e) {
+    const WrittenXml poiWritten = WriteOpenLRXml(*framework, [&](auto& e) {
         e.WritePointHelper(String("p"), route, Point(10 * KUnits, -5), &poi, SideOfRoad::KLeft, RoadOrientation::KBoth);
     });
     ASSERT_EQ(poiWritten.result, KErrorNone);
@@ -354,11 +327,11 @@ TEST(OpenLRXml, PointDocuments)
     EXPECT_EQ(points[0].longitude, 0);
     EXPECT_EQ(points[0].distance, 1000);
     EXPECT_TRUE(points[1].last);
-    EXPECT_EQ(XmlLint(poiWritten.text), "");
+    EXPECT_EQ(XmlLintComplaints(poiWritten.text), "");
 
     // An empty route has no nearest segment: nothing is written.
     const Route empty(RouteProfile(RouteProfileType::KCar), WebMercator());
-    const Written none = Write(*framework, [&](auto& e) {
+    const WrittenXml none = WriteOpenLRXml(*framework, [&](auto& e) {
         e.WritePointHelper(String("p"), empty, Point(0, 0), nullptr, SideOfRoad::KLeft, RoadOrientation::KBoth);
     });
     EXPECT_EQ(none.result, KErrorInvalidParameter);
@@ -384,7 +357,7 @@ TEST(OpenLRXml, FailureClosesTheElementsAroundIt)
                             "</LocationReferencePoint>\n</LineLocationReference>\n");
 
     const Route route = EquatorRoute({ { 1000, KResidential } });
-    const Written badSide = Write(*framework, [&](auto& e) {
+    const WrittenXml badSide = WriteOpenLRXml(*framework, [&](auto& e) {
         e.WritePointHelper(String("x"), route, Point(0, 0), nullptr, SideOfRoad(4), RoadOrientation::KBoth);
     });
     EXPECT_EQ(badSide.result, KErrorCorrupt);
@@ -396,7 +369,7 @@ TEST(OpenLRXml, FailureClosesTheElementsAroundIt)
     dot.AppendPoint(Point(0, 0));
     onePoint.AppendSegment(std::make_shared<RouteSegment>(FeatureInfo(KResidential), String(), String(), String(), 0, 0, 0, dot, 0, Turn(),
                                                           String()));
-    const Written badSegment = Write(*framework, [&](auto& e) { e.WriteClosedLineHelper(String("x"), onePoint); });
+    const WrittenXml badSegment = WriteOpenLRXml(*framework, [&](auto& e) { e.WriteClosedLineHelper(String("x"), onePoint); });
     EXPECT_EQ(badSegment.result, KErrorCorrupt);
     EXPECT_TRUE(badSegment.text.ends_with("<ClosedLineLocationReference>\n</ClosedLineLocationReference>\n</AreaLocationReference>\n"))
         << badSegment.text;

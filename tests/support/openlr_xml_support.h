@@ -1,8 +1,9 @@
-// Test support: the location-reference points and offsets of an OpenLR XML document as the
-// engine writes it, read back with regular expressions written from the element names of the
-// published OpenLR XML schema, apart from the writer.
+// Test support for OpenLR XML: documents written by an encoder into a string, xmllint's view of
+// them, and their location-reference points and offsets read back with regular expressions
+// written from the element names of the published OpenLR XML schema, apart from the writer.
 #pragma once
 
+#include <functional>
 #include <locale>
 #include <optional>
 #include <regex>
@@ -10,7 +11,40 @@
 #include <string>
 #include <vector>
 
+#include "core/stream.h"
+#include "navigation/openlr_xml.h"
+#include "support/result_of.h"
+#include "support/run_tool.h"
+
 namespace HalvorineTest {
+
+/** What a write gave: its result and the text it left on the stream. */
+struct WrittenXml
+    {
+    HalvorineCore::Result result = HalvorineCore::KErrorNone;
+    std::string text;
+    };
+
+/** Runs aWrite on an XML encoder over a fresh stream, catching the Result it throws. */
+inline WrittenXml WriteOpenLRXml(HalvorineCore::Framework& aFramework, const std::function<void(HalvorineCore::OpenLR::CXmlEncoder&)>& aWrite,
+                                 bool aDeclaration = false)
+    {
+    HalvorineCore::MemoryOutputStream stream;
+    HalvorineCore::OpenLR::CXmlEncoder encoder(aFramework, stream, aDeclaration);
+    WrittenXml written;
+    written.result = ResultOf([&] { aWrite(encoder); });
+    written.text.assign(stream.Data().begin(), stream.Data().end());
+    return written;
+    }
+
+/** xmllint's complaints about the document; empty when it is well formed. */
+inline std::string XmlLintComplaints(const std::string& aDocument)
+    {
+    const TemporaryFile file(aDocument);
+    int status = -1;
+    const std::string output = RunCommand("xmllint --noout '" + file.Path() + "' 2>&1", &status);
+    return status == 0 ? std::string() : output.empty() ? "xmllint failed to run" : output;
+    }
 
 /** One location-reference point as written; the path values are -1 for the last point. */
 struct XmlLocationPoint
