@@ -187,9 +187,21 @@ TEST_F(FrameworkOpenLR, LinesRoundTrip)
                 }
             }
 
-        // The engine's own traffic facade finds the route again from the decoded points.
+        // The engine's own traffic facade finds the route again from the decoded points. Each
+        // path between two of them must be about as long as the distance written: the binary
+        // distance, the start of a 58.6 m interval, may lie further off than the router allows
+        // (50 m on short paths), so the written one is given. The points stand on junctions,
+        // where the position matched may lie a little way into the next road, of another class,
+        // which the router counts as part of the path to the point: the lowest class is not
+        // compared.
+        std::vector<LRPoint> matched = decoded;
+        for (size_t i = 0; i + 1 < matched.size(); i++)
+            {
+            matched[i].distanceToNextPoint = double(locations[l][i].distance);
+            matched[i].lowestFunctionalRoadClassToNextPoint = KFrc7;
+            }
         uint64_t id = 0;
-        ASSERT_EQ(framework->AddLineSpeedLimit(id, decoded, 20, KMotorVehicles), KErrorNone) << l;
+        ASSERT_EQ(framework->AddLineSpeedLimit(id, matched, 20, KMotorVehicles), KErrorNone) << l;
         const NearestSegmentInfo middle = routes[l]->PointAtDistance(routes[l]->Distance() / 2);
         EXPECT_EQ(framework->TrafficInfoSpeed(middle.nearestPoint.x, middle.nearestPoint.y, CoordType::KMap, KMotorVehicles), 20) << l;
         EXPECT_EQ(framework->DeleteTrafficEvent(id), KErrorNone);
@@ -252,8 +264,8 @@ TEST_F(FrameworkOpenLR, LinesRefused)
     EXPECT_EQ(nowhere.text, "");
     }
 
-// A point along a line lies on the road nearest it, which its points run along from end to end;
-// given in map coordinates, a point of interest is written in degrees.
+// A point along a line lies on the road nearest it; given in map coordinates, a point of interest
+// is written in degrees.
 TEST_F(FrameworkOpenLR, PointsOnTheNearestRoad)
     {
     const Point2<double> middle = KMolinsgatanStretchMiddle;
@@ -264,16 +276,14 @@ TEST_F(FrameworkOpenLR, PointsOnTheNearestRoad)
     EXPECT_EQ(XmlLintComplaints(along.text), "");
     std::vector<XmlLocationPoint> lrps = XmlLocationPoints(along.text);
     ASSERT_GE(lrps.size(), 2u) << along.text;
-    // The stretch of Molinsgatan between its junctions, one way or the other.
-    const double startDistance = GreatCircleDistanceInMetersUsingEllipsoid(lrps.front().longitude, lrps.front().latitude,
-                                                                            KMolinsgatanStretchStart.x, KMolinsgatanStretchStart.y);
-    const double endDistance = GreatCircleDistanceInMetersUsingEllipsoid(lrps.back().longitude, lrps.back().latitude,
-                                                                          KMolinsgatanStretchEnd.x, KMolinsgatanStretchEnd.y);
-    const double reverseStart = GreatCircleDistanceInMetersUsingEllipsoid(lrps.front().longitude, lrps.front().latitude,
-                                                                           KMolinsgatanStretchEnd.x, KMolinsgatanStretchEnd.y);
-    const double reverseEnd = GreatCircleDistanceInMetersUsingEllipsoid(lrps.back().longitude, lrps.back().latitude,
-                                                                         KMolinsgatanStretchStart.x, KMolinsgatanStretchStart.y);
-    EXPECT_LT(std::min(startDistance + endDistance, reverseStart + reverseEnd), 5) << along.text;
+    // The route along the road runs through the point, which splits it: the location is the part
+    // of the road nearest the point, from the point to one end of the stretch or from one end to it.
+    const auto metres = [](const XmlLocationPoint& aPoint, const Point2<double>& aPlace)
+        { return GreatCircleDistanceInMetersUsingEllipsoid(aPoint.longitude, aPoint.latitude, aPlace.x, aPlace.y); };
+    const auto nearEnd = [&](const XmlLocationPoint& aPoint)
+        { return std::min(metres(aPoint, KMolinsgatanStretchStart), metres(aPoint, KMolinsgatanStretchEnd)) < 5; };
+    EXPECT_TRUE((metres(lrps.front(), middle) < 5 && nearEnd(lrps.back())) || (nearEnd(lrps.front()) && metres(lrps.back(), middle) < 5))
+        << along.text;
     EXPECT_TRUE(along.text.ends_with("<SideOfRoad>RIGHT</SideOfRoad>\n<Orientation>WITH_LINE_DIRECTION</Orientation>\n"
                                      "</PointAlongLine>\n</PointLocationReference>\n</XMLLocationReference>\n</OpenLR>\n")) << along.text;
 
