@@ -54,7 +54,9 @@ class FrameworkGraphics;
 class FrameworkMapDataSet;
 class GraphicsContext;
 class LRPoint;
+class LocationRef;
 class TrafficEvent;
+class TrafficInfo;
 class HeightProfilePoint;
 class InputStream;
 class Legend;
@@ -573,6 +575,24 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     TrafficUpdateResult UpdateTrafficFromDatex2(const std::string& aText);
     /** AddLineSpeedLimit (aClosed false) and AddClosedLineSpeedLimit, a failure thrown. */
     void AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes, bool aClosed);
+
+    // Traffic messages as XML (traffic_message_xml.cpp): the root "HalvorineTrafficMessage"
+    // holding the TrafficInfo element and, in "Location", the location as an OpenLR XML document.
+    // The text goes to the stream as it is made; after a failure what was written stays there,
+    // without the closing tags.
+
+    /**
+    The message with the location of the reference, line-like kinds along the car's shortest
+    route through its points. KErrorInvalidParameter for points (or a radius) that do not suit the
+    kind, KErrorUnimplemented for an unknown kind.
+    */
+    Result WriteTrafficMessageAsXml(OutputStream& aStream, const TrafficInfo& aInfo, const LocationRef& aLocation);
+    /** The message with the route as an OpenLR line location named aId. */
+    Result WriteLineTrafficMessageAsXml(OutputStream& aStream, const TrafficInfo& aInfo, const String& aId,
+                                        const HalvorineCore::Route& aRoute);
+    /** The message with the route as an OpenLR closed-line location named aId. */
+    Result WriteClosedLineTrafficMessageAsXml(OutputStream& aStream, const TrafficInfo& aInfo, const String& aId,
+                                              const HalvorineCore::Route& aRoute);
 
     // Map data (framework_map_data.cpp). Handles: 65536 the main map, 65537 (or 0) the in-memory
     // map, then the maps loaded later.

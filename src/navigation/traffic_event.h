@@ -11,6 +11,9 @@
 
 namespace HalvorineCore {
 
+class Framework;
+class OutputStream;
+
 /** The kinds of location a traffic event can refer to, with the points each uses. */
 enum class LocationRefKind: int32_t
     {
@@ -20,7 +23,7 @@ enum class LocationRefKind: int32_t
     KGeoCoordinate = 1,
     /** One point. */
     KPointAlongLine = 2,
-    /** Two points: the point of interest and its access point. */
+    /** Two points: the access point on the road, then the point of interest. */
     KPoiWithAccessPoint = 3,
     /** One point, the centre, with the radius. */
     KCircle = 4,
@@ -63,6 +66,15 @@ class LocationRef
     double radius = 0;
     SideOfRoad sideOfRoad = SideOfRoad::KOnRoadOrUnknown;
     RoadOrientation roadOrientation = RoadOrientation::KNoOrientationOrUnknown;
+
+    /**
+    Writes the location as an OpenLR XML document without a declaration, through an OpenLR XML
+    encoder on aFramework: of the points only the positions are used, line-like kinds along the
+    car's shortest route through them. Throws KErrorInvalidParameter for a count of points (or a
+    radius) that does not suit the kind, KErrorUnimplemented for an unknown kind, and the
+    encoder's failures.
+    */
+    void WriteAsXml(Framework& aFramework, OutputStream& aStream) const;
     };
 
 /** A traffic event: what applies, where, and how far the affected stretch is trimmed at its ends. */

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utilities.h"
+#include "support/openlr_raw_fields.h"
 #include "support/run_tool.h"
 
 using namespace HalvorineCore;
@@ -224,7 +225,7 @@ TEST(OpenLRBinary, AbsolutePoint)
 TEST(OpenLRBinary, ReadsWhatOpenLRJsWrites)
     {
     const std::string module = HALVORINE_TEST_DATA "/npm/node_modules/openlr-js";
-    const std::string script = "const openlr = require('" + module + "');\n" + R"(
+    const std::string script = "const openlr = require('" + module + "');\n" + HalvorineTest::KOpenLRJsRawFields + R"(
 let seed = 20261215;
 const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
 const integer = (n) => Math.floor(random() * n);
@@ -248,14 +249,7 @@ for (let location = 0; location < 300; location++) {
     const reference = openlr.RawLineLocationReference.fromLineValues('random', points, openlr.Offsets.fromValues(positive, negative));
     const data = encoder.encodeDataFromRLR(reference).getLocationReferenceData();
     if (!data) throw new Error('location ' + location + ' was not encoded');
-    const raw = decoder.resolveBinaryData('random', data);
-    const fields = [raw.firstLRP.lon, raw.firstLRP.lat, raw.firstLRP.attrib1.frc, raw.firstLRP.attrib1.fow,
-                    raw.firstLRP.attrib2.lfrcnp, raw.firstLRP.attrib2.bear, raw.firstLRP.attrib3.dnp];
-    for (const lrp of raw.intermediates)
-        fields.push(lrp.lon, lrp.lat, lrp.attrib1.frc, lrp.attrib1.fow, lrp.attrib2.lfrcnp, lrp.attrib2.bear, lrp.attrib3.dnp);
-    fields.push(raw.lastLRP.lon, raw.lastLRP.lat, raw.lastLRP.attrib1.frc, raw.lastLRP.attrib1.fow, raw.lastLRP.attrib4.bear,
-                raw.posOffset ? raw.posOffset.offset : -1, raw.negOffset ? raw.negOffset.offset : -1);
-    console.log(data.toString('base64') + '\t' + fields.join(' '));
+    console.log(data.toString('base64') + '\t' + rawFields(decoder.resolveBinaryData('random', data)).join(' '));
 }
 )";
     int status = -1;
@@ -274,40 +268,18 @@ for (let location = 0; location < 300; location++) {
         ASSERT_EQ(theirs.size() % 7, 0u) << encoded << "\t" << fields;
         double positive = -1;
         double negative = -1;
-        const std::vector<LRPoint> points = OpenLR::DecodeLineLocation(FromBase64(encoded), positive, negative);
+        const Bytes data = FromBase64(encoded);
+        const std::vector<LRPoint> points = OpenLR::DecodeLineLocation(data, positive, negative);
         ASSERT_EQ(points.size(), theirs.size() / 7) << encoded;
-
-        std::vector<long> ours;
+        // Bearings and distances decode to the starts of their sectors and intervals.
         for (size_t i = 0; i < points.size(); i++)
             {
-            const LRPoint& p = points[i];
-            if (i == 0)
-                {
-                ours.push_back(std::lround(p.position.x * (1 << 24) / 360));
-                ours.push_back(std::lround(p.position.y * (1 << 24) / 360));
-                }
-            else
-                {
-                ours.push_back(std::lround((p.position.x - points[i - 1].position.x) * 100000));
-                ours.push_back(std::lround((p.position.y - points[i - 1].position.y) * 100000));
-                }
-            ours.push_back(p.functionalRoadClass);
-            ours.push_back(p.formOfWay);
-            const double sector = p.bearing / 11.25;
+            const double sector = points[i].bearing / 11.25;
             EXPECT_EQ(sector, std::floor(sector)) << encoded << " point " << i;
-            if (i + 1 < points.size())
-                {
-                ours.push_back(p.lowestFunctionalRoadClassToNextPoint);
-                ours.push_back(long(sector));
-                const double interval = p.distanceToNextPoint / 58.59375;
-                EXPECT_EQ(interval, std::floor(interval)) << encoded << " point " << i;
-                ours.push_back(long(interval));
-                }
-            else
-                ours.push_back(long(sector));
+            const double interval = points[i].distanceToNextPoint / 58.59375;
+            EXPECT_EQ(interval, std::floor(interval)) << encoded << " point " << i;
             }
-        ours.push_back(theirs[theirs.size() - 2]);
-        ours.push_back(theirs[theirs.size() - 1]);
+        const std::vector<long> ours = HalvorineTest::DecodedRawFields(data, points);
         EXPECT_EQ(ours, theirs) << encoded;
 
         const long positiveByte = theirs[theirs.size() - 2];
