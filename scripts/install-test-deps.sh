@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests, benchmarks and fuzz targets use beyond what scripts/install-deps.sh
 # installs for building the library and the examples (run it first): GoogleTest, Google
-# Benchmark, clang for the fuzz targets, the real data written by others that tests and
+# Benchmark, protozero (the protocol-buffer reader the vector-tile benchmark compares with), clang for the fuzz targets, the real data written by others that tests and
 # benchmarks read (iso-codes, MIME and fontconfig XML), the independent tools tests compare
 # against (PROJ's cs2cs, GeographicLib's GeodSolve and Planimeter, Shapely, fribidi, Pillow,
 # pngcheck, sqlite3, gpsbabel, rsvg-convert, xmllint, gpxpy; shapelib's dBASE tools and dbfread), a locale whose decimal separator is
@@ -12,6 +12,7 @@ set -euo pipefail
 
 packages=(
   libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libboost-graph-dev libcairo2-dev rapidjson-dev
+  libprotozero-dev
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
   proj-bin geographiclib-tools python3-shapely libfribidi-bin python3-pil pngcheck

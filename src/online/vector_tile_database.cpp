@@ -26,8 +26,6 @@ const char* const KLayerNames[20] =
 
 namespace {
 
-/** Spherical Web Mercator, the projection of the tiles. */
-constexpr const char* KTileProjection = "+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +a=6378137 +b=6378137 +no_defs";
 /** Half the side of the Web Mercator square, in map coordinates. */
 constexpr int32_t KTileWorldHalfWidth = 641200267;
 /** The "file-type word" of a vector-tile database. */
@@ -109,7 +107,7 @@ DataBase::~DataBase() = default;
 
 void DataBase::Construct()
     {
-    m_projection = std::make_shared<HalvorineCore::Projection>(String(KTileProjection));
+    m_projection = std::make_shared<HalvorineCore::Projection>(String(KWebMercatorProj4Text));
     m_extent = Rect(-KTileWorldHalfWidth, -KTileWorldHalfWidth, KTileWorldHalfWidth, KTileWorldHalfWidth);
     m_extentInDegrees = m_projection->InverseRect(RectFP(m_extent));
 

@@ -20,8 +20,10 @@ TEST(OnlineAccessors, PassFilesOnAndRefuseAddressesTheyCannotServe)
         // Files, even missing ones, are for other accessors: they are not opened here.
         EXPECT_EQ(ResultOf([&] { accessor->NewDataBase(String(folder + "/none.hvm1")); }), KErrorUnimplemented);
         EXPECT_EQ(ResultOf([&] { accessor->NewDataBase(std::make_unique<MemoryInputStream>(nullptr, 0)); }), KErrorUnimplemented);
-        EXPECT_EQ(ResultOf([&] { accessor->NewOnlineDataBase(String("https://maps.example.com/world.hvm1"), ""); }), KErrorUnknownDataFormat);
-        EXPECT_EQ(ResultOf([&] { accessor->NewOnlineDataBase(String("https://tiles.example.com/{z}/{x}/{y}.pbf"), "key"); }), KErrorUnknownDataFormat);
         EXPECT_EQ(accessor->WritableMapType(), -1);
         }
+    EXPECT_EQ(ResultOf([&] { remote.NewOnlineDataBase(String("https://maps.example.com/world.hvm1"), ""); }), KErrorUnknownDataFormat);
+    EXPECT_EQ(ResultOf([&] { remote.NewOnlineDataBase(String("https://tiles.example.com/{z}/{x}/{y}.pbf"), "key"); }), KErrorUnknownDataFormat);
+    // Vector tiles take any address; a key that may not go to it is refused before anything is sent.
+    EXPECT_EQ(ResultOf([&] { tiles.NewOnlineDataBase(String("http://tiles.example.com/v4"), "key"); }), KErrorInvalidParameter);
     }
