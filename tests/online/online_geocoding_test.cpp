@@ -195,7 +195,7 @@ class OnlineGeocoding: public TreskSuite
     public:
     static void SetUpTestSuite()
         {
-        folder = new std::string(TemporaryDirectory("online_geocoding"));
+        folder = new std::string(SuiteDirectory("online_geocoding"));
         std::ofstream(*folder + "/169.mvt");
         std::ofstream(*folder + "/places.json") << KPlaces;
         std::ofstream(*folder + "/address.json") << KAddress;

@@ -66,7 +66,7 @@ TEST_F(VectorTileDataBaseThreads, CopiesLoadTheSameTilesAtOnce)
     const Rect area(int(first.min.x) + 32, int(first.min.y) + 32, int(last.max.x) - 32, int(last.max.y) - 32);
 
     constexpr int KThreads = 4;
-    std::vector<size_t> buildings(KThreads, 0);
+    std::vector<size_t> roads(KThreads, 0);
     std::vector<std::unique_ptr<CMapDataBase>> copies;
     for (int t = 0; t < KThreads; t++)
         copies.push_back(db.ThreadSafeCopy(true));
@@ -75,19 +75,19 @@ TEST_F(VectorTileDataBaseThreads, CopiesLoadTheSameTilesAtOnce)
         threads.emplace_back([&, t]
             {
             LayerDataParam param;
-            param.layer = String("building");
+            param.layer = String("road/minor");
             param.clip = ClipRegion(area);
             param.scale = 32768;
             const std::unique_ptr<CMapDataContext> context = copies[size_t(t)]->NewContext();
             if (context->Search(param))
                 while (context->Next())
-                    buildings[size_t(t)]++;
+                    roads[size_t(t)]++;
             });
     for (std::thread& thread: threads)
         thread.join();
-    EXPECT_GT(buildings[0], 100u);
+    EXPECT_GT(roads[0], 100u);
     for (int t = 1; t < KThreads; t++)
-        EXPECT_EQ(buildings[size_t(t)], buildings[0]) << t;
+        EXPECT_EQ(roads[size_t(t)], roads[0]) << t;
     for (int x: { 2099, 2100 })
         {
         const std::shared_ptr<Mvt::Tile> cached = db.Cache()->Find(Mvt::TileKey { 13, x, 3046 });

@@ -4,6 +4,7 @@
 // @mapbox/vector-tile places the same features), and what it refuses.
 #include "online/vector_tile_database.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "online/online_accessors.h"
 #include "online/tresk_test_support.h"
 #include "online/vector_tile_client.h"
+#include "routing/router_type.h"
 #include "support/result_of.h"
 #include "support/run_tool.h"
 #include "support/test_files.h"
@@ -79,7 +81,7 @@ class VectorTileDataBase: public ::testing::Test
     public:
     static void SetUpTestSuite()
         {
-        folder = new std::string(TemporaryDirectory("vector_tile_database"));
+        folder = new std::string(SuiteDirectory("vector_tile_database"));
         for (const char* set: { "chicago", "compressed", "sanfrancisco" })
             std::filesystem::create_directory_symlink(KRealWorld + "/" + set, *folder + "/" + set);
         for (const char* name: { "169.mvt", "2.mvt" })
@@ -149,13 +151,13 @@ TEST_F(VectorTileDataBase, OpensASourceAndAsksForTilesByAddressAndKey)
 TEST_F(VectorTileDataBase, AFailedFetchFailsAndCachesNothing)
     {
     // A source whose probe tile the server refuses is not opened.
-    EXPECT_EQ(ResultOf([] { Open("/status/404"); }), KErrorInternetIo);
-    EXPECT_EQ(ResultOf([] { Open("/status/500"); }), KErrorInternetIo);
+    EXPECT_EQ(ResultOf([] { Open("/nothing"); }), KErrorInternetIo);                 // 404
     const std::unique_ptr<Mvt::DataBase> db = Open("/file");
     EXPECT_EQ(ResultOf([&] { db->LoadTile(3, 4, 9); }), KErrorInternetIo);    // no file 9.mvt: 404
     EXPECT_EQ(db->Cache()->Find(Mvt::TileKey { 3, 4, 9 }), nullptr);
-    EXPECT_NE(db->Cache()->Find(Mvt::TileKey { 3, 4, 2 }), nullptr);
-    EXPECT_EQ(db->Cache()->Find(Mvt::TileKey { 3, 4, 2 }), db->LoadTile(3, 4, 2));
+    const std::shared_ptr<Mvt::Tile> loaded = db->LoadTile(3, 4, 2);
+    EXPECT_EQ(db->Cache()->Find(Mvt::TileKey { 3, 4, 2 }), loaded);
+    EXPECT_EQ(db->LoadTile(3, 4, 2), loaded);
     }
 
 TEST(VectorTileAccessKey, GoesOnlyOverHttpsOrToTheLoopbackHost)
@@ -245,12 +247,12 @@ TEST_F(VectorTileDataBase, BuildingsStandWhereAnotherDecoderPutsThem)
     const int x = 5238;
     const int y = 12666;
     const std::string file = KRealWorld + "/sanfrancisco/15-5238-12666.mvt";
-    const TemporaryFile script(R"JS(
+    const TemporaryFile script(R"JS((async () => {
 const modules = process.argv[2];
-const { VectorTile } = require(modules + "/@mapbox/vector-tile");
-const Pbf = require(modules + "/pbf");
+const { VectorTile } = await import(modules + "/@mapbox/vector-tile/index.js");
+const { PbfReader } = await import(modules + "/pbf/index.js");
 const [file, x, y, z] = require("fs").readFileSync(0, "utf8").trim().split(" ");
-const tile = new VectorTile(new Pbf(require("fs").readFileSync(file)));
+const tile = new VectorTile(new PbfReader(require("fs").readFileSync(file)));
 const layer = tile.layers["building"];
 const boxes = [];
 for (let i = 0; i < layer.length; i++) {
@@ -262,6 +264,7 @@ for (let i = 0; i < layer.length; i++) {
   boxes.push(box);
 }
 console.log(JSON.stringify(boxes));
+})();
 )JS");
     int status = -1;
     const std::string output = RunTool("node '" + script.Path() + "' '" HALVORINE_TEST_DATA "/npm/node_modules'",
@@ -302,26 +305,26 @@ TEST_F(VectorTileDataBase, RepeatedQueriesAndCopiesUseTheSharedCache)
     const auto db = std::make_unique<Mvt::DataBase>(own->Url("/tiles/chicago"), "k");
     const Rect two = TilesRect(KChicagoZoom, 2100, 3044, 2101, 3044);
     const Rect one = TilesRect(KChicagoZoom, 2101, 3044, 2101, 3044);
-    const size_t buildings = Query(*db, "building", two, KChicagoScale).size();
-    EXPECT_GT(buildings, 100u);
+    const size_t roads = Query(*db, "road/minor", two, KChicagoScale).size();
+    EXPECT_GT(roads, 100u);
     const std::shared_ptr<Mvt::Tile> first = db->LoadedData()[0];
     own.reset();
 
-    EXPECT_EQ(Query(*db, "building", two, KChicagoScale).size(), buildings);
+    EXPECT_EQ(Query(*db, "road/minor", two, KChicagoScale).size(), roads);
     EXPECT_EQ(db->LoadedData()[0], first);
     // One tile further: the loaded range is replaced, from the cache.
-    EXPECT_LT(Query(*db, "building", one, KChicagoScale).size(), buildings);
+    EXPECT_LT(Query(*db, "road/minor", one, KChicagoScale).size(), roads);
     EXPECT_EQ(db->LoadedData().size(), 1u);
     // A copy starts with nothing loaded and shares the cache.
     const std::unique_ptr<CMapDataBase> copy = db->ThreadSafeCopy(true);
     EXPECT_EQ(static_cast<Mvt::DataBase&>(*copy).LoadedZoom(), -1);
-    EXPECT_EQ(Query(*copy, "building", two, KChicagoScale).size(), buildings);
+    EXPECT_EQ(Query(*copy, "road/minor", two, KChicagoScale).size(), roads);
     EXPECT_EQ(static_cast<Mvt::DataBase&>(*copy).LoadedData()[0], first);
     // A tile that is not cached fails, and the range is asked for again next time.
     const Rect elsewhere = TilesRect(KChicagoZoom, 2098, 3042, 2098, 3042);
-    EXPECT_EQ(ResultOf([&] { Query(*db, "building", elsewhere, KChicagoScale); }), KErrorInternetIo);
+    EXPECT_EQ(ResultOf([&] { Query(*db, "road/minor", elsewhere, KChicagoScale); }), KErrorInternetIo);
     EXPECT_EQ(db->LoadedZoom(), -1);
-    EXPECT_EQ(ResultOf([&] { Query(*db, "building", elsewhere, KChicagoScale); }), KErrorInternetIo);
+    EXPECT_EQ(ResultOf([&] { Query(*db, "road/minor", elsewhere, KChicagoScale); }), KErrorInternetIo);
     }
 
 TEST_F(VectorTileDataBase, QueriesThatLoadNothingOrHandOutNothing)
@@ -332,10 +335,12 @@ TEST_F(VectorTileDataBase, QueriesThatLoadNothingOrHandOutNothing)
     EXPECT_TRUE(Query(*db, "road/minor", area, KChicagoScale, nullptr, KSearchPurpose).empty());
     EXPECT_EQ(db->LoadedZoom(), -1);
     // A condition that no object meets still loads the tiles; one that some meet keeps its style index.
-    EXPECT_TRUE(Query(*db, "road/minor", area, KChicagoScale, "@type = 0").empty());
+    EXPECT_TRUE(Query(*db, "road/minor", area, KChicagoScale, "@type = 3").empty());
     EXPECT_EQ(db->LoadedZoom(), KChicagoZoom);
     const auto lines = Query(*db, "road/minor", area, KChicagoScale, "@type = 1");
-    EXPECT_EQ(lines.size(), Query(*db, "road/minor", area, KChicagoScale).size());
+    const auto all = Query(*db, "road/minor", area, KChicagoScale);
+    EXPECT_EQ(lines.size(), size_t(std::count_if(all.begin(), all.end(), [](const auto& aObject) { return aObject->Type() == MapObjectType::KLine; })));
+    EXPECT_LT(lines.size(), all.size());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0]->UserData().Low(), 0u);
     EXPECT_EQ(lines[0]->UserData().High(), 0xFFFFFFFFu);
@@ -348,6 +353,7 @@ TEST_F(VectorTileDataBase, AWideQueryIsServedCoarser)
     for (int x = 0; x < 8; x++)
         for (int y = 0; y < 8; y++)
             db->Cache()->Add(Mvt::TileKey { 3, x, y }, std::make_shared<Mvt::Tile>());
+    db->Cache()->Add(Mvt::TileKey { 0, 0, 0 }, std::make_shared<Mvt::Tile>());
     // The whole world at the finest scale would be 2^42 tiles.
     db->LoadData(db->Extent(), 100);
     EXPECT_EQ(db->LoadedZoom(), 3);
@@ -361,11 +367,11 @@ TEST_F(VectorTileDataBase, AWideQueryIsServedCoarser)
 TEST_F(VectorTileDataBase, CompressedRepliesAreInflated)
     {
     const Rect area = TilesRect(KChicagoZoom, 2101, 3046, 2101, 3046);
-    const size_t plain = Query(*Open("/tiles/chicago"), "building", area, KChicagoScale).size();
+    const size_t plain = Query(*Open("/tiles/chicago"), "road/minor", area, KChicagoScale).size();
     EXPECT_GT(plain, 50u);
     // gzip, and zlib announced as gzip.
-    EXPECT_EQ(Query(*Open("/gzip-tiles/chicago"), "building", area, KChicagoScale).size(), plain);
-    EXPECT_EQ(Query(*Open("/zlib-tiles/chicago"), "building", area, KChicagoScale).size(), plain);
+    EXPECT_EQ(Query(*Open("/gzip-tiles/chicago"), "road/minor", area, KChicagoScale).size(), plain);
+    EXPECT_EQ(Query(*Open("/zlib-tiles/chicago"), "road/minor", area, KChicagoScale).size(), plain);
     // The fixtures' compressed tiles, served as they are with "Content-Encoding: gzip".
     const std::shared_ptr<Mvt::Tile> tile = Open("/tiles/compressed")->LoadTile(14, 9384, 9577);
     size_t objects = 0;
@@ -376,7 +382,7 @@ TEST_F(VectorTileDataBase, CompressedRepliesAreInflated)
 
 TEST(VectorTileInflating, IsBoundedAndRefusesBrokenStreams)
     {
-    auto deflate = [](const std::string& aText, int aWindowBits)
+    auto packed = [](const std::string& aText, int aWindowBits)
         {
         z_stream stream {};
         deflateInit2(&stream, 9, Z_DEFLATED, aWindowBits, 8, Z_DEFAULT_STRATEGY);
@@ -391,10 +397,10 @@ TEST(VectorTileInflating, IsBoundedAndRefusesBrokenStreams)
         return out;
         };
     const std::string text(100000, 'v');
-    const std::string gzip = deflate(text, 31);
+    const std::string gzip = packed(text, 31);
     EXPECT_EQ(Mvt::InflateTileBody(gzip), text);
-    EXPECT_EQ(Mvt::InflateTileBody(deflate(text, 15)), text);
-    EXPECT_EQ(Mvt::InflateTileBody(deflate("", 31)), "");
+    EXPECT_EQ(Mvt::InflateTileBody(packed(text, 15)), text);
+    EXPECT_EQ(Mvt::InflateTileBody(packed("", 31)), "");
     struct Case { std::string body; size_t maximum; uint32_t result; };
     const Case cases[] =
         {

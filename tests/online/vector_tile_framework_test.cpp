@@ -32,6 +32,7 @@ constexpr char KTileStyle[] = R"(<HalvorineStyleSheet background="#f2efe9" borde
 </HalvorineStyleSheet>)";
 
 const Color KBackground(0xFFE9EFF2);
+const Color KMidRoad(0xFF00D7FF);
 const Color KBuilding(0xFF90A0B0);
 const Color KMinorRoad(0xFFFFFFFF);
 
@@ -52,7 +53,7 @@ std::map<uint32_t, unsigned> Histogram(const BitmapView& aBitmap)
     std::map<uint32_t, unsigned> counts;
     for (int y = 0; y < aBitmap.Height(); y++)
         for (int x = 0; x < aBitmap.Width(); x++)
-            counts[uint32_t(PixelAt(aBitmap, x, y))]++;
+            counts[PixelAt(aBitmap, x, y).Value()]++;
     return counts;
     }
 
@@ -62,7 +63,7 @@ class VectorTileFramework: public TreskSuite
     static void SetUpTestSuite()
         {
         const std::string realWorld = HALVORINE_TEST_DATA "/npm/node_modules/@mapbox/mvt-fixtures/real-world";
-        folder = new std::string(TemporaryDirectory("vector_tile_framework"));
+        folder = new std::string(SuiteDirectory("vector_tile_framework"));
         for (const char* set: { "chicago", "compressed" })
             std::filesystem::create_directory_symlink(realWorld + "/" + set, *folder + "/" + set);
         server = std::make_unique<LoopbackServer>(*folder);
@@ -112,12 +113,12 @@ TEST_F(VectorTileFramework, DrawsRealTilesPlainAndCompressed)
     int status = 0;
     EXPECT_EQ(Framework::ReadFromUrl(Url("/last"), "", status).rfind("/tiles/chicago/13/", 0), 0u);
 
-    // A city: buildings and streets over much of the picture, the background showing between them.
+    // A city: streets over much of the picture, the background showing between them.
     const std::map<uint32_t, unsigned> colours = Histogram(*picture);
     const unsigned pixels = 512 * 512;
-    auto count = [&](Color aColor) { const auto found = colours.find(uint32_t(aColor)); return found == colours.end() ? 0u : found->second; };
-    EXPECT_GT(count(KBuilding), pixels / 20);
-    EXPECT_GT(count(KMinorRoad), pixels / 50);
+    auto count = [&](Color aColor) { const auto found = colours.find(aColor.Value()); return found == colours.end() ? 0u : found->second; };
+    EXPECT_GT(count(KMinorRoad), pixels / 20);
+    EXPECT_GT(count(KMidRoad), pixels / 50);
     EXPECT_GT(count(KBackground), pixels / 20);
     EXPECT_LT(count(KBackground), pixels * 9 / 10);
 
@@ -144,6 +145,11 @@ TEST_F(VectorTileFramework, DrawsTheFixturesCompressedTiles)
     KeepPicture(*picture, "vector_tiles_compressed");
     const std::map<uint32_t, unsigned> colours = Histogram(*picture);
     EXPECT_GT(colours.size(), 20u);
-    const auto background = colours.find(uint32_t(KBackground));
+    // Buildings of a stadium and its neighbours, and water.
+    const auto buildings = colours.find(KBuilding.Value());
+    ASSERT_NE(buildings, colours.end());
+    EXPECT_GT(buildings->second, 512u * 512 / 50);
+    EXPECT_TRUE(colours.count(Color(0xFFDCA86F).Value()));
+    const auto background = colours.find(KBackground.Value());
     EXPECT_TRUE(background == colours.end() || background->second < 512 * 512 * 95 / 100);
     }
