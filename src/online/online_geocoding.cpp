@@ -122,24 +122,23 @@ void ReadFeature(const JsonValue& aFeature, const std::shared_ptr<Projection>& a
 } // namespace GeocodingReply
 } // namespace
 
-using namespace GeocodingReply;
 
 void ReadGeocodingReply(const std::string& aJson, const std::shared_ptr<Projection>& aProjection, const MapObjectCallback& aFound)
     {
     rapidjson::Document document;
-    Parse(document, aJson);
-    for (const JsonValue& feature: Features(document).GetArray())
-        ReadFeature(feature, aProjection, aFound);
+    GeocodingReply::Parse(document, aJson);
+    for (const rapidjson::Value& feature: GeocodingReply::Features(document).GetArray())
+        GeocodingReply::ReadFeature(feature, aProjection, aFound);
     }
 
 Address ReadReverseGeocodingReply(const std::string& aJson)
     {
     rapidjson::Document document;
-    Parse(document, aJson);
-    const JsonValue& features = Features(document);
+    GeocodingReply::Parse(document, aJson);
+    const rapidjson::Value& features = GeocodingReply::Features(document);
     if (features.Empty())
         throw Result(KErrorNotFound);
-    const JsonValue& properties = Member(features[0], "properties");
+    const rapidjson::Value& properties = GeocodingReply::Member(features[0], "properties");
     if (!properties.IsObject())
         throw Result(KErrorCorrupt);
     Address address;
@@ -164,13 +163,13 @@ Address ReadReverseGeocodingReply(const std::string& aJson)
                 throw Result(KErrorCorrupt);
             const auto number = member.value.FindMember("address_number");
             if (number != member.value.MemberEnd())
-                address.building = TextOf(number->value);
+                address.building = GeocodingReply::TextOf(number->value);
             continue;
             }
         for (const TField& field: fields)
             if (std::strcmp(name, field.member) == 0)
                 {
-                address.*field.field = TextOf(Member(member.value, "name"));
+                address.*field.field = GeocodingReply::TextOf(GeocodingReply::Member(member.value, "name"));
                 break;
                 }
         }
