@@ -43,6 +43,7 @@
 #include "routing/route.h"
 #include "routing/route_builder.h"
 #include "routing/mapbox_answer.h"
+#include "online/geocoding_replies.h"
 #include "routing/road_type.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
@@ -492,6 +493,19 @@ Seeds MapboxAnswerSeeds()
         { "three_turns_no_cost", Join({ 0 }, Utf8(ok)) },
         { "no_route", Join({ 1 }, Utf8(R"({"code":"NoRoute","message":"No route found","routes":[]})")) },
         { "no_segment", Join({ 1 }, Utf8(R"({"code":"NoSegment","message":"No road segment could be matched"})")) },
+        };
+    }
+
+Seeds GeocodingReplySeeds()
+    {
+    // Replies of the geocoding service; the first byte's low bit reads them as places (0) or as an address (1).
+    using namespace HalvorineTest::GeocodingReplies;
+    return {
+        { "places", Join({ 0 }, Utf8(KPlaces)) },
+        { "address", Join({ 1 }, Utf8(KAddress)) },
+        { "no_places", Join({ 1 }, Utf8(R"({"type":"FeatureCollection","features":[]})")) },
+        { "line", Join({ 0 }, Utf8(R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"LineString",)"
+                                   R"("coordinates":[[0,0],[1,1]]},"properties":{"feature_type":"street","name":"A"}}]})")) },
         };
     }
 
@@ -1302,6 +1316,7 @@ const Target KTargets[] =
     { "kml_fuzz", KmlSeeds },
     { "map_file_fuzz", MapFileSeeds },
     { "map_object_fuzz", MapObjectSeeds },
+    { "geocoding_reply_fuzz", GeocodingReplySeeds },
     { "map_query_handler_fuzz", MapQueryHandlerSeeds },
     { "map_server_reply_fuzz", MapServerReplySeeds },
     { "mapbox_answer_fuzz", MapboxAnswerSeeds },

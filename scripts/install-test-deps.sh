@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests, benchmarks and fuzz targets use beyond what scripts/install-deps.sh
 # installs for building the library and the examples (run it first): GoogleTest, Google
-# Benchmark and CGAL (the triangulation benchmark's peer), clang for the fuzz targets, the real data written by others that tests and
+# Benchmark, CGAL (the triangulation benchmark's peer) and protozero (the protocol-buffer reader the vector-tile benchmark compares with), clang for the fuzz targets, the real data written by others that tests and
 # benchmarks read (iso-codes, MIME and fontconfig XML), the independent tools tests compare
 # against (PROJ's cs2cs, GeographicLib's GeodSolve and Planimeter, Shapely, fribidi, Pillow,
 # pngcheck, sqlite3, gpsbabel, rsvg-convert, xmllint, gpxpy; JUnit 4 for the Java binding's tests; shapelib's dBASE tools and dbfread), a locale whose decimal separator is
@@ -13,6 +13,7 @@ set -euo pipefail
 packages=(
   libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libboost-graph-dev libcairo2-dev rapidjson-dev
   libcgal-dev
+  libprotozero-dev
   clang libclang-rt-14-dev
   iso-codes shared-mime-info fontconfig-config
   proj-bin geographiclib-tools python3-shapely libfribidi-bin python3-pil pngcheck

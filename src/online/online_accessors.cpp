@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "online/online_map_database.h"
+#include "online/vector_tile_database.h"
 
 namespace HalvorineCore {
 
@@ -22,9 +23,9 @@ std::unique_ptr<CMapDataBase> OnlineType1MapDataAccessor::NewOnlineDataBase(cons
     return std::make_unique<OnlineType1DataBase>(aUrl);
     }
 
-std::unique_ptr<CMapDataBase> Mvt::Accessor::NewOnlineDataBase(const String&, const std::string&)
+std::unique_ptr<CMapDataBase> Mvt::Accessor::NewOnlineDataBase(const String& aUrl, const std::string& aKey)
     {
-    throw Result(KErrorUnknownDataFormat);
+    return std::make_unique<Mvt::DataBase>(aUrl.CreateUtf8String(), aKey);
     }
 
 } // namespace HalvorineCore

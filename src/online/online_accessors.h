@@ -38,13 +38,14 @@ class OnlineType1MapDataAccessor: public COnlineMapDataAccessor
 namespace Mvt {
 
 /**
-Online vector tiles, from any address the remote map files do not claim; refused with KErrorUnknownDataFormat until
-the tile source is part of the library.
+Online vector tiles, from any address the remote map files do not claim: a vector-tile database
+(online/vector_tile_database.h) on the address and the caller's access key. Its failures end the
+load: a source that refuses the address or the key refuses it for every kind.
 */
 class Accessor: public COnlineMapDataAccessor
     {
     public:
-    std::unique_ptr<CMapDataBase> NewOnlineDataBase(const String& aUrl, const std::string& aParameters) override;
+    std::unique_ptr<CMapDataBase> NewOnlineDataBase(const String& aUrl, const std::string& aKey) override;
     };
 
 } // namespace Mvt

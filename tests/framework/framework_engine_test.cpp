@@ -156,8 +156,9 @@ TEST(FrameworkEngine, OpensFilesAndAddressesThroughItsAccessorsInOrder)
         { WriteFile(folder + "/other.map", std::string(64, 'x')), KErrorUnknownDataFormat },
         { WriteFile(folder + "/remote.hvm1", std::string(64, 'x')), KErrorUnknownDataFormat },
         { folder + "/none.map", KErrorMapNotFound },
-        { "https://maps.example.com/world.hvm1", KErrorUnknownDataFormat },
-        { "http://tiles.example.com/{z}/{x}/{y}.mvt", KErrorUnknownDataFormat },
+        // Online addresses end with the vector tiles, which fetch nothing without the host's Java VM.
+        { "https://maps.example.com/world.hvm1", KErrorInternetIo },
+        { "http://tiles.example.com/{z}/{x}/{y}.mvt", KErrorInternetIo },
         };
     for (const Case& c: cases)
         EXPECT_EQ(ResultOf([&] { core.NewDataBase(FilePolicy(0), String(c.name), ""); }), c.code) << c.name;

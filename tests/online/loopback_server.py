@@ -14,7 +14,11 @@ Paths (a query after any of them is ignored):
   /close-early          promises 1000 bytes, sends 10 and closes the connection
   /redirect             302 to /echo
   /file/NAME            the bytes of the file NAME in --files, "application/json"
-  /last                 the path and query of the last request to /file/
+  /tiles/SET/Z/X/Y.mvt  the vector tile SET/Z-X-Y.mvt in --files, or SET/Z-X-Y.mvt.gz as it is with
+                        "Content-Encoding: gzip"; an empty tile (no bytes) when there is neither
+  /gzip-tiles/...       the same tile gzip-compressed, with "Content-Encoding: gzip"
+  /zlib-tiles/...       the same tile zlib-compressed, still with "Content-Encoding: gzip"
+  /last                 the path and query of the last request to /file/ or to a tile
   anything else         404
 """
 import argparse
@@ -24,6 +28,7 @@ import os
 import sys
 import threading
 import time
+import zlib
 
 stop = threading.Event()
 PATTERN = bytes((i * 7 + i // 256) % 256 for i in range(65536))
@@ -106,10 +111,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(404, b"no such file")
                 return
             self.reply(200, data, [("Content-Type", "application/json")])
+        elif path.split("/")[1] in ("tiles", "gzip-tiles", "zlib-tiles") and path.endswith(".mvt"):
+            last["path"] = self.path
+            self.tile(path)
         elif path == "/last":
             self.reply(200, last["path"].encode())
         else:
             self.reply(404, b"not found", [("Content-Type", "text/plain")])
+
+    def tile(self, path):
+        parts = path.split("/")
+        kind = parts[1]
+        name = "-".join(os.path.basename(p) for p in parts[-3:])
+        where = os.path.join(self.files, os.path.basename(parts[-4]), name)
+        encoding = []
+        if os.path.exists(where):
+            with open(where, "rb") as f:
+                data = f.read()
+        elif os.path.exists(where + ".gz"):
+            with open(where + ".gz", "rb") as f:
+                data = f.read()
+            encoding = [("Content-Encoding", "gzip")]
+        else:
+            data = b""
+        if kind == "gzip-tiles" and not encoding:
+            data = gzip.compress(data)
+            encoding = [("Content-Encoding", "gzip")]
+        elif kind == "zlib-tiles" and not encoding:
+            data = zlib.compress(data)
+            encoding = [("Content-Encoding", "gzip")]
+        self.reply(200, data, [("Content-Type", "application/vnd.mapbox-vector-tile")] + encoding)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = handle_any
 

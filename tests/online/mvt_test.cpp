@@ -17,43 +17,20 @@
 #include "core/stream.h"
 #include "geometry/affine_transform.h"
 #include "online/mvt.h"
+#include "online/mvt_writer.h"
 #include "support/result_of.h"
 #include "support/run_tool.h"
 
 using namespace HalvorineCore;
 using HalvorineTest::ResultOf;
+using HalvorineTest::Bytes;
+using HalvorineTest::Tag;
+using HalvorineTest::Varint;
+using HalvorineTest::VarintField;
 
 namespace {
 
 const std::string KFixtures = HALVORINE_TEST_DATA "/npm/node_modules/@mapbox/mvt-fixtures";
-
-// A small protocol-buffer writer for the tiles the tests build.
-std::string Varint(uint64_t aValue)
-    {
-    std::string bytes;
-    while (aValue >= 0x80)
-        {
-        bytes += char(uint8_t(aValue) | 0x80);
-        aValue >>= 7;
-        }
-    bytes += char(aValue);
-    return bytes;
-    }
-
-std::string Tag(unsigned aField, unsigned aWireType)
-    {
-    return Varint(aField << 3 | aWireType);
-    }
-
-std::string Bytes(unsigned aField, const std::string& aPayload)
-    {
-    return Tag(aField, 2) + Varint(aPayload.size()) + aPayload;
-    }
-
-std::string VarintField(unsigned aField, uint64_t aValue)
-    {
-    return Tag(aField, 0) + Varint(aValue);
-    }
 
 std::string Layer(const std::string& aFields)
     {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace HalvorineTest {
 
 /** An empty folder in the temporary folder, named after the prefix, the run's seed and the test. */
@@ -16,6 +18,15 @@ inline std::string TemporaryDirectory(const std::string& aPrefix)
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
         (aPrefix + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path.string();
+    }
+
+/** An empty folder in the temporary folder for a whole suite, named after the prefix and the process. */
+inline std::string SuiteDirectory(const std::string& aPrefix)
+    {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / (aPrefix + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path.string();
