@@ -1,0 +1,330 @@
+// The natives of the Java class MapObject: a map object that the binding handed to Java, read and
+// measured, and asked of its address through the Framework it came from.
+#include "android/binding.h"
+#include "android/guarded_value.h"
+#include "framework/framework.h"
+#include "geometry/geometry.h"
+#include "mapdata/map_object.h"
+#include "mapdata/map_object_match.h"
+#include "search/address.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineAndroidAPI;
+
+namespace HalvorineAndroidAPI {
+
+namespace {
+
+const MapObject* ObjectOf(JNIEnv* aEnv, jobject aObject)
+    {
+    return reinterpret_cast<const MapObject*>(aEnv->GetLongField(aObject, TheJavaIds.mapObject.objectRef));
+    }
+
+const Framework* SourceFramework(JNIEnv* aEnv, jobject aObject)
+    {
+    return reinterpret_cast<const Framework*>(aEnv->GetLongField(aObject, TheJavaIds.mapObject.frameworkRef));
+    }
+
+/** Writes a point into the x and y of a Java PathPoint. */
+void SetPointFields(JNIEnv* aEnv, jobject aPoint, const Point2<double>& aValue)
+    {
+    aEnv->SetDoubleField(aPoint, TheJavaIds.pathPoint.x, aValue.x);
+    aEnv->SetDoubleField(aPoint, TheJavaIds.pathPoint.y, aValue.y);
+    }
+
+/** The pairs of an attribute text after its label, in order. */
+template<class F> void ForEachAttribute(const MString& aAttributes, F aVisit)
+    {
+    unsigned position = 0;
+    Text key;
+    Text value;
+    while (aAttributes.NextAttribute(position, key, value))
+        if (key.Length())
+            aVisit(key, value);
+    }
+
+/** Stores a new Java string at an index of a string array; false when the string cannot be made. */
+bool StoreString(JNIEnv* aEnv, jobjectArray aArray, jsize aIndex, const MString& aText)
+    {
+    jstring text = NewJavaString(aEnv, aText);
+    if (!text)
+        return false;
+    aEnv->SetObjectArrayElement(aArray, aIndex, text);
+    aEnv->DeleteLocalRef(text);
+    return true;
+    }
+
+using TAddressGetter = Result (Framework::*)(Address&, const MapObject&) const;
+
+/** The object's address found through its Framework, written into a Java Address whatever the code. */
+jint GetObjectAddress(JNIEnv* aEnv, jobject aThis, jobject aAddress, TAddressGetter aGetter)
+    {
+    if (!aAddress)
+        return KErrorInvalidParameter;
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    const Framework* framework = SourceFramework(aEnv, aThis);
+    if (!object || !framework)
+        return KErrorInvalidParameter;
+    return GuardedValue(jint(KErrorGeneral), [&]
+        {
+        Address address;
+        const Result result = (framework->*aGetter)(address, *object);
+        SetAddress(aEnv, aAddress, address);
+        return jint(result);
+        });
+    }
+
+} // namespace
+
+} // namespace HalvorineAndroidAPI
+
+extern "C" {
+
+JNIEXPORT jstring JNICALL Java_com_halvorine_MapObject_label(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    return NewJavaString(aEnv, object ? object->Label() : Text());
+    }
+
+JNIEXPORT jobject JNICALL Java_com_halvorine_MapObject_featureInfo(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    return NewFeatureInfo(aEnv, object ? object->FeatureInfo().Word() : FeatureInfo().Word());
+    }
+
+JNIEXPORT jstring JNICALL Java_com_halvorine_MapObject_stringAttribute(JNIEnv* aEnv, jobject aThis, jstring aKey)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!object)
+        return NewJavaString(aEnv, Text());
+    return NewJavaString(aEnv, object->StringAttributes().Attribute(JText(aEnv, aKey)));
+    }
+
+JNIEXPORT jobjectArray JNICALL Java_com_halvorine_MapObject_stringAttributesArray(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    const Text attributes = object ? object->StringAttributes() : Text();
+    jsize pairs = 0;
+    ForEachAttribute(attributes, [&](const Text&, const Text&) { pairs++; });
+    jclass stringClass = aEnv->FindClass("java/lang/String");
+    if (!stringClass)
+        return nullptr;
+    jobjectArray array = aEnv->NewObjectArray(2 * pairs, stringClass, nullptr);
+    aEnv->DeleteLocalRef(stringClass);
+    if (!array)
+        return nullptr;
+    jsize index = 0;
+    bool complete = true;
+    ForEachAttribute(attributes, [&](const Text& aKey, const Text& aValue)
+        {
+        complete = complete && StoreString(aEnv, array, index, aKey) && StoreString(aEnv, array, index + 1, aValue);
+        index += 2;
+        });
+    if (!complete)
+        {
+        aEnv->DeleteLocalRef(array);
+        return nullptr;
+        }
+    return array;
+    }
+
+JNIEXPORT jlong JNICALL Java_com_halvorine_MapObject_id(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    return object ? jlong(object->Id()) : 0;
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_typeHelper(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    return object ? jint(object->Type()) : 0;
+    }
+
+JNIEXPORT jstring JNICALL Java_com_halvorine_MapObject_layerName(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    return NewJavaString(aEnv, object ? *object->LayerName() : String());
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_contourCount(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    return object ? jint(object->Contours()) : 0;
+    }
+
+/** 0 for a contour index out of range. */
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_pointCount(JNIEnv* aEnv, jobject aThis, jint aContour)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!object || aContour < 0 || unsigned(aContour) >= object->Contours())
+        return 0;
+    return jint(object->ContourByIndex(unsigned(aContour)).Points());
+    }
+
+/** Null for a contour or point index out of range. */
+JNIEXPORT jobject JNICALL Java_com_halvorine_MapObject_point(JNIEnv* aEnv, jobject aThis, jint aContour, jint aIndex)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!object || aContour < 0 || unsigned(aContour) >= object->Contours())
+        return nullptr;
+    const ContourView contour = object->ContourByIndex(unsigned(aContour));
+    if (aIndex < 0 || unsigned(aIndex) >= contour.Points())
+        return nullptr;
+    const OutlinePoint point = contour.Point(unsigned(aIndex));
+    return NewPathPoint(aEnv, point.x, point.y, int(point.type));
+    }
+
+JNIEXPORT jboolean JNICALL Java_com_halvorine_MapObject_isClosed(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    return object && (object->Type() == MapObjectType::KPolygon || object->Type() == MapObjectType::KArray);
+    }
+
+JNIEXPORT jdouble JNICALL Java_com_halvorine_MapObject_area(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!object)
+        return 0;
+    return GuardedValue(jdouble(0), [&]
+        {
+        Result ignored;
+        return object->Area(ignored);
+        });
+    }
+
+JNIEXPORT jdouble JNICALL Java_com_halvorine_MapObject_lengthOrPerimeter(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!object)
+        return 0;
+    return GuardedValue(jdouble(0), [&]
+        {
+        Result ignored;
+        return object->LengthOrPerimeter(ignored);
+        });
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_center(JNIEnv* aEnv, jobject aThis, jobject aPoint)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!aPoint || !object)
+        return KErrorInvalidParameter;
+    return GuardedValue(jint(KErrorGeneral), [&]
+        {
+        SetPointFields(aEnv, aPoint, object->Center());
+        return jint(KErrorNone);
+        });
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_centerInDegrees(JNIEnv* aEnv, jobject aThis, jobject aPoint)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!aPoint || !object)
+        return KErrorInvalidParameter;
+    return GuardedValue(jint(KErrorGeneral), [&]
+        {
+        Result result;
+        SetPointFields(aEnv, aPoint, object->CenterInDegrees(result));
+        return jint(result);
+        });
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_bounds(JNIEnv* aEnv, jobject aThis, jobject aRect)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!aRect || !object)
+        return KErrorInvalidParameter;
+    return GuardedValue(jint(KErrorGeneral), [&]
+        {
+        const Rect box = object->CBox();
+        WriteRect(aEnv, aRect, box.min.x, box.min.y, box.max.x, box.max.y);
+        return jint(KErrorNone);
+        });
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_boundsInDegrees(JNIEnv* aEnv, jobject aThis, jobject aRect)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!aRect || !object)
+        return KErrorInvalidParameter;
+    return GuardedValue(jint(KErrorGeneral), [&]
+        {
+        Result result;
+        const RectFP bounds = object->BoundsInDegrees(result);
+        WriteRect(aEnv, aRect, bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y);
+        return jint(result);
+        });
+    }
+
+/** 15 also for a Geometry without its native geometry. */
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_geometryInDegrees(JNIEnv* aEnv, jobject aThis, jobject aGeometry)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!aGeometry || !object)
+        return KErrorInvalidParameter;
+    auto* geometry = reinterpret_cast<Geometry*>(aEnv->GetLongField(aGeometry, TheJavaIds.geometry.geometryRef));
+    if (!geometry)
+        return KErrorInvalidParameter;
+    return GuardedValue(jint(KErrorGeneral), [&]
+        {
+        Result result;
+        Geometry converted = object->GeometryInDegrees(result);
+        geometry->contours = std::move(converted.contours);
+        geometry->coordType = converted.coordType;
+        geometry->closed = converted.closed;
+        // Every geometry the binding hands out has at least one contour.
+        if (geometry->contours.empty())
+            geometry->contours.emplace_back();
+        return jint(result);
+        });
+    }
+
+JNIEXPORT jstring JNICALL Java_com_halvorine_MapObject_geoCodeSummary(JNIEnv* aEnv, jobject aThis)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    const Framework* framework = SourceFramework(aEnv, aThis);
+    return GuardedValue(jstring(nullptr), [&]
+        {
+        String summary;
+        if (object && framework)
+            framework->GetGeoCodeSummary(summary, *object);
+        return NewJavaString(aEnv, summary);
+        });
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_getAddress(JNIEnv* aEnv, jobject aThis, jobject aAddress)
+    {
+    return GetObjectAddress(aEnv, aThis, aAddress, &Framework::GetAddress);
+    }
+
+JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_getAddressFast(JNIEnv* aEnv, jobject aThis, jobject aAddress)
+    {
+    return GetObjectAddress(aEnv, aThis, aAddress, &Framework::GetAddressFast);
+    }
+
+JNIEXPORT void JNICALL Java_com_halvorine_MapObject_match(JNIEnv* aEnv, jobject aThis, jobject aMatch, jstring aText, jint aMethod,
+                                                           jstring aAttributes, jboolean aPhrase)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!aMatch || !object)
+        return;
+    GuardedValue(0, [&]
+        {
+        const JText attributes(aEnv, aAttributes);
+        const MapObjectMatch match = object->Match(JText(aEnv, aText), StringMatchMethod::FromBits(uint16_t(aMethod & 0x3F)),
+                                                   attributes.Length() ? &attributes : nullptr, aPhrase != 0);
+        aEnv->SetBooleanField(aMatch, TheJavaIds.match.found, match.found);
+        SetStringField(aEnv, aMatch, TheJavaIds.match.key, match.key);
+        SetStringField(aEnv, aMatch, TheJavaIds.match.value, match.value);
+        aEnv->SetIntField(aMatch, TheJavaIds.match.start, jint(match.start));
+        aEnv->SetIntField(aMatch, TheJavaIds.match.end, jint(match.end));
+        return 0;
+        });
+    }
+
+JNIEXPORT void JNICALL Java_com_halvorine_MapObject_destroy(JNIEnv* aEnv, jobject aThis)
+    {
+    delete ObjectOf(aEnv, aThis);
+    }
+
+} // extern "C"
