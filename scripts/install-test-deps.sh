@@ -4,7 +4,7 @@
 # Benchmark, clang for the fuzz targets, the real data written by others that tests and
 # benchmarks read (iso-codes, MIME and fontconfig XML), the independent tools tests compare
 # against (PROJ's cs2cs, GeographicLib's GeodSolve and Planimeter, Shapely, fribidi, Pillow,
-# pngcheck, sqlite3, gpsbabel, rsvg-convert, xmllint, gpxpy; shapelib's dBASE tools and dbfread), a locale whose decimal separator is
+# pngcheck, sqlite3, gpsbabel, rsvg-convert, xmllint, gpxpy; JUnit 4 for the Java binding's tests; shapelib's dBASE tools and dbfread), a locale whose decimal separator is
 # a comma, real fonts and icons, and GPX and KML files, tile arithmetic and a road network from
 # npm packages. scripts/run-tests.sh runs both.
 # Safe to run again: apt-get skips what is already installed.
@@ -18,6 +18,7 @@ packages=(
   sqlite3 gpsbabel librsvg2-bin adwaita-icon-theme python3-fonttools libxml2-utils python3-gpxpy locales
   shapelib libshp-dev python3-dbfread
   fonts-dejavu-core ttf-bitstream-vera fonts-inter-variable fonts-wqy-microhei
+  junit4
 )
 
 # npm installs the GPX and KML files and the tile arithmetic below, which the tests run with node; a

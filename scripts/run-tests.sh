@@ -3,7 +3,8 @@
 # benchmarks and fuzz targets), builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test; then builds the tests of threaded code, those
 # with "Threads" in their name, with ThreadSanitizer and runs them. Any sanitizer report fails
-# the run.
+# the run. Last it builds the library in release form for the Java binding's JUnit tests, which
+# run on a real JVM (build/java, `ctest -L java`).
 #
 # Tests that go through a whole external corpus carry the label "full" and are left out; CI runs
 # a sample of each corpus. HALVORINE_FULL_TESTS=1 runs them too, and in a built tree
@@ -42,3 +43,11 @@ cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVO
 cmake --build "$root/build/tsan" -j "$jobs" --target test_programs
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE full
+
+# The Java binding's tests run on a real JVM, which cannot load a library built with the
+# sanitizers: a release tree of the library, the jar, the JUnit tests and the examples that make
+# their world map, with no C++ tests.
+cmake -S "$root" -B "$root/build/java" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF \
+  -DHALVORINE_EXAMPLES=ON -DHALVORINE_JAVA=ON -DHALVORINE_JAVA_TESTS=ON "${clean_build[@]}"
+cmake --build "$root/build/java" -j "$jobs" --target java_test_programs
+ctest --test-dir "$root/build/java" --output-on-failure -j "$jobs" -L java

@@ -1,0 +1,7 @@
+package com.halvorine;
+
+/** A map object's packed feature-info word. */
+public class FeatureInfo
+    {
+    public int value;
+    }

@@ -1,0 +1,6 @@
+package com.halvorine;
+
+/** How a route is planned. */
+public class RouteProfile
+    {
+    }
