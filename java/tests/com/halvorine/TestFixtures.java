@@ -68,6 +68,8 @@ final class TestFixtures
     static native double[] segmentValues(long routeRef, int index);
     static native String[] segmentTexts(long routeRef, int index);
     static native int[] segmentPoints(long routeRef, int index);
+    static native String profileXml(int type);
+    static native String routeProfileXml(long routeRef);
     static native MapObject mapObject(Framework framework, int mapHandle, long id);
     static native long insertObject(Framework framework, String layer, double[] lonLat, boolean closed, String attributes);
     static native TimeAndDistanceMatrix matrix(Framework framework, double[] from, double[] to);
