@@ -71,6 +71,7 @@ final class TestFixtures
     static native String profileXml(int type);
     static native String routeProfileXml(long routeRef);
     static native MapObject mapObject(Framework framework, int mapHandle, long id);
+    static native MapObject[] findInLayer(Framework framework, String layer, double minX, double minY, double maxX, double maxY);
     static native long insertObject(Framework framework, String layer, double[] lonLat, boolean closed, String attributes);
     static native TimeAndDistanceMatrix matrix(Framework framework, double[] from, double[] to);
     static native int[] matrixValues(Framework framework, double[] from, double[] to);
