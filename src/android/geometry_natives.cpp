@@ -407,9 +407,14 @@ JNIEXPORT jint JNICALL Java_com_halvorine_TimeAndDistanceMatrix_distance(JNIEnv*
     return MatrixCell(aEnv, aThis, aFrom, aTo, 1);
     }
 
+/**
+Also clears the field: finalize is an ordinary method that code may call before the collector
+does, and the collector's call must then find nothing left to free.
+*/
 JNIEXPORT void JNICALL Java_com_halvorine_TimeAndDistanceMatrix_finalize(JNIEnv* aEnv, jobject aThis)
     {
     delete MatrixOf(aEnv, aThis);
+    aEnv->SetLongField(aThis, TheMatrixRefId, 0);
     }
 
 // NoticePosition
