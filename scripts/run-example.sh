@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building the library and the examples needs (scripts/install-deps.sh; the tests'
 # packages come with scripts/run-tests.sh), builds the library and runs the example programs, the
-# last three of which draw a world map of real data to build/release/world_map.png and two tiles of
-# it to build/release/world_tile.png and build/release/world_quadkey_tile.png.
+# last of which draw a world map of real data to build/release/world_map.png and two tiles of
+# it to build/release/world_tile.png and build/release/world_quadkey_tile.png, and the map again
+# from Java through the binding to build/release/world_map_java.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=ON
+"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=ON -DHALVORINE_JAVA_TESTS=OFF
 "$root/build/release/examples/text_demo" "$@"
 echo
 "$root/build/release/examples/map_object_demo"
@@ -35,3 +36,8 @@ mkdir -p "$world"
   "$root/build/release/world_tile.png"
 "$root/build/release/examples/draw_tile" --style "$root/examples/world.xml" "$world/world.sqlite" 1202 \
   "$root/build/release/world_quadkey_tile.png"
+# The same world map drawn by a Java program through the binding (java/examples/WorldMap.java):
+# the map and its copyright line, centred and scaled as above, into build/release/world_map_java.png.
+java -Djava.library.path="$root/build/release/src" \
+  -cp "$root/build/release/java/halvorine.jar:$root/build/release/java/halvorine-examples.jar" \
+  WorldMap "$world/world.sqlite" "$root/examples/world.xml" "$root/build/release/world_map_java.png"

@@ -6,9 +6,15 @@ JavaVM* TestJavaVm()
     {
     static JavaVM* const vm = []
         {
-        // A small heap and one garbage-collector thread: the tests move a few megabytes.
+        // A small heap and one garbage-collector thread: the tests move a few megabytes. The
+        // binding's tests add its classes, whose library is the one this process links.
         JavaVMOption options[] = { { const_cast<char*>("-Xmx64m"), nullptr }, { const_cast<char*>("-XX:+UseSerialGC"), nullptr },
-                                   { const_cast<char*>("-Xss1m"), nullptr } };
+                                   { const_cast<char*>("-Xss1m"), nullptr },
+#ifdef HALVORINE_JAVA_CLASS_PATH
+                                   { const_cast<char*>("-Djava.class.path=" HALVORINE_JAVA_CLASS_PATH), nullptr },
+                                   { const_cast<char*>("-Djava.library.path=" HALVORINE_JAVA_LIBRARY_PATH), nullptr },
+#endif
+                                 };
         JavaVMInitArgs args { };
         args.version = JNI_VERSION_1_8;
         args.nOptions = jint(sizeof options / sizeof options[0]);

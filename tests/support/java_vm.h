@@ -1,5 +1,6 @@
 // Test support: one Java VM for the process, embedded as the host application would have it, for
-// the tests of the HTTP layer. Linking this also links the VM, which the library itself never does.
+// the tests of the HTTP layer and of the Java binding, whose VM has the binding's classes. Linking
+// this also links the VM, which the library itself never does.
 #pragma once
 
 #include <jni.h>
