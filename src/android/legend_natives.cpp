@@ -28,7 +28,7 @@ template<class F> void ChangeLegend(JNIEnv* aEnv, jobject aLegend, F aChange)
     }
 
 /** A legend length with its unit, given to the engine as UTF-8. */
-template<class F> void SetLength(JNIEnv* aEnv, jobject aLegend, jstring aUnit, F aSetter)
+template<class F> void SetLegendLength(JNIEnv* aEnv, jobject aLegend, jstring aUnit, F aSetter)
     {
     ChangeLegend(aEnv, aLegend, [&](Legend& aTarget)
         {
@@ -38,7 +38,7 @@ template<class F> void SetLength(JNIEnv* aEnv, jobject aLegend, jstring aUnit, F
     }
 
 /** A style sheet given as the bytes of a Java array; nothing for a null array. */
-template<class F> void SetStyleSheet(JNIEnv* aEnv, jobject aLegend, jbyteArray aText, F aSetter)
+template<class F> void SetLegendStyleSheet(JNIEnv* aEnv, jobject aLegend, jbyteArray aText, F aSetter)
     {
     if (!aText)
         return;
@@ -109,12 +109,12 @@ JNIEXPORT void JNICALL Java_com_halvorine_Legend_addHeightProfileLine(JNIEnv* aE
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setMainStyleSheet(JNIEnv* aEnv, jobject aThis, jbyteArray aText)
     {
-    SetStyleSheet(aEnv, aThis, aText, [](Legend& aLegend, const char* aBytes, size_t aLength) { aLegend.SetMainStyleSheet(aBytes, aLength); });
+    SetLegendStyleSheet(aEnv, aThis, aText, [](Legend& aLegend, const char* aBytes, size_t aLength) { aLegend.SetMainStyleSheet(aBytes, aLength); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setExtraStyleSheet(JNIEnv* aEnv, jobject aThis, jbyteArray aText)
     {
-    SetStyleSheet(aEnv, aThis, aText, [](Legend& aLegend, const char* aBytes, size_t aLength) { aLegend.SetExtraStyleSheet(aBytes, aLength); });
+    SetLegendStyleSheet(aEnv, aThis, aText, [](Legend& aLegend, const char* aBytes, size_t aLength) { aLegend.SetExtraStyleSheet(aBytes, aLength); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setBackgroundColor(JNIEnv* aEnv, jobject aThis, jint aColor)
@@ -125,7 +125,7 @@ JNIEXPORT void JNICALL Java_com_halvorine_Legend_setBackgroundColor(JNIEnv* aEnv
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setBorder(JNIEnv* aEnv, jobject aThis, jint aColor, jdouble aWidth, jdouble aRadius,
                                                             jstring aUnit)
     {
-    SetLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText)
+    SetLegendLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText)
         {
         aLegend.SetBorder(Color(uint32_t(aColor)), aWidth, aRadius, aUnitText);
         });
@@ -133,17 +133,17 @@ JNIEXPORT void JNICALL Java_com_halvorine_Legend_setBorder(JNIEnv* aEnv, jobject
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setMarginWidth(JNIEnv* aEnv, jobject aThis, jdouble aWidth, jstring aUnit)
     {
-    SetLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetMarginWidth(aWidth, aUnitText); });
+    SetLegendLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetMarginWidth(aWidth, aUnitText); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setMinLineHeight(JNIEnv* aEnv, jobject aThis, jdouble aHeight, jstring aUnit)
     {
-    SetLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetMinLineHeight(aHeight, aUnitText); });
+    SetLegendLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetMinLineHeight(aHeight, aUnitText); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setLabelWrapWidth(JNIEnv* aEnv, jobject aThis, jdouble aWidth, jstring aUnit)
     {
-    SetLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetLabelWrapWidth(aWidth, aUnitText); });
+    SetLegendLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetLabelWrapWidth(aWidth, aUnitText); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setFontFamily(JNIEnv* aEnv, jobject aThis, jstring aFamily)
@@ -158,7 +158,7 @@ JNIEXPORT void JNICALL Java_com_halvorine_Legend_setFontStyle(JNIEnv* aEnv, jobj
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setFontSize(JNIEnv* aEnv, jobject aThis, jdouble aSize, jstring aUnit)
     {
-    SetLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetFontSize(aSize, aUnitText); });
+    SetLegendLength(aEnv, aThis, aUnit, [&](Legend& aLegend, const char* aUnitText) { aLegend.SetFontSize(aSize, aUnitText); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Legend_setTextColor(JNIEnv* aEnv, jobject aThis, jint aColor)

@@ -33,7 +33,7 @@ void SetPointFields(JNIEnv* aEnv, jobject aPoint, const Point2<double>& aValue)
     }
 
 /** The pairs of an attribute text after its label, in order. */
-template<class F> void ForEachAttribute(const MString& aAttributes, F aVisit)
+template<class F> void ForEachAttributePair(const MString& aAttributes, F aVisit)
     {
     unsigned position = 0;
     Text key;
@@ -105,7 +105,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_halvorine_MapObject_stringAttributesArra
     const MapObject* object = ObjectOf(aEnv, aThis);
     const Text attributes = object ? object->StringAttributes() : Text();
     jsize pairs = 0;
-    ForEachAttribute(attributes, [&](const Text&, const Text&) { pairs++; });
+    ForEachAttributePair(attributes, [&](const Text&, const Text&) { pairs++; });
     jclass stringClass = aEnv->FindClass("java/lang/String");
     if (!stringClass)
         return nullptr;
@@ -115,7 +115,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_halvorine_MapObject_stringAttributesArra
         return nullptr;
     jsize index = 0;
     bool complete = true;
-    ForEachAttribute(attributes, [&](const Text& aKey, const Text& aValue)
+    ForEachAttributePair(attributes, [&](const Text& aKey, const Text& aValue)
         {
         complete = complete && StoreString(aEnv, array, index, aKey) && StoreString(aEnv, array, index + 1, aValue);
         index += 2;
