@@ -54,23 +54,32 @@ bool StoreString(JNIEnv* aEnv, jobjectArray aArray, jsize aIndex, const MString&
     return true;
     }
 
+/**
+Runs aWrite with the map object when it and the Java object that receives the result are there,
+and returns its code; 15 for a null receiving object (or a map object let go of).
+*/
+template<class F> jint WriteInto(JNIEnv* aEnv, jobject aThis, jobject aTarget, F aWrite)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!aTarget || !object)
+        return KErrorInvalidParameter;
+    return jint(Guarded([&] { return aWrite(*object); }));
+    }
+
 using TAddressGetter = Result (Framework::*)(Address&, const MapObject&) const;
 
 /** The object's address found through its Framework, written into a Java Address whatever the code. */
 jint GetObjectAddress(JNIEnv* aEnv, jobject aThis, jobject aAddress, TAddressGetter aGetter)
     {
-    if (!aAddress)
-        return KErrorInvalidParameter;
-    const MapObject* object = ObjectOf(aEnv, aThis);
     const Framework* framework = SourceFramework(aEnv, aThis);
-    if (!object || !framework)
+    if (!framework)
         return KErrorInvalidParameter;
-    return GuardedValue(jint(KErrorGeneral), [&]
+    return WriteInto(aEnv, aThis, aAddress, [&](const MapObject& aObject)
         {
         Address address;
-        const Result result = (framework->*aGetter)(address, *object);
+        const Result result = (framework->*aGetter)(address, aObject);
         SetAddress(aEnv, aAddress, address);
-        return jint(result);
+        return result;
         });
     }
 
@@ -206,76 +215,61 @@ JNIEXPORT jdouble JNICALL Java_com_halvorine_MapObject_lengthOrPerimeter(JNIEnv*
 
 JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_center(JNIEnv* aEnv, jobject aThis, jobject aPoint)
     {
-    const MapObject* object = ObjectOf(aEnv, aThis);
-    if (!aPoint || !object)
-        return KErrorInvalidParameter;
-    return GuardedValue(jint(KErrorGeneral), [&]
+    return WriteInto(aEnv, aThis, aPoint, [&](const MapObject& aObject)
         {
-        SetPointFields(aEnv, aPoint, object->Center());
-        return jint(KErrorNone);
+        SetPointFields(aEnv, aPoint, aObject.Center());
+        return Result(KErrorNone);
         });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_centerInDegrees(JNIEnv* aEnv, jobject aThis, jobject aPoint)
     {
-    const MapObject* object = ObjectOf(aEnv, aThis);
-    if (!aPoint || !object)
-        return KErrorInvalidParameter;
-    return GuardedValue(jint(KErrorGeneral), [&]
+    return WriteInto(aEnv, aThis, aPoint, [&](const MapObject& aObject)
         {
         Result result;
-        SetPointFields(aEnv, aPoint, object->CenterInDegrees(result));
-        return jint(result);
+        SetPointFields(aEnv, aPoint, aObject.CenterInDegrees(result));
+        return result;
         });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_bounds(JNIEnv* aEnv, jobject aThis, jobject aRect)
     {
-    const MapObject* object = ObjectOf(aEnv, aThis);
-    if (!aRect || !object)
-        return KErrorInvalidParameter;
-    return GuardedValue(jint(KErrorGeneral), [&]
+    return WriteInto(aEnv, aThis, aRect, [&](const MapObject& aObject)
         {
-        const Rect box = object->CBox();
+        const Rect box = aObject.CBox();
         WriteRect(aEnv, aRect, box.min.x, box.min.y, box.max.x, box.max.y);
-        return jint(KErrorNone);
+        return Result(KErrorNone);
         });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_boundsInDegrees(JNIEnv* aEnv, jobject aThis, jobject aRect)
     {
-    const MapObject* object = ObjectOf(aEnv, aThis);
-    if (!aRect || !object)
-        return KErrorInvalidParameter;
-    return GuardedValue(jint(KErrorGeneral), [&]
+    return WriteInto(aEnv, aThis, aRect, [&](const MapObject& aObject)
         {
         Result result;
-        const RectFP bounds = object->BoundsInDegrees(result);
+        const RectFP bounds = aObject.BoundsInDegrees(result);
         WriteRect(aEnv, aRect, bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y);
-        return jint(result);
+        return result;
         });
     }
 
 /** 15 also for a Geometry without its native geometry. */
 JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_geometryInDegrees(JNIEnv* aEnv, jobject aThis, jobject aGeometry)
     {
-    const MapObject* object = ObjectOf(aEnv, aThis);
-    if (!aGeometry || !object)
+    auto* geometry = PeerOf<Geometry>(aEnv, aGeometry, TheJavaIds.geometry.geometryRef);
+    if (aGeometry && !geometry)
         return KErrorInvalidParameter;
-    auto* geometry = reinterpret_cast<Geometry*>(aEnv->GetLongField(aGeometry, TheJavaIds.geometry.geometryRef));
-    if (!geometry)
-        return KErrorInvalidParameter;
-    return GuardedValue(jint(KErrorGeneral), [&]
+    return WriteInto(aEnv, aThis, aGeometry, [&](const MapObject& aObject)
         {
         Result result;
-        Geometry converted = object->GeometryInDegrees(result);
+        Geometry converted = aObject.GeometryInDegrees(result);
         geometry->contours = std::move(converted.contours);
         geometry->coordType = converted.coordType;
         geometry->closed = converted.closed;
         // Every geometry the binding hands out has at least one contour.
         if (geometry->contours.empty())
             geometry->contours.emplace_back();
-        return jint(result);
+        return result;
         });
     }
 

@@ -7,8 +7,6 @@ import static org.junit.Assert.assertNotEquals;
 import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertTrue;
 
-import org.junit.AfterClass;
-import org.junit.BeforeClass;
 import org.junit.Test;
 
 /**
@@ -16,26 +14,12 @@ Map objects handed to Java: a road of OpenStreetMap's Gothenburg and a polygon o
 map, read and measured from Java, the measures compared with GeographicLib's; geometries against
 map objects.
 */
-public class MapObjectTest
+public class MapObjectTest extends GothenburgTests
     {
     private static final int MEMORY_MAP = 0x10001;
     /** Slottsskogen, a park in Gothenburg, roughly. */
     private static final double[] PARK = { 11.9408, 57.6829, 11.9466, 57.6868, 11.9531, 57.6866, 11.9563, 57.6822, 11.9521, 57.6780,
                                            11.9432, 57.6787 };
-
-    private static Framework gothenburg;
-
-    @BeforeClass
-    public static void open() throws Exception
-        {
-        gothenburg = TestFixtures.gothenburg();
-        }
-
-    @AfterClass
-    public static void close()
-        {
-        gothenburg.close();
-        }
 
     /** The longest named road near the Avenyn point, found in the map; the others are let go. */
     private static MapObject namedRoad()

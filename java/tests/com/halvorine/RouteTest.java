@@ -9,27 +9,11 @@ import static org.junit.Assert.assertTrue;
 
 import java.io.File;
 import java.nio.file.Files;
-import org.junit.AfterClass;
-import org.junit.BeforeClass;
 import org.junit.Test;
 
 /** Routes over OpenStreetMap's roads of Gothenburg read from Java and compared with the C++ route; route profiles. */
-public class RouteTest
+public class RouteTest extends GothenburgTests
     {
-    private static Framework gothenburg;
-
-    @BeforeClass
-    public static void open() throws Exception
-        {
-        gothenburg = TestFixtures.gothenburg();
-        }
-
-    @AfterClass
-    public static void close()
-        {
-        gothenburg.close();
-        }
-
     private static Route route(double[]... points)
         {
         long ref = TestFixtures.createRoute(gothenburg, TestFixtures.points(points), RouteProfile.CAR);
