@@ -113,6 +113,22 @@ template<class T> jlong ToPeer(T* aObject)
     {
     return static_cast<jlong>(reinterpret_cast<intptr_t>(aObject));
     }
+/**
+Runs the operation on the core Framework of the calling Java Framework and returns what it
+returns; a Java Framework without one (never made, failed or closed) gives the fallback and runs
+nothing, where the core would be reached through a null pointer.
+*/
+template<class R, class F> R OnFramework(JNIEnv* aEnv, jobject aThis, R aFallback, F&& aOperation)
+    {
+    HalvorineCore::Framework* framework = FrameworkOf(aEnv, aThis);
+    return framework ? R(aOperation(*framework)) : aFallback;
+    }
+/** The same for an operation that returns nothing. */
+template<class F> void OnFramework(JNIEnv* aEnv, jobject aThis, F&& aOperation)
+    {
+    if (HalvorineCore::Framework* framework = FrameworkOf(aEnv, aThis))
+        aOperation(*framework);
+    }
 /** Stores the code in the calling Java Framework's lastError (nothing for a null object). */
 void SetLastError(JNIEnv* aEnv, jobject aFramework, Result aResult);
 /** Stores a new object's id in the calling Java Framework's lastObjectId. */
@@ -163,6 +179,8 @@ void SetStringField(JNIEnv* aEnv, jobject aObject, jfieldID aField, const Halvor
 /** A Java Rect's four doubles: min x, min y, max x, max y. */
 void ReadRect(JNIEnv* aEnv, jobject aRect, double aValues[4]);
 void WriteRect(JNIEnv* aEnv, jobject aRect, double aMinX, double aMinY, double aMaxX, double aMaxY);
+/** A new object of the class by its constructor "()V"; null when there is no class or it cannot be made. */
+jobject NewObjectOf(JNIEnv* aEnv, jclass aClass);
 /** A new FeatureInfo holding the word; null when it cannot be made. */
 jobject NewFeatureInfo(JNIEnv* aEnv, uint32_t aValue);
 /** A new PathPoint; null when it cannot be made. */

@@ -17,18 +17,6 @@ using namespace HalvorineCore;
 
 namespace {
 
-/** A new object of the cached class by its constructor "()V"; null when it cannot be made. */
-jobject NewCachedObject(JNIEnv* aEnv, jclass aClass)
-    {
-    if (!aClass)
-        return nullptr;
-    jmethodID constructor = aEnv->GetMethodID(aClass, "<init>", "()V");
-    jobject made = constructor ? aEnv->NewObject(aClass, constructor) : nullptr;
-    if (!made)
-        aEnv->ExceptionClear();
-    return made;
-    }
-
 /** The string field as an owning text (a null string gives an empty one). */
 String StringField(JNIEnv* aEnv, jobject aObject, jfieldID aField)
     {
@@ -56,6 +44,17 @@ void ReadGeometryField(JNIEnv* aEnv, jobject aObject, jfieldID aField, Geometry&
 
 } // namespace
 
+jobject NewObjectOf(JNIEnv* aEnv, jclass aClass)
+    {
+    if (!aClass)
+        return nullptr;
+    jmethodID constructor = aEnv->GetMethodID(aClass, "<init>", "()V");
+    jobject made = constructor ? aEnv->NewObject(aClass, constructor) : nullptr;
+    if (!made)
+        aEnv->ExceptionClear();
+    return made;
+    }
+
 void ReadRect(JNIEnv* aEnv, jobject aRect, double aValues[4])
     {
     if (!aRect)
@@ -80,7 +79,7 @@ void WriteRect(JNIEnv* aEnv, jobject aRect, double aMinX, double aMinY, double a
 
 jobject NewFeatureInfo(JNIEnv* aEnv, uint32_t aValue)
     {
-    jobject made = NewCachedObject(aEnv, TheJavaIds.featureInfo.cls);
+    jobject made = NewObjectOf(aEnv, TheJavaIds.featureInfo.cls);
     if (made)
         aEnv->SetIntField(made, TheJavaIds.featureInfo.value, jint(aValue));
     return made;
@@ -89,7 +88,7 @@ jobject NewFeatureInfo(JNIEnv* aEnv, uint32_t aValue)
 jobject NewPathPoint(JNIEnv* aEnv, double aX, double aY, int32_t aType)
     {
     const auto& ids = TheJavaIds.pathPoint;
-    jobject made = NewCachedObject(aEnv, ids.cls);
+    jobject made = NewObjectOf(aEnv, ids.cls);
     if (made)
         {
         aEnv->SetDoubleField(made, ids.x, aX);
@@ -258,7 +257,7 @@ jobjectArray NewBlendStyleArray(JNIEnv* aEnv, const BlendStyleSet& aSet)
         }
     for (size_t i = 0; i < aSet.size(); i++)
         {
-        jobject element = NewCachedObject(aEnv, ids.cls);
+        jobject element = NewObjectOf(aEnv, ids.cls);
         if (!element)
             continue;
         const BlendStyle& style = aSet[i];

@@ -175,12 +175,14 @@ JNIEXPORT void JNICALL Java_com_halvorine_Framework_destroy(JNIEnv* aEnv, jobjec
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_configure(JNIEnv* aEnv, jobject aThis, jstring aFileName)
     {
-    return FrameworkOf(aEnv, aThis)->Configure(String(JText(aEnv, aFileName)));
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        { return aFramework.Configure(String(JText(aEnv, aFileName))); });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setProviderParam(JNIEnv* aEnv, jobject aThis, jstring aKey, jstring aValue)
     {
-    return FrameworkOf(aEnv, aThis)->SetProviderParam(Utf8Of(aEnv, aKey), Utf8Of(aEnv, aValue));
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        { return aFramework.SetProviderParam(Utf8Of(aEnv, aKey), Utf8Of(aEnv, aValue)); });
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_Framework_readFromUrl(JNIEnv* aEnv, jclass, jstring aUrl, jstring aBody)
@@ -213,29 +215,34 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_color(JNIEnv* aEnv, jclass, 
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_loadFont(JNIEnv* aEnv, jobject aThis, jstring aFileName)
     {
-    return FrameworkOf(aEnv, aThis)->LoadFont(String(JText(aEnv, aFileName)));
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        { return aFramework.LoadFont(String(JText(aEnv, aFileName))); });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_loadIcon(JNIEnv* aEnv, jobject aThis, jstring aFileName, jstring aId, jint aHotSpotX,
                                                               jint aHotSpotY, jint aLabelX, jint aLabelY)
     {
-    return FrameworkOf(aEnv, aThis)->LoadIcon(String(JText(aEnv, aFileName)), String(JText(aEnv, aId)), Point(aHotSpotX, aHotSpotY),
-                                              Point(aLabelX, aLabelY));
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        {
+        return aFramework.LoadIcon(String(JText(aEnv, aFileName)), String(JText(aEnv, aId)), Point(aHotSpotX, aHotSpotY),
+                                   Point(aLabelX, aLabelY));
+        });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_unloadIcon(JNIEnv* aEnv, jobject aThis, jstring aId)
     {
-    FrameworkOf(aEnv, aThis)->UnloadIcon(String(JText(aEnv, aId)));
+    OnFramework(aEnv, aThis, [&](Framework& aFramework) { aFramework.UnloadIcon(String(JText(aEnv, aId))); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_setResolutionDpi(JNIEnv* aEnv, jobject aThis, jdouble aDpi)
     {
-    FrameworkOf(aEnv, aThis)->SetResolutionDpi(aDpi);
+    OnFramework(aEnv, aThis, [&](Framework& aFramework) { aFramework.SetResolutionDpi(aDpi); });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_Framework_resolutionDpi(JNIEnv* aEnv, jobject aThis)
     {
-    return FrameworkOf(aEnv, aThis)->ResolutionDpi();
+    return OnFramework(aEnv, aThis, jdouble(0), [&](Framework& aFramework)
+        { return aFramework.ResolutionDpi(); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_setNavigatorParam(JNIEnv* aEnv, jobject aThis, jobject aParam)
@@ -249,20 +256,19 @@ JNIEXPORT void JNICALL Java_com_halvorine_Framework_setNavigatorParam(JNIEnv* aE
         param.routeTimeTolerance = aEnv->GetIntField(aParam, ids.routeTimeTolerance);
         param.navigationEnabled = ToBool(aEnv->GetBooleanField(aParam, ids.navigationEnabled));
         }
-    FrameworkOf(aEnv, aThis)->SetNavigatorParam(param);
+    OnFramework(aEnv, aThis, [&](Framework& aFramework) { aFramework.SetNavigatorParam(param); });
     }
 
 JNIEXPORT jobject JNICALL Java_com_halvorine_Framework_navigatorParam(JNIEnv* aEnv, jobject aThis)
     {
-    const NavigatorParam param = FrameworkOf(aEnv, aThis)->NavigatorParam();
-    const auto& ids = TheJavaIds.navigatorParam;
-    jmethodID constructor = ids.cls ? aEnv->GetMethodID(ids.cls, "<init>", "()V") : nullptr;
-    jobject java = constructor ? aEnv->NewObject(ids.cls, constructor) : nullptr;
-    if (!java)
-        {
-        aEnv->ExceptionClear();
+    Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
         return nullptr;
-        }
+    const NavigatorParam param = framework->NavigatorParam();
+    const auto& ids = TheJavaIds.navigatorParam;
+    jobject java = NewObjectOf(aEnv, ids.cls);
+    if (!java)
+        return nullptr;
     aEnv->SetIntField(java, ids.minimumFixDistance, param.minimumFixDistance);
     aEnv->SetIntField(java, ids.routeDistanceTolerance, param.routeDistanceTolerance);
     aEnv->SetIntField(java, ids.routeTimeTolerance, param.routeTimeTolerance);
@@ -280,20 +286,19 @@ JNIEXPORT void JNICALL Java_com_halvorine_Framework_setLocationMatchParam(JNIEnv
         param.headingAccuracyInDegrees = aEnv->GetDoubleField(aParam, ids.headingAccuracyInDegrees);
         param.maxRoadDistanceInMeters = aEnv->GetDoubleField(aParam, ids.maxRoadDistanceInMeters);
         }
-    FrameworkOf(aEnv, aThis)->SetLocationMatchParam(param);
+    OnFramework(aEnv, aThis, [&](Framework& aFramework) { aFramework.SetLocationMatchParam(param); });
     }
 
 JNIEXPORT jobject JNICALL Java_com_halvorine_Framework_locationMatchParam(JNIEnv* aEnv, jobject aThis)
     {
-    const LocationMatchParam param = FrameworkOf(aEnv, aThis)->LocationMatchParam();
-    const auto& ids = TheJavaIds.locationMatchParam;
-    jmethodID constructor = ids.cls ? aEnv->GetMethodID(ids.cls, "<init>", "()V") : nullptr;
-    jobject java = constructor ? aEnv->NewObject(ids.cls, constructor) : nullptr;
-    if (!java)
-        {
-        aEnv->ExceptionClear();
+    Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
         return nullptr;
-        }
+    const LocationMatchParam param = framework->LocationMatchParam();
+    const auto& ids = TheJavaIds.locationMatchParam;
+    jobject java = NewObjectOf(aEnv, ids.cls);
+    if (!java)
+        return nullptr;
     aEnv->SetDoubleField(java, ids.locationAccuracyInMeters, param.locationAccuracyInMeters);
     aEnv->SetDoubleField(java, ids.headingAccuracyInDegrees, param.headingAccuracyInDegrees);
     aEnv->SetDoubleField(java, ids.maxRoadDistanceInMeters, param.maxRoadDistanceInMeters);
@@ -319,62 +324,73 @@ JNIEXPORT jstring JNICALL Java_com_halvorine_Util_build(JNIEnv* aEnv, jclass)
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_setDraw3DBuildings(JNIEnv* aEnv, jobject aThis, jboolean aDraw)
     {
-    return FrameworkOf(aEnv, aThis)->SetDraw3DBuildings(ToBool(aDraw));
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.SetDraw3DBuildings(ToBool(aDraw)); });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_draw3DBuildings(JNIEnv* aEnv, jobject aThis)
     {
-    return FrameworkOf(aEnv, aThis)->Draw3DBuildings();
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.Draw3DBuildings(); });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_setAnimateTransitions(JNIEnv* aEnv, jobject aThis, jboolean aAnimate)
     {
-    return FrameworkOf(aEnv, aThis)->SetAnimateTransitions(ToBool(aAnimate));
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.SetAnimateTransitions(ToBool(aAnimate)); });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_animateTransitions(JNIEnv* aEnv, jobject aThis)
     {
-    return FrameworkOf(aEnv, aThis)->AnimateTransitions();
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.AnimateTransitions(); });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_Framework_setLabelFPS(JNIEnv* aEnv, jobject aThis, jdouble aFps)
     {
-    return FrameworkOf(aEnv, aThis)->SetLabelFPS(aFps);
+    return OnFramework(aEnv, aThis, jdouble(0), [&](Framework& aFramework)
+        { return aFramework.SetLabelFPS(aFps); });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_Framework_labelFPS(JNIEnv* aEnv, jobject aThis)
     {
-    return FrameworkOf(aEnv, aThis)->LabelFPS();
+    return OnFramework(aEnv, aThis, jdouble(0), [&](Framework& aFramework) { return aFramework.LabelFPS(); });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_setFixedLabels(JNIEnv* aEnv, jobject aThis, jboolean aFixed)
     {
-    return FrameworkOf(aEnv, aThis)->SetFixedLabels(ToBool(aFixed));
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.SetFixedLabels(ToBool(aFixed)); });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_fixedLabels(JNIEnv* aEnv, jobject aThis)
     {
-    return FrameworkOf(aEnv, aThis)->FixedLabels();
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.FixedLabels(); });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_Framework_setLabelUpAngle(JNIEnv* aEnv, jobject aThis, jdouble aDegrees)
     {
-    return FrameworkOf(aEnv, aThis)->SetLabelUpAngle(aDegrees);
+    return OnFramework(aEnv, aThis, jdouble(0), [&](Framework& aFramework)
+        { return aFramework.SetLabelUpAngle(aDegrees); });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_Framework_labelUpAngle(JNIEnv* aEnv, jobject aThis)
     {
-    return FrameworkOf(aEnv, aThis)->LabelUpAngle();
+    return OnFramework(aEnv, aThis, jdouble(0), [&](Framework& aFramework)
+        { return aFramework.LabelUpAngle(); });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_clipBackgroundToMapBounds(JNIEnv* aEnv, jobject aThis, jboolean aClip)
     {
-    return FrameworkOf(aEnv, aThis)->ClipBackgroundToMapBounds(ToBool(aClip));
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.ClipBackgroundToMapBounds(ToBool(aClip)); });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setTileOverSizeZoomLevels(JNIEnv* aEnv, jobject aThis, jint aLevels)
     {
-    return jint(FrameworkOf(aEnv, aThis)->SetTileOverSizeZoomLevels(aLevels));
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        { return jint(aFramework.SetTileOverSizeZoomLevels(aLevels)); });
     }
 
 // Bitmaps.
@@ -384,7 +400,10 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_getMapInternal(JNIEnv* aEnv,
     if (!aPixels)
         return KErrorInvalidParameter;
     Result result = KErrorNone;
-    const BitmapView* bitmap = FrameworkOf(aEnv, aThis)->MapBitmap(result);
+    Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return KErrorInvalidParameter;
+    const BitmapView* bitmap = framework->MapBitmap(result);
     if (result || !bitmap)
         return result ? result : KErrorGeneral;
     CopyPixelsToJava(aEnv, aPixels, sizeof(jint), *bitmap);
@@ -397,7 +416,10 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_getTileInternal(JNIEnv* aEnv
     if (!aPixels)
         return KErrorInvalidParameter;
     Result result = KErrorNone;
-    const Bitmap tile = FrameworkOf(aEnv, aThis)->TileBitmap(result, aTileSize, aZoom, aX, aY, nullptr);
+    Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return KErrorInvalidParameter;
+    const Bitmap tile = framework->TileBitmap(result, aTileSize, aZoom, aX, aY, nullptr);
     if (result)
         return result;
     CopyPixelsToJava(aEnv, aPixels, sizeof(jint), tile);
@@ -441,13 +463,16 @@ JNIEXPORT void JNICALL Java_com_halvorine_Framework_destroyBitmap(JNIEnv*, jclas
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_Framework_copyright(JNIEnv* aEnv, jobject aThis)
     {
-    return NewJavaString(aEnv, FrameworkOf(aEnv, aThis)->Copyright());
+    return OnFramework(aEnv, aThis, jstring(nullptr), [&](Framework& aFramework)
+        { return NewJavaString(aEnv, aFramework.Copyright()); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_setCopyrightNoticeHelper(JNIEnv* aEnv, jobject aThis, jstring aText,
                                                                               jboolean aMapCopyright)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return;
     if (ToBool(aMapCopyright))
         framework->SetCopyrightNotice();
     else
@@ -457,6 +482,8 @@ JNIEXPORT void JNICALL Java_com_halvorine_Framework_setCopyrightNoticeHelper(JNI
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setLegend(JNIEnv* aEnv, jobject aThis, jobject aPosition, jobject aLegend)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return KErrorInvalidParameter;
     return SetNoticeWithLegend(aEnv, aPosition, aLegend, [&](const NoticePosition& aAt, std::unique_ptr<Legend> aCopy)
         { return framework->SetLegend(aAt, std::move(aCopy)); });
     }
@@ -464,6 +491,8 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setLegend(JNIEnv* aEnv, jobj
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setScaleBar(JNIEnv* aEnv, jobject aThis, jobject aPosition, jobject aLegend)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return KErrorInvalidParameter;
     return SetNoticeWithLegend(aEnv, aPosition, aLegend, [&](const NoticePosition& aAt, std::unique_ptr<Legend> aCopy)
         { return framework->SetScaleBar(aAt, std::move(aCopy)); });
     }
@@ -472,43 +501,50 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setTurnInstructions(JNIEnv* 
                                                                          jboolean aAbbreviate)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return KErrorInvalidParameter;
     return SetNoticeWithLegend(aEnv, aPosition, aLegend, [&](const NoticePosition& aAt, std::unique_ptr<Legend> aCopy)
         { return framework->SetTurnInstructions(aAt, std::move(aCopy), ToBool(aAbbreviate)); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_enableLegend(JNIEnv* aEnv, jobject aThis, jboolean aEnable)
     {
-    FrameworkOf(aEnv, aThis)->EnableLegend(ToBool(aEnable));
+    OnFramework(aEnv, aThis, [&](Framework& aFramework) { aFramework.EnableLegend(ToBool(aEnable)); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_enableScaleBar(JNIEnv* aEnv, jobject aThis, jboolean aEnable)
     {
-    FrameworkOf(aEnv, aThis)->EnableScaleBar(ToBool(aEnable));
+    OnFramework(aEnv, aThis, [&](Framework& aFramework) { aFramework.EnableScaleBar(ToBool(aEnable)); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_enableTurnInstructions(JNIEnv* aEnv, jobject aThis, jboolean aEnable)
     {
-    FrameworkOf(aEnv, aThis)->EnableTurnInstructions(ToBool(aEnable));
+    OnFramework(aEnv, aThis, [&](Framework& aFramework)
+        { aFramework.EnableTurnInstructions(ToBool(aEnable)); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_setTurnInstructionText(JNIEnv* aEnv, jobject aThis, jstring aText)
     {
-    FrameworkOf(aEnv, aThis)->SetTurnInstructionText(String(JText(aEnv, aText)));
+    OnFramework(aEnv, aThis, [&](Framework& aFramework)
+        { aFramework.SetTurnInstructionText(String(JText(aEnv, aText))); });
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_Framework_turnInstructionText(JNIEnv* aEnv, jobject aThis)
     {
-    return NewJavaString(aEnv, FrameworkOf(aEnv, aThis)->TurnInstructionText());
+    return OnFramework(aEnv, aThis, jstring(nullptr), [&](Framework& aFramework)
+        { return NewJavaString(aEnv, aFramework.TurnInstructionText()); });
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_Framework_drawNoticesAutomatically(JNIEnv* aEnv, jobject aThis, jboolean aAutomatic)
     {
-    FrameworkOf(aEnv, aThis)->DrawNoticesAutomatically(ToBool(aAutomatic));
+    OnFramework(aEnv, aThis, [&](Framework& aFramework)
+        { aFramework.DrawNoticesAutomatically(ToBool(aAutomatic)); });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_hasNotices(JNIEnv* aEnv, jobject aThis)
     {
-    return FrameworkOf(aEnv, aThis)->HasNotices();
+    return OnFramework(aEnv, aThis, jboolean(JNI_FALSE), [&](Framework& aFramework)
+        { return aFramework.HasNotices(); });
     }
 
 } // extern "C"

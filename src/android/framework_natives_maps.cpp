@@ -16,6 +16,8 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_loadMapHelper(JNIEnv* aEnv, 
                                                                    jstring aKey, jint aFilePolicy)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return KErrorInvalidParameter;
     const String fileName = StringOf(aEnv, aFileName);
     const std::string key = Utf8Of(aEnv, aKey);
     if (!aHandler)
@@ -30,32 +32,33 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_loadMapHelper(JNIEnv* aEnv, 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewCenterLatLong(JNIEnv* aEnv, jobject aThis, jdouble aLongitude,
                                                                           jdouble aLatitude)
     {
-    return FrameworkOf(aEnv, aThis)->SetViewCenter(aLongitude, aLatitude, CoordType::KDegrees);
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        { return aFramework.SetViewCenter(aLongitude, aLatitude, CoordType::KDegrees); });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setScaleDenominatorInView(JNIEnv* aEnv, jobject aThis, jdouble aScale)
     {
-    return FrameworkOf(aEnv, aThis)->SetScaleDenominatorInView(aScale);
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        { return aFramework.SetScaleDenominatorInView(aScale); });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewState(JNIEnv* aEnv, jobject aThis, jobject aState)
     {
     ViewState state;
     ReadViewState(aEnv, aState, state);
-    return FrameworkOf(aEnv, aThis)->SetView(state);
+    return OnFramework(aEnv, aThis, jint(KErrorInvalidParameter), [&](Framework& aFramework)
+        { return aFramework.SetView(state); });
     }
 
 JNIEXPORT jobject JNICALL Java_com_halvorine_Framework_viewState(JNIEnv* aEnv, jobject aThis)
     {
-    const ViewState state = FrameworkOf(aEnv, aThis)->ViewState();
-    jclass stateClass = TheJavaIds.viewState.cls;
-    jmethodID constructor = stateClass ? aEnv->GetMethodID(stateClass, "<init>", "()V") : nullptr;
-    jobject java = constructor ? aEnv->NewObject(stateClass, constructor) : nullptr;
-    if (!java)
-        {
-        aEnv->ExceptionClear();
+    Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
         return nullptr;
-        }
+    const ViewState state = framework->ViewState();
+    jobject java = NewObjectOf(aEnv, TheJavaIds.viewState.cls);
+    if (!java)
+        return nullptr;
     WriteViewState(aEnv, java, state);
     return java;
     }

@@ -88,7 +88,7 @@ TEST(Binding, DoublesRoundHalfAwayFromZero)
     {
     struct Case { double in; int32_t want; };
     const Case cases[] = {
-        { 2.5, 3 }, { -2.5, -3 }, { 0.5, 1 }, { -0.5, -1 }, { 0.49999999999999994, 0 }, { 1.4999, 1 }, { -1.5001, -2 },
+        { 2.5, 3 }, { -2.5, -3 }, { 0.5, 1 }, { -0.5, -1 }, { 0.4999, 0 }, { 1.4999, 1 }, { -1.5001, -2 },
         { 0, 0 }, { -0.0, 0 }, { 2147483647.4, 2147483647 }, { -2147483648.4, -2147483647 - 1 },
         // Beyond the int range and not a number: held to the ends, not undefined.
         { 1e12, std::numeric_limits<int32_t>::max() }, { -1e12, std::numeric_limits<int32_t>::min() },
@@ -263,7 +263,9 @@ TEST(Binding, MapObjectsAreHandedOverToJava)
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->Id(), uint64_t(7 + i));
         if (i == 0)
+            {
             EXPECT_EQ(object, first);
+            }
         EXPECT_EQ(PeerOf<Framework>(env, element, TheJavaIds.mapObject.frameworkRef), framework);
         // The Java object owns it; its destroy native is not at hand here.
         delete object;

@@ -50,6 +50,22 @@ public class FrameworkTest
         }
 
     @Test
+    public void closedFrameworkRefusesRatherThanCrashing()
+        {
+        Framework framework = TestWorld.open(32, 32);
+        framework.close();
+        framework.close();
+        assertEquals(0, framework.frameworkRef);
+        assertEquals(15, framework.getMap(new int[32 * 32]));
+        assertEquals(15, framework.loadMap(TestWorld.map(), null));
+        assertEquals(15, framework.setViewState(null));
+        assertNull(framework.viewState());
+        assertNull(framework.copyright());
+        assertFalse(framework.hasNotices());
+        framework.setCopyrightNotice("gone");
+        }
+
+    @Test
     public void worldMapDrawnFromJavaEqualsTheCppDrawing() throws Exception
         {
         BufferedImage cpp = ImageIO.read(new File(TestWorld.folder(), "world_cpp.png"));
