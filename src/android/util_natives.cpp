@@ -159,8 +159,7 @@ JNIEXPORT jobject JNICALL Java_com_halvorine_Util_pointInDegreesFromUKGridRefere
     return GuardedValue(jobject(nullptr), [&]
         {
         const Point2<double> point = PointInDegreesFromUKGridReference(String(JText(aEnv, aReference)));
-        const jmethodID constructor = aEnv->GetMethodID(TheJavaIds.point.cls, "<init>", "()V");
-        jobject result = constructor ? aEnv->NewObject(TheJavaIds.point.cls, constructor) : nullptr;
+        jobject result = NewObjectOf(aEnv, TheJavaIds.point.cls);
         if (result)
             {
             aEnv->SetDoubleField(result, TheJavaIds.point.x, point.x);
