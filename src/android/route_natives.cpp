@@ -1,7 +1,9 @@
 // The natives of the Java classes Route, RouteSegment and RouteProfile, and the conversion of
 // route profiles between Java and the core.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "android/binding.h"
 #include "android/guarded_value.h"
@@ -79,31 +81,42 @@ const RouteSegment* SegmentOf(JNIEnv* aEnv, jobject aSegment)
     return handle ? handle->get() : nullptr;
     }
 
-/** Copies up to aCount elements between a profile's vector and a Java array of doubles, in the direction aToJava says. */
-void CopyDoubles(JNIEnv* aEnv, jobject aObject, jfieldID aField, std::vector<double>& aVector, bool aToJava)
+// The array regions of the element types of a profile's vectors.
+void SetRegion(JNIEnv* aEnv, jdoubleArray aArray, jsize aCount, const double* aData)
     {
-    auto array = static_cast<jdoubleArray>(aEnv->GetObjectField(aObject, aField));
-    if (!array)
-        return;
-    const size_t count = std::min(size_t(aEnv->GetArrayLength(array)), aVector.size());
-    if (aToJava)
-        aEnv->SetDoubleArrayRegion(array, 0, jsize(count), aVector.data());
-    else
-        aEnv->GetDoubleArrayRegion(array, 0, jsize(count), aVector.data());
-    aEnv->DeleteLocalRef(array);
+    aEnv->SetDoubleArrayRegion(aArray, 0, aCount, aData);
     }
 
-void CopyInts(JNIEnv* aEnv, jobject aObject, jfieldID aField, std::vector<uint32_t>& aVector, bool aToJava)
+void SetRegion(JNIEnv* aEnv, jintArray aArray, jsize aCount, const uint32_t* aData)
     {
-    auto array = static_cast<jintArray>(aEnv->GetObjectField(aObject, aField));
+    aEnv->SetIntArrayRegion(aArray, 0, aCount, reinterpret_cast<const jint*>(aData));
+    }
+
+void GetRegion(JNIEnv* aEnv, jdoubleArray aArray, jsize aCount, double* aData)
+    {
+    aEnv->GetDoubleArrayRegion(aArray, 0, aCount, aData);
+    }
+
+void GetRegion(JNIEnv* aEnv, jintArray aArray, jsize aCount, uint32_t* aData)
+    {
+    aEnv->GetIntArrayRegion(aArray, 0, aCount, reinterpret_cast<jint*>(aData));
+    }
+
+/**
+Copies a profile's vector into the Java array the field already holds, or (aToJava false) the
+array into the vector: as many elements as both have, nothing for a null array.
+*/
+template<class JArray, class V> void CopyArray(JNIEnv* aEnv, jobject aObject, jfieldID aField, V& aVector, bool aToJava)
+    {
+    static_assert(sizeof(jint) == sizeof(uint32_t));
+    auto array = static_cast<JArray>(aEnv->GetObjectField(aObject, aField));
     if (!array)
         return;
-    const size_t count = std::min(size_t(aEnv->GetArrayLength(array)), aVector.size());
-    static_assert(sizeof(jint) == sizeof(uint32_t));
+    const auto count = jsize(std::min(size_t(aEnv->GetArrayLength(array)), aVector.size()));
     if (aToJava)
-        aEnv->SetIntArrayRegion(array, 0, jsize(count), reinterpret_cast<const jint*>(aVector.data()));
-    else
-        aEnv->GetIntArrayRegion(array, 0, jsize(count), reinterpret_cast<jint*>(aVector.data()));
+        SetRegion(aEnv, array, count, aVector.data());
+    else if constexpr (!std::is_const_v<V>)
+        GetRegion(aEnv, array, count, aVector.data());
     aEnv->DeleteLocalRef(array);
     }
 
@@ -159,13 +172,11 @@ void GetProfile(JNIEnv* aEnv, jobject aJavaProfile, const RouteProfile& aProfile
     aEnv->SetBooleanField(aJavaProfile, ids.shortestByTime, aProfile.shortestByTime);
     aEnv->SetDoubleField(aJavaProfile, ids.tollPenalty, aProfile.tollPenalty);
     aEnv->SetLongField(aJavaProfile, ids.gradientFlags, jlong(aProfile.gradientFlags));
-    // The arrays are only read from the profile, but one helper serves both directions.
-    auto& profile = const_cast<RouteProfile&>(aProfile);
-    CopyDoubles(aEnv, aJavaProfile, ids.speed, profile.speed, true);
-    CopyDoubles(aEnv, aJavaProfile, ids.bonus, profile.bonus, true);
-    CopyInts(aEnv, aJavaProfile, ids.restrictionOverride, profile.restrictionOverride, true);
-    CopyDoubles(aEnv, aJavaProfile, ids.gradientSpeed, profile.gradientSpeed, true);
-    CopyDoubles(aEnv, aJavaProfile, ids.gradientBonus, profile.gradientBonus, true);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.speed, aProfile.speed, true);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.bonus, aProfile.bonus, true);
+    CopyArray<jintArray>(aEnv, aJavaProfile, ids.restrictionOverride, aProfile.restrictionOverride, true);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.gradientSpeed, aProfile.gradientSpeed, true);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.gradientBonus, aProfile.gradientBonus, true);
     }
 
 void SetProfile(JNIEnv* aEnv, RouteProfile& aProfile, jobject aJavaProfile)
@@ -197,11 +208,11 @@ void SetProfile(JNIEnv* aEnv, RouteProfile& aProfile, jobject aJavaProfile)
     aProfile.shortestByTime = aEnv->GetBooleanField(aJavaProfile, ids.shortestByTime) != 0;
     aProfile.tollPenalty = aEnv->GetDoubleField(aJavaProfile, ids.tollPenalty);
     aProfile.gradientFlags = uint64_t(aEnv->GetLongField(aJavaProfile, ids.gradientFlags));
-    CopyDoubles(aEnv, aJavaProfile, ids.speed, aProfile.speed, false);
-    CopyDoubles(aEnv, aJavaProfile, ids.bonus, aProfile.bonus, false);
-    CopyInts(aEnv, aJavaProfile, ids.restrictionOverride, aProfile.restrictionOverride, false);
-    CopyDoubles(aEnv, aJavaProfile, ids.gradientSpeed, aProfile.gradientSpeed, false);
-    CopyDoubles(aEnv, aJavaProfile, ids.gradientBonus, aProfile.gradientBonus, false);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.speed, aProfile.speed, false);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.bonus, aProfile.bonus, false);
+    CopyArray<jintArray>(aEnv, aJavaProfile, ids.restrictionOverride, aProfile.restrictionOverride, false);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.gradientSpeed, aProfile.gradientSpeed, false);
+    CopyArray<jdoubleArray>(aEnv, aJavaProfile, ids.gradientBonus, aProfile.gradientBonus, false);
     }
 
 } // namespace HalvorineAndroidAPI
