@@ -54,6 +54,19 @@ bool StoreString(JNIEnv* aEnv, jobjectArray aArray, jsize aIndex, const MString&
     return true;
     }
 
+/** A measure of the map object, whatever its code says; 0 without an object or on a failure. */
+jdouble Measure(JNIEnv* aEnv, jobject aThis, double (MapObject::*aMeasure)(Result&) const)
+    {
+    const MapObject* object = ObjectOf(aEnv, aThis);
+    if (!object)
+        return 0;
+    return GuardedValue(jdouble(0), [&]
+        {
+        Result ignored;
+        return (object->*aMeasure)(ignored);
+        });
+    }
+
 /**
 Runs aWrite with the map object when it and the Java object that receives the result are there,
 and returns its code; 15 for a null receiving object (or a map object let go of).
@@ -191,26 +204,12 @@ JNIEXPORT jboolean JNICALL Java_com_halvorine_MapObject_isClosed(JNIEnv* aEnv, j
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_MapObject_area(JNIEnv* aEnv, jobject aThis)
     {
-    const MapObject* object = ObjectOf(aEnv, aThis);
-    if (!object)
-        return 0;
-    return GuardedValue(jdouble(0), [&]
-        {
-        Result ignored;
-        return object->Area(ignored);
-        });
+    return Measure(aEnv, aThis, &MapObject::Area);
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_MapObject_lengthOrPerimeter(JNIEnv* aEnv, jobject aThis)
     {
-    const MapObject* object = ObjectOf(aEnv, aThis);
-    if (!object)
-        return 0;
-    return GuardedValue(jdouble(0), [&]
-        {
-        Result ignored;
-        return object->LengthOrPerimeter(ignored);
-        });
+    return Measure(aEnv, aThis, &MapObject::LengthOrPerimeter);
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_center(JNIEnv* aEnv, jobject aThis, jobject aPoint)

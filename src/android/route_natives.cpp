@@ -120,6 +120,20 @@ template<class JArray, class V> void CopyArray(JNIEnv* aEnv, jobject aObject, jf
     aEnv->DeleteLocalRef(array);
     }
 
+/** A text of the segment a Java RouteSegment holds as a new Java string; empty when it holds none. */
+jstring SegmentText(JNIEnv* aEnv, jobject aSegment, String RouteSegment::* aMember)
+    {
+    const RouteSegment* segment = SegmentOf(aEnv, aSegment);
+    return NewJavaString(aEnv, segment ? segment->*aMember : String());
+    }
+
+/** A number of the segment a Java RouteSegment holds, or of its turn; 0 when it holds none. */
+template<class T, class F> T SegmentValue(JNIEnv* aEnv, jobject aSegment, F aRead)
+    {
+    const RouteSegment* segment = SegmentOf(aEnv, aSegment);
+    return segment ? T(aRead(*segment)) : T(0);
+    }
+
 /** A car profile overwritten by a Java RouteProfile: what the natives that write profiles start from. */
 RouteProfile ProfileFromJava(JNIEnv* aEnv, jobject aJavaProfile)
     {
@@ -383,86 +397,72 @@ JNIEXPORT jobject JNICALL Java_com_halvorine_RouteSegment_featureInfo(JNIEnv* aE
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_RouteSegment_name(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return NewJavaString(aEnv, segment ? segment->name : String());
+    return SegmentText(aEnv, aThis, &RouteSegment::name);
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_RouteSegment_ref(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return NewJavaString(aEnv, segment ? segment->ref : String());
+    return SegmentText(aEnv, aThis, &RouteSegment::ref);
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_RouteSegment_destination(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return NewJavaString(aEnv, segment ? segment->destination : String());
+    return SegmentText(aEnv, aThis, &RouteSegment::destination);
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_RouteSegment_instructions(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return NewJavaString(aEnv, segment ? segment->instructions : String());
+    return SegmentText(aEnv, aThis, &RouteSegment::instructions);
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_RouteSegment_distance(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->distance : 0;
+    return SegmentValue<jdouble>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.distance; });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_RouteSegment_time(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->time : 0;
+    return SegmentValue<jdouble>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.time; });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_RouteSegment_turnTime(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->turnTime : 0;
+    return SegmentValue<jdouble>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.turnTime; });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_RouteSegment_turnType(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->turn.turnType : 0;
+    return SegmentValue<jint>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.turn.turnType; });
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_RouteSegment_isContinue(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment && segment->turn.isContinue;
+    return SegmentValue<jboolean>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.turn.isContinue; });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_RouteSegment_roundaboutState(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->turn.roundaboutState : 0;
+    return SegmentValue<jint>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.turn.roundaboutState; });
     }
 
 JNIEXPORT jdouble JNICALL Java_com_halvorine_RouteSegment_turnAngle(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->turn.turnAngle : 0;
+    return SegmentValue<jdouble>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.turn.turnAngle; });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_RouteSegment_exitNumber(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->turn.exitNumber : 0;
+    return SegmentValue<jint>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.turn.exitNumber; });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_RouteSegment_choices(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->turn.choices : 0;
+    return SegmentValue<jint>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.turn.choices; });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_RouteSegment_section(JNIEnv* aEnv, jobject aThis)
     {
-    const RouteSegment* segment = SegmentOf(aEnv, aThis);
-    return segment ? segment->section : 0;
+    return SegmentValue<jint>(aEnv, aThis, [](const RouteSegment& aSegment) { return aSegment.section; });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_RouteSegment_pointCount(JNIEnv* aEnv, jobject aThis, jint aContour)
