@@ -263,9 +263,33 @@ void CacheMatch(JNIEnv* aEnv, jclass aClass)
 
 } // namespace
 
+namespace {
+
+/** The characters of a Java string in place; empty for a null string, or when the VM cannot give them. */
+HalvorineCore::Text CharactersOf(JNIEnv* aEnv, jstring aString)
+    {
+    if (!aString)
+        return HalvorineCore::Text();
+    const jchar* characters = aEnv->GetStringChars(aString, nullptr);
+    if (!characters)
+        {
+        aEnv->ExceptionClear();
+        return HalvorineCore::Text();
+        }
+    const jsize length = aEnv->GetStringLength(aString);
+    // An empty text keeps no pointer, so the view could not release the characters of "": they go now.
+    if (length == 0)
+        {
+        aEnv->ReleaseStringChars(aString, characters);
+        return HalvorineCore::Text();
+        }
+    return HalvorineCore::Text(reinterpret_cast<const uint16_t*>(characters), unsigned(length));
+    }
+
+} // namespace
+
 JText::JText(JNIEnv* aEnv, jstring aString):
-    Text(aString ? reinterpret_cast<const uint16_t*>(aEnv->GetStringChars(aString, nullptr)) : nullptr,
-         aString ? unsigned(aEnv->GetStringLength(aString)) : 0),
+    Text(CharactersOf(aEnv, aString)),
     m_env(aEnv),
     m_string(aString)
     {

@@ -181,6 +181,8 @@ void ReadRect(JNIEnv* aEnv, jobject aRect, double aValues[4]);
 void WriteRect(JNIEnv* aEnv, jobject aRect, double aMinX, double aMinY, double aMaxX, double aMaxY);
 /** A new object of the class by its constructor "()V"; null when there is no class or it cannot be made. */
 jobject NewObjectOf(JNIEnv* aEnv, jclass aClass);
+/** A new array of the class, its elements null; null when there is no class or it cannot be made. */
+jobjectArray NewObjectArrayOf(JNIEnv* aEnv, jsize aLength, jclass aClass);
 /** A new FeatureInfo holding the word; null when it cannot be made. */
 jobject NewFeatureInfo(JNIEnv* aEnv, uint32_t aValue);
 /** A new PathPoint; null when it cannot be made. */

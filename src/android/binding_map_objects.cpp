@@ -41,14 +41,11 @@ jobject NewMapObject(JNIEnv* aEnv, std::unique_ptr<MapObject> aObject, Framework
 
 jobjectArray NewMapObjectArray(JNIEnv* aEnv, std::vector<std::unique_ptr<MapObject>>& aObjects, Framework* aFramework)
     {
-    if (aObjects.empty() || !TheJavaIds.mapObject.cls)
+    if (aObjects.empty())
         return nullptr;
-    jobjectArray array = aEnv->NewObjectArray(jsize(aObjects.size()), TheJavaIds.mapObject.cls, nullptr);
+    jobjectArray array = NewObjectArrayOf(aEnv, jsize(aObjects.size()), TheJavaIds.mapObject.cls);
     if (!array)
-        {
-        aEnv->ExceptionClear();
         return nullptr;
-        }
     for (size_t i = 0; i < aObjects.size(); i++)
         {
         jobject java = AllocMapObject(aEnv, aObjects[i].get(), aFramework);
@@ -64,14 +61,11 @@ jobjectArray NewMapObjectArray(JNIEnv* aEnv, std::vector<std::unique_ptr<MapObje
 jobjectArray NewMapObjectGroupArray(JNIEnv* aEnv, std::vector<MapObjectGroup>& aGroups, Framework* aFramework)
     {
     const auto& ids = TheJavaIds.mapObjectGroup;
-    if (aGroups.empty() || !ids.cls)
+    if (aGroups.empty())
         return nullptr;
-    jobjectArray array = aEnv->NewObjectArray(jsize(aGroups.size()), ids.cls, nullptr);
+    jobjectArray array = NewObjectArrayOf(aEnv, jsize(aGroups.size()), ids.cls);
     if (!array)
-        {
-        aEnv->ExceptionClear();
         return nullptr;
-        }
     for (size_t i = 0; i < aGroups.size(); i++)
         {
         jobject group = aEnv->AllocObject(ids.cls);

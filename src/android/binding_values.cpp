@@ -55,6 +55,16 @@ jobject NewObjectOf(JNIEnv* aEnv, jclass aClass)
     return made;
     }
 
+jobjectArray NewObjectArrayOf(JNIEnv* aEnv, jsize aLength, jclass aClass)
+    {
+    if (!aClass)
+        return nullptr;
+    jobjectArray made = aEnv->NewObjectArray(aLength, aClass, nullptr);
+    if (!made)
+        aEnv->ExceptionClear();
+    return made;
+    }
+
 void ReadRect(JNIEnv* aEnv, jobject aRect, double aValues[4])
     {
     if (!aRect)
@@ -247,14 +257,9 @@ void ReadBlendStyleSet(JNIEnv* aEnv, jobjectArray aArray, BlendStyleSet& aSet)
 jobjectArray NewBlendStyleArray(JNIEnv* aEnv, const BlendStyleSet& aSet)
     {
     const auto& ids = TheJavaIds.blendStyle;
-    if (!ids.cls)
-        return nullptr;
-    jobjectArray array = aEnv->NewObjectArray(jsize(aSet.size()), ids.cls, nullptr);
+    jobjectArray array = NewObjectArrayOf(aEnv, jsize(aSet.size()), ids.cls);
     if (!array)
-        {
-        aEnv->ExceptionClear();
         return nullptr;
-        }
     for (size_t i = 0; i < aSet.size(); i++)
         {
         jobject element = NewObjectOf(aEnv, ids.cls);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "android/binding.h"
+#include "android/callback_bridge.h"
 #include "android/pixel_copy.h"
 #include "framework/map_object_group.h"
 #include "graphics/paint/bitmap.h"
@@ -160,6 +161,7 @@ TEST(Binding, StringsCrossAsUtf16)
     jstring empty = NewJavaString(env, String());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(env->GetStringLength(empty), 0);
+    EXPECT_EQ(JText(env, empty).Length(), 0u);
     }
 
 TEST(Binding, FindParamOverTheDefaults)
@@ -301,4 +303,64 @@ TEST(Binding, InitialisingMapObjectAfterFrameworkChangesNothing)
     EXPECT_NE(TheJavaIds.match.found, nullptr);
     EXPECT_NE(TheJavaIds.mapObject.cls, nullptr);
     EXPECT_NE(TheJavaIds.findParam.timeOut, nullptr);
+    }
+
+namespace {
+
+/**
+A Java FindHandler whose handler method adds what it is given to the list: a proxy made by
+java.beans.EventHandler, which passes the call's argument to the list's "add".
+*/
+jobject NewRecordingFindHandler(JNIEnv* aEnv, jobject aList)
+    {
+    jclass eventHandler = aEnv->FindClass("java/beans/EventHandler");
+    jclass handlerInterface = aEnv->FindClass("com/halvorine/FindHandler");
+    if (!eventHandler || !handlerInterface)
+        return nullptr;
+    jmethodID create = aEnv->GetStaticMethodID(eventHandler, "create",
+                                               "(Ljava/lang/Class;Ljava/lang/Object;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Object;");
+    return aEnv->CallStaticObjectMethod(eventHandler, create, handlerInterface, aList, aEnv->NewStringUTF("add"), aEnv->NewStringUTF(""));
+    }
+
+} // namespace
+
+TEST(Binding, FindCompletionHandsTheObjectsToTheHandler)
+    {
+    REQUIRE_ENV(env);
+    jclass listClass = env->FindClass("java/util/ArrayList");
+    jobject list = env->NewObject(listClass, env->GetMethodID(listClass, "<init>", "()V"));
+    jobject handler = NewRecordingFindHandler(env, list);
+    ASSERT_NE(handler, nullptr);
+    auto* framework = reinterpret_cast<Framework*>(uintptr_t(0x2000));
+    TFindCompletion completion;
+    ASSERT_EQ(NewFindCompletion(env, framework, handler, completion), KErrorNone);
+
+    auto found = std::make_unique<std::vector<std::unique_ptr<MapObject>>>();
+    found->push_back(std::make_unique<CBasicMapObject>(Point(5, 6), RefCountedString("city"), nullptr, 0, 42));
+    completion(std::move(found));
+    // Nothing found: the handler is told null. The completion is called once per request; a
+    // second completion shows it.
+    TFindCompletion empty;
+    ASSERT_EQ(NewFindCompletion(env, framework, handler, empty), KErrorNone);
+    empty(std::make_unique<std::vector<std::unique_ptr<MapObject>>>());
+
+    jmethodID size = env->GetMethodID(listClass, "size", "()I");
+    jmethodID get = env->GetMethodID(listClass, "get", "(I)Ljava/lang/Object;");
+    ASSERT_EQ(env->CallIntMethod(list, size), 2);
+    auto objects = static_cast<jobjectArray>(env->CallObjectMethod(list, get, 0));
+    ASSERT_NE(objects, nullptr);
+    ASSERT_EQ(env->GetArrayLength(objects), 1);
+    jobject object = env->GetObjectArrayElement(objects, 0);
+    auto* native = PeerOf<MapObject>(env, object, TheJavaIds.mapObject.objectRef);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->Id(), 42u);
+    EXPECT_EQ(PeerOf<Framework>(env, object, TheJavaIds.mapObject.frameworkRef), framework);
+    delete native;
+    EXPECT_EQ(env->CallObjectMethod(list, get, 1), nullptr);
+
+    // A handler without the method is refused, and so is none.
+    TFindCompletion refused;
+    EXPECT_EQ(NewFindCompletion(env, framework, list, refused), KErrorInvalidParameter);
+    EXPECT_EQ(NewFindCompletion(env, framework, nullptr, refused), KErrorInvalidParameter);
+    EXPECT_FALSE(env->ExceptionCheck());
     }
