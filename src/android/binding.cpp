@@ -444,6 +444,9 @@ JNIEXPORT void JNICALL Java_com_halvorine_HeightProfilePoint_initGlobals(JNIEnv*
 JNIEXPORT void JNICALL Java_com_halvorine_Geometry_initGlobals(JNIEnv* aEnv, jclass aClass)
     {
     TheJavaIds.geometry.geometryRef = aEnv->GetFieldID(aClass, "geometryRef", "J");
+    // The points a geometry hands out, also before any Framework exists.
+    if (KeepClass(aEnv, TheJavaIds.pathPoint.cls, "com/halvorine/PathPoint"))
+        CachePathPoint(aEnv, TheJavaIds.pathPoint.cls);
     }
 
 JNIEXPORT void JNICALL Java_com_halvorine_NoticePosition_initGlobals(JNIEnv* aEnv, jclass aClass)

@@ -1,0 +1,78 @@
+package com.halvorine;
+
+import java.io.File;
+import java.io.IOException;
+import java.nio.file.Files;
+
+/**
+What the tests need and this part of the binding cannot make from Java: a map file of
+OpenStreetMap's roads of Gothenburg, routes and matrices calculated over it, map objects taken
+from maps, and the C++ values to compare with. Natives in a library of their own
+(java/tests/fixtures).
+*/
+final class TestFixtures
+    {
+    static
+        {
+        NativeLibrary.load();
+        System.load(System.getProperty("halvorine.fixtures"));
+        }
+
+    /** Places in Gothenburg (longitude, latitude) near roads that cars may use and joined by them. */
+    static final double[] AVENYN = { 11.9745, 57.7010 };
+    static final double[] JARNTORGET = { 11.9518, 57.6999 };
+    static final double[] GYLLENKROOKSGATAN = { 11.9900, 57.6900 };
+
+    private static String gothenburgMap;
+
+    private TestFixtures()
+        {
+        }
+
+    /** The map file of Gothenburg's roads, written once per VM. */
+    static synchronized String gothenburgMap() throws IOException
+        {
+        if (gothenburgMap == null)
+            {
+            File folder = Files.createTempDirectory("halvorine_java").toFile();
+            folder.deleteOnExit();
+            File file = new File(folder, "gothenburg.hvm");
+            file.deleteOnExit();
+            writeGothenburgMap(file.getPath());
+            gothenburgMap = file.getPath();
+            }
+        return gothenburgMap;
+        }
+
+    /** An engine over the Gothenburg map with the built-in empty style sheet. */
+    static Framework gothenburg() throws IOException
+        {
+        return new Framework(gothenburgMap(), null, null, null, 256, 256);
+        }
+
+    static double[] points(double[]... points)
+        {
+        double[] values = new double[2 * points.length];
+        for (int i = 0; i < points.length; i++)
+            {
+            values[2 * i] = points[i][0];
+            values[2 * i + 1] = points[i][1];
+            }
+        return values;
+        }
+
+    static native void writeGothenburgMap(String path);
+    static native long createRoute(Framework framework, double[] lonLat, int profileType);
+    static native long createRouteWithProfile(Framework framework, double[] lonLat, RouteProfile profile);
+    static native double[] routeValues(long routeRef);
+    static native double[] segmentValues(long routeRef, int index);
+    static native String[] segmentTexts(long routeRef, int index);
+    static native int[] segmentPoints(long routeRef, int index);
+    static native String profileXml(int type);
+    static native String routeProfileXml(long routeRef);
+    static native MapObject mapObject(Framework framework, int mapHandle, long id);
+    static native MapObject[] findInLayer(Framework framework, String layer, double minX, double minY, double maxX, double maxY);
+    static native long insertObject(Framework framework, String layer, double[] lonLat, boolean closed, String attributes);
+    static native TimeAndDistanceMatrix matrix(Framework framework, double[] from, double[] to);
+    static native int[] matrixValues(Framework framework, double[] from, double[] to);
+    }
