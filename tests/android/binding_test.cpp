@@ -295,6 +295,11 @@ TEST(Binding, MapObjectsAreHandedOverToJava)
 TEST(Binding, InitialisingMapObjectAfterFrameworkChangesNothing)
     {
     REQUIRE_ENV(env);
+    // FindParam caches its own identifiers as it initialises, which looking up a static method
+    // brings about: they are among those that must stay as they are.
+    jclass findParam = env->FindClass("com/halvorine/FindParam");
+    ASSERT_NE(findParam, nullptr);
+    ASSERT_NE(env->GetStaticMethodID(findParam, "initGlobals", "()V"), nullptr);
     const TJavaIds before = TheJavaIds;
     jclass mapObject = env->FindClass("com/halvorine/MapObject");
     ASSERT_NE(mapObject, nullptr);

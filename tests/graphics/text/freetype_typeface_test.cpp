@@ -304,7 +304,9 @@ TEST(FreeTypeFace, GlyphsRenderAgainOnlyForANewInstanceOrSubPixelPosition)
 
     Rect at1025;
     glyph->Draw(nullptr, instance, 10.25, 3, &at1025);
-    const Bitmap* first = glyph->GlyphBitmap().get();
+    // Held, so that a bitmap rendered again never takes the first one's address after it is freed.
+    const auto firstBitmap = glyph->GlyphBitmap();
+    const Bitmap* first = firstBitmap.get();
     ASSERT_NE(first, nullptr);
     Rect again;
     glyph->Draw(nullptr, instance, 10.25, 3, &again);
@@ -317,7 +319,8 @@ TEST(FreeTypeFace, GlyphsRenderAgainOnlyForANewInstanceOrSubPixelPosition)
     EXPECT_EQ(moved, Rect(at1025.min.x + 2, at1025.min.y + 2, at1025.max.x + 2, at1025.max.y + 2));
     glyph->Draw(nullptr, instance, 10.5, 3, nullptr);
     EXPECT_NE(glyph->GlyphBitmap().get(), first);
-    const Bitmap* second = glyph->GlyphBitmap().get();
+    const auto secondBitmap = glyph->GlyphBitmap();
+    const Bitmap* second = secondBitmap.get();
     instance.SetToSize(16);
     glyph->Draw(nullptr, instance, 10.5, 3, nullptr);
     EXPECT_NE(glyph->GlyphBitmap().get(), second);
