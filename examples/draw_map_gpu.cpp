@@ -203,8 +203,9 @@ int main(int argc, char** argv)
     framework->SetAnimateTransitions(false);
     if (options->centre)
         framework->SetViewCenter(options->centre->x, options->centre->y, CoordType::KDegrees);
+    // The scale asked for is that at the centre of the picture, as draw_map takes it.
     if (options->scale)
-        framework->SetScaleDenominator(*options->scale);
+        framework->SetScaleDenominatorInView(*options->scale);
 
     std::unique_ptr<HalvorineTest::EglContext> context;
     try
