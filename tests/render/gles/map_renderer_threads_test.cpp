@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -160,13 +161,16 @@ TEST_F(MapRendererThreads, RedrawThreadDrawsOnTheContextItMakesCurrent)
     // Disabled, the caller draws and the redraw thread draws once a second.
     EXPECT_TRUE(renderer->Enable(false));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const int before = framesSoFar();
-    renderer->Draw();
-    EXPECT_EQ(framesSoFar(), before + 1);
+    // The redraw thread's frame of the second may come at any time: the caller's own are counted.
+    const auto framesByThisThread = []
         {
         std::lock_guard lock(TPbufferWindow::mutex);
-        EXPECT_EQ(TPbufferWindow::presentingThreads.back(), std::this_thread::get_id());
-        }
+        return std::count(TPbufferWindow::presentingThreads.begin(), TPbufferWindow::presentingThreads.end(), std::this_thread::get_id());
+        };
+    const int before = framesSoFar();
+    const auto ownBefore = framesByThisThread();
+    renderer->Draw();
+    EXPECT_EQ(framesByThisThread(), ownBefore + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_LE(framesSoFar(), before + 2);
     EXPECT_FALSE(renderer->Enable(true));
