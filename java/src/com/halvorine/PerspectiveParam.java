@@ -1,6 +1,9 @@
 package com.halvorine;
 
-/** The camera of a perspective view. */
+/**
+The camera of a view drawn in three dimensions: where it stands (or placed by the engine), its
+height, the direction it looks in, how far it tilts down, its roll and its field of view, in degrees.
+*/
 public class PerspectiveParam
     {
     static
