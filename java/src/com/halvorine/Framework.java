@@ -172,4 +172,14 @@ public class Framework implements AutoCloseable
     /** Null sets the defaults. */
     public native int setViewState(ViewState state);
     public native ViewState viewState();
+
+    // Map objects and the object editor.
+
+    // Routing and navigation.
+
+    // Traffic.
+
+    // Finding, geocoding, heights, locale and text.
+
+    // The recorded track.
     }
