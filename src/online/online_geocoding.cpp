@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include <fmt/format.h>
-#include <rapidjson/document.h>
 
+#include "core/json_reading.h"
 #include "core/result.h"
 #include "geometry/projection.h"
 #include "mapdata/map_object.h"
@@ -22,32 +22,16 @@ namespace HalvorineCore::Mvt {
 namespace {
 namespace GeocodingReply {
 
-using JsonValue = rapidjson::Value;
-
 // Every reading checks what it reads: the reply comes from outside.
-const JsonValue& Member(const JsonValue& aObject, const char* aName)
-    {
-    if (!aObject.IsObject())
-        throw Result(KErrorCorrupt);
-    const auto found = aObject.FindMember(aName);
-    if (found == aObject.MemberEnd())
-        throw Result(KErrorCorrupt);
-    return found->value;
-    }
-
-const char* StringOf(const JsonValue& aValue)
-    {
-    if (!aValue.IsString())
-        throw Result(KErrorCorrupt);
-    return aValue.GetString();
-    }
+using JsonReading::JsonValue;
+using JsonReading::Member;
+using JsonReading::Parse;
+using JsonReading::StringOf;
 
 /** The text of a JSON string; a NUL in it is dropped, as it would end the attribute it goes into. */
 String TextOf(const JsonValue& aValue)
     {
-    if (!aValue.IsString())
-        throw Result(KErrorCorrupt);
-    std::string text(aValue.GetString(), aValue.GetStringLength());
+    std::string text = JsonReading::WholeString(aValue);
     std::erase(text, '\0');
     return String(text);
     }
@@ -61,14 +45,6 @@ const JsonValue& Features(const rapidjson::Document& aDocument)
     if (!features.IsArray())
         throw Result(KErrorCorrupt);
     return features;
-    }
-
-void Parse(rapidjson::Document& aDocument, const std::string& aJson)
-    {
-    // Iteratively: a reply nested deep enough would overflow the stack of the recursive parser.
-    aDocument.Parse<rapidjson::kParseIterativeFlag>(aJson.data(), aJson.size());
-    if (aDocument.HasParseError())
-        throw Result(KErrorCorrupt);
     }
 
 FeatureInfo FeatureInfoOfType(const char* aType)

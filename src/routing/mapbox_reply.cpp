@@ -2,8 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <rapidjson/document.h>
-
+#include "core/json_reading.h"
 #include "core/result.h"
 #include "geometry/path.h"
 #include "mapdata/feature_info.h"
@@ -17,7 +16,7 @@ namespace HalvorineCore {
 namespace {
 namespace MapboxAnswer {
 
-using JsonValue = rapidjson::Value;
+using JsonReading::JsonValue;
 
 /** What the service's road classes are as route types. */
 FeatureType RouteTypeOfClass(const char* aClass)
@@ -35,45 +34,12 @@ FeatureType RouteTypeOfClass(const char* aClass)
     }
 
 // Each reading checks what it reads: the answer comes from outside.
-const JsonValue& Member(const JsonValue& aObject, const char* aName)
-    {
-    if (!aObject.IsObject())
-        throw Result(KErrorCorrupt);
-    const auto found = aObject.FindMember(aName);
-    if (found == aObject.MemberEnd())
-        throw Result(KErrorCorrupt);
-    return found->value;
-    }
-
-/** The member, or null when it is not there. */
-const JsonValue* OptionalMember(const JsonValue& aObject, const char* aName)
-    {
-    if (!aObject.IsObject())
-        throw Result(KErrorCorrupt);
-    const auto found = aObject.FindMember(aName);
-    return found == aObject.MemberEnd() ? nullptr : &found->value;
-    }
-
-double Number(const JsonValue& aValue)
-    {
-    if (!aValue.IsNumber())
-        throw Result(KErrorCorrupt);
-    return aValue.GetDouble();
-    }
-
-int64_t Integer(const JsonValue& aValue)
-    {
-    if (!aValue.IsInt64())
-        throw Result(KErrorCorrupt);
-    return aValue.GetInt64();
-    }
-
-const JsonValue& Array(const JsonValue& aValue)
-    {
-    if (!aValue.IsArray())
-        throw Result(KErrorCorrupt);
-    return aValue;
-    }
+using JsonReading::Array;
+using JsonReading::Integer;
+using JsonReading::Member;
+using JsonReading::Number;
+using JsonReading::OptionalMember;
+using JsonReading::WholeString;
 
 const JsonValue& NonEmptyArray(const JsonValue& aValue)
     {
@@ -82,18 +48,10 @@ const JsonValue& NonEmptyArray(const JsonValue& aValue)
     return aValue;
     }
 
-/** The string's text, which may hold NULs. */
-std::string JsonText(const JsonValue& aValue)
-    {
-    if (!aValue.IsString())
-        throw Result(KErrorCorrupt);
-    return std::string(aValue.GetString(), aValue.GetStringLength());
-    }
-
 String OptionalText(const JsonValue& aObject, const char* aName)
     {
     const JsonValue* value = OptionalMember(aObject, aName);
-    return value ? String(JsonText(*value)) : String();
+    return value ? String(WholeString(*value)) : String();
     }
 
 /** A compass bearing within [0, 360). */
@@ -110,7 +68,7 @@ void AppendStep(Route& aRoute, const MapboxRouter& aRouter, const JsonValue& aSt
     {
     const double duration = Number(Member(aStep, "duration"));
     const double distance = Number(Member(aStep, "distance"));
-    const Contour path = aRouter.DecodePolyline(JsonText(Member(aStep, "geometry")).c_str());
+    const Contour path = aRouter.DecodePolyline(WholeString(Member(aStep, "geometry")).c_str());
     const String name = OptionalText(aStep, "name");
     const String ref = OptionalText(aStep, "ref");
 
@@ -123,10 +81,10 @@ void AppendStep(Route& aRoute, const MapboxRouter& aRouter, const JsonValue& aSt
         roads = int32_t(Array(Member(junction, "bearings")).Size());
         if (const JsonValue* streets = OptionalMember(junction, "mapbox_streets_v8"))
             if (const JsonValue* roadClass = OptionalMember(*streets, "class"))
-                routeType = RouteTypeOfClass(JsonText(*roadClass).c_str());
+                routeType = RouteTypeOfClass(WholeString(*roadClass).c_str());
         }
     FeatureInfo info(routeType);
-    if (const JsonValue* side = OptionalMember(aStep, "driving_side"); side && JsonText(*side) == "left" && info.Route())
+    if (const JsonValue* side = OptionalMember(aStep, "driving_side"); side && WholeString(*side) == "left" && info.Route())
         info = FeatureInfo::FromWord(info.Word() | FeatureInfo::KDriveOnLeftFlag);
 
     const JsonValue& maneuver = Member(aStep, "maneuver");
@@ -145,9 +103,9 @@ void AppendStep(Route& aRoute, const MapboxRouter& aRouter, const JsonValue& aSt
     turn.outDirection = after;
     turn.choices = roads;
     const JsonValue* type = OptionalMember(maneuver, "type");
-    turn.nearAlternative = type && JsonText(*type) == "fork";
+    turn.nearAlternative = type && WholeString(*type) == "fork";
 
-    const String instruction(JsonText(Member(maneuver, "instruction")));
+    const String instruction(WholeString(Member(maneuver, "instruction")));
     const RouteSegment segment(info, name, ref, String(), distance, duration, 0, path, 0, turn, instruction);
     RouteBuilder(aRoute).AppendSegment(segment);
     }
@@ -184,12 +142,9 @@ void MapboxRouter::ParseRoute(const std::string& aText, uint64_t* aCost)
     {
     ClearRoute();
     rapidjson::Document document;
-    // Iteratively: an answer nested deep enough would overflow the stack of the recursive parser.
-    document.Parse<rapidjson::kParseIterativeFlag>(aText.data(), aText.size());
-    if (document.HasParseError())
-        throw Result(KErrorCorrupt);
+    JsonReading::Parse(document, aText);
 
-    const std::string code = JsonText(Member(document, "code"));
+    const std::string code = WholeString(Member(document, "code"));
     if (code == "NoRoute")
         throw Result(KErrorRouteStartAndEndNotConnected);
     if (code == "NoSegment")
