@@ -197,35 +197,9 @@ TEST_F(FrameworkTiles, TilesFollowTheFrameworksStyleLayersAndMaps)
 namespace {
 
 /** Natural Earth's countries made into an SQLite map, drawn under examples/world.xml in tiles. */
-class FrameworkWorldTiles: public ::testing::Test
+class FrameworkWorldTiles: public TWorldFrameworkTest<256, 256>
     {
-    protected:
-    static void SetUpTestSuite()
-        {
-        const std::string data = std::string(HALVORINE_TEST_DATA);
-        TheFolder = new WorldMapFolder("framework_world_tiles");
-        ASSERT_FALSE(TheFolder->Map().empty());
-        const std::string& sqlite = TheFolder->Map();
-        Result result = KErrorNone;
-        const std::string sheet = data + "/../../examples/world.xml";
-        TheFramework = Framework::New(result, String(sqlite.c_str()), String(sheet.c_str()), String(), 256, 256, nullptr).release();
-        ASSERT_NE(TheFramework, nullptr) << result;
-        }
-    static void TearDownTestSuite()
-        {
-        delete TheFramework;
-        TheFramework = nullptr;
-        delete TheFolder;
-        TheFolder = nullptr;
-        }
-    void SetUp() override { ASSERT_NE(TheFramework, nullptr); }
-
-    static WorldMapFolder* TheFolder;
-    static Framework* TheFramework;
     };
-
-WorldMapFolder* FrameworkWorldTiles::TheFolder = nullptr;
-Framework* FrameworkWorldTiles::TheFramework = nullptr;
 
 // The colours of examples/world.xml.
 const Color KSea(0xFFE3CBA6);

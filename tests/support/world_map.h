@@ -1,7 +1,8 @@
 // The examples' world map for tests: Natural Earth's countries and populated places, which
 // scripts/install-deps.sh installs, turned into KML by tools/make_world_map.py and read into an
 // in-memory map in Web Mercator. Layers "country" (polygons labelled with the country's name) and
-// "city" (points labelled with the place's name).
+// "city" (points labelled with the place's name). TWorldFrameworkTest gives a test suite a framework
+// on it.
 #pragma once
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "core/stream.h"
+#include "framework/framework.h"
+#include "geometry/projection.h"
 #include "mapdata/database/writable_database_param.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "support/run_tool.h"
@@ -87,6 +90,42 @@ class WorldMapFolder
     private:
     std::string m_folder;
     std::string m_map;
+    };
+
+/**
+A test suite's framework of KWidth × KHeight pixels on the world map, as an SQLite map, under the
+examples' sheet, made once for the suite; each test starts centred on 12° E 50° N at 1:1,000,000.
+*/
+template<int KWidth, int KHeight> class TWorldFrameworkTest: public ::testing::Test
+    {
+    protected:
+    static void SetUpTestSuite()
+        {
+        TheFolder = new WorldMapFolder("world_framework");
+        ASSERT_FALSE(TheFolder->Map().empty());
+        const std::string sheet = SourceTree() + "/examples/world.xml";
+        HalvorineCore::Result result = HalvorineCore::KErrorNone;
+        TheFramework = HalvorineCore::Framework::New(result, HalvorineCore::String(TheFolder->Map().c_str()), HalvorineCore::String(sheet.c_str()),
+                                                     HalvorineCore::String(), KWidth, KHeight, nullptr)
+                           .release();
+        ASSERT_NE(TheFramework, nullptr) << result;
+        }
+    static void TearDownTestSuite()
+        {
+        delete TheFramework;
+        TheFramework = nullptr;
+        delete TheFolder;
+        TheFolder = nullptr;
+        }
+    void SetUp() override
+        {
+        ASSERT_NE(TheFramework, nullptr);
+        ASSERT_EQ(TheFramework->SetViewCenter(12, 50, HalvorineCore::CoordType::KDegrees), HalvorineCore::KErrorNone);
+        ASSERT_EQ(TheFramework->SetScaleDenominator(1000000), HalvorineCore::KErrorNone);
+        }
+
+    static inline WorldMapFolder* TheFolder = nullptr;
+    static inline HalvorineCore::Framework* TheFramework = nullptr;
     };
 
 } // namespace HalvorineTest

@@ -9,7 +9,8 @@
 #include "geometry/projection.h"
 #include "graphics/context/graphics_context.h"
 #include "render/gles/gles_atlas.h"
-#include "gles_world_fixture.h"
+#include "solid_label.h"
+#include "support/world_map.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;

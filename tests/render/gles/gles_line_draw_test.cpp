@@ -22,7 +22,8 @@
 #include "render/gles/gles_line_vertices.h"
 #include "render/gles/gles_shaders.h"
 #include "support/egl_context.h"
-#include "gles_world_fixture.h"
+#include "solid_label.h"
+#include "support/world_map.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;

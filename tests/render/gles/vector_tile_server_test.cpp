@@ -20,25 +20,9 @@ namespace {
 constexpr int64_t KMs = 1'000'000;
 
 /** The world map, as an SQLite map, under the examples' sheet, in a view of 512 × 512 pixels. */
-class VectorTileServerWorld: public ::testing::Test
+class VectorTileServerWorld: public TWorldFrameworkTest<512, 512>
     {
     protected:
-    static void SetUpTestSuite()
-        {
-        TheFolder = new WorldMapFolder("vector_tile_server");
-        ASSERT_FALSE(TheFolder->Map().empty());
-        const std::string sheet = SourceTree() + "/examples/world.xml";
-        Result result = KErrorNone;
-        TheFramework = Framework::New(result, String(TheFolder->Map().c_str()), String(sheet.c_str()), String(), 512, 512, nullptr).release();
-        ASSERT_NE(TheFramework, nullptr) << result;
-        }
-    static void TearDownTestSuite()
-        {
-        delete TheFramework;
-        TheFramework = nullptr;
-        delete TheFolder;
-        TheFolder = nullptr;
-        }
     void SetUp() override
         {
         ASSERT_NE(TheFramework, nullptr);
@@ -46,16 +30,9 @@ class VectorTileServerWorld: public ::testing::Test
         f.SetAnimateTransitions(true);
         f.SetPerspective(false);
         f.SetRotation(0);
-        ASSERT_EQ(f.SetViewCenter(12, 50, CoordType::KDegrees), KErrorNone);
-        ASSERT_EQ(f.SetScaleDenominator(1000000), KErrorNone);
+        TWorldFrameworkTest::SetUp();
         }
-
-    static WorldMapFolder* TheFolder;
-    static Framework* TheFramework;
     };
-
-WorldMapFolder* VectorTileServerWorld::TheFolder = nullptr;
-Framework* VectorTileServerWorld::TheFramework = nullptr;
 
 TEST(VectorTileServer, DefaultThreadCounts)
     {
