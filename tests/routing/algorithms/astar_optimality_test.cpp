@@ -20,6 +20,7 @@
 #include "routing/route_param.h"
 #include "support/osm_network.h"
 #include "support/result_of.h"
+#include "support/sample_size.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineCore::AStar;
@@ -140,7 +141,7 @@ TEST(AStarOptimality, RandomGrid100)
 
 TEST(AStarOptimality, GothenburgRoads)
     {
-    ExpectOptimalInGothenburg(2, 50, 1);
+    ExpectOptimalInGothenburg(2, SampleSize(50, 20), 1);
     }
 
 TEST(AStarOptimalityFull, RandomGrid300)

@@ -30,6 +30,7 @@
 #include "support/ch_writer.h"
 #include "support/osm_network.h"
 #include "support/result_of.h"
+#include "support/sample_size.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineCore::Router;
@@ -435,7 +436,7 @@ void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aAStarEve
 
 TEST(ChRouter, GothenburgAgreesWithAStarAndDijkstra)
     {
-    ExpectGothenburgAgrees(20, 50, 20);
+    ExpectGothenburgAgrees(SampleSize(20, 4), 50, 20);
     }
 
 TEST(ChRouterFull, GothenburgAgreesWithAStarAndDijkstra)

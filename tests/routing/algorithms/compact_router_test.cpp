@@ -22,6 +22,7 @@
 #include "routing/route.h"
 #include "routing/route_profile.h"
 #include "support/result_of.h"
+#include "support/sample_size.h"
 #include "compact_test_graph.h"
 
 using namespace HalvorineCore;
@@ -285,10 +286,10 @@ void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aSeed)
 
 } // namespace
 
-// A hundred pairs keep CI quick under the sanitizers; the full run compares three thousand.
+// A hundred pairs, forty under the sanitizers, keep CI quick; the full run compares three thousand.
 TEST(CompactRouter, GothenburgRoutesCostWhatDijkstraFinds)
     {
-    ExpectGothenburgAgrees(5, 20, 18);
+    ExpectGothenburgAgrees(SampleSize(5, 2), 20, 18);
     }
 
 TEST(CompactRouterFull, GothenburgRoutesCostWhatDijkstraFinds)

@@ -18,6 +18,7 @@
 #include "routing/route.h"
 #include "routing/route_server.h"
 #include "support/result_of.h"
+#include "support/sample_size.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -453,7 +454,7 @@ TechTables& OsmTables()
 
 TEST(TechRouter, GothenburgRoutesCostWhatDijkstraFinds)
     {
-    ExpectRoutesAsDijkstra(OsmTables(), TechOsmGraph(), 100, 1);
+    ExpectRoutesAsDijkstra(OsmTables(), TechOsmGraph(), SampleSize(100, 30), 1);
     }
 
 TEST(TechRouterFull, GothenburgRoutesCostWhatDijkstraFinds)

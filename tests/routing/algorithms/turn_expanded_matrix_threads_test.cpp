@@ -24,6 +24,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "navigation/location_match_param.h"
 #include "support/osm_network.h"
+#include "support/sample_size.h"
 #include "astar_grid.h"
 
 using namespace HalvorineCore;
@@ -231,10 +232,12 @@ TEST(TurnExpandedMatrixThreads, CellsAreCheapestRoutesInGothenburg)
     {
     const std::unique_ptr<CMemoryMapDataBase> map = OsmNetworkMemoryMap();
     CTurnExpandedRouter router(nullptr, { map.get() }, nullptr, false, nullptr);
-    // Three origins and 1700 destinations: 5100 cells, on two threads where the machine has them.
+    // Three origins and 1700 destinations, 5100 cells (400 destinations under the sanitizers), on
+    // two threads where the machine has them.
+    const unsigned destinations = SampleSize(1700, 400);
     const std::vector<Point> from = RandomRoadPoints(router, 3, 11);
-    const std::vector<Point> to = RandomRoadPoints(router, 1700, 12);
-    EXPECT_GT(ExpectMatrixAgrees(router, from, to), 3u * 1700 / 2);
+    const std::vector<Point> to = RandomRoadPoints(router, destinations, 12);
+    EXPECT_GT(ExpectMatrixAgrees(router, from, to), 3u * destinations / 2);
     EXPECT_GT(ExpectMatrixAgrees(router, RandomRoadPoints(router, 12, 13), RandomRoadPoints(router, 12, 14)), 12u * 12 / 2);
     }
 
