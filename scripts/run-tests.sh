@@ -28,11 +28,17 @@ fi
 # takes file by file. Builds by hand use the system compiler, so both compile everything.
 clean_build=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHALVORINE_UNITY=ON)
 
+# The test programs compile GoogleTest's header and the standard headers most tests include once a
+# program instead of once a file (builds by hand leave this off, for ccache's sake).
+clean_build+=(-DHALVORINE_TEST_PCH=ON)
+
 # Each test program runs as a few processes, each a share of its tests: starting a sanitized
 # process costs more than most tests do.
 shards=(-DHALVORINE_TEST_SHARDS=4)
 
-"$root/scripts/build.sh" build/test -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_SANITIZE=ON "${debug_info[@]}" "${shards[@]}" "${clean_build[@]}"
+# The benchmarks are not run here, and under the sanitizers they would measure nothing: they are
+# built and run in release trees (build/release), not in CI.
+"$root/scripts/build.sh" build/test -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_SANITIZE=ON -DHALVORINE_BENCH=OFF "${debug_info[@]}" "${shards[@]}" "${clean_build[@]}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "${skip_full[@]}"
