@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "byte_reader_fuzz_support.h"
 #include "core/string.h"
 #include "mapdata/map_object.h"
 #include "render/gles/building_geometry.h"
 #include "render/gles/polygon_adder.h"
 
 using namespace HalvorineCore;
+using HalvorineFuzz::TBytes;
 
 namespace {
 
@@ -24,23 +26,6 @@ void Check(bool condition)
     if (!condition)
         __builtin_trap();
     }
-
-/** Takes bytes from the front of the input; zeros once it is used up. */
-struct TBytes
-    {
-    const uint8_t* data;
-    size_t size;
-
-    uint8_t Next()
-        {
-        if (!size)
-            return 0;
-        size--;
-        return *data++;
-        }
-    int32_t Next16() { return int16_t(Next() << 8 | Next()); }
-    int32_t Next32() { return int32_t(uint32_t(Next()) << 24 | uint32_t(Next()) << 16 | uint32_t(Next()) << 8 | Next()); }
-    };
 
 const char* const KShapes[] = { "flat", "skillion", "gabled", "hipped", "pyramidal", "dome", "" };
 const char* const KDirections[] = { "n", "ESE", "-45", "400", "1e308", "x", "", "nan" };

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "byte_reader_fuzz_support.h"
 #include "geometry/path.h"
 #include "graphics/text/engine.h"
 
 using namespace HalvorineCore;
+using HalvorineFuzz::TBytes;
 
 namespace {
 
@@ -19,23 +21,6 @@ void Check(bool condition)
     if (!condition)
         __builtin_trap();
     }
-
-/** Takes bytes from the front of the input; zeros once it is used up. */
-struct TBytes
-    {
-    const uint8_t* data;
-    size_t size;
-
-    uint8_t Next()
-        {
-        if (!size)
-            return 0;
-        size--;
-        return *data++;
-        }
-    int32_t Next16() { return int16_t(Next() << 8 | Next()); }
-    int32_t Next32() { return int32_t(uint32_t(Next()) << 24 | uint32_t(Next()) << 16 | uint32_t(Next()) << 8 | Next()); }
-    };
 
 /** The point's coordinate within a unit either way of the box, after the fractional shift. */
 bool Near(int64_t aValue, int32_t aMin, int32_t aMax)
