@@ -35,9 +35,11 @@ const Color KSea(0xFFE3CBA6);
 const Color KLand(0xFFE6EFF2);
 const Color KBorder(0xFF8B99A3);
 
-class FrameworkWorldMap: public ::testing::Test
+/** The world map without labels in a view of 1600 × 1000 pixels, drawn once for the suite. */
+class FrameworkWorldMap: public TWorldFrameworkTest<1600, 1000>
     {
     protected:
+    /** In place of the fixture's own: the framework is made with a sheet without labels. */
     static void SetUpTestSuite()
         {
         ASSERT_TRUE(std::filesystem::is_directory(KNaturalEarth)) << KNaturalEarth << " is missing: run scripts/install-deps.sh";
@@ -63,13 +65,6 @@ class FrameworkWorldMap: public ::testing::Test
         ASSERT_EQ(TheFramework->SetScaleDenominator(140000000), KErrorNone);
         TheBitmap = TheFramework->MapBitmap(result);
         ASSERT_NE(TheBitmap, nullptr) << result;
-        }
-    static void TearDownTestSuite()
-        {
-        delete TheFramework;
-        TheFramework = nullptr;
-        delete TheFolder;
-        TheFolder = nullptr;
         }
     void SetUp() override
         {
@@ -106,14 +101,9 @@ class FrameworkWorldMap: public ::testing::Test
         return std::max({ std::abs(aA.Red() - aB.Red()), std::abs(aA.Green() - aB.Green()), std::abs(aA.Blue() - aB.Blue()) });
         }
 
-    static WorldMapFolder* TheFolder;
-    static Framework* TheFramework;
-    static const BitmapView* TheBitmap;
+    static inline const BitmapView* TheBitmap = nullptr;
     };
 
-WorldMapFolder* FrameworkWorldMap::TheFolder = nullptr;
-Framework* FrameworkWorldMap::TheFramework = nullptr;
-const BitmapView* FrameworkWorldMap::TheBitmap = nullptr;
 
 struct Place
     {
