@@ -91,8 +91,12 @@ void SetNewObjectField(JNIEnv* aEnv, jobject aObject, jfieldID aField, jobject a
     aEnv->DeleteLocalRef(aValue);
     }
 
-/** The layer names as a new Java String array; a name that cannot be made stays null. Null when the array cannot be made. */
-jobjectArray NewMetaDataLayers(JNIEnv* aEnv, const std::vector<std::string>& aLayers)
+/**
+A new Java String array of aCount strings, element i made by aMake(i). A string that cannot be
+made leaves its element null, or when aAllOrNone makes the result null. Null when the array
+cannot be made.
+*/
+template<class F> jobjectArray NewStringArrayOf(JNIEnv* aEnv, size_t aCount, bool aAllOrNone, F&& aMake)
     {
     jclass stringClass = aEnv->FindClass("java/lang/String");
     if (!stringClass)
@@ -100,19 +104,22 @@ jobjectArray NewMetaDataLayers(JNIEnv* aEnv, const std::vector<std::string>& aLa
         aEnv->ExceptionClear();
         return nullptr;
         }
-    jobjectArray array = NewObjectArrayOf(aEnv, jsize(aLayers.size()), stringClass);
+    jobjectArray array = NewObjectArrayOf(aEnv, jsize(aCount), stringClass);
     aEnv->DeleteLocalRef(stringClass);
     if (!array)
         return nullptr;
-    for (size_t i = 0; i < aLayers.size(); i++)
+    for (size_t i = 0; i < aCount; i++)
         {
-        // Decoded as UTF-8 proper: the VM's modified UTF-8 would take a name with a character
-        // beyond the 16-bit range, or a stray byte, as something else, or fail on it.
-        jstring name = NewJavaStringFromUtf8(aEnv, aLayers[i]);
-        if (!name)
-            continue;
-        aEnv->SetObjectArrayElement(array, jsize(i), name);
-        aEnv->DeleteLocalRef(name);
+        jstring text = aMake(i);
+        if (!text)
+            {
+            if (!aAllOrNone)
+                continue;
+            aEnv->DeleteLocalRef(array);
+            return nullptr;
+            }
+        aEnv->SetObjectArrayElement(array, jsize(i), text);
+        aEnv->DeleteLocalRef(text);
         }
     return array;
     }
@@ -133,7 +140,10 @@ jobject NewJavaMapMetaData(JNIEnv* aEnv, const MapMetaData& aData)
     SetNewObjectField(aEnv, java, ids.copyright, NewJavaStringFromUtf8(aEnv, aData.copyright));
     SetNewObjectField(aEnv, java, ids.projectionName, NewJavaStringFromUtf8(aEnv, aData.projectionName));
     SetNewObjectField(aEnv, java, ids.projectionParameters, NewJavaStringFromUtf8(aEnv, aData.projectionParameters));
-    SetNewObjectField(aEnv, java, ids.layers, NewMetaDataLayers(aEnv, aData.layers));
+    // The names are decoded as UTF-8 proper: the VM's modified UTF-8 would take a name with a
+    // character beyond the 16-bit range, or a stray byte, for something else, or fail on it.
+    SetNewObjectField(aEnv, java, ids.layers, NewStringArrayOf(aEnv, aData.layers.size(), false, [&](size_t aIndex)
+        { return NewJavaStringFromUtf8(aEnv, aData.layers[aIndex]); }));
     aEnv->SetIntField(java, ids.pointFormat, aData.pointFormat);
     jclass rectClass = aEnv->FindClass("com/halvorine/Rect");
     if (!rectClass)
@@ -377,28 +387,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_layerNames(JNIEnv* a
     if (!framework)
         return nullptr;
     const std::vector<String> names = GuardedValue(std::vector<String>(), [&] { return framework->LayerNames(); });
-    jclass stringClass = aEnv->FindClass("java/lang/String");
-    if (!stringClass)
-        {
-        aEnv->ExceptionClear();
-        return nullptr;
-        }
-    jobjectArray array = NewObjectArrayOf(aEnv, jsize(names.size()), stringClass);
-    aEnv->DeleteLocalRef(stringClass);
-    if (!array)
-        return nullptr;
-    for (size_t i = 0; i < names.size(); i++)
-        {
-        jstring name = NewJavaString(aEnv, names[i]);
-        if (!name)
-            {
-            aEnv->DeleteLocalRef(array);
-            return nullptr;
-            }
-        aEnv->SetObjectArrayElement(array, jsize(i), name);
-        aEnv->DeleteLocalRef(name);
-        }
-    return array;
+    return NewStringArrayOf(aEnv, names.size(), true, [&](size_t aIndex) { return NewJavaString(aEnv, names[aIndex]); });
     }
 
 } // extern "C"

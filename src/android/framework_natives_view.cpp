@@ -67,6 +67,28 @@ const Geometry* ViewGeometryOf(JNIEnv* aEnv, jobject aGeometry)
     return PeerOf<const Geometry>(aEnv, aGeometry, TheJavaIds.geometry.geometryRef);
     }
 
+/**
+Reads the XML text into a value of type T made with its defaults; the Java object receives its
+fields (aWrite) only when the whole text reads. The reader's code.
+*/
+template<class T, class W> jint ReadXmlIntoJava(JNIEnv* aEnv, jobject aThis, jstring aXml, W&& aWrite)
+    {
+    T value;
+    const std::string xml = Utf8Of(aEnv, aXml);
+    const Result result = Guarded([&] { return value.ReadFromXml(xml.c_str()); });
+    if (result == KErrorNone)
+        aWrite(aEnv, aThis, value);
+    return result;
+    }
+
+/** The XML text of a value of type T over its defaults with the Java object's fields (aRead). */
+template<class T, class R> jstring XmlOfJava(JNIEnv* aEnv, jobject aThis, R&& aRead)
+    {
+    T value;
+    aRead(aEnv, aThis, value);
+    return NewJavaStringFromUtf8(aEnv, GuardedValue(std::string(), [&] { return value.ToXml(); }));
+    }
+
 } // namespace
 
 extern "C" {
@@ -315,37 +337,23 @@ JNIEXPORT jobject JNICALL Java_com_halvorine_Framework_viewState(JNIEnv* aEnv, j
 /** The object's fields are replaced only when the whole text reads. */
 JNIEXPORT jint JNICALL Java_com_halvorine_PerspectiveParam_readFromXml(JNIEnv* aEnv, jobject aThis, jstring aXml)
     {
-    PerspectiveParam param;
-    const std::string xml = Utf8Of(aEnv, aXml);
-    const Result result = Guarded([&] { return param.ReadFromXml(xml.c_str()); });
-    if (result == KErrorNone)
-        WritePerspectiveParam(aEnv, aThis, param);
-    return result;
+    return ReadXmlIntoJava<PerspectiveParam>(aEnv, aThis, aXml, WritePerspectiveParam);
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_PerspectiveParam_toXml(JNIEnv* aEnv, jobject aThis)
     {
-    PerspectiveParam param;
-    ReadPerspectiveParam(aEnv, aThis, param);
-    return NewJavaStringFromUtf8(aEnv, GuardedValue(std::string(), [&] { return param.ToXml(); }));
+    return XmlOfJava<PerspectiveParam>(aEnv, aThis, ReadPerspectiveParam);
     }
 
 /** The object's fields, and those of its perspective object, are replaced only when the whole text reads. */
 JNIEXPORT jint JNICALL Java_com_halvorine_ViewState_readFromXml(JNIEnv* aEnv, jobject aThis, jstring aXml)
     {
-    ViewState state;
-    const std::string xml = Utf8Of(aEnv, aXml);
-    const Result result = Guarded([&] { return state.ReadFromXml(xml.c_str()); });
-    if (result == KErrorNone)
-        WriteViewState(aEnv, aThis, state);
-    return result;
+    return ReadXmlIntoJava<ViewState>(aEnv, aThis, aXml, WriteViewState);
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_ViewState_toXml(JNIEnv* aEnv, jobject aThis)
     {
-    ViewState state;
-    ReadViewState(aEnv, aThis, state);
-    return NewJavaStringFromUtf8(aEnv, GuardedValue(std::string(), [&] { return state.ToXml(); }));
+    return XmlOfJava<ViewState>(aEnv, aThis, ReadViewState);
     }
 
 } // extern "C"
