@@ -67,6 +67,18 @@ const Geometry* ViewGeometryOf(JNIEnv* aEnv, jobject aGeometry)
     return PeerOf<const Geometry>(aEnv, aGeometry, TheJavaIds.geometry.geometryRef);
     }
 
+/** A new Java object of the class ("()V") receiving the value aGet takes of the Framework; null without one or when it cannot be made. */
+template<class W, class G> jobject NewJavaValueOf(JNIEnv* aEnv, jobject aThis, jclass aClass, W&& aWrite, G&& aGet)
+    {
+    const Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return nullptr;
+    const auto value = aGet(*framework);
+    jobject java = NewObjectOf(aEnv, aClass);
+    aWrite(aEnv, java, value);
+    return java;
+    }
+
 /**
 Reads the XML text into a value of type T made with its defaults; the Java object receives its
 fields (aWrite) only when the whole text reads. The reader's code.
@@ -305,13 +317,8 @@ JNIEXPORT void JNICALL Java_com_halvorine_Framework_setPerspectiveParam(JNIEnv* 
 
 JNIEXPORT jobject JNICALL Java_com_halvorine_Framework_perspectiveParam(JNIEnv* aEnv, jobject aThis)
     {
-    Framework* framework = FrameworkOf(aEnv, aThis);
-    if (!framework)
-        return nullptr;
-    const PerspectiveParam param = framework->PerspectiveParam();
-    jobject java = NewObjectOf(aEnv, TheJavaIds.perspectiveParam.cls);
-    WritePerspectiveParam(aEnv, java, param);
-    return java;
+    return NewJavaValueOf(aEnv, aThis, TheJavaIds.perspectiveParam.cls, WritePerspectiveParam,
+                          [](const Framework& aFramework) { return aFramework.PerspectiveParam(); });
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewState(JNIEnv* aEnv, jobject aThis, jobject aState)
@@ -323,13 +330,8 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewState(JNIEnv* aEnv, j
 
 JNIEXPORT jobject JNICALL Java_com_halvorine_Framework_viewState(JNIEnv* aEnv, jobject aThis)
     {
-    Framework* framework = FrameworkOf(aEnv, aThis);
-    if (!framework)
-        return nullptr;
-    const ViewState state = framework->ViewState();
-    jobject java = NewObjectOf(aEnv, TheJavaIds.viewState.cls);
-    WriteViewState(aEnv, java, state);
-    return java;
+    return NewJavaValueOf(aEnv, aThis, TheJavaIds.viewState.cls, WriteViewState,
+                          [](const Framework& aFramework) { return aFramework.ViewState(); });
     }
 
 // The XML forms of PerspectiveParam and ViewState: each acts on the object it is called on.
