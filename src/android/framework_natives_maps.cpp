@@ -49,7 +49,7 @@ bool CopyJavaBytes(JNIEnv* aEnv, jbyteArray aArray, std::string& aBytes)
 A style sheet from a file when a file name is given, else from the UTF-8 XML text of the byte
 array: setStyleSheet and appendStyleSheet. 15 when there is neither.
 */
-template<class FromFile, class FromText> jint ChangeStyleSheet(JNIEnv* aEnv, jobject aThis, jstring aFileName, jbyteArray aText,
+template<class FromFile, class FromText> jint ChangeJavaStyleSheet(JNIEnv* aEnv, jobject aThis, jstring aFileName, jbyteArray aText,
                                                                FromFile&& aFromFile, FromText&& aFromText)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
@@ -348,7 +348,7 @@ JNIEXPORT jstring JNICALL Java_com_halvorine_Framework_projectionAsProj4Param(JN
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setStyleSheet(JNIEnv* aEnv, jobject aThis, jstring aFileName, jbyteArray aText,
                                                                    jint aIndex)
     {
-    return ChangeStyleSheet(aEnv, aThis, aFileName, aText,
+    return ChangeJavaStyleSheet(aEnv, aThis, aFileName, aText,
         [aIndex](Framework& aFramework, const String& aFile) { return aFramework.SetStyleSheet(aFile, unsigned(aIndex)); },
         [aIndex](Framework& aFramework, const char* aXml, unsigned aLength)
             { return aFramework.SetStyleSheet(aXml, aLength, unsigned(aIndex)); });
@@ -356,7 +356,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setStyleSheet(JNIEnv* aEnv, 
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_appendStyleSheet(JNIEnv* aEnv, jobject aThis, jstring aFileName, jbyteArray aText)
     {
-    return ChangeStyleSheet(aEnv, aThis, aFileName, aText,
+    return ChangeJavaStyleSheet(aEnv, aThis, aFileName, aText,
         [](Framework& aFramework, const String& aFile) { return aFramework.AppendStyleSheet(aFile); },
         [](Framework& aFramework, const char* aXml, unsigned aLength) { return aFramework.AppendStyleSheet(aXml, aLength); });
     }

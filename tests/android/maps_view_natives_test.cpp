@@ -104,7 +104,7 @@ std::string StringField(JNIEnv* aEnv, jobject aObject, const char* aField)
     return Utf8Of(aEnv, value);
     }
 
-std::unique_ptr<Framework> Gothenburg()
+std::unique_ptr<Framework> GothenburgFramework()
     {
     Result result;
     return Framework::New(result, String(HalvorineTest::OsmRouteMapFile()), String(), String(), 320, 200, nullptr);
@@ -119,7 +119,7 @@ std::unique_ptr<Framework> Gothenburg()
 TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
     {
     REQUIRE_MAPS_ENV(env);
-    std::unique_ptr<Framework> framework = Gothenburg();
+    std::unique_ptr<Framework> framework = GothenburgFramework();
     ASSERT_TRUE(framework);
     jobject java = NewBare(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
 
@@ -164,7 +164,7 @@ TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
 TEST(MapsNatives, ViewArraysAndMetadataAreTheEnginesValues)
     {
     REQUIRE_MAPS_ENV(env);
-    std::unique_ptr<Framework> framework = Gothenburg();
+    std::unique_ptr<Framework> framework = GothenburgFramework();
     ASSERT_TRUE(framework);
     ASSERT_EQ(framework->SetViewCenter(11.97, 57.70, CoordType::KDegrees), KErrorNone);
     ASSERT_EQ(framework->SetRotation(30), KErrorNone);
