@@ -21,7 +21,7 @@
 #include "mapdata/feature_info.h"
 #include "search/find.h"
 #include "support/java_vm.h"
-#include "support/osm_route_map.h"
+#include "support/map_file_writer.h"
 #include "support/test_files.h"
 
 using namespace HalvorineCore;
@@ -104,10 +104,29 @@ std::string StringField(JNIEnv* aEnv, jobject aObject, const char* aField)
     return Utf8Of(aEnv, value);
     }
 
-std::unique_ptr<Framework> GothenburgFramework()
+/** A framework over a small map file of two layers near Gothenburg, with its metadata, written once per process. */
+std::unique_ptr<Framework> SmallMapFramework()
     {
+    static const std::string TheFile = []
+        {
+        HalvorineTest::MapFileDescription map;
+        map.projection = HalvorineTest::MapFileProjection();
+        map.projection->type = 10;
+        map.projection->proj4 = KWebMercatorProj4Text;
+        map.global.dataSetName = "M\xc3\xb6lndal";
+        map.global.copyright = "Test data";
+        map.global.extentInDegrees = { 11.9, 57.6, 12.1, 57.8 };
+        // Web Mercator in 32nds of a metre, about 11.97, 57.70 degrees.
+        const int32_t x = 42630000;
+        const int32_t y = 254640000;
+        map.layers.emplace_back("road/primary").full.objects.push_back(HalvorineTest::MapFileObject::Line({ { x, y }, { x + 32000, y + 16000 } }));
+        map.layers.emplace_back("city").full.objects.push_back(HalvorineTest::MapFileObject::Point(x + 16000, y));
+        const std::string file = HalvorineTest::TemporaryDirectory("maps_natives_map") + "/small.hvm";
+        HalvorineTest::SaveMapFile(HalvorineTest::WriteMapFile(map).bytes, file);
+        return file;
+        }();
     Result result;
-    return Framework::New(result, String(HalvorineTest::OsmRouteMapFile()), String(), String(), 320, 200, nullptr);
+    return Framework::New(result, String(TheFile), String(), String(), 320, 200, nullptr);
     }
 
 #define REQUIRE_MAPS_ENV(env) \
@@ -119,7 +138,7 @@ std::unique_ptr<Framework> GothenburgFramework()
 TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
     {
     REQUIRE_MAPS_ENV(env);
-    std::unique_ptr<Framework> framework = GothenburgFramework();
+    std::unique_ptr<Framework> framework = SmallMapFramework();
     ASSERT_TRUE(framework);
     jobject java = NewBare(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
 
@@ -143,7 +162,7 @@ TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
     line.AppendPoint(11.95, 57.70);
     line.AppendPoint(11.97, 57.71);
     uint64_t id = 0;
-    ASSERT_EQ(framework->InsertMapObject(framework->MemoryMapHandle(), String("pin"), line, String(u"Avenyn\0x=\u00e5", 12), FeatureInfo(), id,
+    ASSERT_EQ(framework->InsertMapObject(framework->MemoryMapHandle(), String("pin"), line, String(u"Avenyn\0x=\u00e5", 10), FeatureInfo(), id,
                                          false), KErrorNone);
     std::vector<uint8_t> expected;
     ASSERT_EQ(framework->SaveMap(framework->MemoryMapHandle(), expected, FindParam()), KErrorNone);
@@ -164,7 +183,7 @@ TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
 TEST(MapsNatives, ViewArraysAndMetadataAreTheEnginesValues)
     {
     REQUIRE_MAPS_ENV(env);
-    std::unique_ptr<Framework> framework = GothenburgFramework();
+    std::unique_ptr<Framework> framework = SmallMapFramework();
     ASSERT_TRUE(framework);
     ASSERT_EQ(framework->SetViewCenter(11.97, 57.70, CoordType::KDegrees), KErrorNone);
     ASSERT_EQ(framework->SetRotation(30), KErrorNone);
