@@ -2,6 +2,7 @@
 // loaded for the view, describe the loaded maps, and replace and extend the style sheets and
 // switch layers.
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,13 +35,15 @@ bool CopyJavaBytes(JNIEnv* aEnv, jbyteArray aArray, std::string& aBytes)
         aBytes.clear();
         return true;
         }
+    // Room first: nothing may fail between taking the storage and releasing it.
+    aBytes.resize(size_t(length));
     void* storage = aEnv->GetPrimitiveArrayCritical(aArray, nullptr);
     if (!storage)
         {
         aEnv->ExceptionClear();
         return false;
         }
-    aBytes.assign(static_cast<const char*>(storage), size_t(length));
+    std::memcpy(aBytes.data(), storage, size_t(length));
     aEnv->ReleasePrimitiveArrayCritical(aArray, storage, JNI_ABORT);
     return true;
     }
