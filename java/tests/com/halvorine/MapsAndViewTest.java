@@ -216,6 +216,10 @@ public class MapsAndViewTest
             assertNotEquals(0, framework.readMap(framework.mainMapHandle(), bytes));
             assertTrue(framework.mapIsEmpty(0x7777));
             assertNotEquals(0, framework.createWritableMap(7));
+            // No file name is no file.
+            assertNotEquals(0, framework.saveMap(memory, null, Framework.FILE_TYPE_HVMS));
+            assertNotEquals(0, framework.readMap(copy, (String) null, Framework.FILE_TYPE_HVMS));
+            assertNotEquals(0, framework.writeMapImage(null, Framework.FILE_TYPE_PNG, false));
             assertEquals(0, framework.createWritableMap(Framework.WRITABLE_MAP_SQLITE));
             assertEquals(4, framework.mapCount());
             }
