@@ -22,5 +22,13 @@ public class PerspectiveParam
     public double rotationDegrees;
     public double fieldOfViewDegrees = 22.5;
 
+    /**
+    Reads the XML element of a camera written by toXml; the fields change only when the whole text
+    reads. The result code.
+    */
+    public native int readFromXml(String xml);
+    /** The XML element of the camera, on one line. */
+    public native String toXml();
+
     private static native void initGlobals();
     }

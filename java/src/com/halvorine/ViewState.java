@@ -18,5 +18,13 @@ public class ViewState
     public boolean perspective;
     public PerspectiveParam perspectiveParam = new PerspectiveParam();
 
+    /**
+    Reads the XML element of a view state written by toXml; the fields change only when the whole text
+    reads. The result code.
+    */
+    public native int readFromXml(String xml);
+    /** The XML element of the view state, on one line. */
+    public native String toXml();
+
     private static native void initGlobals();
     }

@@ -75,4 +75,12 @@ final class TestFixtures
     static native long insertObject(Framework framework, String layer, double[] lonLat, boolean closed, String attributes);
     static native TimeAndDistanceMatrix matrix(Framework framework, double[] from, double[] to);
     static native int[] matrixValues(Framework framework, double[] from, double[] to);
+
+    // For MapsAndViewTest.
+    /** The tile sets as the engine holds them, one line each: format, min x, min y, max x, max y, tile zoom, display zooms. */
+    static native String tileSets(TileParam param);
+    /** The pictures of the world map after the moves the native describes, drawn through C++; null when it cannot be opened. */
+    static native int[] worldMovedInCpp(String map, String style, int width, int height);
+    /** A map file of one point in one layer, in Web Mercator, whose extent in degrees is -1.5, 50.25, 2.75, 52.5. */
+    static native void writeNamedMap(String path, String dataSetName, String layer);
     }
