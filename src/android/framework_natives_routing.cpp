@@ -169,15 +169,15 @@ JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_mutuallyAccessibleHelper
     if (aGroups)
         {
         const jsize count = jsize(std::min(size_t(aEnv->GetArrayLength(aGroups)), groups.size()));
-        if (count > 0)
-            if (auto* values = static_cast<jint*>(aEnv->GetPrimitiveArrayCritical(aGroups, nullptr)))
-                {
-                for (jsize i = 0; i < count; i++)
-                    values[i] = jint(groups[size_t(i)]);
-                aEnv->ReleasePrimitiveArrayCritical(aGroups, values, 0);
-                }
-            else
-                aEnv->ExceptionClear();
+        auto* values = count > 0 ? static_cast<jint*>(aEnv->GetPrimitiveArrayCritical(aGroups, nullptr)) : nullptr;
+        if (values)
+            {
+            for (jsize i = 0; i < count; i++)
+                values[i] = jint(groups[size_t(i)]);
+            aEnv->ReleasePrimitiveArrayCritical(aGroups, values, 0);
+            }
+        else if (count > 0)
+            aEnv->ExceptionClear();
         }
     return accessible ? JNI_TRUE : JNI_FALSE;
     }

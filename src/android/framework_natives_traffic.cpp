@@ -9,9 +9,10 @@ using namespace HalvorineAndroidAPI;
 extern "C" {
 
 /**
-The speed limit (km/h, 0 closing the roads) inside the closed polygon under the caller's id, which
-the core may replace by one of its own when it is 0; that id is not reported. 15 for a null
-geometry or one without its native object.
+The speed limit (km/h, 0 closing the roads) inside the closed polygon: a new traffic event for an
+id of 0, else the replacement of the event of that id. The event's id goes into lastObjectId, as
+for every map object a native makes: deleteTrafficEvent needs it, and for a new event only the
+engine knows it. 15 for a null geometry or one without its native object.
 */
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_addPolygonSpeedLimit(JNIEnv* aEnv, jobject aThis, jlong aId, jobject aPolygon,
                                                                          jdouble aSpeed, jint aVehicleTypes)
@@ -21,7 +22,10 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_addPolygonSpeedLimit(JNIEnv*
     if (!framework || !polygon)
         return KErrorInvalidParameter;
     uint64_t id = uint64_t(aId);
-    return Guarded([&] { return framework->AddPolygonSpeedLimit(id, *polygon, aSpeed, uint32_t(aVehicleTypes)); });
+    const Result result = Guarded([&] { return framework->AddPolygonSpeedLimit(id, *polygon, aSpeed, uint32_t(aVehicleTypes)); });
+    if (result == KErrorNone)
+        SetLastObjectId(aEnv, aThis, id);
+    return result;
     }
 
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_deleteTrafficEvent(JNIEnv* aEnv, jobject aThis, jlong aId)

@@ -372,7 +372,11 @@ public class Framework implements AutoCloseable
     public native int displayPositionOnNearestRoad(double x, double y, double heading, NearestRoadInfo info);
 
     // Traffic.
-    /** The speed limit in km/h (0 closes the roads) inside the closed polygon, under the id given, for the vehicle types. */
+    /**
+    The speed limit in km/h (0 closes the roads) inside the closed polygon for the vehicle types (0:
+    motor vehicles): a new event for id 0, else the event of that id replaced. The event's id is
+    then lastObjectId().
+    */
     public native int addPolygonSpeedLimit(long id, Geometry polygon, double speed, int vehicleTypes);
     public native int deleteTrafficEvent(long id);
     public native int clearTrafficInfo();
