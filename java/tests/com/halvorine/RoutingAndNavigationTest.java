@@ -430,6 +430,76 @@ public class RoutingAndNavigationTest extends GothenburgTests
             }
         }
 
+    @Test
+    public void warningsFollowModeAndDeferredNavigation()
+        {
+        assertEquals(0, gothenburg.loadNavigationData());
+        gothenburg.setNavigatorMinimumFixDistance(0);
+        gothenburg.setNavigatorTimeTolerance(10);
+        gothenburg.setNavigatorDistanceTolerance(50);
+        assertEquals(0, gothenburg.setNearbyObjectWarning(0, null, null, 100, 3));
+        int roads = gothenburg.setNearbyObjectWarning(0, "road/", null, 100, 3);
+        assertNotEquals(0, roads);
+        assertNotEquals(0, gothenburg.setVehicleTypeWarning(100, 0));
+
+        // Deferred, the route is made at the first fix and followed from there.
+        assertEquals(0, gothenburg.startNavigation(routePoints(TestFixtures.JARNTORGET, TestFixtures.AVENYN), Geometry.DEGREES, true));
+        assertTrue(gothenburg.navigationEnabled());
+        int code = gothenburg.navigate(Framework.FIX_POSITION_VALID | Framework.FIX_COURSE_VALID | Framework.FIX_SPEED_VALID, 0,
+                                       TestFixtures.JARNTORGET[0], TestFixtures.JARNTORGET[1], 30, 90, 0);
+        assertEquals(0, code);
+        for (int i = 1; i < 100 && gothenburg.route() == null; i++)
+            {
+            sleep(50);
+            gothenburg.navigate(Framework.FIX_POSITION_VALID | Framework.FIX_SPEED_VALID, i, TestFixtures.JARNTORGET[0],
+                                TestFixtures.JARNTORGET[1], 30, 90, 0);
+            }
+        try (Route route = gothenburg.route())
+            {
+            assertNotNull("the deferred route never came", route);
+            double[] cpp = cppRoute(TestFixtures.JARNTORGET, TestFixtures.AVENYN);
+            assertEquals(cpp[0], route.distance(), 0.1 * cpp[0]);
+            }
+        // With a position, the view follows it.
+        assertEquals(0, gothenburg.setFollowMode(Framework.FOLLOW_POSITION | Framework.FOLLOW_HEADING));
+        assertEquals(Framework.FOLLOW_POSITION | Framework.FOLLOW_HEADING, gothenburg.followMode());
+        assertEquals(0, gothenburg.setFollowScale(1000, 2000, 5000, 10000));
+        assertEquals(15, gothenburg.setFollowScale(10000, 5000, 2000, 1000));
+        gothenburg.setVehiclePosOffset(0, 0.25);
+        assertTrue(gothenburg.distanceToDestination() > 1000);
+        assertTrue(gothenburg.estimatedTimeToDestination() > 0);
+        assertNotNull(gothenburg.voiceInstruction());
+
+        MapObject[] nearby = gothenburg.copyNearbyObjects();
+        assertNotNull(nearby);
+        assertTrue("nearby: " + nearby.length, nearby.length >= 3);
+        for (MapObject object: nearby)
+            object.close();
+        assertTrue(gothenburg.deleteNearbyObjectWarning(roads));
+        assertFalse(gothenburg.deleteNearbyObjectWarning(roads));
+        gothenburg.clearNearbyObjectWarnings();
+        gothenburg.navigate(Framework.FIX_POSITION_VALID, 200, TestFixtures.JARNTORGET[0], TestFixtures.JARNTORGET[1], 0, 0, 0);
+        assertNull(gothenburg.copyNearbyObjects());
+
+        gothenburg.enableNavigation(false);
+        assertFalse(gothenburg.navigationEnabled());
+        gothenburg.enableNavigation(true);
+        assertEquals(0, gothenburg.setFollowMode(0));
+        gothenburg.setVehiclePosOffset(0, 0);
+        }
+
+    private static void sleep(long milliseconds)
+        {
+        try
+            {
+            Thread.sleep(milliseconds);
+            }
+        catch (InterruptedException e)
+            {
+            Thread.currentThread().interrupt();
+            }
+        }
+
     /** Fixes every step metres along the path: longitude, latitude and the course there. */
     private static List<double[]> fixesAlong(List<double[]> path, double step)
         {
