@@ -54,12 +54,16 @@ Result ReadRoutePoints(JNIEnv* aEnv, jobjectArray aPoints, RouteCoordSet& aSet)
     return KErrorNone;
     }
 
+namespace {
+
+/**
+The address of a new route handle owning the route (which may be null: a handle without a route);
+0, with the route deleted, when the handle cannot be allocated.
+*/
 jlong NewRouteHandleAddress(std::unique_ptr<Route> aRoute)
     {
     return ToPeer(new (std::nothrow) RouteHandle(std::move(aRoute)));
     }
-
-namespace {
 
 /** The pairs of a Java double array as points, a trailing odd element left out; false when its elements cannot be had. */
 bool RoutingPointsOf(JNIEnv* aEnv, jdoubleArray aArray, std::vector<Point2<double>>& aPoints)

@@ -1,15 +1,11 @@
-// The conversions the routing and navigation natives of the Java Framework share: route points in,
-// route handles out.
+// The conversion the routing and navigation natives of the Java Framework share: route points in.
 #pragma once
-
-#include <memory>
 
 #include <jni.h>
 
 #include "core/result.h"
 
 namespace HalvorineCore {
-class Route;
 class RouteCoordSet;
 } // namespace HalvorineCore
 
@@ -22,11 +18,5 @@ locationMatchParam). KErrorInvalidParameter, with aSet as it was, for a null arr
 element.
 */
 HalvorineCore::Result ReadRoutePoints(JNIEnv* aEnv, jobjectArray aPoints, HalvorineCore::RouteCoordSet& aSet);
-
-/**
-The address of a new route handle owning the route (which may be null: a handle without a route);
-0, with the route deleted, when the handle cannot be allocated.
-*/
-jlong NewRouteHandleAddress(std::unique_ptr<HalvorineCore::Route> aRoute);
 
 } // namespace HalvorineAndroidAPI
