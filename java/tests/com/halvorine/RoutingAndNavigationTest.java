@@ -339,6 +339,15 @@ public class RoutingAndNavigationTest extends GothenburgTests
                 {
                 assertEquals(route.distance(), current.distance(), 0);
                 }
+            // Reversed, the route in use starts where the route ended (map units are 1/32 m).
+            assertEquals(0, gothenburg.reverseRoute());
+            try (Route reversed = gothenburg.route())
+                {
+                PathPoint start = reversed.point(0, 0);
+                PathPoint end = route.point(0, route.pointCount(0) - 1);
+                assertEquals(end.x, start.x, 30 * 32);
+                assertEquals(end.y, start.y, 30 * 32);
+                }
             }
         }
 
