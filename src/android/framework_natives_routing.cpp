@@ -43,9 +43,11 @@ Result ReadRoutePoints(JNIEnv* aEnv, jobjectArray aPoints, RouteCoordSet& aSet)
         point.headingKnown = ToBool(aEnv->GetBooleanField(java, ids.routePoint.headingKnown));
         if (jobject match = aEnv->GetObjectField(java, ids.routePoint.locationMatchParam))
             {
-            point.locationMatchParam.locationAccuracyInMeters = aEnv->GetDoubleField(match, ids.locationMatchParam.locationAccuracyInMeters);
-            point.locationMatchParam.headingAccuracyInDegrees = aEnv->GetDoubleField(match, ids.locationMatchParam.headingAccuracyInDegrees);
-            point.locationMatchParam.maxRoadDistanceInMeters = aEnv->GetDoubleField(match, ids.locationMatchParam.maxRoadDistanceInMeters);
+            const auto& matchIds = ids.locationMatchParam;
+            LocationMatchParam& param = point.locationMatchParam;
+            param.locationAccuracyInMeters = aEnv->GetDoubleField(match, matchIds.locationAccuracyInMeters);
+            param.headingAccuracyInDegrees = aEnv->GetDoubleField(match, matchIds.headingAccuracyInDegrees);
+            param.maxRoadDistanceInMeters = aEnv->GetDoubleField(match, matchIds.maxRoadDistanceInMeters);
             aEnv->DeleteLocalRef(match);
             }
         aEnv->DeleteLocalRef(java);
@@ -57,12 +59,24 @@ Result ReadRoutePoints(JNIEnv* aEnv, jobjectArray aPoints, RouteCoordSet& aSet)
 namespace {
 
 /**
-The address of a new route handle owning the route (which may be null: a handle without a route);
-0, with the route deleted, when the handle cannot be allocated.
+The address of a new route handle owning the route that aCreate makes (a handle without a route
+when it makes none), with the code in lastError; 0, with 2 in lastError, when the handle cannot
+be allocated.
 */
-jlong NewRouteHandleAddress(std::unique_ptr<Route> aRoute)
+template<class F> jlong NewRouteHandleAddress(JNIEnv* aEnv, jobject aThis, F&& aCreate)
     {
-    return ToPeer(new (std::nothrow) RouteHandle(std::move(aRoute)));
+    std::unique_ptr<Route> route;
+    Result result = Guarded([&]
+        {
+        Result core;
+        route = aCreate(core);
+        return core;
+        });
+    auto* handle = new (std::nothrow) RouteHandle(std::move(route));
+    if (!handle)
+        result = KErrorNoMemory;
+    SetLastError(aEnv, aThis, result);
+    return ToPeer(handle);
     }
 
 /** The pairs of a Java double array as points, a trailing odd element left out; false when its elements cannot be had. */
@@ -145,7 +159,8 @@ JNIEXPORT jlong JNICALL Java_com_halvorine_Framework_timeAndDistanceMatrixHelper
     Result result = Guarded([&]
         {
         Result core;
-        auto made = std::make_unique<TimeAndDistanceMatrix>(framework->TimeAndDistanceMatrix(core, from, to, CoordType(aCoordType), nullptr));
+        auto made = std::make_unique<TimeAndDistanceMatrix>(
+            framework->TimeAndDistanceMatrix(core, from, to, CoordType(aCoordType), nullptr));
         if (core == KErrorNone)
             matrix = made.release();
         return core;
@@ -206,25 +221,18 @@ JNIEXPORT jlong JNICALL Java_com_halvorine_Framework_createRouteHelper(JNIEnv* a
         return 0;
         }
     const RouteProfile profile = RoutingProfileOf(aEnv, aProfile);
-    std::unique_ptr<Route> route;
-    Result result = Guarded([&]
+    return NewRouteHandleAddress(aEnv, aThis, [&](Result& aResult)
         {
-        Result core;
-        route = ToBool(aBestOrder) ? framework->CreateBestRoute(core, profile, set, ToBool(aStartFixed), ToBool(aEndFixed), uint32_t(aIterations))
-                                   : framework->CreateRoute(core, profile, set);
-        return core;
+        if (ToBool(aBestOrder))
+            return framework->CreateBestRoute(aResult, profile, set, ToBool(aStartFixed), ToBool(aEndFixed), uint32_t(aIterations));
+        return framework->CreateRoute(aResult, profile, set);
         });
-    const jlong handle = NewRouteHandleAddress(std::move(route));
-    if (!handle)
-        result = KErrorNoMemory;
-    SetLastError(aEnv, aThis, result);
-    return handle;
     }
 
-JNIEXPORT jint JNICALL Java_com_halvorine_Framework_createRouteAsyncHelper(JNIEnv* aEnv, jobject aThis, jobject aHandler, jboolean aBestOrder,
-                                                                           jobject aProfile, jobjectArray aPoints, jint aCoordType,
-                                                                           jboolean aStartFixed, jboolean aEndFixed, jint aIterations,
-                                                                           jboolean aOverride)
+JNIEXPORT jint JNICALL Java_com_halvorine_Framework_createRouteAsyncHelper(JNIEnv* aEnv, jobject aThis, jobject aHandler,
+                                                                           jboolean aBestOrder, jobject aProfile, jobjectArray aPoints,
+                                                                           jint aCoordType, jboolean aStartFixed, jboolean aEndFixed,
+                                                                           jint aIterations, jboolean aOverride)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
     if (!framework || !aHandler || !aProfile || !aPoints)
@@ -239,9 +247,10 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_createRouteAsyncHelper(JNIEn
     // A refused request drops the completion, which releases the handler.
     return Guarded([&]
         {
-        return ToBool(aBestOrder) ? framework->CreateBestRouteAsync(std::move(completion), profile, set, ToBool(aStartFixed), ToBool(aEndFixed),
-                                                                   uint32_t(aIterations), ToBool(aOverride))
-                                  : framework->CreateRouteAsync(std::move(completion), profile, set, ToBool(aOverride));
+        if (ToBool(aBestOrder))
+            return framework->CreateBestRouteAsync(std::move(completion), profile, set, ToBool(aStartFixed), ToBool(aEndFixed),
+                                                   uint32_t(aIterations), ToBool(aOverride));
+        return framework->CreateRouteAsync(std::move(completion), profile, set, ToBool(aOverride));
         });
     }
 
@@ -254,18 +263,8 @@ JNIEXPORT jlong JNICALL Java_com_halvorine_Framework_createRouteFromXmlHelper(JN
         return 0;
         }
     const RouteProfile profile = RoutingProfileOf(aEnv, aProfile);
-    std::unique_ptr<Route> route;
-    Result result = Guarded([&]
-        {
-        Result core;
-        route = framework->CreateRouteFromXml(core, profile, StringOf(aEnv, aText));
-        return core;
-        });
-    const jlong handle = NewRouteHandleAddress(std::move(route));
-    if (!handle)
-        result = KErrorNoMemory;
-    SetLastError(aEnv, aThis, result);
-    return handle;
+    return NewRouteHandleAddress(aEnv, aThis, [&](Result& aResult)
+        { return framework->CreateRouteFromXml(aResult, profile, StringOf(aEnv, aText)); });
     }
 
 // Route profiles.

@@ -49,27 +49,8 @@ namespace {
 /** The calling thread's JNIEnv with the Framework class initialised (which caches the routing classes); null without a VM. */
 JNIEnv* RoutingEnv()
     {
-    JavaVM* vm = HalvorineTest::TestJavaVm();
-    void* env = nullptr;
-    if (!vm || vm->GetEnv(&env, JNI_VERSION_1_8) != JNI_OK)
-        return nullptr;
-    JNIEnv* jni = static_cast<JNIEnv*>(env);
-    static const bool initialised = [jni]
-        {
-        bool found = true;
-        for (const char* name: { "com/halvorine/Framework", "com/halvorine/Route", "com/halvorine/RouteProfile", "com/halvorine/RoutePoint",
-                                 "com/halvorine/Geometry" })
-            {
-            jclass type = jni->FindClass(name);
-            found = found && type;
-            if (type)
-                jni->DeleteLocalRef(type);
-            }
-        if (jni->ExceptionCheck())
-            jni->ExceptionDescribe();
-        return found;
-        }();
-    return initialised ? jni : nullptr;
+    return HalvorineTest::TestJavaEnvWithClasses({ "com/halvorine/Framework", "com/halvorine/Route", "com/halvorine/RouteProfile",
+                                                   "com/halvorine/RoutePoint", "com/halvorine/Geometry" });
     }
 
 jobject NewJavaObject(JNIEnv* aEnv, const char* aClass)
@@ -185,8 +166,8 @@ TEST_F(RoutingNatives, RoutePointsAndHandlesMatchTheCore)
     EXPECT_EQ(made->Time(), expected->Time());
 
     // A null element is refused before the engine is asked; a null profile leaves lastError.
-    EXPECT_EQ(Java_com_halvorine_Framework_createRouteHelper(env, java, false, profile, JavaRoutePoints(env, { &KJarntorget, nullptr }, nullptr),
-                                                              0, false, false, 0), 0);
+    jobjectArray withNull = JavaRoutePoints(env, { &KJarntorget, nullptr }, nullptr);
+    EXPECT_EQ(Java_com_halvorine_Framework_createRouteHelper(env, java, false, profile, withNull, 0, false, false, 0), 0);
     EXPECT_EQ(LastError(), KErrorInvalidParameter);
     env->SetIntField(java, TheJavaIds.framework.lastError, 42);
     EXPECT_EQ(Java_com_halvorine_Framework_createRouteHelper(env, java, false, nullptr, JavaRoutePoints(env, { &KJarntorget }, nullptr), 0,

@@ -81,8 +81,8 @@ public class RoutingAndNavigationTest extends GothenburgTests
             assertFalse(instructions.isEmpty());
             }
         // In the order of least cost, the middle point comes where it costs least: never more than the order given.
-        try (Route best = gothenburg.createBestRoute(new RouteProfile(), routePoints(TestFixtures.JARNTORGET, TestFixtures.GYLLENKROOKSGATAN,
-                                                                                     TestFixtures.AVENYN), Geometry.DEGREES, true, false, 0))
+        RoutePoint[] unordered = routePoints(TestFixtures.JARNTORGET, TestFixtures.GYLLENKROOKSGATAN, TestFixtures.AVENYN);
+        try (Route best = gothenburg.createBestRoute(new RouteProfile(), unordered, Geometry.DEGREES, true, false, 0))
             {
             assertNotNull("no best route: " + gothenburg.lastError(), best);
             double[] given = cppRoute(TestFixtures.JARNTORGET, TestFixtures.GYLLENKROOKSGATAN, TestFixtures.AVENYN);
@@ -134,7 +134,8 @@ public class RoutingAndNavigationTest extends GothenburgTests
         assertEquals(15, gothenburg.createRouteAsync(null, new RouteProfile(), points, Geometry.DEGREES, false));
         assertEquals(15, gothenburg.createRouteAsync(ignored, null, points, Geometry.DEGREES, false));
         assertEquals(15, gothenburg.createRouteAsync(ignored, new RouteProfile(), null, Geometry.DEGREES, false));
-        assertEquals(15, gothenburg.createRouteAsync(ignored, new RouteProfile(), new RoutePoint[] { points[0], null }, Geometry.DEGREES, false));
+        RoutePoint[] withNull = { points[0], null };
+        assertEquals(15, gothenburg.createRouteAsync(ignored, new RouteProfile(), withNull, Geometry.DEGREES, false));
         }
 
     @Test
@@ -147,8 +148,8 @@ public class RoutingAndNavigationTest extends GothenburgTests
         assertEquals(0, gothenburg.createRouteHelper(false, new RouteProfile(), null, Geometry.DEGREES, false, false, 0));
         assertEquals(42, gothenburg.lastError());
         // A null element is refused with 15.
-        assertEquals(0, gothenburg.createRouteHelper(false, new RouteProfile(), new RoutePoint[] { null, points[1] }, Geometry.DEGREES, false,
-                                                     false, 0));
+        RoutePoint[] withNull = { null, points[1] };
+        assertEquals(0, gothenburg.createRouteHelper(false, new RouteProfile(), withNull, Geometry.DEGREES, false, false, 0));
         assertEquals(15, gothenburg.lastError());
 
         // Empty route XML gives a handle without a route, and 15.
