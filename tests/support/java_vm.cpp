@@ -27,6 +27,29 @@ JavaVM* TestJavaVm()
     return vm;
     }
 
+JNIEnv* TestJavaEnvWithClasses(std::initializer_list<const char*> aClasses)
+    {
+    JavaVM* vm = TestJavaVm();
+    void* env = nullptr;
+    if (!vm || vm->GetEnv(&env, JNI_VERSION_1_8) != JNI_OK)
+        return nullptr;
+    JNIEnv* jni = static_cast<JNIEnv*>(env);
+    bool found = true;
+    for (const char* name: aClasses)
+        {
+        jclass type = jni->FindClass(name);
+        found = found && type;
+        if (type)
+            jni->DeleteLocalRef(type);
+        }
+    if (jni->ExceptionCheck())
+        {
+        jni->ExceptionDescribe();
+        jni->ExceptionClear();
+        }
+    return found ? jni : nullptr;
+    }
+
 } // namespace HalvorineTest
 
 // The VM takes SIGSEGV and its kin for its own checks: the sanitizers must leave them to it. What

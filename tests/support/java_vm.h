@@ -3,11 +3,19 @@
 // this also links the VM, which the library itself never does.
 #pragma once
 
+#include <initializer_list>
+
 #include <jni.h>
 
 namespace HalvorineTest {
 
 /** Made on first use, by the calling thread, which stays attached; never destroyed. Null when it cannot be made. */
 JavaVM* TestJavaVm();
+
+/**
+The calling thread's JNIEnv once the named classes (JNI names) are found, which initialises them
+and runs their initGlobals; null without a VM or when a class is missing.
+*/
+JNIEnv* TestJavaEnvWithClasses(std::initializer_list<const char*> aClasses);
 
 } // namespace HalvorineTest

@@ -298,8 +298,211 @@ public class Framework implements AutoCloseable
     // Map objects and the object editor.
 
     // Routing and navigation.
+    /** Router types: the map's choice, A*, turn-expanded, contraction hierarchy, with hub labels, online service. */
+    public static final int ROUTER_DEFAULT = 0;
+    public static final int ROUTER_A_STAR = 1;
+    public static final int ROUTER_TURN_EXPANDED = 2;
+    public static final int ROUTER_CONTRACTION_HIERARCHY = 3;
+    public static final int ROUTER_HUB_LABELS = 4;
+    public static final int ROUTER_ONLINE = 5;
+
+    /** Navigation states. */
+    public static final int NAVIGATION_NO_ROUTE = 0;
+    public static final int NAVIGATION_NO_POSITION = 1;
+    public static final int NAVIGATION_ON_ROUTE = 2;
+    public static final int NAVIGATION_OFF_ROUTE = 3;
+    public static final int NAVIGATION_RE_ROUTING = 4;
+    public static final int NAVIGATION_RE_ROUTE_DONE = 5;
+    public static final int NAVIGATION_TURN_ROUND = 6;
+    public static final int NAVIGATION_ARRIVED = 7;
+    public static final int NAVIGATION_DEPARTURE = 8;
+
+    /** Bits of the validity of a position fix given to navigate. */
+    public static final int FIX_TIME_VALID = 1;
+    public static final int FIX_POSITION_VALID = 2;
+    public static final int FIX_SPEED_VALID = 4;
+    public static final int FIX_COURSE_VALID = 8;
+
+    /** File types of routes: route XML and GPX. */
+    public static final int FILE_ROUTE_XML = 7;
+    public static final int FILE_GPX = 8;
+
+    /** Bits of the follow mode: the view follows the position, the heading, the speed. */
+    public static final int FOLLOW_POSITION = 1;
+    public static final int FOLLOW_HEADING = 2;
+    public static final int FOLLOW_SPEED = 4;
+
+    public int preferredRouterType()
+        {
+        return preferredRouterTypeHelper();
+        }
+
+    /** The type of the router in use; 0 before the routing data is read. */
+    public int actualRouterType()
+        {
+        return actualRouterTypeHelper();
+        }
+
+    /**
+    The times and distances between each start point and each end point (interleaved x, y pairs
+    in the coordinate type); null on failure, with the code in lastError().
+    */
+    public TimeAndDistanceMatrix timeAndDistanceMatrix(double[] from, double[] to, int coordType)
+        {
+        long ref = timeAndDistanceMatrixHelper(from, to, coordType);
+        return ref != 0 ? new TimeAndDistanceMatrix(ref) : null;
+        }
+
+    /**
+    Whether every point (interleaved x, y pairs) can reach every other; groups, when not null,
+    receives the router's group of each point, as far as it reaches. The code is in lastError().
+    */
+    public boolean mutuallyAccessible(double[] points, int coordType, int[] groups)
+        {
+        return mutuallyAccessibleHelper(points, coordType, groups);
+        }
+
+    /** The route through the points in order; null when none was made, with the code in lastError(). */
+    public Route createRoute(RouteProfile profile, RoutePoint[] points, int coordType)
+        {
+        return routeOf(createRouteHelper(false, profile, points, coordType, false, false, 0));
+        }
+
+    /**
+    The route through the points in the order of least cost, keeping the first and the last point
+    where fixed; null when none was made, with the code in lastError().
+    */
+    public Route createBestRoute(RouteProfile profile, RoutePoint[] points, int coordType, boolean startFixed, boolean endFixed,
+                                 int iterations)
+        {
+        return routeOf(createRouteHelper(true, profile, points, coordType, startFixed, endFixed, iterations));
+        }
+
+    /**
+    Queues the route on the router's thread, where the handler receives it; override drops the
+    routes queued before. The code says whether it was queued.
+    */
+    public int createRouteAsync(RouteHandler handler, RouteProfile profile, RoutePoint[] points, int coordType, boolean override)
+        {
+        return createRouteAsyncHelper(handler, false, profile, points, coordType, false, false, 0, override);
+        }
+
+    public int createBestRouteAsync(RouteHandler handler, RouteProfile profile, RoutePoint[] points, int coordType, boolean startFixed,
+                                    boolean endFixed, int iterations, boolean override)
+        {
+        return createRouteAsyncHelper(handler, true, profile, points, coordType, startFixed, endFixed, iterations, override);
+        }
+
+    /** The route of route XML or GPX, given as text (starting with "<") or as a file name; null with the code in lastError(). */
+    public Route createRouteFromXml(RouteProfile profile, String text)
+        {
+        return routeOf(createRouteFromXmlHelper(profile, text));
+        }
+
+    /** A copy of the route in use, sharing it; null when there is none. */
+    public Route route()
+        {
+        long ref = copyRoute();
+        return ref != 0 ? new Route(ref) : null;
+        }
+
+    public int navigationState()
+        {
+        return navigationStateHelper();
+        }
+
+    /** The Route a handle stands for, or null when it holds none (the handle is freed then). */
+    private Route routeOf(long ref)
+        {
+        if (ref == 0)
+            return null;
+        Route route = new Route(ref);
+        if (lastError != 0)
+            {
+            route.close();
+            return null;
+            }
+        return route;
+        }
+
+    public native void setPreferredRouterType(int type);
+    native int preferredRouterTypeHelper();
+    native int actualRouterTypeHelper();
+    native long timeAndDistanceMatrixHelper(double[] from, double[] to, int coordType);
+    native boolean mutuallyAccessibleHelper(double[] points, int coordType, int[] groups);
+    native long createRouteHelper(boolean bestOrder, RouteProfile profile, RoutePoint[] points, int coordType, boolean startFixed,
+                                  boolean endFixed, int iterations);
+    native int createRouteAsyncHelper(Object handler, boolean bestOrder, RouteProfile profile, RoutePoint[] points, int coordType,
+                                      boolean startFixed, boolean endFixed, int iterations, boolean override);
+    native long createRouteFromXmlHelper(RouteProfile profile, String text);
+    /** Null sets the car profile. */
+    public native int setRouteProfile(RouteProfile profile);
+    public native int setRouteProfileType(int type);
+    public native RouteProfile routeProfile();
+    public native int builtInRouteProfileCount();
+    /** Null for an index without a profile. */
+    public native RouteProfile builtInRouteProfile(int index);
+    public native int setBuiltInRouteProfile(int index);
+    public native int displayRoute(boolean show);
+    public native int displayRouteChoices(Route[] routes);
+    /** Makes the route of route XML or GPX (text or file name) the route in use. */
+    public native int readRouteFromXml(String text);
+    public native int useRoute(Route route);
+    native long copyRoute();
+    public native String routeInstructions(Route route);
+    public native int reverseRoute();
+    public native int deleteRoute();
+    /** Writes the route as GPX (FILE_GPX) or route XML. */
+    public native int writeRouteAsXml(Route route, String fileName, int fileType);
+    /** The route as GPX (FILE_GPX) or route XML; null when it cannot be written. */
+    public native String writeRouteAsXmlString(Route route, int fileType);
+    /** Follows a new route through the points; deferred, the route is made at the first fix. */
+    public native int startNavigation(RoutePoint[] points, int coordType, boolean deferred);
+    public native void endNavigation();
+    public native void enableNavigation(boolean enable);
+    public native boolean navigationEnabled();
+    public native int loadNavigationData();
+    /** A position fix: validity bits (FIX_...), time in seconds, longitude and latitude, km/h, course and height. */
+    public native int navigate(int validity, double time, double x, double y, double speed, double course, double height);
+    native int navigationStateHelper();
+    public native String voiceInstruction();
+    /** Fill the turn and return its distance in metres; a null turn gives 0 with 15 in lastError(). */
+    public native double firstTurn(Turn turn);
+    public native double secondTurn(Turn turn);
+    public native double continuationTurn(Turn turn);
+    public native double distanceToDestination();
+    public native double estimatedTimeToDestination();
+    public native void setNavigatorMinimumFixDistance(int metres);
+    public native void setNavigatorTimeTolerance(int seconds);
+    public native void setNavigatorDistanceTolerance(int metres);
+    /** Writes x and y of the last position into the first two elements. */
+    public native int getNavigationPosition(double[] point, int coordType);
+    public native int setFollowMode(int mode);
+    public native int followMode();
+    public native int setFollowScale(double scale1, double scale2, double scale3, double scale4);
+    public native void setVehiclePosOffset(double x, double y);
+    /** The warning's id, 0 when it could not be set. */
+    public native int setNearbyObjectWarning(int id, String layer, String condition, double maxDistance, int maxObjectCount);
+    public native int setVehicleTypeWarning(double maxDistance, int maxObjectCount);
+    public native boolean deleteNearbyObjectWarning(int id);
+    public native boolean clearNearbyObjectWarnings();
+    /** Null when there are none. */
+    public native MapObject[] copyNearbyObjects();
+    /** The road nearest the point into info (which may be null); the nearest point is in map coordinates. */
+    public native int findNearestRoad(NearestRoadInfo info, double x, double y, int coordType, double heading, boolean displayPosition);
+    /** The position in degrees shown on the nearest road; a heading outside 0 ... 360 is ignored. */
+    public native int displayPositionOnNearestRoad(double x, double y, double heading, NearestRoadInfo info);
 
     // Traffic.
+    /**
+    The speed limit in km/h (0 closes the roads) inside the closed polygon for the vehicle types (0:
+    motor vehicles): a new event for id 0, else the event of that id replaced. The event's id is
+    then lastObjectId().
+    */
+    public native int addPolygonSpeedLimit(long id, Geometry polygon, double speed, int vehicleTypes);
+    public native int deleteTrafficEvent(long id);
+    public native int clearTrafficInfo();
+    public native void enableTrafficInfo(boolean enable);
 
     // Finding, geocoding, heights, locale and text.
 
