@@ -75,4 +75,12 @@ final class TestFixtures
     static native long insertObject(Framework framework, String layer, double[] lonLat, boolean closed, String attributes);
     static native TimeAndDistanceMatrix matrix(Framework framework, double[] from, double[] to);
     static native int[] matrixValues(Framework framework, double[] from, double[] to);
+
+    // For the tests of the map-object, object-editor and track natives.
+    /** One position fix to the engine's navigator (in place of the Framework native navigate); its code. */
+    static native int navigate(Framework framework, double longitude, double latitude, double time);
+    static native double[] editPointsInDegrees(Framework framework, double[] displayXY);
+    static native double[] areaAndLength(Framework framework, double[] lonLat, boolean closed);
+    static native double[] range(Framework framework, double longitude, double latitude, double limit, boolean limitIsTime, RouteProfile profile);
+    static native double[] trackValues(Framework framework);
     }
