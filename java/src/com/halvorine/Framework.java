@@ -297,6 +297,67 @@ public class Framework implements AutoCloseable
 
     // Map objects and the object editor.
 
+    /**
+    The area reachable from the point within the limit (seconds when limitIsTime, else metres) with
+    the profile (null for the current one), as a closed geometry in map coordinates; without points,
+    and the code in lastError, when it cannot be made.
+    */
+    public Geometry range(RouteProfile profile, double x, double y, int coordType, double limit, boolean limitIsTime)
+        {
+        return Geometry.adopt(rangeHelper(profile, x, y, coordType, limit, limitIsTime));
+        }
+
+    /** Sets the feature info of the object under edit; 15 for null, else a result code. */
+    public int editSetCurrentObjectFeatureInfo(FeatureInfo featureInfo)
+        {
+        if (featureInfo == null)
+            return 15;
+        return editSetCurrentObjectFeatureAttributeHelper(featureInfo.value);
+        }
+
+    /**
+    Inserts an object of the geometry into the writable map with the handle: the id of an object to
+    replace when replace is set, else 0 or the id to give it. The id of the new object goes into
+    lastObjectId on success. A result code: 15 for a null geometry, 2 for a destroyed one.
+    */
+    public native int insertMapObject(int mapHandle, String layer, Geometry geometry, String stringAttributes, int featureInfo, long id,
+                                      boolean replace);
+    public native int insertPointMapObject(int mapHandle, String layer, double x, double y, int coordType, String stringAttributes,
+                                           int featureInfo, long id, boolean replace);
+    /** An ellipse polygon round the centre; the radii in their own coordinate type, the rotation in degrees. */
+    public native int insertEllipseMapObject(int mapHandle, String layer, double centerX, double centerY, int centerCoordType, double radiusX,
+                                             double radiusY, int radiusCoordType, double rotationDegrees, String stringAttributes,
+                                             int featureInfo, long id, boolean replace);
+    /** The polygon enclosing the geometry at the radius. */
+    public native int insertEnvelopeMapObject(int mapHandle, String layer, Geometry geometry, double radius, int radiusCoordType,
+                                              String stringAttributes, int featureInfo, long id, boolean replace);
+    /** A point in the layer "pushpin" of the in-memory map, of the colour (a colour text) and marked with the character, unless 0. */
+    public native int insertPushPin(double x, double y, int coordType, String stringAttributes, String color, int iconCharacter, long id);
+    /** Deletes the objects with ids from firstId to lastId that meet the condition (empty or null for all); how many, 0 on failure. */
+    public native long deleteMapObjects(int mapHandle, long firstId, long lastId, String condition);
+    /** The object with the id, or null. */
+    public native MapObject loadMapObject(int mapHandle, long id);
+    /** Reads a GPX file's waypoints, tracks and routes into the writable map (layers "gpx/wpt", "gpx/trk", "gpx/rte"). */
+    public native int readGpx(int mapHandle, String fileName);
+    native long rangeHelper(RouteProfile profile, double x, double y, int coordType, double limit, boolean limitIsTime);
+    /** The object editor, with points in display pixels; each returns a result code. */
+    public native int editSetWritableMap(int mapHandle);
+    public native int editNewLineObject(double x, double y);
+    public native int editNewPolygonObject(double x, double y);
+    public native int editMoveCurrentPoint(double x, double y);
+    public native int editAddCurrentPoint();
+    public native int editDeleteCurrentPoint();
+    public native int editDeleteCurrentObject();
+    /** Edits the object of the edit layer nearest the point within the radius (at least 0.5 mm). */
+    public native int editSelectNearestPoint(double x, double y, double radiusInMillimetres);
+    /** Moves the object under edit into the layer; the new id goes into lastObjectId on success. */
+    public native int editInsertCurrentObject(String layer, long id, boolean replace);
+    public native int editSetCurrentObjectStringAttribute(String key, String value);
+    native int editSetCurrentObjectFeatureAttributeHelper(int featureInfo);
+    /** Square metres and metres of the object under edit; 0 when there is none. */
+    public native double editGetCurrentObjectArea();
+    public native double editGetCurrentObjectLength();
+
     // Routing and navigation.
     /** Router types: the map's choice, A*, turn-expanded, contraction hierarchy, with hub labels, online service. */
     public static final int ROUTER_DEFAULT = 0;
@@ -507,4 +568,26 @@ public class Framework implements AutoCloseable
     // Finding, geocoding, heights, locale and text.
 
     // The recorded track.
+
+    /** The track in degrees, one contour a segment; null when the engine is closed. */
+    public Geometry track()
+        {
+        return Geometry.adopt(trackHelper());
+        }
+
+    /** Records the positions that navigation takes from fixes, in a new segment. */
+    public native void startTracking();
+    public native void endTracking();
+    /** Empties the track and removes it from the map. */
+    public native void deleteTrack();
+    public native boolean tracking();
+    /** Shows or hides the track in the in-memory map; true when that failed. */
+    public native boolean displayTrack(boolean display);
+    native long trackHelper();
+    /** The geodesic length of the segments on WGS 84. */
+    public native double trackLengthInMeters();
+    /** Writes the track as GPX 1.1; a result code. */
+    public native int writeTrackAsXml(String fileName);
+    /** The track as GPX 1.1 text. */
+    public native String writeTrackAsXmlString();
     }

@@ -83,4 +83,10 @@ final class TestFixtures
     static native int[] worldMovedInCpp(String map, String style, int width, int height);
     /** A map file of one point in one layer, in Web Mercator, whose extent in degrees is -1.5, 50.25, 2.75, 52.5. */
     static native void writeNamedMap(String path, String dataSetName, String layer);
+
+    // For the tests of the map-object, object-editor and track natives.
+    static native double[] editPointsInDegrees(Framework framework, double[] displayXY);
+    static native double[] areaAndLength(Framework framework, double[] lonLat, boolean closed);
+    static native double[] range(Framework framework, double longitude, double latitude, double limit, boolean limitIsTime, RouteProfile profile);
+    static native double[] trackValues(Framework framework);
     }
