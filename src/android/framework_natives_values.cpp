@@ -245,7 +245,10 @@ JNIEXPORT jdouble JNICALL Java_com_halvorine_Framework_geometryAreaOrLength(JNIE
         return 0;
     Framework* framework = FrameworkOf(aEnv, aThis);
     if (!framework)
+        {
+        SetLastError(aEnv, aThis, KErrorInvalidParameter);
         return 0;
+        }
     double area = 0;
     double length = 0;
     const Result result = Guarded([&]
@@ -263,7 +266,10 @@ JNIEXPORT jdouble JNICALL Java_com_halvorine_Framework_height(JNIEnv* aEnv, jobj
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
     if (!framework)
+        {
+        SetLastError(aEnv, aThis, KErrorInvalidParameter);
         return -32768;
+        }
     std::vector<double> heights;
     Result result = Guarded([&]
         {

@@ -273,8 +273,8 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         {
         final BlockingQueue<Report> reports = new LinkedBlockingQueue<>();
         /** Held by the first call until released, so that later searches wait in the finder's queue. */
-        CountDownLatch entered;
-        CountDownLatch release;
+        volatile CountDownLatch entered;
+        volatile CountDownLatch release;
 
         private void record(Object[] found)
             {
@@ -357,7 +357,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         MapObject[] atOnce = gothenburg.findAddress(50, avenyn, false);
         assertArrayEquals(idsOf(atOnce), idsOf(roads));
 
-        // Refused at once: no handler, no request, a handler without the method.
+        // Refused at once: no handler or no request.
         assertEquals(15, world.findAsync(null, search("Paris", "city"), false));
         assertEquals(15, world.findAsync(recorder, null, false));
         assertEquals(15, world.findAsyncGroups(null, new FindParam(), false));
@@ -749,7 +749,11 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         {
         Framework closed = new Framework();
         assertNull(closed.find(new FindParam()));
+        assertEquals(15, closed.lastError());
         assertNull(closed.findInDisplay(1, 0, 0, 1));
+        closed.lastError = 0;
+        assertEquals(Framework.UNKNOWN_HEIGHT, closed.height(0, 0, 0), 0);
+        assertEquals(15, closed.lastError());
         assertEquals(15, closed.findAsync(new Recorder(), new FindParam(), false));
         assertEquals(15, closed.getAddress(new Address(), 0, 0, 0));
         assertNull(closed.geoCodeSummary(0, 0, 0));
