@@ -70,10 +70,16 @@ FindParam FindParamOf(JNIEnv* aEnv, jobject aParam)
     return param;
     }
 
-/** The path of a path search: the Geometry behind a Java Geometry; null for a null object or one whose geometry is gone. */
-const Geometry* PathOf(JNIEnv* aEnv, jobject aPath)
+/** A search of the Framework by a path: 15 for a null path or one whose geometry is gone; a null request searches by the defaults. */
+using TPathSearch = Result (Framework::*)(TObjects&, const Geometry&, const FindParam*) const;
+
+jobjectArray FoundOnPath(JNIEnv* aEnv, jobject aThis, jobject aPath, jobject aParam, TPathSearch aSearch)
     {
-    return PeerOf<Geometry>(aEnv, aPath, TheJavaIds.geometry.geometryRef);
+    const Geometry* path = PeerOf<Geometry>(aEnv, aPath, TheJavaIds.geometry.geometryRef);
+    if (!path)
+        return Refused(aEnv, aThis, KErrorInvalidParameter);
+    const FindParam param = FindParamOf(aEnv, aParam);
+    return FoundObjects(aEnv, aThis, [&](Framework& aFramework, TObjects& aFound) { return (aFramework.*aSearch)(aFound, *path, &param); });
     }
 
 /**
@@ -155,22 +161,12 @@ JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_findAddress(JNIEnv* 
 JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_findPolygonsContainingPath(JNIEnv* aEnv, jobject aThis, jobject aPath,
                                                                                        jobject aParam)
     {
-    const Geometry* path = PathOf(aEnv, aPath);
-    if (!path)
-        return Refused(aEnv, aThis, KErrorInvalidParameter);
-    const FindParam param = FindParamOf(aEnv, aParam);
-    return FoundObjects(aEnv, aThis, [&](Framework& aFramework, TObjects& aFound)
-        { return aFramework.FindPolygonsContainingPath(aFound, *path, &param); });
+    return FoundOnPath(aEnv, aThis, aPath, aParam, &Framework::FindPolygonsContainingPath);
     }
 
 JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_findPointsInPath(JNIEnv* aEnv, jobject aThis, jobject aPath, jobject aParam)
     {
-    const Geometry* path = PathOf(aEnv, aPath);
-    if (!path)
-        return Refused(aEnv, aThis, KErrorInvalidParameter);
-    const FindParam param = FindParamOf(aEnv, aParam);
-    return FoundObjects(aEnv, aThis, [&](Framework& aFramework, TObjects& aFound)
-        { return aFramework.FindPointsInPath(aFound, *path, &param); });
+    return FoundOnPath(aEnv, aThis, aPath, aParam, &Framework::FindPointsInPath);
     }
 
 // Asynchronous searches: the handler hears on the finder's thread.

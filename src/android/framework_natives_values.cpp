@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "android/binding.h"
@@ -69,20 +70,24 @@ jobjectArray NewHeightProfileArray(JNIEnv* aEnv, const std::vector<HeightProfile
     return array;
     }
 
-/** A new Java string of the text the operation makes with the calling Java Framework's engine; null without one, or on a failure. */
-template<class F> jstring NewFrameworkText(JNIEnv* aEnv, jobject aThis, F&& aText)
+/**
+The Java form (by aConvert) of what the operation makes with the calling Java Framework's engine:
+a text or a blend style set; null without an engine, or on a failure.
+*/
+template<class V, class F, class C> auto NewFromFramework(JNIEnv* aEnv, jobject aThis, F&& aMake, C&& aConvert)
     {
+    using TJava = decltype(aConvert(aEnv, std::declval<const V&>()));
     Framework* framework = FrameworkOf(aEnv, aThis);
     if (!framework)
-        return nullptr;
-    String text;
+        return TJava(nullptr);
+    V value;
     if (Guarded([&]
         {
-        text = aText(*framework);
+        value = aMake(*framework);
         return KErrorNone;
         }))
-        return nullptr;
-    return NewJavaString(aEnv, text);
+        return TJava(nullptr);
+    return aConvert(aEnv, value);
     }
 
 } // namespace HalvorineAndroidAPI::ValueNatives
@@ -166,35 +171,16 @@ JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_monochrome(JNIEnv* aEnv,
 
 JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_setBlendStyle(JNIEnv* aEnv, jobject aThis, jobjectArray aStyles)
     {
-    Framework* framework = FrameworkOf(aEnv, aThis);
-    if (!framework)
-        return nullptr;
-    BlendStyleSet previous;
     BlendStyleSet styles;
     ReadBlendStyleSet(aEnv, aStyles, styles);
     // A null or empty array clears the set.
-    if (Guarded([&]
-        {
-        previous = framework->SetBlendStyle(&styles);
-        return KErrorNone;
-        }))
-        return nullptr;
-    return NewBlendStyleArray(aEnv, previous);
+    return NewFromFramework<BlendStyleSet>(aEnv, aThis, [&](Framework& aFramework) { return aFramework.SetBlendStyle(&styles); },
+                                           NewBlendStyleArray);
     }
 
 JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_blendStyleSet(JNIEnv* aEnv, jobject aThis)
     {
-    Framework* framework = FrameworkOf(aEnv, aThis);
-    if (!framework)
-        return nullptr;
-    BlendStyleSet styles;
-    if (Guarded([&]
-        {
-        styles = framework->BlendStyleSet();
-        return KErrorNone;
-        }))
-        return nullptr;
-    return NewBlendStyleArray(aEnv, styles);
+    return NewFromFramework<BlendStyleSet>(aEnv, aThis, [](Framework& aFramework) { return aFramework.BlendStyleSet(); }, NewBlendStyleArray);
     }
 
 // Coordinates and geometry measures.
@@ -376,21 +362,22 @@ JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_metricUnits(JNIEnv* aEnv
 JNIEXPORT jstring JNICALL Java_com_halvorine_Framework_setCase(JNIEnv* aEnv, jobject aThis, jstring aText, jint aCase)
     {
     String text = StringOf(aEnv, aText);
-    return NewFrameworkText(aEnv, aThis, [&](Framework& aFramework)
+    return NewFromFramework<String>(aEnv, aThis, [&](Framework& aFramework)
         {
         aFramework.SetCase(text, LetterCase(aCase));
         return text;
-        });
+        }, NewJavaString);
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_Framework_distanceToString(JNIEnv* aEnv, jobject aThis, jdouble aMetres, jboolean aAbbreviate)
     {
-    return NewFrameworkText(aEnv, aThis, [&](Framework& aFramework) { return aFramework.DistanceToString(aMetres, ToBool(aAbbreviate)); });
+    return NewFromFramework<String>(aEnv, aThis, [&](Framework& aFramework) { return aFramework.DistanceToString(aMetres, ToBool(aAbbreviate)); },
+                                    NewJavaString);
     }
 
 JNIEXPORT jstring JNICALL Java_com_halvorine_Framework_timeToString(JNIEnv* aEnv, jobject aThis, jdouble aSeconds)
     {
-    return NewFrameworkText(aEnv, aThis, [&](Framework& aFramework) { return aFramework.TimeToString(aSeconds); });
+    return NewFromFramework<String>(aEnv, aThis, [&](Framework& aFramework) { return aFramework.TimeToString(aSeconds); }, NewJavaString);
     }
 
 } // extern "C"

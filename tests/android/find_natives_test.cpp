@@ -12,7 +12,7 @@
 #include "framework/framework.h"
 #include "geometry/geometry.h"
 #include "mapdata/map_object.h"
-#include "support/java_vm.h"
+#include "support/java_classes.h"
 #include "support/osm_route_map.h"
 
 using namespace HalvorineCore;
@@ -32,54 +32,19 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_getAddress(JNIEnv*, jobject,
 
 namespace {
 
-/** The calling thread's JNIEnv with the classes this file uses initialised; null without a VM. */
-JNIEnv* FindEnv()
-    {
-    JavaVM* vm = HalvorineTest::TestJavaVm();
-    void* env = nullptr;
-    if (!vm || vm->GetEnv(&env, JNI_VERSION_1_8) != JNI_OK)
-        return nullptr;
-    JNIEnv* jni = static_cast<JNIEnv*>(env);
-    static const bool initialised = [jni]
-        {
-        bool found = true;
-        for (const char* name: { "com/halvorine/Framework", "com/halvorine/FindParam", "com/halvorine/Geometry", "com/halvorine/Address" })
-            {
-            // Finding a class from native code initialises it, which runs its initGlobals.
-            jclass type = jni->FindClass(name);
-            found = found && type;
-            if (type)
-                jni->DeleteLocalRef(type);
-            }
-        if (jni->ExceptionCheck())
-            jni->ExceptionDescribe();
-        return found;
-        }();
-    return initialised ? jni : nullptr;
-    }
-
-/** A Java object of a class of com/halvorine made without its constructor, its long field set. */
-jobject ObjectWithPeer(JNIEnv* aEnv, const char* aClass, const char* aField, jlong aPeer)
-    {
-    jclass type = aEnv->FindClass(aClass);
-    jobject object = aEnv->AllocObject(type);
-    aEnv->SetLongField(object, aEnv->GetFieldID(type, aField, "J"), aPeer);
-    aEnv->DeleteLocalRef(type);
-    return object;
-    }
-
 /** The Gothenburg road map's engine behind a Java Framework; the engine is freed with the fixture. */
 class FindNatives: public ::testing::Test
     {
     protected:
     void SetUp() override
         {
-        env = FindEnv();
+        env = HalvorineTest::EnvWithClasses({ "com/halvorine/Framework", "com/halvorine/FindParam", "com/halvorine/Geometry",
+                                              "com/halvorine/Address" });
         ASSERT_NE(env, nullptr) << "no Java VM with the binding's classes";
         Result result;
         framework = Framework::New(result, String(HalvorineTest::OsmRouteMapFile()), String(), String(), 256, 256, nullptr);
         ASSERT_TRUE(framework) << result;
-        java = ObjectWithPeer(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
+        java = HalvorineTest::NewWithPeer(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
         }
 
     jint LastError() const
@@ -169,7 +134,7 @@ TEST_F(FindNatives, GeometriesConvertAndMeasureWithinTheirContours)
     geometry->closed = true;
     for (const auto& [x, y]: { std::pair { 11.94, 57.68 }, { 11.96, 57.68 }, { 11.96, 57.70 } })
         geometry->AppendPoint(x, y);
-    jobject java = ObjectWithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(geometry.get()));
+    jobject java = HalvorineTest::NewWithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(geometry.get()));
     EXPECT_GT(Java_com_halvorine_Framework_geometryAreaOrLength(env, this->java, java, true, true, 0), 0);
     EXPECT_EQ(LastError(), KErrorNone);
     EXPECT_EQ(Java_com_halvorine_Framework_geometryAreaOrLength(env, this->java, java, true, true, 1), 0);
@@ -181,7 +146,7 @@ TEST_F(FindNatives, GeometriesConvertAndMeasureWithinTheirContours)
     geometry->contours.clear();
     EXPECT_EQ(Java_com_halvorine_Framework_convertGeometryCoords(env, this->java, java, 0), KErrorNone);
     EXPECT_EQ(Java_com_halvorine_Framework_geometryAreaOrLength(env, this->java, java, true, true, 0), 0);
-    jobject gone = ObjectWithPeer(env, "com/halvorine/Geometry", "geometryRef", 0);
+    jobject gone = HalvorineTest::NewWithPeer(env, "com/halvorine/Geometry", "geometryRef", 0);
     EXPECT_EQ(Java_com_halvorine_Framework_convertGeometryCoords(env, this->java, gone, 0), KErrorInvalidParameter);
     }
 

@@ -18,7 +18,7 @@
 #include "routing/route.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
-#include "support/java_vm.h"
+#include "support/java_classes.h"
 #include "support/osm_route_map.h"
 #include "support/projections.h"
 
@@ -47,37 +47,14 @@ namespace {
 /** The calling thread's JNIEnv with the classes this file uses initialised; null without a VM. */
 JNIEnv* ObjectsEnv()
     {
-    JavaVM* vm = HalvorineTest::TestJavaVm();
-    void* env = nullptr;
-    if (!vm || vm->GetEnv(&env, JNI_VERSION_1_8) != JNI_OK)
-        return nullptr;
-    JNIEnv* jni = static_cast<JNIEnv*>(env);
-    static const bool initialised = [jni]
-        {
-        bool found = true;
-        for (const char* name: { "com/halvorine/Framework", "com/halvorine/Route", "com/halvorine/RouteProfile", "com/halvorine/Geometry" })
-            {
-            // Finding a class from native code initialises it, which runs its initGlobals.
-            jclass type = jni->FindClass(name);
-            found = found && type;
-            if (type)
-                jni->DeleteLocalRef(type);
-            }
-        if (jni->ExceptionCheck())
-            jni->ExceptionDescribe();
-        return found;
-        }();
-    return initialised ? jni : nullptr;
+    return HalvorineTest::EnvWithClasses({ "com/halvorine/Framework", "com/halvorine/Route", "com/halvorine/RouteProfile",
+                                           "com/halvorine/Geometry" });
     }
 
 /** A Java object of a class of com/halvorine made without its constructor, its long field set. */
 jobject WithPeer(JNIEnv* aEnv, const char* aClass, const char* aField, jlong aPeer)
     {
-    jclass type = aEnv->FindClass(aClass);
-    jobject object = aEnv->AllocObject(type);
-    aEnv->SetLongField(object, aEnv->GetFieldID(type, aField, "J"), aPeer);
-    aEnv->DeleteLocalRef(type);
-    return object;
+    return HalvorineTest::NewWithPeer(aEnv, aClass, aField, aPeer);
     }
 
 jlong LongField(JNIEnv* aEnv, jobject aObject, const char* aField)
