@@ -90,6 +90,13 @@ template<class V, class F, class C> auto NewFromFramework(JNIEnv* aEnv, jobject 
     return aConvert(aEnv, value);
     }
 
+/** Sets a mode of the style (night mode, monochrome) and returns the mode before; false without an engine. */
+jboolean SetFlag(JNIEnv* aEnv, jobject aThis, jboolean aOn, bool (Framework::*aSet)(bool))
+    {
+    return OnFramework(aEnv, aThis, jboolean(false), [&](Framework& aFramework)
+        { return GuardedValue(false, [&] { return (aFramework.*aSet)(ToBool(aOn)); }); });
+    }
+
 } // namespace HalvorineAndroidAPI::ValueNatives
 
 using namespace HalvorineAndroidAPI::ValueNatives;
@@ -138,8 +145,7 @@ JNIEXPORT void JNICALL Java_com_halvorine_Framework_setStyleSheetVariable(JNIEnv
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_setNightMode(JNIEnv* aEnv, jobject aThis, jboolean aOn)
     {
-    return OnFramework(aEnv, aThis, jboolean(false), [&](Framework& aFramework)
-        { return GuardedValue(false, [&] { return aFramework.SetNightMode(ToBool(aOn)); }); });
+    return SetFlag(aEnv, aThis, aOn, &Framework::SetNightMode);
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_nightMode(JNIEnv* aEnv, jobject aThis)
@@ -160,8 +166,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_nightModeColor(JNIEnv* aEnv,
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_setMonochrome(JNIEnv* aEnv, jobject aThis, jboolean aOn)
     {
-    return OnFramework(aEnv, aThis, jboolean(false), [&](Framework& aFramework)
-        { return GuardedValue(false, [&] { return aFramework.SetMonochrome(ToBool(aOn)); }); });
+    return SetFlag(aEnv, aThis, aOn, &Framework::SetMonochrome);
     }
 
 JNIEXPORT jboolean JNICALL Java_com_halvorine_Framework_monochrome(JNIEnv* aEnv, jobject aThis)

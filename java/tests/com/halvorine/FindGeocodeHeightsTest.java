@@ -312,18 +312,8 @@ public class FindGeocodeHeightsTest extends GothenburgTests
 
         Report next() throws InterruptedException
             {
-            Report report = reports.poll(30, TimeUnit.SECONDS);
-            if (report == null)
-                throw new AssertionError("the handler was not called");
-            return report;
+            return HandlerCalls.next(reports);
             }
-        }
-
-    /** The finder's thread was attached for the call alone: once detached its Java thread ends. */
-    private static void assertDetached(Thread thread) throws InterruptedException
-        {
-        thread.join(10000);
-        assertFalse("the finder's thread is still attached", thread.isAlive());
         }
 
     @Test
@@ -337,7 +327,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         MapObject[] objects = (MapObject[]) report.found;
         assertEquals("Paris", objects[0].label());
         assertArrayEquals(TestFixtures.findIds(world, "Paris", "city"), idsOf(objects));
-        assertDetached(report.thread);
+        HandlerCalls.assertDetached(report.thread);
 
         // Nothing found: one call with null.
         assertEquals(0, world.findAsync(recorder, search("Atlantis", "city"), false));
