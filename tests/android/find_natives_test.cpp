@@ -12,6 +12,8 @@
 #include "framework/framework.h"
 #include "geometry/geometry.h"
 #include "mapdata/map_object.h"
+#include "search/address.h"
+#include "search/find.h"
 #include "support/java_classes.h"
 #include "support/osm_route_map.h"
 
@@ -32,19 +34,27 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_getAddress(JNIEnv*, jobject,
 
 namespace {
 
-/** The Gothenburg road map's engine behind a Java Framework; the engine is freed with the fixture. */
+/** The Gothenburg road map's engine, made once for the suite, behind a new Java Framework for each test. */
 class FindNatives: public ::testing::Test
     {
     protected:
+    static void TearDownTestSuite()
+        {
+        TheFramework.reset();
+        }
+
     void SetUp() override
         {
         env = HalvorineTest::EnvWithClasses({ "com/halvorine/Framework", "com/halvorine/FindParam", "com/halvorine/Geometry",
                                               "com/halvorine/Address" });
         ASSERT_NE(env, nullptr) << "no Java VM with the binding's classes";
+        // Made by the first test, which names the map file's folder.
         Result result;
-        framework = Framework::New(result, String(HalvorineTest::OsmRouteMapFile()), String(), String(), 256, 256, nullptr);
-        ASSERT_TRUE(framework) << result;
-        java = HalvorineTest::NewWithPeer(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
+        if (!TheFramework)
+            TheFramework = Framework::New(result, String(HalvorineTest::OsmRouteMapFile()), String(), String(), 256, 256, nullptr);
+        ASSERT_TRUE(TheFramework) << result;
+        framework = TheFramework.get();
+        java = HalvorineTest::NewWithPeer(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework));
         }
 
     jint LastError() const
@@ -80,8 +90,9 @@ class FindNatives: public ::testing::Test
             }
         }
 
+    static inline std::unique_ptr<Framework> TheFramework;
     JNIEnv* env = nullptr;
-    std::unique_ptr<Framework> framework;
+    Framework* framework = nullptr;
     jobject java = nullptr;
     };
 
