@@ -13,7 +13,7 @@
 #include "geometry/geometry.h"
 #include "mapdata/map_object.h"
 #include "navigation/navigator.h"
-#include "support/java_peers.h"
+#include "support/java_vm.h"
 #include "support/osm_route_map.h"
 
 using namespace HalvorineCore;
@@ -53,10 +53,8 @@ namespace {
 /** The calling thread's JNIEnv with the classes this file uses initialised; null without a VM. */
 JNIEnv* FrameworkObjectsEnv()
     {
-    return HalvorineTest::JavaEnvWithClasses({ "com/halvorine/Framework", "com/halvorine/Geometry", "com/halvorine/MapObject" });
+    return HalvorineTest::TestJavaEnvWithClasses({ "com/halvorine/Framework", "com/halvorine/Geometry", "com/halvorine/MapObject" });
     }
-
-using HalvorineTest::WithPeer;
 
 /** The engine over the Gothenburg road map, and a Java Framework whose frameworkRef is it. */
 class JavaGothenburg
@@ -68,7 +66,7 @@ class JavaGothenburg
         Result result;
         framework = Framework::New(result, String(HalvorineTest::OsmRouteMapFile()), String(), String(), 256, 256, nullptr);
         if (framework)
-            java = WithPeer(aEnv, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
+            java = HalvorineTest::JavaObjectWithPeer(aEnv, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
         }
 
     jlong LastObjectId() const
@@ -106,7 +104,7 @@ TEST(FrameworkObjectNatives, NullAndDestroyedArgumentsLeaveLastObjectId)
     JavaGothenburg g(env);
     ASSERT_TRUE(g.framework);
     env->SetLongField(g.java, TheJavaIds.framework.lastObjectId, 77);
-    jobject destroyed = WithPeer(env, "com/halvorine/Geometry", "geometryRef", 0);
+    jobject destroyed = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Geometry", "geometryRef", 0);
     EXPECT_EQ(Java_com_halvorine_Framework_insertMapObject(env, g.java, KJavaMemoryMap, nullptr, nullptr, nullptr, 0, 0, false),
               KErrorInvalidParameter);
     EXPECT_EQ(Java_com_halvorine_Framework_insertMapObject(env, g.java, KJavaMemoryMap, nullptr, destroyed, nullptr, 0, 0, false),
@@ -124,7 +122,7 @@ TEST(FrameworkObjectNatives, NullAndDestroyedArgumentsLeaveLastObjectId)
     line.coordType = CoordType::KDegrees;
     line.AppendPoint(11.95, 57.70);
     line.AppendPoint(11.96, 57.70);
-    jobject javaLine = WithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(&line));
+    jobject javaLine = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(&line));
     ASSERT_EQ(Java_com_halvorine_Framework_insertMapObject(env, g.java, KJavaMemoryMap, nullptr, javaLine, nullptr, 0, 0, false), KErrorNone);
     const jlong lineId = g.LastObjectId();
     EXPECT_NE(lineId, 77);
@@ -145,9 +143,9 @@ TEST(FrameworkObjectNatives, NullAndDestroyedArgumentsLeaveLastObjectId)
 TEST(FrameworkObjectNatives, AJavaFrameworkWithoutItsEngine)
     {
     REQUIRE_FRAMEWORK_OBJECTS_ENV(env);
-    jobject none = WithPeer(env, "com/halvorine/Framework", "frameworkRef", 0);
+    jobject none = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Framework", "frameworkRef", 0);
     Geometry line;
-    jobject javaLine = WithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(&line));
+    jobject javaLine = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(&line));
     EXPECT_EQ(Java_com_halvorine_Framework_insertMapObject(env, none, KJavaMemoryMap, nullptr, javaLine, nullptr, 0, 0, false),
               KErrorInvalidParameter);
     EXPECT_EQ(Java_com_halvorine_Framework_insertPointMapObject(env, none, KJavaMemoryMap, nullptr, 0, 0, 0, nullptr, 0, 0, false),

@@ -18,7 +18,7 @@
 #include "routing/route.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
-#include "support/java_peers.h"
+#include "support/java_vm.h"
 #include "support/osm_route_map.h"
 #include "support/projections.h"
 
@@ -47,11 +47,9 @@ namespace {
 /** The calling thread's JNIEnv with the classes this file uses initialised; null without a VM. */
 JNIEnv* ObjectsEnv()
     {
-    return HalvorineTest::JavaEnvWithClasses({ "com/halvorine/Framework", "com/halvorine/Route", "com/halvorine/RouteProfile",
-                                               "com/halvorine/Geometry" });
+    return HalvorineTest::TestJavaEnvWithClasses({ "com/halvorine/Framework", "com/halvorine/Route", "com/halvorine/RouteProfile",
+                                                   "com/halvorine/Geometry" });
     }
-
-using HalvorineTest::WithPeer;
 
 jlong LongField(JNIEnv* aEnv, jobject aObject, const char* aField)
     {
@@ -88,9 +86,9 @@ TEST(ObjectNatives, SegmentsAndCopiesOutliveTheirRoute)
     const double distance = route->Segments()[1]->distance;
     const String name = route->Segments()[1]->name;
 
-    jobject javaRoute = WithPeer(env, "com/halvorine/Route", "routeRef", ToPeer(new RouteHandle(std::move(route))));
-    jobject segment = WithPeer(env, "com/halvorine/RouteSegment", "segmentRef", 0);
-    jobject outside = WithPeer(env, "com/halvorine/RouteSegment", "segmentRef", 0);
+    jobject javaRoute = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Route", "routeRef", ToPeer(new RouteHandle(std::move(route))));
+    jobject segment = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/RouteSegment", "segmentRef", 0);
+    jobject outside = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/RouteSegment", "segmentRef", 0);
     Java_com_halvorine_Route_initRouteSegment(env, javaRoute, segment, 1);
     Java_com_halvorine_Route_initRouteSegment(env, javaRoute, outside, 1000);
     Java_com_halvorine_Route_initRouteSegment(env, javaRoute, nullptr, 0);
@@ -104,7 +102,7 @@ TEST(ObjectNatives, SegmentsAndCopiesOutliveTheirRoute)
     EXPECT_EQ(Java_com_halvorine_RouteSegment_distance(env, segment), distance);
     EXPECT_EQ(String(JText(env, Java_com_halvorine_RouteSegment_name(env, segment))), name);
     EXPECT_EQ(Java_com_halvorine_RouteSegment_point(env, segment, 0, 1 << 30), nullptr);
-    jobject copied = WithPeer(env, "com/halvorine/Route", "routeRef", copy);
+    jobject copied = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Route", "routeRef", copy);
     Java_com_halvorine_Route_initRouteSegment(env, copied, outside, 0);
     Java_com_halvorine_Route_destroy(env, copied);
     EXPECT_GT(Java_com_halvorine_RouteSegment_distance(env, outside), 0);
@@ -171,7 +169,7 @@ TEST(ObjectNatives, ArraysOfMapObjectsWithNullElements)
     jobjectArray objects = env->NewObjectArray(3, mapObjectClass, nullptr);
     env->SetObjectArrayElement(objects, 1, object);
     auto geometry = std::make_unique<Geometry>(RectFP(-0.1, -0.1, 0.1, 0.1), CoordType::KDegrees);
-    jobject javaGeometry = WithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(geometry.get()));
+    jobject javaGeometry = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(geometry.get()));
     jlongArray clipped = Java_com_halvorine_Geometry_clipArrayHelper(env, javaGeometry, 0, objects);
     ASSERT_EQ(env->GetArrayLength(clipped), 3);
     jlong addresses[3];

@@ -50,6 +50,15 @@ JNIEnv* TestJavaEnvWithClasses(std::initializer_list<const char*> aClasses)
     return found ? jni : nullptr;
     }
 
+jobject JavaObjectWithPeer(JNIEnv* aEnv, const char* aClass, const char* aField, jlong aPeer)
+    {
+    jclass type = aEnv->FindClass(aClass);
+    jobject object = aEnv->AllocObject(type);
+    aEnv->SetLongField(object, aEnv->GetFieldID(type, aField, "J"), aPeer);
+    aEnv->DeleteLocalRef(type);
+    return object;
+    }
+
 } // namespace HalvorineTest
 
 // The VM takes SIGSEGV and its kin for its own checks: the sanitizers must leave them to it. What

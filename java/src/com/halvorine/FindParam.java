@@ -22,5 +22,12 @@ public class FindParam
     /** Seconds. */
     public double timeOut = 0.5;
 
+    /**
+    Sets the request of a nearby search for objects of the feature type (FeatureType.NONE for any):
+    at most 64 objects, every layer and attribute, and the condition on the type. The other fields
+    stay as they were.
+    */
+    public native void init(int featureType);
+
     private static native void initGlobals();
     }

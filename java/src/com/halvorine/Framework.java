@@ -567,6 +567,81 @@ public class Framework implements AutoCloseable
 
     // Finding, geocoding, heights, locale and text.
 
+    /** Letter cases of setCase. */
+    public static final int CASE_UNCHANGED = 0;
+    public static final int CASE_LOWER = 1;
+    public static final int CASE_UPPER = 2;
+    public static final int CASE_TITLE = 3;
+
+    /** The height where none is known. Coordinate types are those of Geometry. */
+    public static final double UNKNOWN_HEIGHT = -32768;
+
+    /** Inserts a copy of the object into the writable map; its new id in lastObjectId. */
+    public native int insertCopyOfMapObject(int mapHandle, String layer, MapObject object, double envelopeRadius, int radiusCoordType, long id,
+                                            boolean replace);
+    /** A null value removes the variable; a null name does nothing. */
+    public native void setStyleSheetVariable(String name, String value);
+    /** Each setter returns the setting before. */
+    public native boolean setNightMode(boolean on);
+    public native boolean nightMode();
+    /** 0xAABBGGRR. */
+    public native int setNightModeColor(int color);
+    public native int nightModeColor();
+    public native boolean setMonochrome(boolean on);
+    public native boolean monochrome();
+    /** Null or empty clears the blend styles; returns the set before. */
+    public native BlendStyle[] setBlendStyle(BlendStyle[] styles);
+    public native BlendStyle[] blendStyleSet();
+
+    /** Converts the x, y pairs in place (an odd last value stays); the result code. */
+    public native int convertCoords(double[] coords, int fromCoordType, int toCoordType);
+    /** Converts every point of the geometry, or none on a failure; the result code. */
+    public native int convertGeometryCoords(Geometry geometry, int toCoordType);
+    /** The area in square metres, or the length in metres, of the whole geometry or of one contour, on WGS 84; the code in lastError. */
+    public native double geometryAreaOrLength(Geometry geometry, boolean area, boolean oneContour, int contourIndex);
+
+    /** The objects found, which the caller owns; null for none, with the code in lastError (0 when nothing was found). */
+    public native MapObject[] find(FindParam param);
+    public native MapObjectGroup[] findGroups(FindParam param);
+    /** The objects drawn within the radius in pixels of the display point. */
+    public native MapObject[] findInDisplay(int maxObjectCount, double x, double y, double radius);
+    /** The objects of the layers (names separated by spaces or commas) in the rectangle. */
+    public native MapObject[] findInLayer(int maxObjectCount, String layers, double minX, double minY, double maxX, double maxY, int coordType);
+    public native MapObject[] findAddress(int maxObjectCount, Address address, boolean fuzzy);
+    /** The polygons the path meets; a null param searches everything. */
+    public native MapObject[] findPolygonsContainingPath(Geometry path, FindParam param);
+    /** The points inside the path. */
+    public native MapObject[] findPointsInPath(Geometry path, FindParam param);
+    /**
+    Queues the search on the engine's finder thread, which calls the handler there with what it
+    found (null for nothing); override drops the searches still waiting. The code says whether the
+    search was queued. The finder searches the maps loaded at its first search.
+    */
+    public native int findAsync(FindHandler handler, FindParam param, boolean override);
+    public native int findAsyncGroups(FindGroupHandler handler, FindParam param, boolean override);
+    public native int findAddressAsync(FindHandler handler, int maxObjectCount, Address address, boolean fuzzy, boolean override);
+    /** The full address of the point into the object, whatever the code; the result code. */
+    public native int getAddress(Address address, double x, double y, int coordType);
+    /** The point in degrees and its address on one line; empty when it cannot be found. */
+    public native String geoCodeSummary(double x, double y, int coordType);
+
+    /** The terrain height in metres, UNKNOWN_HEIGHT where none is known; the code in lastError. */
+    public native double height(double x, double y, int coordType);
+    /** The heights in whole metres (cut towards 0) at the points of the shortest of the arrays; the result code. */
+    public native int heights(double[] x, double[] y, int[] heights, int coordType);
+    /** The heights along the route every spacing metres and at its end; null for a null route or on a failure. */
+    public native HeightProfilePoint[] heightProfile(Route route, double spacing);
+
+    /** The locale ("en", "de-DE"; null for none) of labels and instructions. */
+    public native void setLocale(String locale);
+    public native String locale();
+    public native void setMetricUnits(boolean metric);
+    public native boolean metricUnits();
+    /** The text in the letter case (CASE_...). */
+    public native String setCase(String text, int letterCase);
+    public native String distanceToString(double metres, boolean abbreviate);
+    public native String timeToString(double seconds);
+
     // The recorded track.
 
     /** The track in degrees, one contour a segment; null when the engine is closed. */

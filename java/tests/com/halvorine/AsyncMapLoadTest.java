@@ -1,7 +1,6 @@
 package com.halvorine;
 
 import static org.junit.Assert.assertEquals;
-import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertNotSame;
 import static org.junit.Assert.assertTrue;
 
@@ -10,7 +9,6 @@ import java.nio.file.Files;
 import java.nio.file.StandardCopyOption;
 import java.util.concurrent.ArrayBlockingQueue;
 import java.util.concurrent.BlockingQueue;
-import java.util.concurrent.TimeUnit;
 import org.junit.Test;
 
 public class AsyncMapLoadTest
@@ -41,18 +39,8 @@ public class AsyncMapLoadTest
 
         Report next() throws InterruptedException
             {
-            Report report = reports.poll(30, TimeUnit.SECONDS);
-            if (report == null)
-                throw new AssertionError("the handler was not called");
-            return report;
+            return HandlerCalls.next(reports);
             }
-        }
-
-    /** The loader's thread was attached for the call alone: once detached its Java thread ends. */
-    private static void assertDetached(Thread aThread) throws InterruptedException
-        {
-        aThread.join(10000);
-        assertFalse("the loader's thread is still attached", aThread.isAlive());
         }
 
     @Test
@@ -69,7 +57,7 @@ public class AsyncMapLoadTest
             assertEquals(copy.getPath(), first.fileName);
             assertEquals("", first.key);
             assertNotSame(Thread.currentThread(), first.thread);
-            assertDetached(first.thread);
+            HandlerCalls.assertDetached(first.thread);
 
             // The same map again: "map already loaded", with the name and key that were given.
             assertEquals(0, framework.loadMapAsync(recorder, copy.getPath(), "schl\u00fcssel", 0));
@@ -77,7 +65,7 @@ public class AsyncMapLoadTest
             assertEquals(73, second.result);
             assertEquals(copy.getPath(), second.fileName);
             assertEquals("schl\u00fcssel", second.key);
-            assertDetached(second.thread);
+            HandlerCalls.assertDetached(second.thread);
 
             // A file that is not there reaches the handler as a failure; its name comes back as it
             // went, in UTF-16 with a surrogate pair, and a null key as the empty one.

@@ -89,4 +89,17 @@ final class TestFixtures
     static native double[] areaAndLength(Framework framework, double[] lonLat, boolean closed);
     static native double[] range(Framework framework, double longitude, double latitude, double limit, boolean limitIsTime, RouteProfile profile);
     static native double[] trackValues(Framework framework);
+
+    // Finding, geocoding and heights.
+    /**
+    Adds to the engine's maps a terrain raster of one row of heights in metres: sample i at map
+    point (x + i * cell, y), the raster cell map units high; the code.
+    */
+    static native int addHeightRow(Framework framework, double x, double y, double cell, int[] heights);
+    /** The ids of the objects that the engine's C++ search finds for the text, matched exactly, in the layers. */
+    static native long[] findIds(Framework framework, String text, String layers);
+    /** The C++ facade's full address of the point: the ten fields in Address's order, then the one-line summary. */
+    static native String[] address(Framework framework, double x, double y, int coordType);
+    /** The C++ facade's height profile of the route: longitude, latitude, height, time and distance per sample. */
+    static native double[] heightProfile(Framework framework, long routeRef, double spacing);
     }
