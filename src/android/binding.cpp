@@ -311,6 +311,16 @@ HalvorineCore::Framework* FrameworkOf(JNIEnv* aEnv, jobject aFramework)
     return PeerOf<HalvorineCore::Framework>(aEnv, aFramework, TheJavaIds.framework.frameworkRef);
     }
 
+HalvorineCore::Geometry* GeometryOf(JNIEnv* aEnv, jobject aGeometry)
+    {
+    return PeerOf<HalvorineCore::Geometry>(aEnv, aGeometry, TheJavaIds.geometry.geometryRef);
+    }
+
+HalvorineCore::MapObject* MapObjectOf(JNIEnv* aEnv, jobject aObject)
+    {
+    return PeerOf<HalvorineCore::MapObject>(aEnv, aObject, TheJavaIds.mapObject.objectRef);
+    }
+
 void SetLastError(JNIEnv* aEnv, jobject aFramework, Result aResult)
     {
     if (aFramework)

@@ -23,6 +23,7 @@ class Address;
 class BlendStyleSet;
 class FindParam;
 class Framework;
+class Geometry;
 class MapObject;
 class MapObjectGroup;
 class PerspectiveParam;
@@ -108,6 +109,10 @@ template<class T> T* PeerOf(JNIEnv* aEnv, jobject aObject, jfieldID aField)
     {
     return aObject ? reinterpret_cast<T*>(static_cast<intptr_t>(aEnv->GetLongField(aObject, aField))) : nullptr;
     }
+/** The geometry behind a Java Geometry's geometryRef; null for a null object or one whose geometry is gone. */
+HalvorineCore::Geometry* GeometryOf(JNIEnv* aEnv, jobject aGeometry);
+/** The map object behind a Java MapObject's objectRef; null for a null object or one whose map object is gone. */
+HalvorineCore::MapObject* MapObjectOf(JNIEnv* aEnv, jobject aObject);
 /** A native object's address for a Java long field. */
 template<class T> jlong ToPeer(T* aObject)
     {

@@ -33,7 +33,7 @@ void ReadGeometryField(JNIEnv* aEnv, jobject aObject, jfieldID aField, Geometry&
     jobject java = aEnv->GetObjectField(aObject, aField);
     if (!java)
         return;
-    if (const Geometry* geometry = PeerOf<Geometry>(aEnv, java, TheJavaIds.geometry.geometryRef))
+    if (const Geometry* geometry = GeometryOf(aEnv, java))
         {
         aGeometry.contours = geometry->contours;
         aGeometry.coordType = geometry->coordType;

@@ -75,7 +75,7 @@ using TPathSearch = Result (Framework::*)(TObjects&, const Geometry&, const Find
 
 jobjectArray FoundOnPath(JNIEnv* aEnv, jobject aThis, jobject aPath, jobject aParam, TPathSearch aSearch)
     {
-    const Geometry* path = PeerOf<Geometry>(aEnv, aPath, TheJavaIds.geometry.geometryRef);
+    const Geometry* path = GeometryOf(aEnv, aPath);
     if (!path)
         return Refused(aEnv, aThis, KErrorInvalidParameter);
     const FindParam param = FindParamOf(aEnv, aParam);

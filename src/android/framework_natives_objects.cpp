@@ -27,7 +27,7 @@ Result GeometryArgument(JNIEnv* aEnv, jobject aJavaGeometry, const Geometry*& aG
     aGeometry = nullptr;
     if (!aJavaGeometry)
         return KErrorInvalidParameter;
-    aGeometry = PeerOf<Geometry>(aEnv, aJavaGeometry, TheJavaIds.geometry.geometryRef);
+    aGeometry = GeometryOf(aEnv, aJavaGeometry);
     return aGeometry ? KErrorNone : KErrorNoMemory;
     }
 

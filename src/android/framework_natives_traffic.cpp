@@ -18,7 +18,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_addPolygonSpeedLimit(JNIEnv*
                                                                          jdouble aSpeed, jint aVehicleTypes)
     {
     Framework* framework = FrameworkOf(aEnv, aThis);
-    const Geometry* polygon = PeerOf<Geometry>(aEnv, aPolygon, TheJavaIds.geometry.geometryRef);
+    const Geometry* polygon = GeometryOf(aEnv, aPolygon);
     if (!framework || !polygon)
         return KErrorInvalidParameter;
     uint64_t id = uint64_t(aId);

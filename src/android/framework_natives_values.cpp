@@ -24,12 +24,6 @@ using namespace HalvorineAndroidAPI;
 
 namespace HalvorineAndroidAPI::ValueNatives {
 
-/** The Geometry behind a Java Geometry; null for a null object or one whose geometry is gone. */
-Geometry* GeometryOf(JNIEnv* aEnv, jobject aGeometry)
-    {
-    return PeerOf<Geometry>(aEnv, aGeometry, TheJavaIds.geometry.geometryRef);
-    }
-
 /**
 A height in metres as a Java int: cut towards zero (12.9 gives 12, -3.7 gives -3). Heights beyond
 the int range are held to it and one that is not a number is the unknown height, rather than
@@ -109,7 +103,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_insertCopyOfMapObject(JNIEnv
                                                                            jobject aObject, jdouble aRadius, jint aCoordType, jlong aId,
                                                                            jboolean aReplace)
     {
-    const MapObject* object = PeerOf<MapObject>(aEnv, aObject, TheJavaIds.mapObject.objectRef);
+    const MapObject* object = MapObjectOf(aEnv, aObject);
     if (!object)
         return KErrorInvalidParameter;
     const String layer = StringOf(aEnv, aLayer);

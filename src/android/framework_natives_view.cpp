@@ -57,16 +57,6 @@ template<class F> void FillViewArray(JNIEnv* aEnv, jobject aThis, jdoubleArray a
     aEnv->SetDoubleArrayRegion(aArray, 0, count, values);
     }
 
-const MapObject* ViewMapObjectOf(JNIEnv* aEnv, jobject aObject)
-    {
-    return PeerOf<const MapObject>(aEnv, aObject, TheJavaIds.mapObject.objectRef);
-    }
-
-const Geometry* ViewGeometryOf(JNIEnv* aEnv, jobject aGeometry)
-    {
-    return PeerOf<const Geometry>(aEnv, aGeometry, TheJavaIds.geometry.geometryRef);
-    }
-
 /** A new Java object of the class ("()V") receiving the value aGet takes of the Framework; null without one or when it cannot be made. */
 template<class W, class G> jobject NewJavaValueOf(JNIEnv* aEnv, jobject aThis, jclass aClass, W&& aWrite, G&& aGet)
     {
@@ -216,7 +206,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewRect(JNIEnv* aEnv, jo
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewObject(JNIEnv* aEnv, jobject aThis, jobject aObject, jint aMargin,
                                                                    jint aMinScale)
     {
-    const MapObject* object = ViewMapObjectOf(aEnv, aObject);
+    const MapObject* object = MapObjectOf(aEnv, aObject);
     if (!object)
         return KErrorInvalidParameter;
     return ViewCode(aEnv, aThis, [&](Framework& aFramework) { return aFramework.SetView(*object, aMargin, aMinScale); });
@@ -241,7 +231,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewObjects(JNIEnv* aEnv,
             jobject element = aEnv->GetObjectArrayElement(aObjects, i);
             if (!element)
                 continue;
-            if (const MapObject* object = ViewMapObjectOf(aEnv, element))
+            if (const MapObject* object = MapObjectOf(aEnv, element))
                 objects.push_back(object);
             aEnv->DeleteLocalRef(element);
             }
@@ -254,7 +244,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewObjects(JNIEnv* aEnv,
 JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewGeometry(JNIEnv* aEnv, jobject aThis, jobject aGeometry, jint aMargin,
                                                                      jint aMinScale)
     {
-    const Geometry* geometry = ViewGeometryOf(aEnv, aGeometry);
+    const Geometry* geometry = GeometryOf(aEnv, aGeometry);
     if (!geometry)
         return KErrorInvalidParameter;
     return ViewCode(aEnv, aThis, [&](Framework& aFramework) { return aFramework.SetView(*geometry, aMargin, aMinScale); });
@@ -279,7 +269,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_Framework_setViewLimits(JNIEnv* aEnv, 
     {
     if (!aGeometry)
         return ViewCode(aEnv, aThis, [&](Framework& aFramework) { return aFramework.SetViewLimits(aMinScale, aMaxScale); });
-    const Geometry* geometry = ViewGeometryOf(aEnv, aGeometry);
+    const Geometry* geometry = GeometryOf(aEnv, aGeometry);
     if (!geometry)
         return KErrorInvalidParameter;
     return ViewCode(aEnv, aThis, [&](Framework& aFramework) { return aFramework.SetViewLimits(aMinScale, aMaxScale, *geometry); });

@@ -16,16 +16,6 @@ namespace HalvorineAndroidAPI {
 
 namespace {
 
-Geometry* GeometryOf(JNIEnv* aEnv, jobject aGeometry)
-    {
-    return aGeometry ? reinterpret_cast<Geometry*>(aEnv->GetLongField(aGeometry, TheJavaIds.geometry.geometryRef)) : nullptr;
-    }
-
-const MapObject* MapObjectOf(JNIEnv* aEnv, jobject aObject)
-    {
-    return aObject ? reinterpret_cast<const MapObject*>(aEnv->GetLongField(aObject, TheJavaIds.mapObject.objectRef)) : nullptr;
-    }
-
 jlong GeometryAddress(std::unique_ptr<Geometry> aGeometry)
     {
     return jlong(reinterpret_cast<intptr_t>(aGeometry.release()));

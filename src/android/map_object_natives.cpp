@@ -255,7 +255,7 @@ JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_boundsInDegrees(JNIEnv* aEnv
 /** 15 also for a Geometry without its native geometry. */
 JNIEXPORT jint JNICALL Java_com_halvorine_MapObject_geometryInDegrees(JNIEnv* aEnv, jobject aThis, jobject aGeometry)
     {
-    auto* geometry = PeerOf<Geometry>(aEnv, aGeometry, TheJavaIds.geometry.geometryRef);
+    auto* geometry = GeometryOf(aEnv, aGeometry);
     if (aGeometry && !geometry)
         return KErrorInvalidParameter;
     return WriteInto(aEnv, aThis, aGeometry, [&](const MapObject& aObject)

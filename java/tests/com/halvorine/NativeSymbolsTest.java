@@ -8,6 +8,8 @@ import java.io.InputStreamReader;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Paths;
 import java.util.Enumeration;
 import java.util.TreeSet;
 import java.util.jar.JarEntry;
@@ -99,6 +101,34 @@ public class NativeSymbolsTest
         assertEquals("exported but declared by no Java class", new TreeSet<String>(), undeclared);
         assertTrue(declared.contains("Java_com_halvorine_Framework_initGlobals"));
         assertTrue(declared.contains("Java_com_halvorine_MapObject_initGlobals"));
+        }
+
+    /** The binding's whole set of natives, listed apart from the code (java/tests/natives.txt). */
+    private static TreeSet<String> listedNatives() throws Exception
+        {
+        TreeSet<String> names = new TreeSet<>();
+        for (String line : Files.readAllLines(Paths.get(System.getProperty("halvorine.source"), "java", "tests", "natives.txt")))
+            {
+            line = line.trim();
+            if (!line.isEmpty() && !line.startsWith("#"))
+                names.add(line);
+            }
+        return names;
+        }
+
+    @Test
+    public void everyListedNativeIsDeclaredAndExported() throws Exception
+        {
+        TreeSet<String> listed = listedNatives();
+        TreeSet<String> declared = declaredNatives();
+        TreeSet<String> notDeclared = new TreeSet<>(listed);
+        notDeclared.removeAll(declared);
+        TreeSet<String> notListed = new TreeSet<>(declared);
+        notListed.removeAll(listed);
+        assertEquals("listed but declared by no Java class", new TreeSet<String>(), notDeclared);
+        assertEquals("declared but not listed", new TreeSet<String>(), notListed);
+        assertTrue(listed.contains("Java_com_halvorine_Framework_timeAndDistanceMatrixHelper"));
+        assertTrue(listed.contains("Java_com_halvorine_TileParam_addTileSet"));
         }
 
     @Test
