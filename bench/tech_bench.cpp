@@ -144,14 +144,21 @@ void BM_TechRoute(benchmark::State& aState)
     std::unordered_map<uint64_t, size_t> byPair;
     for (size_t i = 0; i < network.pairs.size(); i++)
         byPair[uint64_t(network.pairs[i].first) << 32 | network.pairs[i].second] = i;
+    uint64_t counters[4] = { };
     RunRouteQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
         {
         const size_t i = byPair.at(uint64_t(aFrom) << 32 | aTo);
         uint64_t cost = 0;
-        network.router->CalculateRoute(network.points[i].first, network.points[i].second, false, &cost, nullptr);
+        RouteCreationData data;
+        network.router->CalculateRoute(network.points[i].first, network.points[i].second, false, &cost, &data);
         aSettled += uint64_t(network.router->routeCalculationCost);
+        for (int k = 0; k < 4; k++)
+            counters[k] += data.counters[k];
         return cost == network.routeCosts[i] ? network.costs[i] : 0;
         });
+    const char* names[] = { "node_look_ups", "node_reads", "arc_look_ups", "arc_reads" };
+    for (int k = 0; k < 4; k++)
+        aState.counters[names[k]] = double(counters[k]) / double(aState.iterations());
     }
 HALVORINE_BENCHMARK(BM_TechRoute)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
