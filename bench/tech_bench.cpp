@@ -8,6 +8,8 @@
 // (matching both points, the search and the read-back, caches warm); and the hub-label matrix of
 // the pairs, one cell a pair. Each reports its time over Boost's (to_boost_dijkstra_time). Any
 // route cost that differs from the one the set-up checked against Boost's fails the benchmark.
+// BM_TechRoute also reports the router's four counters per route (node and arc look-ups, node and
+// arc reads), which show how much of the hierarchy its caches had to read again.
 // BM_TechHubLabelLookUps combines the labels of the pairs' nodes: label look-ups per second.
 
 #include <cstdint>
