@@ -235,6 +235,26 @@ void CTECHRouterForProfile::AuthoriseNodeRecursively(int64_t aId)
         }
     }
 
+CTECHRouterForProfile::TSearchSlot& CTECHRouterForProfile::NewSlot(int64_t aId, TNodeRef aRecord)
+    {
+    TSearchSlot& slot = m_slots.Add(aId);
+    slot.record = std::move(aRecord);
+    for (TSearchNode& search: slot.searches)
+        search.node = slot.record.get();
+    return slot;
+    }
+
+CTECHRouterForProfile::TSearchNode& CTECHRouterForProfile::Meet(TSearchSlot& aSlot, bool aForward)
+    {
+    TSearchNode& state = aSlot.searches[aForward ? 0 : 1];
+    if (!state.met)
+        {
+        state.met = true;
+        m_met[aForward ? 0 : 1]++;
+        }
+    return state;
+    }
+
 CTECHRouterForProfile::TSearchNode* CTECHRouterForProfile::Reach(int64_t aId, bool aForward)
     {
     TSearchSlot* slot = m_slots.Find(aId);
@@ -244,19 +264,11 @@ CTECHRouterForProfile::TSearchNode* CTECHRouterForProfile::Reach(int64_t aId, bo
         TNodeRef node = Node(aId, true);
         if (node && (node->flags & TNode::KRestricted))
             node.reset();
-        slot = &m_slots.Add(aId);
-        slot->record = std::move(node);
-        for (TSearchNode& search: slot->searches)
-            search.node = slot->record.get();
+        slot = &NewSlot(aId, std::move(node));
         }
     if (!slot->record)
         return nullptr;
-    TSearchNode& state = slot->searches[aForward ? 0 : 1];
-    if (!state.met)
-        {
-        state.met = true;
-        m_met[aForward ? 0 : 1]++;
-        }
+    TSearchNode& state = Meet(*slot, aForward);
     return state.closed ? nullptr : &state;
     }
 
@@ -332,17 +344,8 @@ void CTECHRouterForProfile::CalculateRoute(const RoutePointInternal& aStart, con
     for (const int64_t id: { s.nodeA, s.nodeB, e.nodeA, e.nodeB })
         AuthoriseNodeRecursively(id);
     // The start is met by the forward search only and the end by the backward one.
-    for (TNodeRef* node: { &start, &end })
-        {
-        const int direction = node == &start ? 0 : 1;
-        TSearchSlot& slot = m_slots.Add((*node)->id);
-        slot.record = std::move(*node);
-        for (TSearchNode& search: slot.searches)
-            search.node = slot.record.get();
-        slot.searches[direction].met = true;
-        m_met[direction]++;
-        (direction == 0 ? m_startNode : m_endNode) = &slot.searches[direction];
-        }
+    m_startNode = &Meet(NewSlot(KStartNode, std::move(start)), true);
+    m_endNode = &Meet(NewSlot(KEndNode, std::move(end)), false);
 
     // Both points on one node, the end not behind the start.
     uint64_t sameRoadCost = KNoCost;

@@ -343,6 +343,10 @@ class CTECHRouterForProfile: public Router::CRouter
     /** The node's id in this router's terms: its offset with the input's degree square above it. */
     int64_t WithSquare(int64_t aOffset, uint32_t aSquare) const;
     void ConvertFeatureInfo(MapObject& aObject) const;
+    /** A slot for a node the query has not met yet; a null record bars the node. */
+    TSearchSlot& NewSlot(int64_t aId, TNodeRef aRecord);
+    /** The node's state in a direction's search, counted as met. */
+    TSearchNode& Meet(TSearchSlot& aSlot, bool aForward);
     /** The node's search state in a direction, made when missing; null when it is closed, or its record missing or barred. */
     TSearchNode* Reach(int64_t aId, bool aForward);
     /** The steps out of a real node in a direction, resolved from its arcs' records the first time. */
