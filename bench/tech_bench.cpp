@@ -8,6 +8,8 @@
 // (matching both points, the search and the read-back, caches warm); and the hub-label matrix of
 // the pairs, one cell a pair. Each reports its time over Boost's (to_boost_dijkstra_time). Any
 // route cost that differs from the one the set-up checked against Boost's fails the benchmark.
+// BM_TechRoute also reports the router's four counters per route (node and arc look-ups, node and
+// arc reads), which show how much of the hierarchy its caches had to read again.
 // BM_TechHubLabelLookUps combines the labels of the pairs' nodes: label look-ups per second.
 
 #include <cstdint>
@@ -144,14 +146,21 @@ void BM_TechRoute(benchmark::State& aState)
     std::unordered_map<uint64_t, size_t> byPair;
     for (size_t i = 0; i < network.pairs.size(); i++)
         byPair[uint64_t(network.pairs[i].first) << 32 | network.pairs[i].second] = i;
+    uint64_t counters[4] = { };
     RunRouteQueries(aState, network, false, [&](uint32_t aFrom, uint32_t aTo, uint64_t& aSettled)
         {
         const size_t i = byPair.at(uint64_t(aFrom) << 32 | aTo);
         uint64_t cost = 0;
-        network.router->CalculateRoute(network.points[i].first, network.points[i].second, false, &cost, nullptr);
+        RouteCreationData data;
+        network.router->CalculateRoute(network.points[i].first, network.points[i].second, false, &cost, &data);
         aSettled += uint64_t(network.router->routeCalculationCost);
+        for (int k = 0; k < 4; k++)
+            counters[k] += data.counters[k];
         return cost == network.routeCosts[i] ? network.costs[i] : 0;
         });
+    const char* names[] = { "node_look_ups", "node_reads", "arc_look_ups", "arc_reads" };
+    for (int k = 0; k < 4; k++)
+        aState.counters[names[k]] = double(counters[k]) / double(aState.iterations());
     }
 HALVORINE_BENCHMARK(BM_TechRoute)->Unit(benchmark::kMicrosecond)->MinTime(2);
 

@@ -55,26 +55,27 @@ Result CTECHRouterForProfile::CreateRouteArcArray()
         return KErrorNotFound;
     std::vector<int64_t> arcs;
     // Each step back leads to a node settled earlier, so a walk longer than its map comes from damaged data.
-    const auto walkBack = [&](TSearchNode* aNode, const TSearchMap& aMap, bool aForward) -> bool
+    const auto walkBack = [&](TSearchNode* aNode, bool aForward) -> bool
         {
+        const int direction = aForward ? 0 : 1;
         size_t steps = 0;
         for (TSearchNode* node = aNode; node->predecessor > 0;)
             {
-            if (++steps > aMap.size())
+            if (++steps > m_met[direction])
                 return false;
             arcs.push_back(node->predecessor);
             const TArcRef arc = Arc(node->predecessor, false);
-            const auto found = aMap.find(aForward ? arc->from : arc->to);
-            if (found == aMap.end())
+            TSearchSlot* slot = m_slots.Find(aForward ? arc->from : arc->to);
+            if (!slot || !slot->searches[direction].met)
                 return false;
-            node = found->second.get();
+            node = &slot->searches[direction];
             }
         return true;
         };
-    if (!walkBack(m_forwardMeeting, m_forward, true))
+    if (!walkBack(m_forwardMeeting, true))
         return KErrorCorrupt;
     std::reverse(arcs.begin(), arcs.end());
-    if (!walkBack(m_backwardMeeting, m_backward, false))
+    if (!walkBack(m_backwardMeeting, false))
         return KErrorCorrupt;
     if (arcs.empty())
         m_routeNodes.push_back(Node(m_forwardMeeting->node->id, false));

@@ -124,8 +124,7 @@ uint32_t CTECHRouterForProfile::EndCost(const TNode& aNode, double aShare, uint3
     return SaturatedSum(share, aConnectorCost);
     }
 
-std::unique_ptr<CTECHRouterForProfile::TSearchNode> CTECHRouterForProfile::InitialiseVirtualNode(const RoutePointInternal& aPoint,
-                                                                                                  bool aIsStart)
+CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::InitialiseVirtualNode(const RoutePointInternal& aPoint, bool aIsStart)
     {
     TEndPoint& record = m_endPoints[aIsStart ? 0 : 1];
     const TRoadMatch match = NearestNodes(aPoint, aIsStart);
@@ -202,9 +201,8 @@ std::unique_ptr<CTECHRouterForProfile::TSearchNode> CTECHRouterForProfile::Initi
         recordCost = uint32_t(std::min<uint64_t>(cost, KImpassable));
         }
 
-    auto virtualNode = std::make_unique<TSearchNode>();
-    virtualNode->node = std::make_shared<TNode>();
-    virtualNode->node->id = aIsStart ? KStartNode : KEndNode;
+    auto virtualNode = std::make_shared<TNode>();
+    virtualNode->id = aIsStart ? KStartNode : KEndNode;
     return virtualNode;
     }
 
@@ -237,20 +235,60 @@ void CTECHRouterForProfile::AuthoriseNodeRecursively(int64_t aId)
         }
     }
 
+CTECHRouterForProfile::TSearchSlot& CTECHRouterForProfile::NewSlot(int64_t aId, TNodeRef aRecord)
+    {
+    TSearchSlot& slot = m_slots.Add(aId);
+    slot.record = std::move(aRecord);
+    for (TSearchNode& search: slot.searches)
+        search.node = slot.record.get();
+    return slot;
+    }
+
+CTECHRouterForProfile::TSearchNode& CTECHRouterForProfile::Meet(TSearchSlot& aSlot, bool aForward)
+    {
+    TSearchNode& state = aSlot.searches[aForward ? 0 : 1];
+    if (!state.met)
+        {
+        state.met = true;
+        m_met[aForward ? 0 : 1]++;
+        }
+    return state;
+    }
+
 CTECHRouterForProfile::TSearchNode* CTECHRouterForProfile::Reach(int64_t aId, bool aForward)
     {
-    TSearchMap& map = aForward ? m_forward : m_backward;
-    auto found = map.find(aId);
-    if (found != map.end())
-        return found->second->closed ? nullptr : found->second.get();
-    TNodeRef node = Node(aId, true);
-    if (!node || (node->flags & TNode::KRestricted))
+    TSearchSlot* slot = m_slots.Find(aId);
+    if (!slot)
+        {
+        // Restrictions do not change while the query runs: a node barred now stays barred.
+        TNodeRef node = Node(aId, true);
+        if (node && (node->flags & TNode::KRestricted))
+            node.reset();
+        slot = &NewSlot(aId, std::move(node));
+        }
+    if (!slot->record)
         return nullptr;
-    auto state = std::make_unique<TSearchNode>();
-    state->node = std::move(node);
-    TSearchNode* result = state.get();
-    map.emplace(aId, std::move(state));
-    return result;
+    TSearchNode& state = Meet(*slot, aForward);
+    return state.closed ? nullptr : &state;
+    }
+
+const std::vector<CTECHRouterForProfile::TStep>& CTECHRouterForProfile::Steps(TNode& aNode, bool aForward)
+    {
+    const int direction = aForward ? 0 : 1;
+    if (!aNode.resolved[direction])
+        {
+        // Kept only once every arc has read, so that an arc that fails to read fails again next time.
+        const std::vector<int64_t>& arcs = aForward ? aNode.outgoingArcs : aNode.incomingArcs;
+        std::vector<TStep> steps;
+        steps.reserve(arcs.size());
+        TArc arc;
+        for (const int64_t id: arcs)
+            if (ReadArc(id, arc))
+                steps.push_back({ id, aForward ? arc.to : arc.from, arc.cost });
+        aNode.steps[direction] = std::move(steps);
+        aNode.resolved[direction] = true;
+        }
+    return aNode.steps[direction];
     }
 
 template <class F> void CTECHRouterForProfile::VirtualStep(int64_t aId, uint32_t aCost, bool aForward, F& aRelax)
@@ -275,28 +313,22 @@ template <class F> void CTECHRouterForProfile::ForEachArc(TSearchNode* aNode, bo
         VirtualStep(record.nodeB, record.costB, aForward, aRelax);
         return;
         }
-    // The node stays held here while its arcs are walked, even if the cache lets it go.
-    const TNodeRef holder = aNode->node;
-    for (const int64_t id: aForward ? node.outgoingArcs : node.incomingArcs)
+    // The node's slot holds it, and so its steps, while the query runs, even if the cache lets it go.
+    for (const TStep& step: Steps(*aNode->node, aForward))
         {
-        const TArcRef arc = Arc(id, true);
-        if (!arc)
-            continue;
-        TSearchNode* target = Reach(aForward ? arc->to : arc->from, aForward);
+        TSearchNode* target = Reach(step.neighbour, aForward);
         if (!target)
             continue;
         const uint32_t nodeCost = aForward ? target->node->cost : node.cost;
-        aRelax(target, SaturatedSum(arc->cost, nodeCost), id);
+        aRelax(target, SaturatedSum(step.cost, nodeCost), step.arc);
         }
     }
 
 TRouteCost CTECHRouterForProfile::CostInOtherSearch(const TSearchNode* aNode, bool aForward) const
     {
-    const TSearchMap& other = aForward ? m_backward : m_forward;
-    const auto found = other.find(aNode->node->id);
-    if (found == other.end() || !found->second->closed)
-        return KImpassable;
-    return found->second->cost;
+    // The node's two states lie side by side in its slot, the forward one first.
+    const TSearchNode& other = aForward ? aNode[1] : aNode[-1];
+    return other.closed ? other.cost : KImpassable;
     }
 
 void CTECHRouterForProfile::CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool, uint64_t* aCost,
@@ -305,16 +337,15 @@ void CTECHRouterForProfile::CalculateRoute(const RoutePointInternal& aStart, con
     if (aData)
         *aData = RouteCreationData();
     ClearRoute();
-    std::unique_ptr<TSearchNode> start = InitialiseVirtualNode(aStart, true);
-    std::unique_ptr<TSearchNode> end = InitialiseVirtualNode(aEnd, false);
+    TNodeRef start = InitialiseVirtualNode(aStart, true);
+    TNodeRef end = InitialiseVirtualNode(aEnd, false);
     const TEndPoint& s = m_endPoints[0];
     const TEndPoint& e = m_endPoints[1];
     for (const int64_t id: { s.nodeA, s.nodeB, e.nodeA, e.nodeB })
         AuthoriseNodeRecursively(id);
-    m_startNode = start.get();
-    m_endNode = end.get();
-    m_forward.emplace(KStartNode, std::move(start));
-    m_backward.emplace(KEndNode, std::move(end));
+    // The start is met by the forward search only and the end by the backward one.
+    m_startNode = &Meet(NewSlot(KStartNode, std::move(start)), true);
+    m_endNode = &Meet(NewSlot(KEndNode, std::move(end)), false);
 
     // Both points on one node, the end not behind the start.
     uint64_t sameRoadCost = KNoCost;
@@ -341,12 +372,13 @@ void CTECHRouterForProfile::CalculateRoute(const RoutePointInternal& aStart, con
 
     const TSearchNode* meeting = nullptr;
     TDijkstra<CTECHRouterForProfile, TSearchNode, int64_t, 0>::CalculateRoutesBidirectionally(*this, m_startNode, m_endNode, meeting);
-    routeCalculationCost = int32_t(std::min<size_t>(m_forward.size() + m_backward.size(), INT32_MAX));
+    routeCalculationCost = int32_t(std::min<size_t>(m_met[0] + m_met[1], INT32_MAX));
     uint64_t searchCost = KNoCost;
     if (meeting)
         {
-        m_forwardMeeting = m_forward.at(meeting->node->id).get();
-        m_backwardMeeting = m_backward.at(meeting->node->id).get();
+        TSearchSlot& slot = *m_slots.Find(meeting->node->id);
+        m_forwardMeeting = &slot.searches[0];
+        m_backwardMeeting = &slot.searches[1];
         searchCost = uint64_t(m_forwardMeeting->cost) + m_backwardMeeting->cost;
         }
     if (sameRoadNode && sameRoadCost < searchCost)
@@ -377,8 +409,8 @@ void CTECHRouterForProfile::CalculateRoute(const RoutePointInternal& aStart, con
 
 void CTECHRouterForProfile::ClearRoute()
     {
-    m_forward.clear();
-    m_backward.clear();
+    m_slots.Clear();
+    m_met[0] = m_met[1] = 0;
     m_startNode = m_endNode = m_forwardMeeting = m_backwardMeeting = nullptr;
     m_routeNodes.clear();
     m_singleNode = false;

@@ -144,23 +144,40 @@ CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::Node(int64_t aId, bool aM
         });
     }
 
+void CTECHRouterForProfile::ReadArcRecord(InputStream& aStream, TArc& aArc) const
+    {
+    aArc.from = ReadId(aStream);
+    aArc.to = ReadId(aStream);
+    aArc.cost = aStream.ReadUintMax32();
+    aArc.firstChild = aArc.secondChild = 0;
+    if (aStream.ReadUint8() != 0)
+        {
+        aArc.firstChild = ReadId(aStream);
+        aArc.secondChild = ReadId(aStream);
+        // A shortcut that names no child, or itself, cannot be expanded.
+        for (const int64_t child: { aArc.firstChild, aArc.secondChild })
+            if (child == 0 || child == aArc.id)
+                throw Result(KErrorCorrupt);
+        }
+    }
+
 CTECHRouterForProfile::TArcRef CTECHRouterForProfile::Arc(int64_t aId, bool aMayFail)
     {
-    return CachedRecord(m_arcCache, m_arcLookUps, m_arcReads, aId, aMayFail, [&](const TInputInfo&, InputStream& aStream, TArc& aArc)
-        {
-        aArc.from = ReadId(aStream);
-        aArc.to = ReadId(aStream);
-        aArc.cost = aStream.ReadUintMax32();
-        if (aStream.ReadUint8() != 0)
-            {
-            aArc.firstChild = ReadId(aStream);
-            aArc.secondChild = ReadId(aStream);
-            // A shortcut that names no child, or itself, cannot be expanded.
-            for (const int64_t child: { aArc.firstChild, aArc.secondChild })
-                if (child == 0 || child == aId)
-                    throw Result(KErrorCorrupt);
-            }
-        });
+    return CachedRecord(m_arcCache, m_arcLookUps, m_arcReads, aId, aMayFail,
+                        [&](const TInputInfo&, InputStream& aStream, TArc& aArc) { ReadArcRecord(aStream, aArc); });
+    }
+
+bool CTECHRouterForProfile::ReadArc(int64_t aId, TArc& aArc)
+    {
+    int64_t base = 0;
+    TInputInfo* input = SeekRecord(aId, base);
+    if (!input)
+        return false;
+    m_arcLookUps++;
+    m_arcReads++;
+    aArc.id = aId;
+    ReadInside(*input, [&] { ReadArcRecord(*input->stream, aArc); });
+    return true;
     }
 
 void CTECHRouterForProfile::ConvertFeatureInfo(MapObject& aObject) const

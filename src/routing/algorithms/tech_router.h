@@ -8,13 +8,13 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/arc_cache.h"
 #include "core/result.h"
 #include "core/string.h"
+#include "routing/algorithms/detail/query_slots.h"
 #include "geometry/point.h"
 #include "routing/hub_label.h"
 #include "routing/road_distance_rating.h"
@@ -114,6 +114,15 @@ class CTECHRouterForProfile: public Router::CRouter
     public:
     using TInputInfo = CTECHRouter::TInputInfo;
 
+    /** An arc as the search follows it out of a node: the arc, the node at its other end, and the arc's cost. */
+    class TStep
+        {
+        public:
+        int64_t arc = 0;
+        int64_t neighbour = 0;
+        uint32_t cost = 0;
+        };
+
     class TNode
         {
         public:
@@ -126,6 +135,14 @@ class CTECHRouterForProfile: public Router::CRouter
         uint32_t cost = 0;
         /** KRestricted, KAgainstGeometry. */
         uint8_t flags = 0;
+        /**
+        Forwards along the outgoing arcs (0) and backwards along the incoming ones (1): the arcs
+        that could be read, resolved from their records when the search first leaves the node
+        that way and kept with the node while it is cached, so that a later query need not look
+        its arcs up again.
+        */
+        bool resolved[2] = { false, false };
+        std::vector<TStep> steps[2];
 
         static constexpr uint8_t KRestricted = 1;
         static constexpr uint8_t KAgainstGeometry = 2;
@@ -149,11 +166,26 @@ class CTECHRouterForProfile: public Router::CRouter
     class TSearchNode
         {
         public:
-        TNodeRef node;
+        /** Held by the node's slot for the query; null for a node the search may not enter. */
+        TNode* node = nullptr;
         uint32_t cost = 0;
         /** The arc the node was reached by, KStartStep or KEndStep from a virtual node; 0 while not reached. */
         int64_t predecessor = 0;
+        /** Whether this direction's search has met the node. */
+        bool met = false;
         bool closed = false;
+        };
+
+    /**
+    A node the query has met, in a slot of its own for the query: its record, held while the
+    query runs, and its states in the forward search (0) and the backward one (1), side by side.
+    A node that is missing or restricted keeps an empty slot, so that it is looked up once only.
+    */
+    class TSearchSlot
+        {
+        public:
+        TNodeRef record;
+        TSearchNode searches[2];
         };
 
     /** Where a route point meets its road. */
@@ -237,6 +269,11 @@ class CTECHRouterForProfile: public Router::CRouter
     /** Null for an unloaded degree square when aMayFail, else KErrorRouteStartAndEndNotConnected. */
     TNodeRef Node(int64_t aId, bool aMayFail);
     TArcRef Arc(int64_t aId, bool aMayFail);
+    /**
+    Reads arc aId straight from its input into aArc, around the arc cache: for the arcs of a node
+    that the node itself keeps resolved (TNode::steps). False for an unloaded degree square.
+    */
+    bool ReadArc(int64_t aId, TArc& aArc);
     /** The road object a node traverses, its feature info converted for the table version. */
     std::unique_ptr<MapObject> LoadRoad(uint64_t aRoad) const;
     /** Node aId's hub label read straight from its input; empty for node 0, an unloaded square, a table without labels or an impassable node. */
@@ -244,8 +281,8 @@ class CTECHRouterForProfile: public Router::CRouter
 
     // The query (tech_query.cpp).
     TRoadMatch NearestNodes(const RoutePointInternal& aPoint, bool aIsStart);
-    /** Fills the start or end record; returns the virtual node's search state. */
-    std::unique_ptr<TSearchNode> InitialiseVirtualNode(const RoutePointInternal& aPoint, bool aIsStart);
+    /** Fills the start or end record; returns the virtual node, which has no arcs. */
+    TNodeRef InitialiseVirtualNode(const RoutePointInternal& aPoint, bool aIsStart);
     /** Loads the node into aNode; if it is restricted, lifts that for this route and returns true. */
     bool Authorise(TNodeRef& aNode, int64_t aId);
     /** Authorises the node and the restricted region joined to it. */
@@ -290,11 +327,11 @@ class CTECHRouterForProfile: public Router::CRouter
     uint32_t ArcReads() const { return m_arcReads; }
 
     private:
-    using TSearchMap = std::unordered_map<int64_t, std::unique_ptr<TSearchNode>>;
-
     /** Seeks the record's stream; null for an unloaded square. */
     TInputInfo* SeekRecord(int64_t aId, int64_t& aBase);
     int64_t ReadId(InputStream& aStream) const;
+    /** The fields of an arc record at the stream's position, aArc's id set. */
+    void ReadArcRecord(InputStream& aStream, TArc& aArc) const;
     /** Reads a record with aRead; KErrorCorrupt unless it lies inside its table and the data. */
     template <class F> static void ReadInside(const TInputInfo& aInput, F&& aRead);
     /**
@@ -306,8 +343,14 @@ class CTECHRouterForProfile: public Router::CRouter
     /** The node's id in this router's terms: its offset with the input's degree square above it. */
     int64_t WithSquare(int64_t aOffset, uint32_t aSquare) const;
     void ConvertFeatureInfo(MapObject& aObject) const;
-    /** The node's search state in a direction, made when missing; null when the record is missing or barred. */
+    /** A slot for a node the query has not met yet; a null record bars the node. */
+    TSearchSlot& NewSlot(int64_t aId, TNodeRef aRecord);
+    /** The node's state in a direction's search, counted as met. */
+    TSearchNode& Meet(TSearchSlot& aSlot, bool aForward);
+    /** The node's search state in a direction, made when missing; null when it is closed, or its record missing or barred. */
     TSearchNode* Reach(int64_t aId, bool aForward);
+    /** The steps out of a real node in a direction, resolved from its arcs' records the first time. */
+    const std::vector<TStep>& Steps(TNode& aNode, bool aForward);
     /** One step out of a virtual node, to node aId at aCost. */
     template <class F> void VirtualStep(int64_t aId, uint32_t aCost, bool aForward, F& aRelax);
     /** The cost of the end-point record's node: its share of the node's cost plus the connector, saturated. */
@@ -327,8 +370,10 @@ class CTECHRouterForProfile: public Router::CRouter
     uint32_t m_arcLookUps = 0;
     uint32_t m_arcReads = 0;
     String m_routeLayerName;
-    TSearchMap m_forward;
-    TSearchMap m_backward;
+    /** The nodes of the query, by id; both virtual nodes among them. */
+    TQuerySlots<TSearchSlot> m_slots;
+    /** The nodes each direction's search has met. */
+    size_t m_met[2] = { 0, 0 };
     TSearchNode* m_startNode = nullptr;
     TSearchNode* m_endNode = nullptr;
     TEndPoint m_endPoints[2];
