@@ -66,6 +66,9 @@ void CMap::ConvertCoordsHelper(const WritableCoordSet& aSet, CoordType aFrom, Co
 
 void CMap::ConvertCoords(double* aValues, unsigned aCount, CoordType aFrom, CoordType aTo, GraphicsContext* aContext) const
     {
+    // No whole pair: nothing to convert, and an empty buffer may have no address to step from.
+    if (aCount < 2)
+        return;
     WritableCoordSet set;
     set.x = aValues;
     set.y = aValues + 1;
