@@ -207,9 +207,7 @@ CContractionHierarchyRouterForProfile::TNodeRef CContractionHierarchyRouterForPr
     {
     if (aId <= KLastTemporaryNode)
         return aId < 0 ? nullptr : m_temporaryNodes[size_t(aId)];
-    TNodeRef node;
-    if (m_nodeCache.get(aId, node))
-        return node;
+    // Every record read is among these while alive; the cache is left as it is.
     const auto live = m_liveNodes.find(aId);
     return live == m_liveNodes.end() ? nullptr : live->second.lock();
     }

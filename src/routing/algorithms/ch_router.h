@@ -415,7 +415,7 @@ class CContractionHierarchyRouterForProfile: public CRouter
     when stale; aOwner is kept for the query as the record's holder when it is first met.
     */
     TSearchNode& Meet(TNode& aNode, size_t aSearch, TNodeRef* aOwner);
-    /** The record of a node with an id, from the cache or among those alive, or null: nothing is read or counted. */
+    /** The record of a node with an id if it is in memory, or null: nothing is read or counted, and the cache is not touched. */
     TNodeRef LoadedNode(int64_t aId);
     /** Reads the record's input and seeks its stream there; null for a tile that is not loaded. */
     TInputInfo* SeekRecord(int64_t aId);
@@ -454,10 +454,11 @@ class CContractionHierarchyRouterForProfile: public CRouter
     ARCCache<int64_t, TNodeRef> m_nodeCache;
     String m_routeLayerName;
     /**
-    The records read that may be alive outside the node cache, held by other records or by a
-    caller, so that a node whose record the cache has dropped is found again rather than read
-    into a second record, which would carry a second search state. Those no longer alive are
-    dropped whenever the map has doubled.
+    Every node record read, by id, for as long as it is alive: in the node cache, or held by
+    other records or by a caller once the cache has dropped it. Such a record is found again
+    rather than read into a second one, which would carry a second search state; and the search
+    finds what is in memory without touching the cache. Those no longer alive are dropped
+    whenever the map has doubled.
     */
     std::unordered_map<int64_t, std::weak_ptr<TNode>> m_liveNodes;
     size_t m_liveNodesPruned = 0;
