@@ -48,7 +48,6 @@ CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, const T
     if (!aArc)
         return;
     const bool fromStart = aArc->startNode == aNode;
-    neighbour = fromStart ? aArc->endNode : aArc->startNode;
     cost = aArc->cost;
     // A one-way arc may be travelled from its start node to its end node, or the other way when
     // its backward flag is set.
@@ -109,13 +108,23 @@ CContractionHierarchyRouterForProfile::TNode::~TNode()
         }
     }
 
+namespace {
+
+/** The node at an arc's other end from node aNode. */
+int64_t ChOtherEnd(const CContractionHierarchyRouterForProfile::TArc& aArc, int64_t aNode)
+    {
+    return aArc.startNode == aNode ? aArc.endNode : aArc.startNode;
+    }
+
+} // namespace
+
 template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearchNode* aNode, bool aForward, F&& aRelax)
     {
     const size_t search = aForward ? 0 : 1;
-    TNode& node = *aNode->node;
+    TNode& node = TNode::Of(*aNode);
     if (!node.expanded)
         ExpandNode(node);
-    if (Stalled(*aNode, aForward))
+    if (Stalled(node, *aNode, aForward))
         return;
     const bool split = m_startArcId != 0 || m_endArcId != 0;
     const std::span<const TNodeArc> entries = node.ArcEntries();
@@ -146,58 +155,91 @@ template <class F> void CContractionHierarchyRouterForProfile::ForEachArc(TSearc
             if (aForward ? (*arc)->Restricted(predecessor) : predecessor.Restricted(**arc))
                 continue;
             }
-        const int64_t neighbourId = entry->neighbour;
-        // The stall check has looked up the neighbours over the arcs the search could come down;
-        // one without a slot then may have got one since, over another arc to it.
-        TSearchSlot* slot = m_stallOnDemand && m_neighbourSlots[i] ? m_neighbourSlots[i] : m_searchSlots.Find(neighbourId);
-        if (!slot)
+        TSearchNode* neighbour;
+        if (TNode* linked = entry->neighbourNode)
+            {
+            // The link spares a cache look-up, and counts as one the first time the search meets the node.
+            neighbour = &Meet(*linked, search, nullptr);
+            if (neighbour->closed)
+                continue;
+            if (!neighbour->met)
+                m_nodeCacheHits++;
+            }
+        else
             {
             TNodeRef owner;
-            TNode* record = NeighbourRecord(node, i, *entry, owner);
+            TNode* record = NeighbourRecord(node, i, **arc, entry->temporary, owner);
             if (!record)
                 continue;
-            slot = &NewSlot(neighbourId, *record, std::move(owner));
-            // Read when the node is settled, which is seldom long after: the node with as many of
-            // its arc entries as most nodes have.
-            const char* block = reinterpret_cast<const char*>(record);
-            for (size_t line = 0; line < KPrefetchedBytes; line += KCacheLine)
-                __builtin_prefetch(block + line);
+            neighbour = &Meet(*record, search, &owner);
+            if (neighbour->closed)
+                continue;
             }
-        else if (!slot->searches[search].met && neighbourId > KLastTemporaryNode)
-            // The other search has the record: counted as the cache look-up it saves.
-            m_nodeCacheHits++;
-        TSearchNode& neighbour = slot->searches[search];
-        if (neighbour.closed)
-            continue;
-        if (!neighbour.met)
+        if (!neighbour->met)
             {
-            neighbour.met = true;
+            neighbour->met = true;
             m_searchSizes[search]++;
             }
-        aRelax(&neighbour, entry->cost, arc);
+        aRelax(neighbour, entry->cost, arc);
         }
     }
 
-CContractionHierarchyRouterForProfile::TNode* CContractionHierarchyRouterForProfile::NeighbourRecord(TNode& aNode, size_t aIndex,
-                                                                                                 const TNodeArc& aEntry, TNodeRef& aOwner)
+CContractionHierarchyRouterForProfile::TSearchNode& CContractionHierarchyRouterForProfile::Meet(TNode& aNode, size_t aSearch, TNodeRef* aOwner)
     {
-    if (aEntry.neighbourNode)
+    if (aNode.query != m_query)
         {
-        // Counted as the cache look-up it saves.
-        m_nodeCacheHits++;
-        return aEntry.neighbourNode;
+        aNode.query = m_query;
+        for (TSearchNode& state: aNode.searches)
+            {
+            state.predecessor = nullptr;
+            state.cost = 0;
+            state.closed = false;
+            state.met = false;
+            }
+        if (aOwner && *aOwner)
+            m_heldNodes.push_back(std::move(*aOwner));
+        // Read when the node is settled, which is seldom long after: the node with as many of
+        // its arc entries as most nodes have.
+        const char* block = reinterpret_cast<const char*>(&aNode);
+        for (size_t line = KCacheLine; line < KPrefetchedBytes; line += KCacheLine)
+            __builtin_prefetch(block + line);
         }
-    aOwner = Node(aEntry.neighbour, true);
+    return aNode.searches[aSearch];
+    }
+
+CContractionHierarchyRouterForProfile::TNode* CContractionHierarchyRouterForProfile::NeighbourRecord(TNode& aNode, size_t aIndex, const TArc& aArc,
+                                                                                                 bool aTemporary, TNodeRef& aOwner)
+    {
+    const int64_t neighbourId = ChOtherEnd(aArc, aNode.id);
+    aOwner = Node(neighbourId, true);
     TNode* record = aOwner.get();
     // Temporary arcs and nodes are made anew for every query; a loop leads back to the node itself.
-    if (!record || aEntry.temporary || aEntry.neighbour <= KLastTemporaryNode || aEntry.neighbour == aNode.id)
+    if (!record || aTemporary || neighbourId <= KLastTemporaryNode || neighbourId == aNode.id)
         return record;
     aNode.ArcEntries()[aIndex].neighbourNode = record;
     aNode.arcRecords[aIndex].neighbourRecord = std::move(aOwner);
     return record;
     }
 
-bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bool aForward)
+CContractionHierarchyRouterForProfile::TNode* CContractionHierarchyRouterForProfile::LinkLoadedNeighbour(TNode& aNode, size_t aIndex)
+    {
+    // A search may have met the neighbour only if its record is in memory: none is read here.
+    const TArcRef& arc = aNode.arcRecords[aIndex].record;
+    if (!arc)
+        return nullptr;
+    const int64_t neighbourId = ChOtherEnd(*arc, aNode.id);
+    if (neighbourId <= KLastTemporaryNode || neighbourId == aNode.id)
+        return nullptr;
+    TNodeRef record = LoadedNode(neighbourId);
+    TNode* neighbour = record.get();
+    if (!neighbour)
+        return nullptr;
+    aNode.ArcEntries()[aIndex].neighbourNode = neighbour;
+    aNode.arcRecords[aIndex].neighbourRecord = std::move(record);
+    return neighbour;
+    }
+
+bool CContractionHierarchyRouterForProfile::Stalled(TNode& aNode, const TSearchNode& aState, bool aForward)
     {
     // Stall on demand: a node the search reaches upwards may be reached more cheaply from a
     // higher node the search has reached too, over one of the node's arcs travelled downwards.
@@ -208,38 +250,25 @@ bool CContractionHierarchyRouterForProfile::Stalled(const TSearchNode& aNode, bo
     // could then cut off the only way the searches meet (see m_stallOnDemand).
     if (!m_stallOnDemand)
         return false;
-    const TNode& node = *aNode.node;
     const size_t search = aForward ? 0 : 1;
     const TSearchNode* origin = aForward ? m_startNode : m_endNode;
-    const std::span<const TNodeArc> entries = node.ArcEntries();
-    m_neighbourSlots.resize(entries.size());
+    const std::span<TNodeArc> entries = aNode.ArcEntries();
     for (size_t i = 0; i < entries.size(); i++)
         {
+        // Only the arcs the search could come down are looked at. Temporary arcs change from
+        // query to query; no arc is split while stalling is on.
+        // An arc that costs as much as the node alone cannot stall it: its neighbour is not visited.
         const TNodeArc& entry = entries[i];
-        // Only the arcs the search could come down are looked at; the others' neighbours are
-        // looked up when the arcs are relaxed. Temporary arcs change from query to query; no arc
-        // is split while stalling is on.
-        m_neighbourSlots[i] = nullptr;
-        if (entry.temporary || !(aForward ? entry.in : entry.out))
+        if (entry.temporary || !(aForward ? entry.in : entry.out) || entry.cost >= aState.cost)
             continue;
-        TSearchSlot* slot = m_searchSlots.Find(entry.neighbour);
-        m_neighbourSlots[i] = slot;
-        if (!slot)
+        const TNode* neighbour = entry.neighbourNode ? entry.neighbourNode : LinkLoadedNeighbour(aNode, i);
+        if (!neighbour || neighbour->query != m_query)
             continue;
-        const TSearchNode& neighbour = slot->searches[search];
-        if ((neighbour.predecessor || &neighbour == origin) && uint64_t(neighbour.cost) + entry.cost < aNode.cost)
+        const TSearchNode& state = neighbour->searches[search];
+        if ((state.predecessor || &state == origin) && uint64_t(state.cost) + entry.cost < aState.cost)
             return true;
         }
     return false;
-    }
-
-CContractionHierarchyRouterForProfile::TSearchSlot& CContractionHierarchyRouterForProfile::NewSlot(int64_t aId, TNode& aNode, TNodeRef aOwner)
-    {
-    TSearchSlot& slot = m_searchSlots.Add(aId);
-    for (TSearchNode& search: slot.searches)
-        search.node = &aNode;
-    slot.record = std::move(aOwner);
-    return slot;
     }
 
 TRouteCost CContractionHierarchyRouterForProfile::CostInOtherSearch(const TSearchNode* aNode, bool aForward) const
@@ -300,30 +329,31 @@ uint64_t CContractionHierarchyRouterForProfile::CalculateRouteBetweenNodes(int64
 
 bool CContractionHierarchyRouterForProfile::Search(TNodeRef aStart, TNodeRef aEnd)
     {
+    const int64_t startId = aStart->id;
     const int64_t endId = aEnd->id;
-    m_startNode = &NewSlot(aStart->id, *aStart, aStart).searches[0];
-    TSearchSlot* end = m_searchSlots.Find(endId);
-    m_endNode = &(end ? *end : NewSlot(endId, *aEnd, aEnd)).searches[1];
+    TNode& start = *aStart;
+    TNode& end = *aEnd;
+    m_startNode = &Meet(start, 0, &aStart);
+    m_endNode = &Meet(end, 1, &aEnd);
     m_startNode->met = m_endNode->met = true;
     m_searchSizes = { 1, 1 };
     m_restrictions = false;
     for (const TInputInfo& input: *m_inputs)
         if (m_profileIndex < input.profiles.size() && !input.profiles[m_profileIndex].restrictionLists.empty())
             m_restrictions = true;
-    m_stallOnDemand = !m_restrictions && m_startNode->node->id > KLastTemporaryNode && endId > KLastTemporaryNode && m_startArcId == 0 &&
-                      m_endArcId == 0;
+    m_stallOnDemand = !m_restrictions && startId > KLastTemporaryNode && endId > KLastTemporaryNode && m_startArcId == 0 && m_endArcId == 0;
 
     const TSearchNode* meeting = nullptr;
-    TDijkstra<CContractionHierarchyRouterForProfile, TSearchNode, const TArcRef*, nullptr>::CalculateRoutesBidirectionally(*this, m_startNode,
-                                                                                                                  m_endNode, meeting);
+    TDijkstra<CContractionHierarchyRouterForProfile, TSearchNode, const TArcRef*, nullptr>::CalculateRoutesBidirectionally(
+        *this, m_startNode, m_endNode, meeting, m_queues[0], m_queues[1]);
     routeCalculationCost = meeting ? int32_t(m_searchSizes[0] + m_searchSizes[1]) : 0;
     if (!meeting)
         return false;
-    TSearchSlot& slot = *m_searchSlots.Find(meeting->node->id);
-    if (!slot.searches[0].met || !slot.searches[1].met)
+    TNode& node = const_cast<TNode&>(TNode::Of(*meeting));
+    if (!node.searches[0].met || !node.searches[1].met)
         return false;
-    m_forwardMeetingNode = &slot.searches[0];
-    m_backwardMeetingNode = &slot.searches[1];
+    m_forwardMeetingNode = &node.searches[0];
+    m_backwardMeetingNode = &node.searches[1];
     return true;
     }
 
@@ -342,27 +372,95 @@ void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
             if (++steps > m_searchSizes[aSearch])
                 throw Result(KErrorCorrupt);
             aArcs.push_back(node->predecessor);
-            const TArc* arc = node->predecessor->get();
-            const int64_t previous = arc->startNode == node->node->id ? arc->endNode : arc->startNode;
-            const TSearchSlot* slot = m_searchSlots.Find(previous);
-            if (!slot || !slot->searches[aSearch].met)
+            // Held by the query, which keeps it alive beyond this reference.
+            const TNode* previous = LoadedNode(ChOtherEnd(**node->predecessor, TNode::Of(*node).id)).get();
+            if (!previous || previous->query != m_query || !previous->searches[aSearch].met)
                 throw Result(KErrorCorrupt);
-            node = &slot->searches[aSearch];
+            node = &previous->searches[aSearch];
             }
         };
-    std::vector<const TArcRef*> arcs;
+    std::vector<const TArcRef*>& arcs = m_foundArcs;
+    arcs.clear();
     walkBack(0, m_forwardMeetingNode, arcs);
     std::reverse(arcs.begin(), arcs.end());
     walkBack(1, m_backwardMeetingNode, arcs);
 
+    // The shortcuts' links lead to their sub-arcs without a reference taken for each; where one
+    // has gone, the unpacking starts again and reads what is missing.
     m_expansions = 0;
-    int64_t node = m_startNode->node->id;
+    int64_t node = TNode::Of(*m_startNode).id;
+    bool linked = true;
+    for (const TArcRef* reference: arcs)
+        {
+        const TArc& arc = **reference;
+        if (!ExpandLinkedArc(node, arc, reference, nullptr, 0))
+            {
+            linked = false;
+            break;
+            }
+        node = ChOtherEnd(arc, node);
+        }
+    if (linked)
+        return;
+    m_unpackedArcs.clear();
+    m_expansions = 0;
+    node = TNode::Of(*m_startNode).id;
     for (const TArcRef* reference: arcs)
         {
         const TArcRef arc = *reference;
         ExpandArc(node, arc, 0);
-        node = arc->startNode == node ? arc->endNode : arc->startNode;
+        node = ChOtherEnd(*arc, node);
         }
+    }
+
+namespace {
+
+/**
+The order in which a shortcut travelled from node aFrom passes its two sub-arcs: aFirstFirst
+when its first sub-arc comes first, and aMiddle the node between them. False when neither
+sub-arc meets aFrom: the shortcut then stands for nothing. The route may pass the shortcut either
+way, and either sub-arc may be stored either way round.
+*/
+bool ChShortcutOrder(int64_t aFrom, const CContractionHierarchyRouterForProfile::TArc& aFirst,
+                     const CContractionHierarchyRouterForProfile::TArc& aSecond, bool& aFirstFirst, int64_t& aMiddle)
+    {
+    aFirstFirst = aFrom == aFirst.startNode || aFrom == aFirst.endNode;
+    if (aFirstFirst)
+        aMiddle = aFrom == aFirst.startNode ? aFirst.endNode : aFirst.startNode;
+    else if (aFrom == aSecond.startNode || aFrom == aSecond.endNode)
+        aMiddle = aFrom == aSecond.startNode ? aSecond.endNode : aSecond.startNode;
+    else
+        return false;
+    return true;
+    }
+
+} // namespace
+
+bool CContractionHierarchyRouterForProfile::ExpandLinkedArc(int64_t aFrom, const TArc& aArc, const TArcRef* aRecord,
+                                                            const std::weak_ptr<TArc>* aLink, unsigned aDepth)
+    {
+    if (!aArc.Shortcut())
+        {
+        TArcRef record = aRecord ? *aRecord : aLink->lock();
+        if (!record)
+            return false;
+        m_unpackedArcs.push_back({ std::move(record), aFrom });
+        return true;
+        }
+    if (aDepth == KMaxShortcutDepth || ++m_expansions > KMaxExpansions)
+        throw Result(KErrorCorrupt);
+    const std::array<const TArc*, 2>& subArcs = aArc.subArcs;
+    if (!subArcs[0] || !subArcs[1] || aArc.subArcRecords[0].expired() || aArc.subArcRecords[1].expired())
+        return false;
+    // Counted as the cache look-ups they save.
+    m_arcCacheHits += 2;
+    bool firstFirst = true;
+    int64_t middle = 0;
+    if (!ChShortcutOrder(aFrom, *subArcs[0], *subArcs[1], firstFirst, middle))
+        return true;
+    const size_t a = firstFirst ? 0 : 1;
+    return ExpandLinkedArc(aFrom, *subArcs[a], nullptr, &aArc.subArcRecords[a], aDepth + 1) &&
+           ExpandLinkedArc(middle, *subArcs[1 - a], nullptr, &aArc.subArcRecords[1 - a], aDepth + 1);
     }
 
 void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth)
@@ -376,30 +474,12 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
         throw Result(KErrorCorrupt);
     const TArcRef first = SubArc(*aArc, 0);
     const TArcRef second = SubArc(*aArc, 1);
-    // The route may pass the shortcut either way, and either sub-arc may be stored either way round.
-    if (aFrom == first->startNode)
-        {
-        ExpandArc(aFrom, first, aDepth + 1);
-        ExpandArc(first->endNode, second, aDepth + 1);
-        }
-    else if (aFrom != first->endNode)
-        {
-        if (aFrom == second->startNode)
-            {
-            ExpandArc(aFrom, second, aDepth + 1);
-            ExpandArc(second->endNode, first, aDepth + 1);
-            }
-        else if (aFrom == second->endNode)
-            {
-            ExpandArc(aFrom, second, aDepth + 1);
-            ExpandArc(second->startNode, first, aDepth + 1);
-            }
-        }
-    else
-        {
-        ExpandArc(aFrom, first, aDepth + 1);
-        ExpandArc(first->startNode, second, aDepth + 1);
-        }
+    bool firstFirst = true;
+    int64_t middle = 0;
+    if (!ChShortcutOrder(aFrom, *first, *second, firstFirst, middle))
+        return;
+    ExpandArc(aFrom, firstFirst ? first : second, aDepth + 1);
+    ExpandArc(middle, firstFirst ? second : first, aDepth + 1);
     }
 
 CContractionHierarchyRouterForProfile::TArcRef CContractionHierarchyRouterForProfile::SubArc(TArc& aShortcut, size_t aIndex)
@@ -417,7 +497,10 @@ CContractionHierarchyRouterForProfile::TArcRef CContractionHierarchyRouterForPro
         throw Result(KErrorCorrupt);
     // Temporary arcs are made anew for every query.
     if (id > KLastTemporaryArc)
+        {
         aShortcut.subArcRecords[aIndex] = arc;
+        aShortcut.subArcs[aIndex] = arc.get();
+        }
     return arc;
     }
 
@@ -494,7 +577,9 @@ void CContractionHierarchyRouterForProfile::AppendRouteGeometry(Contour&, std::v
 
 void CContractionHierarchyRouterForProfile::ClearRoute()
     {
-    m_searchSlots.Clear();
+    // The nodes' search states are the last query's, and stale from now.
+    m_query++;
+    m_heldNodes.clear();
     m_searchSizes = { 0, 0 };
     m_unpackedArcs.clear();
     m_routeArcs.clear();

@@ -2,6 +2,7 @@
 // two caches, the arcs' costs under the router's profile, their geometry and turn restrictions.
 #include "routing/algorithms/ch_router.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <new>
@@ -20,6 +21,8 @@ namespace HalvorineCore::Router {
 namespace {
 
 constexpr unsigned KCacheCapacity = 25000;
+// The map of records that may be alive is first cleared of those that are not at this size.
+constexpr size_t KFirstLiveNodesPruning = 4096;
 // A section header of this length or less holds no profile.
 constexpr uint32_t KMaxEmptyHeaderLength = 8;
 constexpr uint64_t KMaxSectionVersion = 3;
@@ -91,7 +94,7 @@ struct TNodeBlockDeleter
     void operator()(CContractionHierarchyRouterForProfile::TNode* aNode) const
         {
         aNode->~TNode();
-        ::operator delete(static_cast<void*>(aNode));
+        ::operator delete(static_cast<void*>(aNode), std::align_val_t(CContractionHierarchyRouterForProfile::TNode::KAlignment));
         }
     };
 
@@ -105,7 +108,7 @@ CContractionHierarchyRouterForProfile::TNodeRef CContractionHierarchyRouterForPr
     static_assert(std::is_trivially_destructible_v<TNodeArc>);
     if (aArcCount > UINT32_MAX)
         throw Result(KErrorCorrupt);
-    void* block = ::operator new(BlockSize(aArcCount));
+    void* block = ::operator new(BlockSize(aArcCount), std::align_val_t(KAlignment));
     TNode* node = new (block) TNode(aId, aX, aY, uint32_t(aArcCount));
     std::uninitialized_value_construct_n(node->Entries(), aArcCount);
     std::uninitialized_value_construct_n(reinterpret_cast<int64_t*>(node->Entries() + aArcCount), aArcCount);
@@ -168,6 +171,14 @@ CContractionHierarchyRouterForProfile::TNodeRef CContractionHierarchyRouterForPr
         m_nodeCacheHits++;
         return node;
         }
+    // A record the cache has dropped may still be held: it keeps its place in the searches.
+    if (const auto live = m_liveNodes.find(aId); live != m_liveNodes.end())
+        if ((node = live->second.lock()))
+            {
+            m_nodeCacheHits++;
+            m_nodeCache.put(aId, node);
+            return node;
+            }
     m_nodeRecordsRead++;
     TInputInfo* input = SeekRecord(aId);
     if (!input)
@@ -182,8 +193,23 @@ CContractionHierarchyRouterForProfile::TNodeRef CContractionHierarchyRouterForPr
     node = TNode::New(aId, x, y, stream.CheckItemCount(stream.ReadUintMax32(), m_positionBits ? 6 : 4));
     for (int64_t& arc: node->Arcs())
         arc = ReadId(stream);
+    if (m_liveNodes.size() >= 2 * m_liveNodesPruned)
+        {
+        std::erase_if(m_liveNodes, [](const auto& aEntry) { return aEntry.second.expired(); });
+        m_liveNodesPruned = std::max<size_t>(m_liveNodes.size(), KFirstLiveNodesPruning);
+        }
+    m_liveNodes[aId] = node;
     m_nodeCache.put(aId, node);
     return node;
+    }
+
+CContractionHierarchyRouterForProfile::TNodeRef CContractionHierarchyRouterForProfile::LoadedNode(int64_t aId)
+    {
+    if (aId <= KLastTemporaryNode)
+        return aId < 0 ? nullptr : m_temporaryNodes[size_t(aId)];
+    // Every record read is among these while alive; the cache is left as it is.
+    const auto live = m_liveNodes.find(aId);
+    return live == m_liveNodes.end() ? nullptr : live->second.lock();
     }
 
 CContractionHierarchyRouterForProfile::TArcRef CContractionHierarchyRouterForProfile::Arc(int64_t aId, bool aMayFail)

@@ -4,16 +4,18 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/arc_cache.h"
 #include "core/string.h"
 #include "geometry/path.h"
-#include "routing/algorithms/detail/query_slots.h"
+#include "routing/algorithms/dijkstra.h"
 #include "routing/route_profile.h"
 #include "routing/router.h"
 
@@ -113,12 +115,14 @@ class CContractionHierarchyRouterForProfile: public CRouter
 
     class TArc;
     class TNode;
+    using TArcRef = std::shared_ptr<TArc>;
 
     /**
     One of a node's arcs as the search walks it: what the search needs of the arc's record, beside
     the node. A settled node's entries are walked twice (to stall the node and to relax its arcs)
-    and are seldom in the processor's cache yet, so they are kept small: the query's time goes
-    largely into reading them. What the search needs more rarely is in TNodeArcRecord.
+    and are seldom in the processor's cache yet, so they are kept small, four to a cache line: the
+    query's time goes largely into reading them. What the search needs more rarely is in
+    TNodeArcRecord, and the neighbour's id is the arc record's (OtherEnd).
     */
     class TNodeArc
         {
@@ -127,8 +131,6 @@ class CContractionHierarchyRouterForProfile: public CRouter
         /** An arc of node aNode; one that cannot be travelled either way for a null record. */
         TNodeArc(int64_t aNode, const TArc* aArc);
 
-        /** The node at the arc's other end. */
-        int64_t neighbour = 0;
         /** The neighbour's record once a search has met it over this arc, owned by the TNodeArcRecord of the same index. */
         TNode* neighbourNode = nullptr;
         TRouteCost cost = KImpassable;
@@ -159,12 +161,52 @@ class CContractionHierarchyRouterForProfile: public CRouter
         std::shared_ptr<TNode> neighbourRecord;
         };
 
+    /** The state of a node in one of the two searches, kept in the node's record (TNodeSearchState). */
+    class TSearchNode
+        {
+        public:
+        /**
+        The arc the node was reached by; null while it is not reached, and at the search's origin.
+        It points at the reference that the record of the node it leaves holds (TNodeArcRecord),
+        or at one of the temporary arcs, both of which last as long as the query's state: the
+        route's arcs are then taken from there without a cache look-up.
+        */
+        const TArcRef* predecessor = nullptr;
+        TRouteCost cost = 0;
+        bool closed = false;
+        /** Whether the search has met the node: it counts among the nodes the search reached. */
+        bool met = false;
+        /** The search: 0 forward, 1 backward; the state's place in TNodeSearchState::searches. */
+        uint8_t search = 0;
+        };
+
+    /**
+    A node's state in the query the router ran last, in its record, so that the search reaches it
+    through the pointer its neighbours' entries hold, without looking the node's id up. The state
+    belongs to the query whose number it carries; any other query's is stale and is taken as empty.
+    The router makes a record for each id only (Node), so one node has one state.
+    */
+    class TNodeSearchState
+        {
+        public:
+        TNodeSearchState()
+            {
+            searches[1].search = 1;
+            }
+        /** The forward search's state, then the backward one's. */
+        std::array<TSearchNode, 2> searches;
+        /** The query the state belongs to; 0 for none. */
+        uint64_t query = 0;
+        };
+
     /**
     A node's record. Its arc entries and arc ids follow it in the same block of memory (New), so
     that a node the search settles brings its arcs into the processor's cache with its own lines,
-    and the search can fetch them all ahead as soon as it meets the node.
+    and the search can fetch them all ahead as soon as it meets the node. The search state comes
+    first, in the block's first cache line, which is all of the node that relaxing an arc into it
+    reads.
     */
-    class TNode: public std::enable_shared_from_this<TNode>
+    class TNode: public TNodeSearchState, public std::enable_shared_from_this<TNode>
         {
         public:
         /** A node of aArcCount arcs whose ids are still to be set (Arcs), not yet expanded. */
@@ -193,6 +235,18 @@ class CContractionHierarchyRouterForProfile: public CRouter
         std::vector<TNodeArcRecord> arcRecords;
         /** Whether the arc entries and records hold the arcs (ExpandNode). */
         bool expanded = false;
+
+        /** The record that holds search state aSearch. */
+        static TNode& Of(TSearchNode& aSearch)
+            {
+            // The state is one of the pair that begins TNodeSearchState, and its index says which.
+            char* pair = reinterpret_cast<char*>(&aSearch - aSearch.search) - offsetof(TNodeSearchState, searches);
+            return static_cast<TNode&>(*reinterpret_cast<TNodeSearchState*>(pair));
+            }
+        static const TNode& Of(const TSearchNode& aSearch) { return Of(const_cast<TSearchNode&>(aSearch)); }
+
+        /** The alignment of a node's block: its search state lies in one cache line. */
+        static constexpr size_t KAlignment = 64;
 
         private:
         TNode(int64_t aId, int32_t aX, int32_t aY, uint32_t aArcCount): id(aId), x(aX), y(aY), m_arcCount(aArcCount) { }
@@ -246,26 +300,11 @@ class CContractionHierarchyRouterForProfile: public CRouter
         is read again through the cache.
         */
         std::array<std::weak_ptr<TArc>, 2> subArcRecords;
-        };
-    using TArcRef = std::shared_ptr<TArc>;
-
-    /** The state of a node in one of the two searches. */
-    class TSearchNode
-        {
-        public:
-        /** The record, held for the query by the node's slot or by the node it was reached from. */
-        TNode* node = nullptr;
-        TRouteCost cost = 0;
         /**
-        The arc the node was reached by; null while it is not reached, and at the search's origin.
-        It points at the reference that the record of the node it leaves holds (TNodeArcRecord),
-        or at one of the temporary arcs, both of which last as long as the query's state: the
-        route's arcs are then taken from there without a cache look-up.
+        The same two records by address, set with subArcRecords: valid while those have not
+        expired, which the unpacking tells without taking a reference (ExpandLinkedArc).
         */
-        const TArcRef* predecessor = nullptr;
-        bool closed = false;
-        /** Whether the search has met the node: it counts among the nodes the search reached. */
-        bool met = false;
+        std::array<const TArc*, 2> subArcs {};
         };
 
     /** One real or temporary arc of the route as the unpacking gives it: the arc and the node it is entered at. */
@@ -353,8 +392,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     uint32_t NodeCacheHits() const { return m_nodeCacheHits; }
     uint32_t NodeRecordsRead() const { return m_nodeRecordsRead; }
     /** The nodes the two searches began at. */
-    int64_t StartNodeId() const { return m_startNode ? m_startNode->node->id : 0; }
-    int64_t EndNodeId() const { return m_endNode ? m_endNode->node->id : 0; }
+    int64_t StartNodeId() const { return m_startNode ? TNode::Of(*m_startNode).id : 0; }
+    int64_t EndNodeId() const { return m_endNode ? TNode::Of(*m_endNode).id : 0; }
     /** The arcs the route points were split on, 0 for none. */
     int64_t StartArcId() const { return m_startArcId; }
     int64_t EndArcId() const { return m_endArcId; }
@@ -364,26 +403,20 @@ class CContractionHierarchyRouterForProfile: public CRouter
     int RouteTableType() const { return m_routeTableType; }
 
     private:
-    /** A node met by either search: its state in each search. */
-    class TSearchSlot
-        {
-        public:
-        /**
-        The node's record when no node the search has expanded holds it (TNodeArcRecord): the
-        search's origins, temporary nodes and nodes whose link could not be kept.
-        */
-        TNodeRef record;
-        /** In the forward search, then in the backward one. */
-        std::array<TSearchNode, 2> searches;
-        };
-
     /** Reads the records of a node's arcs into its entries. */
     void ExpandNode(TNode& aNode);
     /**
-    The record of the neighbour over arc aIndex of aNode, or null for a tile that is not loaded.
-    aOwner receives the record where aNode cannot hold it.
+    The record of the neighbour over arc aArc, entry aIndex of aNode, which aNode holds no link to
+    yet, or null for a tile that is not loaded. aOwner receives the record where aNode cannot hold it.
     */
-    TNode* NeighbourRecord(TNode& aNode, size_t aIndex, const TNodeArc& aEntry, TNodeRef& aOwner);
+    TNode* NeighbourRecord(TNode& aNode, size_t aIndex, const TArc& aArc, bool aTemporary, TNodeRef& aOwner);
+    /**
+    Node aNode's state in search aSearch (0 forward, 1 backward) of the current query, made empty
+    when stale; aOwner is kept for the query as the record's holder when it is first met.
+    */
+    TSearchNode& Meet(TNode& aNode, size_t aSearch, TNodeRef* aOwner);
+    /** The record of a node with an id if it is in memory, or null: nothing is read or counted, and the cache is not touched. */
+    TNodeRef LoadedNode(int64_t aId);
     /** Reads the record's input and seeks its stream there; null for a tile that is not loaded. */
     TInputInfo* SeekRecord(int64_t aId);
     /** A record's id read from the stream: a file position, or a degree-square position in a tiled table. */
@@ -391,23 +424,23 @@ class CContractionHierarchyRouterForProfile: public CRouter
     TArcRef ReadArc(int64_t aId, TInputInfo& aInput);
     /** The id a route-layer object carries, the tile's degree square put above it in a tiled table; 0 for none. */
     int64_t ObjectArcId(const MapObject& aObject) const;
-    /**
-    Whether a node being settled is reached more cheaply over one of its arcs than its cost says,
-    so that its arcs need no relaxing. Leaves the slots of the neighbours it looked at in
-    m_neighbourSlots, by arc, for the relaxing to take up, so that each is looked up once.
-    */
-    bool Stalled(const TSearchNode& aNode, bool aForward);
-    /**
-    The slot of node aId, which has none yet; aOwner holds its record aNode unless another record
-    does. The id is given apart so that the record is not visited before the node is settled.
-    */
-    TSearchSlot& NewSlot(int64_t aId, TNode& aNode, TNodeRef aOwner);
+    /** Whether a node being settled is reached more cheaply over one of its arcs than its cost says, so that its arcs need no relaxing. */
+    bool Stalled(TNode& aNode, const TSearchNode& aState, bool aForward);
+    /** Links entry aIndex of aNode to its neighbour's record when that is in memory, and returns it; null otherwise. */
+    TNode* LinkLoadedNeighbour(TNode& aNode, size_t aIndex);
     /** The search between two nodes; whether it met, the meeting nodes then set. */
     bool Search(TNodeRef aStart, TNodeRef aEnd);
     /** The route's arcs from the meeting nodes' predecessors, shortcuts unpacked, into m_unpackedArcs. */
     void CreateRouteArcArray();
     /** Appends the real and temporary arcs aArc stands for, travelled from aFrom, in travel order. */
     void ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth);
+    /**
+    The same over the sub-arc links alone, which hold no reference: the records are only looked
+    at, and the real arcs taken from the links, aRecord or aLink giving aArc's. Reads nothing, so
+    nothing leaves the caches while it runs. Returns false, having appended part of the route,
+    when a link is missing or has expired.
+    */
+    bool ExpandLinkedArc(int64_t aFrom, const TArc& aArc, const TArcRef* aRecord, const std::weak_ptr<TArc>* aLink, unsigned aDepth);
     /** A shortcut's first (0) or second (1) sub-arc; KErrorCorrupt when it names no record. */
     TArcRef SubArc(TArc& aShortcut, size_t aIndex);
     /** The route arcs of the unpacked arcs, with their nodes and geometry. */
@@ -420,7 +453,21 @@ class CContractionHierarchyRouterForProfile: public CRouter
     ARCCache<int64_t, TArcRef> m_arcCache;
     ARCCache<int64_t, TNodeRef> m_nodeCache;
     String m_routeLayerName;
-    TQuerySlots<TSearchSlot> m_searchSlots;
+    /**
+    Every node record read, by id, for as long as it is alive: in the node cache, or held by
+    other records or by a caller once the cache has dropped it. Such a record is found again
+    rather than read into a second one, which would carry a second search state; and the search
+    finds what is in memory without touching the cache. Those no longer alive are dropped
+    whenever the map has doubled.
+    */
+    std::unordered_map<int64_t, std::weak_ptr<TNode>> m_liveNodes;
+    size_t m_liveNodesPruned = 0;
+    /** The number of the current query, which the nodes' search states carry (TNodeSearchState). */
+    uint64_t m_query = 1;
+    /** The records the current query holds that no other record it holds links to: its origins, temporary nodes and the like. */
+    std::vector<TNodeRef> m_heldNodes;
+    /** The two searches' queues, kept from query to query. */
+    std::array<TRouteQueue<TSearchNode>, 2> m_queues;
     /**
     The nodes that may hold others (TNodeArcRecord), so that the router can break the cycles of
     damaged data when it goes. Those no longer alive are dropped whenever the list has doubled.
@@ -431,8 +478,6 @@ class CContractionHierarchyRouterForProfile: public CRouter
     bool m_restrictions = false;
     /** Whether the current search may stall nodes: between two stored nodes, over a profile without turn restrictions. */
     bool m_stallOnDemand = false;
-    /** The neighbours' slots as the last stall check found them; null for none (Stalled). */
-    std::vector<TSearchSlot*> m_neighbourSlots;
     /** The nodes each search has met. */
     std::array<size_t, 2> m_searchSizes {};
     TSearchNode* m_startNode = nullptr;
@@ -461,6 +506,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     uint32_t m_arcRecordsRead = 0;
     uint32_t m_nodeCacheHits = 0;
     uint32_t m_nodeRecordsRead = 0;
+    /** The arcs the searches found, from the start to the end (CreateRouteArcArray). */
+    std::vector<const TArcRef*> m_foundArcs;
     /** Shortcuts expanded by the current unpacking, which stored data that loops must not make endless. */
     size_t m_expansions = 0;
     };

@@ -104,7 +104,11 @@ class TDijkstra
     public:
     using TRouteCost = Router::TRouteCost;
 
-    explicit TDijkstra(TRouter& aRouter, bool aForward = true): iRouter(aRouter), iForward(aForward) { }
+    explicit TDijkstra(TRouter& aRouter, bool aForward = true): iRouter(aRouter), iQueue(iOwnQueue), iForward(aForward) { }
+    /** A search whose queue is aQueue, which a caller keeps from search to search so that its memory is allocated once. */
+    TDijkstra(TRouter& aRouter, bool aForward, TRouteQueue<TNode>& aQueue): iRouter(aRouter), iQueue(aQueue), iForward(aForward) { }
+    TDijkstra(const TDijkstra&) = delete;
+    TDijkstra& operator=(const TDijkstra&) = delete;
 
     /** The node of the lowest entry whose key is still its node's cost; stale entries met on the way are dropped. */
     TNode* PeekMin()
@@ -207,9 +211,18 @@ class TDijkstra
     */
     static void CalculateRoutesBidirectionally(TRouter& aRouter, TNode* aStart, TNode* aEnd, const TNode*& aMeeting)
         {
+        TRouteQueue<TNode> forwardQueue;
+        TRouteQueue<TNode> backwardQueue;
+        CalculateRoutesBidirectionally(aRouter, aStart, aEnd, aMeeting, forwardQueue, backwardQueue);
+        }
+
+    /** The same with the two searches' queues, which the caller keeps. */
+    static void CalculateRoutesBidirectionally(TRouter& aRouter, TNode* aStart, TNode* aEnd, const TNode*& aMeeting,
+                                               TRouteQueue<TNode>& aForwardQueue, TRouteQueue<TNode>& aBackwardQueue)
+        {
         aMeeting = nullptr;
-        TDijkstra forward(aRouter, true);
-        TDijkstra backward(aRouter, false);
+        TDijkstra forward(aRouter, true, aForwardQueue);
+        TDijkstra backward(aRouter, false, aBackwardQueue);
         forward.Start(aStart);
         backward.Start(aEnd);
         // Two 32-bit costs add up without wrapping in 64 bits.
@@ -275,7 +288,8 @@ class TDijkstra
     void Pop() { iQueue.Pop(); }
 
     TRouter& iRouter;
-    TRouteQueue<TNode> iQueue;
+    TRouteQueue<TNode> iOwnQueue;
+    TRouteQueue<TNode>& iQueue;
     bool iForward;
     uint32_t iSteps = 0;
     };
