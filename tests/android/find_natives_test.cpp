@@ -167,6 +167,8 @@ TEST_F(FindNatives, FoundObjectsAreHandedOverOrFreed)
     jobject param = env->NewObject(paramClass, env->GetMethodID(paramClass, "<init>", "()V"));
     jstring text = env->NewStringUTF("Kungsportsavenyen");
     env->SetObjectField(param, TheJavaIds.findParam.text, text);
+    // No time limit: the two searches compared must both run to the end on a busy machine.
+    env->SetDoubleField(param, TheJavaIds.findParam.timeOut, 0);
 
     jobjectArray found = Java_com_halvorine_Framework_find(env, java, param);
     EXPECT_EQ(LastError(), KErrorNone);
@@ -174,6 +176,7 @@ TEST_F(FindNatives, FoundObjectsAreHandedOverOrFreed)
     std::vector<std::unique_ptr<MapObject>> expected;
     FindParam core;
     core.text = String("Kungsportsavenyen");
+    core.timeOut = 0;
     ASSERT_EQ(framework->Find(expected, core), KErrorNone);
     ASSERT_EQ(size_t(env->GetArrayLength(found)), expected.size());
     FreeObjects(found);

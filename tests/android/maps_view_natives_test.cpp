@@ -47,39 +47,8 @@ namespace {
 /** The calling thread's JNIEnv with the classes this file uses initialised; null without a VM. */
 JNIEnv* MapsEnv()
     {
-    JavaVM* vm = HalvorineTest::TestJavaVm();
-    void* env = nullptr;
-    if (!vm || vm->GetEnv(&env, JNI_VERSION_1_8) != JNI_OK)
-        return nullptr;
-    JNIEnv* jni = static_cast<JNIEnv*>(env);
-    static const bool initialised = [jni]
-        {
-        bool found = true;
-        // Finding a class from native code initialises it, which runs its initGlobals.
-        for (const char* name: { "com/halvorine/Framework", "com/halvorine/TileParam", "com/halvorine/ViewState", "com/halvorine/Rect",
-                                 "com/halvorine/FindParam" })
-            {
-            jclass type = jni->FindClass(name);
-            found = found && type;
-            if (type)
-                jni->DeleteLocalRef(type);
-            }
-        if (jni->ExceptionCheck())
-            jni->ExceptionDescribe();
-        return found;
-        }();
-    return initialised ? jni : nullptr;
-    }
-
-/** A Java object of the class made without its constructor, with the long field set when one is named. */
-jobject NewBare(JNIEnv* aEnv, const char* aClass, const char* aPeerField = nullptr, jlong aPeer = 0)
-    {
-    jclass type = aEnv->FindClass(aClass);
-    jobject object = aEnv->AllocObject(type);
-    if (aPeerField)
-        aEnv->SetLongField(object, aEnv->GetFieldID(type, aPeerField, "J"), aPeer);
-    aEnv->DeleteLocalRef(type);
-    return object;
+    return HalvorineTest::TestJavaEnvWithClasses({ "com/halvorine/Framework", "com/halvorine/TileParam", "com/halvorine/ViewState",
+                                                   "com/halvorine/Rect", "com/halvorine/FindParam" });
     }
 
 jbyteArray JavaBytes(JNIEnv* aEnv, const void* aBytes, size_t aLength)
@@ -140,7 +109,7 @@ TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
     REQUIRE_MAPS_ENV(env);
     std::unique_ptr<Framework> framework = SmallMapFramework();
     ASSERT_TRUE(framework);
-    jobject java = NewBare(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
+    jobject java = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
 
     // Bytes with no zero at the end reach the engine as they are, and a file name wins over them.
     const std::string sheet = "<HalvorineStyleSheet background='#102030'><layer name='road/primary'/></HalvorineStyleSheet>";
@@ -187,7 +156,7 @@ TEST(MapsNatives, ViewArraysAndMetadataAreTheEnginesValues)
     ASSERT_TRUE(framework);
     ASSERT_EQ(framework->SetViewCenter(11.97, 57.70, CoordType::KDegrees), KErrorNone);
     ASSERT_EQ(framework->SetRotation(30), KErrorNone);
-    jobject java = NewBare(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
+    jobject java = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
 
     RectFP view;
     ASSERT_EQ(framework->GetView(view, CoordType::KDegrees), KErrorNone);
@@ -233,9 +202,9 @@ TEST(MapsNatives, ViewArraysAndMetadataAreTheEnginesValues)
 TEST(MapsNatives, TileSetsAndViewStateText)
     {
     REQUIRE_MAPS_ENV(env);
-    jobject param = NewBare(env, "com/halvorine/TileParam");
+    jobject param = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/TileParam");
     Java_com_halvorine_TileParam_construct(env, param);
-    jobject rect = NewBare(env, "com/halvorine/Rect");
+    jobject rect = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Rect");
     WriteRect(env, rect, 0.5, 1.5, -0.5, 2.49);
     Java_com_halvorine_TileParam_addTileSet(env, param, NewJavaStringFromUtf8(env, "t/{}/{}/{}.hvm"), rect, 3, 4, 5);
     Java_com_halvorine_TileParam_addTileSet(env, param, nullptr, nullptr, 0, 0, 0);
@@ -247,7 +216,7 @@ TEST(MapsNatives, TileSetsAndViewStateText)
     EXPECT_EQ(sets[0].minDisplayZoom, 4);
     EXPECT_EQ(sets[0].maxDisplayZoom, 5);
     Java_com_halvorine_TileParam_destroy(env, param);
-    jobject none = NewBare(env, "com/halvorine/TileParam");
+    jobject none = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/TileParam");
     Java_com_halvorine_TileParam_addTileSet(env, none, nullptr, rect, 0, 0, 0);
     Java_com_halvorine_TileParam_destroy(env, none);
 

@@ -53,14 +53,6 @@ JNIEnv* RoutingEnv()
                                                    "com/halvorine/RoutePoint", "com/halvorine/Geometry" });
     }
 
-jobject NewJavaObject(JNIEnv* aEnv, const char* aClass)
-    {
-    jclass type = aEnv->FindClass(aClass);
-    jobject object = aEnv->AllocObject(type);
-    aEnv->DeleteLocalRef(type);
-    return object;
-    }
-
 /** Java RoutePoints at the places; a null place gives a null element, and matching values go only to the first point. */
 jobjectArray JavaRoutePoints(JNIEnv* aEnv, const std::vector<const Point2<double>*>& aPlaces, const LocationMatchParam* aMatch)
     {
@@ -75,7 +67,7 @@ jobjectArray JavaRoutePoints(JNIEnv* aEnv, const std::vector<const Point2<double
         aEnv->SetDoubleField(point, aEnv->GetFieldID(type, "y", "D"), aPlaces[i]->y);
         if (aMatch && i == 0)
             {
-            jobject match = NewJavaObject(aEnv, "com/halvorine/LocationMatchParam");
+            jobject match = HalvorineTest::JavaObjectWithPeer(aEnv, "com/halvorine/LocationMatchParam");
             jclass matchType = aEnv->GetObjectClass(match);
             aEnv->SetDoubleField(match, aEnv->GetFieldID(matchType, "locationAccuracyInMeters", "D"), aMatch->locationAccuracyInMeters);
             aEnv->SetDoubleField(match, aEnv->GetFieldID(matchType, "headingAccuracyInDegrees", "D"), aMatch->headingAccuracyInDegrees);
@@ -105,7 +97,7 @@ double DoubleField(JNIEnv* aEnv, jobject aObject, const char* aField)
 
 jobject RouteOfHandle(JNIEnv* aEnv, jlong aHandle)
     {
-    jobject route = NewJavaObject(aEnv, "com/halvorine/Route");
+    jobject route = HalvorineTest::JavaObjectWithPeer(aEnv, "com/halvorine/Route");
     aEnv->SetLongField(route, TheJavaIds.route.routeRef, aHandle);
     return route;
     }
@@ -121,7 +113,7 @@ class RoutingNatives: public testing::Test
         Result result;
         framework = Framework::New(result, String(HalvorineTest::OsmRouteMapFile()), String(), String(), 256, 256, nullptr);
         ASSERT_TRUE(framework) << result;
-        java = NewJavaObject(env, "com/halvorine/Framework");
+        java = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Framework");
         env->SetLongField(java, TheJavaIds.framework.frameworkRef, ToPeer(framework.get()));
         jclass type = env->FindClass("com/halvorine/RouteProfile");
         profile = env->NewObject(type, env->GetMethodID(type, "<init>", "()V"));
@@ -229,7 +221,7 @@ TEST_F(RoutingNatives, TurnsPositionsRoadsAndTrafficReachJavaObjects)
     delete reinterpret_cast<RouteHandle*>(handle);
     ASSERT_EQ(Java_com_halvorine_Framework_navigate(env, java, 15, 0, KJarntorget.x, KJarntorget.y, 30, 90, 0), KErrorNone);
 
-    jobject turn = NewJavaObject(env, "com/halvorine/Turn");
+    jobject turn = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Turn");
     const double distance = Java_com_halvorine_Framework_firstTurn(env, java, turn);
     const NavigatorTurn& first = framework->FirstTurn();
     EXPECT_EQ(distance, first.distance);
@@ -256,7 +248,7 @@ TEST_F(RoutingNatives, TurnsPositionsRoadsAndTrafficReachJavaObjects)
     EXPECT_EQ(back[2], -5);
     EXPECT_EQ(Java_com_halvorine_Framework_getNavigationPosition(env, java, env->NewDoubleArray(1), 0), KErrorInvalidParameter);
 
-    jobject road = NewJavaObject(env, "com/halvorine/NearestRoadInfo");
+    jobject road = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/NearestRoadInfo");
     ASSERT_EQ(Java_com_halvorine_Framework_findNearestRoad(env, java, road, KAvenyn.x, KAvenyn.y, 0, 45, false), KErrorNone);
     NearestRoadInfo info;
     ASSERT_EQ(framework->FindNearestRoad(info, KAvenyn.x, KAvenyn.y, CoordType::KDegrees, 45, false), KErrorNone);
@@ -269,12 +261,12 @@ TEST_F(RoutingNatives, TurnsPositionsRoadsAndTrafficReachJavaObjects)
     // A polygon of the traffic natives, its id handed back in lastObjectId, deleted by that id.
     auto square = std::make_unique<Geometry>(RectFP(KAvenyn.x - 0.001, KAvenyn.y - 0.001, KAvenyn.x + 0.001, KAvenyn.y + 0.001),
                                              CoordType::KDegrees);
-    jobject polygon = NewJavaObject(env, "com/halvorine/Geometry");
+    jobject polygon = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Geometry");
     env->SetLongField(polygon, TheJavaIds.geometry.geometryRef, ToPeer(square.get()));
     EXPECT_EQ(Java_com_halvorine_Framework_addPolygonSpeedLimit(env, java, 0, polygon, 10, 0), KErrorNone);
     const jlong id = env->GetLongField(java, TheJavaIds.framework.lastObjectId);
     EXPECT_NE(id, 0);
     EXPECT_EQ(Java_com_halvorine_Framework_deleteTrafficEvent(env, java, id), KErrorNone);
-    jobject noPeer = NewJavaObject(env, "com/halvorine/Geometry");
+    jobject noPeer = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Geometry");
     EXPECT_EQ(Java_com_halvorine_Framework_addPolygonSpeedLimit(env, java, 0, noPeer, 10, 0), KErrorInvalidParameter);
     }

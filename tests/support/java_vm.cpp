@@ -54,7 +54,8 @@ jobject JavaObjectWithPeer(JNIEnv* aEnv, const char* aClass, const char* aField,
     {
     jclass type = aEnv->FindClass(aClass);
     jobject object = aEnv->AllocObject(type);
-    aEnv->SetLongField(object, aEnv->GetFieldID(type, aField, "J"), aPeer);
+    if (aField)
+        aEnv->SetLongField(object, aEnv->GetFieldID(type, aField, "J"), aPeer);
     aEnv->DeleteLocalRef(type);
     return object;
     }

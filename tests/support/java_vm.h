@@ -18,7 +18,7 @@ and runs their initGlobals; null without a VM or when a class is missing.
 */
 JNIEnv* TestJavaEnvWithClasses(std::initializer_list<const char*> aClasses);
 
-/** A Java object of the class (a JNI name) made without its constructor, its long field aField set to aPeer. */
-jobject JavaObjectWithPeer(JNIEnv* aEnv, const char* aClass, const char* aField, jlong aPeer);
+/** A Java object of the class (a JNI name) made without its constructor; its long field aField, when named, set to aPeer. */
+jobject JavaObjectWithPeer(JNIEnv* aEnv, const char* aClass, const char* aField = nullptr, jlong aPeer = 0);
 
 } // namespace HalvorineTest

@@ -57,6 +57,8 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         FindParam param = new FindParam();
         param.text = text;
         param.layers = layers;
+        // No time limit: results are compared with the engine's own search, which has none either.
+        param.timeOut = 0;
         return param;
         }
 
