@@ -3,7 +3,9 @@
 // arcs charge a U-turn for setting off against the point's heading.
 #include "routing/algorithms/ch_router.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -66,7 +68,12 @@ TArcRef CContractionHierarchyRouterForProfile::NearestArc(const RoutePointIntern
     match.Normalize();
     const auto d = int32_t(std::trunc(match.maxRoadDistanceInMeters * 32));
     const Point& p = aPoint.point;
-    const ClipRegion clip(Rect(p.x - d, p.y - d, p.x + d, p.y + d));
+    // The box around a point near the edge of the coordinate range stops at the edge.
+    const auto edge = [](int64_t aValue)
+        {
+        return int32_t(std::clamp<int64_t>(aValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        };
+    const ClipRegion clip(Rect(edge(int64_t(p.x) - d), edge(int64_t(p.y) - d), edge(int64_t(p.x) + d), edge(int64_t(p.y) + d)));
     std::vector<std::unique_ptr<MapObject>> objects;
     for (const TInputInfo& input: *m_inputs)
         {
