@@ -251,10 +251,9 @@ std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
 int64_t ChContractor::Priority(uint32_t aNode)
     {
     m_needed = Needed(aNode);
-    // A two-way shortcut adds an edge each way, as the removed edges count each direction.
-    int64_t added = 0;
-    for (const ChNeededShortcut& needed: m_needed)
-        added += needed.bothWays ? 2 : 1;
+    // A two-way shortcut counts once, as the one record it is, while the removed edges count each
+    // direction: nodes inside two-way roads, whose shortcuts merge, go first.
+    const auto added = int64_t(m_needed.size());
     return KEdgeDifferenceWeight * (added - m_removed) + KContractedNeighbourWeight * m_contractedNeighbours[aNode] +
            KDepthWeight * m_depth[aNode];
     }
