@@ -43,6 +43,9 @@ namespace {
 constexpr uint32_t KShortcutWord = FeatureInfo::KRouteClassMask;
 // A witness search gives up after settling this many nodes; a missed witness only adds a shortcut.
 constexpr unsigned KWitnessSettleLimit = 100;
+// Priorities given to neighbours after a contraction, and the first ones, are estimates from
+// searches this short; a node's priority is worked out in full before it is contracted.
+constexpr unsigned KEstimateSettleLimit = 20;
 // The weights of a node's priority (the least goes first). Edge difference: the edges contracting
 // the node adds less those it removes, which keeps the graph sparse. Contracted neighbours and
 // depth (one more than the deepest contracted neighbour's, 0 at first) spread the order evenly over
@@ -80,15 +83,15 @@ class ChContractor
     /** The cheapest edge to each live neighbour other than aNode. */
     std::vector<ChEdge> Cheapest(uint32_t aNode, const std::vector<std::vector<ChEdge>>& aEdges) const;
     /** The shortcuts contracting the node needs: each pair of neighbours with no path as cheap that avoids it. */
-    std::vector<ChNeededShortcut> Needed(uint32_t aNode);
+    std::vector<ChNeededShortcut> Needed(uint32_t aNode, unsigned aSettleLimit);
     /**
     Distances from aFrom avoiding aAvoid, exact up to aLimit, read with Distance; the search ends
     early once it has settled the aTargets nodes marked in m_target with the coming generation.
     */
-    void Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets);
+    void Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets, unsigned aSettleLimit);
     uint64_t Distance(uint32_t aNode) const { return m_stamp[aNode] == m_generation ? m_distance[aNode] : UINT64_MAX; }
     /** The node's priority (see the weights above); keeps the shortcuts contracting it needs. */
-    int64_t Priority(uint32_t aNode);
+    int64_t Priority(uint32_t aNode, unsigned aSettleLimit = KWitnessSettleLimit);
     /** Contracts the node last given a priority, with the shortcuts that found; returns its live neighbours. */
     std::vector<uint32_t> Contract(uint32_t aNode);
     void AddEdge(uint32_t aFrom, uint32_t aTo, uint32_t aCost, uint32_t aArc);
@@ -153,7 +156,7 @@ std::vector<ChEdge> ChContractor::Cheapest(uint32_t aNode, const std::vector<std
     return cheapest;
     }
 
-void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets)
+void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets, unsigned aSettleLimit)
     {
     m_generation++;
     std::vector<std::pair<uint64_t, uint32_t>>& heap = m_heap;
@@ -163,7 +166,7 @@ void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, uns
     m_distance[aFrom] = 0;
     heap.push_back({ 0, aFrom });
     unsigned settled = 0;
-    while (!heap.empty() && settled < KWitnessSettleLimit && aTargets > 0)
+    while (!heap.empty() && settled < aSettleLimit && aTargets > 0)
         {
         std::pop_heap(heap.begin(), heap.end(), later);
         const auto [cost, node] = heap.back();
@@ -191,7 +194,7 @@ void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, uns
         }
     }
 
-std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
+std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode, unsigned aSettleLimit)
     {
     const std::vector<ChEdge> ins = Cheapest(aNode, m_in);
     const std::vector<ChEdge> outs = Cheapest(aNode, m_out);
@@ -211,7 +214,7 @@ std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
                 }
         if (!targets)
             continue;
-        Witness(from, aNode, limit, targets);
+        Witness(from, aNode, limit, targets, aSettleLimit);
         for (const ChEdge& out: outs)
             {
             const uint32_t to = out.to;
@@ -248,9 +251,9 @@ std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
     return needed;
     }
 
-int64_t ChContractor::Priority(uint32_t aNode)
+int64_t ChContractor::Priority(uint32_t aNode, unsigned aSettleLimit)
     {
-    m_needed = Needed(aNode);
+    m_needed = Needed(aNode, aSettleLimit);
     // A two-way shortcut counts once, as the one record it is, while the removed edges count each
     // direction: nodes inside two-way roads, whose shortcuts merge, go first.
     const auto added = int64_t(m_needed.size());
@@ -308,7 +311,7 @@ ChHierarchy ChContractor::Run()
     std::vector<int64_t> priority(m_out.size());
     for (uint32_t node = 0; node < m_out.size(); node++)
         {
-        priority[node] = Priority(node);
+        priority[node] = Priority(node, KEstimateSettleLimit);
         queue.push({ priority[node], node });
         }
     uint32_t order = 0;
@@ -328,7 +331,7 @@ ChHierarchy ChContractor::Run()
             }
         for (const uint32_t neighbour: Contract(node))
             {
-            priority[neighbour] = Priority(neighbour);
+            priority[neighbour] = Priority(neighbour, KEstimateSettleLimit);
             queue.push({ priority[neighbour], neighbour });
             }
         m_hierarchy.rank[node] = order++;
