@@ -43,6 +43,18 @@ namespace {
 constexpr uint32_t KShortcutWord = FeatureInfo::KRouteClassMask;
 // A witness search gives up after settling this many nodes; a missed witness only adds a shortcut.
 constexpr unsigned KWitnessSettleLimit = 100;
+// Priorities given to neighbours after a contraction, and the first ones, are estimates from
+// searches this short; a node's priority is worked out in full before it is contracted.
+constexpr unsigned KEstimateSettleLimit = 20;
+// The weights of a node's priority (the least goes first). Edge difference: the edges contracting
+// the node adds less those it removes, which keeps the graph sparse. Contracted neighbours and
+// depth (one more than the deepest contracted neighbour's, 0 at first) spread the order evenly over
+// the graph, so that every query climbs few levels. On the 300 x 300 grid and Gothenburg these
+// weights gave the smallest search spaces of those tried; a term for the original arcs the
+// shortcuts stand for made them larger.
+constexpr int64_t KEdgeDifferenceWeight = 2;
+constexpr int64_t KContractedNeighbourWeight = 1;
+constexpr int64_t KDepthWeight = 1;
 
 struct ChEdge
     {
@@ -71,17 +83,17 @@ class ChContractor
     /** The cheapest edge to each live neighbour other than aNode. */
     std::vector<ChEdge> Cheapest(uint32_t aNode, const std::vector<std::vector<ChEdge>>& aEdges) const;
     /** The shortcuts contracting the node needs: each pair of neighbours with no path as cheap that avoids it. */
-    std::vector<ChNeededShortcut> Needed(uint32_t aNode);
+    std::vector<ChNeededShortcut> Needed(uint32_t aNode, unsigned aSettleLimit);
     /**
     Distances from aFrom avoiding aAvoid, exact up to aLimit, read with Distance; the search ends
     early once it has settled the aTargets nodes marked in m_target with the coming generation.
     */
-    void Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets);
+    void Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets, unsigned aSettleLimit);
     uint64_t Distance(uint32_t aNode) const { return m_stamp[aNode] == m_generation ? m_distance[aNode] : UINT64_MAX; }
-    /** Shortcuts added less edges removed, plus neighbours contracted already (which spreads the order); keeps the shortcuts. */
-    int64_t Priority(uint32_t aNode);
-    /** Contracts the node last given a priority, with the shortcuts that found. */
-    void Contract(uint32_t aNode);
+    /** The node's priority (see the weights above); keeps the shortcuts contracting it needs. */
+    int64_t Priority(uint32_t aNode, unsigned aSettleLimit = KWitnessSettleLimit);
+    /** Contracts the node last given a priority, with the shortcuts that found; returns its live neighbours. */
+    std::vector<uint32_t> Contract(uint32_t aNode);
     void AddEdge(uint32_t aFrom, uint32_t aTo, uint32_t aCost, uint32_t aArc);
 
     ChHierarchy m_hierarchy;
@@ -89,20 +101,21 @@ class ChContractor
     std::vector<std::vector<ChEdge>> m_in;
     std::vector<bool> m_contracted;
     std::vector<uint32_t> m_contractedNeighbours;
+    std::vector<uint32_t> m_depth;
     std::vector<uint64_t> m_distance;
     std::vector<uint32_t> m_stamp;
     std::vector<uint32_t> m_target;
     uint32_t m_generation = 0;
     std::vector<std::pair<uint64_t, uint32_t>> m_heap;
     /** Of the last Needed: the edges contracting the node removes, and the shortcuts it adds. */
-    size_t m_removed = 0;
+    int64_t m_removed = 0;
     std::vector<ChNeededShortcut> m_needed;
     };
 
 ChContractor::ChContractor(const ChGraph& aGraph, const TProfileInternal& aProfile):
     m_out(aGraph.nodes.size()), m_in(aGraph.nodes.size()), m_contracted(aGraph.nodes.size()),
-    m_contractedNeighbours(aGraph.nodes.size()), m_distance(aGraph.nodes.size()), m_stamp(aGraph.nodes.size()),
-    m_target(aGraph.nodes.size())
+    m_contractedNeighbours(aGraph.nodes.size()), m_depth(aGraph.nodes.size()), m_distance(aGraph.nodes.size()),
+    m_stamp(aGraph.nodes.size()), m_target(aGraph.nodes.size())
     {
     m_hierarchy.graph = aGraph;
     m_hierarchy.rank.assign(aGraph.nodes.size(), 0);
@@ -143,7 +156,7 @@ std::vector<ChEdge> ChContractor::Cheapest(uint32_t aNode, const std::vector<std
     return cheapest;
     }
 
-void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets)
+void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, unsigned aTargets, unsigned aSettleLimit)
     {
     m_generation++;
     std::vector<std::pair<uint64_t, uint32_t>>& heap = m_heap;
@@ -153,7 +166,7 @@ void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, uns
     m_distance[aFrom] = 0;
     heap.push_back({ 0, aFrom });
     unsigned settled = 0;
-    while (!heap.empty() && settled < KWitnessSettleLimit && aTargets > 0)
+    while (!heap.empty() && settled < aSettleLimit && aTargets > 0)
         {
         std::pop_heap(heap.begin(), heap.end(), later);
         const auto [cost, node] = heap.back();
@@ -181,11 +194,11 @@ void ChContractor::Witness(uint32_t aFrom, uint32_t aAvoid, uint64_t aLimit, uns
         }
     }
 
-std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
+std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode, unsigned aSettleLimit)
     {
     const std::vector<ChEdge> ins = Cheapest(aNode, m_in);
     const std::vector<ChEdge> outs = Cheapest(aNode, m_out);
-    m_removed = ins.size() + outs.size();
+    m_removed = int64_t(ins.size() + outs.size());
     std::vector<ChNeededShortcut> oneWay;
     for (const ChEdge& in: ins)
         {
@@ -201,7 +214,7 @@ std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
                 }
         if (!targets)
             continue;
-        Witness(from, aNode, limit, targets);
+        Witness(from, aNode, limit, targets, aSettleLimit);
         for (const ChEdge& out: outs)
             {
             const uint32_t to = out.to;
@@ -238,13 +251,17 @@ std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode)
     return needed;
     }
 
-int64_t ChContractor::Priority(uint32_t aNode)
+int64_t ChContractor::Priority(uint32_t aNode, unsigned aSettleLimit)
     {
-    m_needed = Needed(aNode);
-    return int64_t(m_needed.size()) - int64_t(m_removed) + m_contractedNeighbours[aNode];
+    m_needed = Needed(aNode, aSettleLimit);
+    // A two-way shortcut counts once, as the one record it is, while the removed edges count each
+    // direction: nodes inside two-way roads, whose shortcuts merge, go first.
+    const auto added = int64_t(m_needed.size());
+    return KEdgeDifferenceWeight * (added - m_removed) + KContractedNeighbourWeight * m_contractedNeighbours[aNode] +
+           KDepthWeight * m_depth[aNode];
     }
 
-void ChContractor::Contract(uint32_t aNode)
+std::vector<uint32_t> ChContractor::Contract(uint32_t aNode)
     {
     for (const ChNeededShortcut& needed: m_needed)
         {
@@ -267,32 +284,56 @@ void ChContractor::Contract(uint32_t aNode)
             AddEdge(needed.to, needed.from, needed.cost, index);
         }
     m_contracted[aNode] = true;
+    std::vector<uint32_t> neighbours;
     for (const auto* edges: { &m_in[aNode], &m_out[aNode] })
         for (const ChEdge& edge: *edges)
-            m_contractedNeighbours[edge.to]++;
+            {
+            const uint32_t neighbour = edge.to;
+            m_contractedNeighbours[neighbour]++;
+            if (!m_contracted[neighbour] && std::find(neighbours.begin(), neighbours.end(), neighbour) == neighbours.end())
+                neighbours.push_back(neighbour);
+            }
+    // The node's edges are dead from now on: drop them from its neighbours' lists, which keeps them short.
+    const auto toNode = [aNode](const ChEdge& aEdge) { return aEdge.to == aNode; };
+    for (const uint32_t neighbour: neighbours)
+        {
+        m_depth[neighbour] = std::max(m_depth[neighbour], m_depth[aNode] + 1);
+        std::erase_if(m_out[neighbour], toNode);
+        std::erase_if(m_in[neighbour], toNode);
+        }
+    return neighbours;
     }
 
 ChHierarchy ChContractor::Run()
     {
     using Entry = std::pair<int64_t, uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    std::vector<int64_t> priority(m_out.size());
     for (uint32_t node = 0; node < m_out.size(); node++)
-        queue.push({ Priority(node), node });
+        {
+        priority[node] = Priority(node, KEstimateSettleLimit);
+        queue.push({ priority[node], node });
+        }
     uint32_t order = 0;
     while (!queue.empty())
         {
-        const uint32_t node = queue.top().second;
+        const auto [queued, node] = queue.top();
         queue.pop();
-        if (m_contracted[node])
+        // An entry is stale once its node is contracted or has been given another priority since.
+        if (m_contracted[node] || queued != priority[node])
             continue;
-        // Priorities go stale as neighbours are contracted: take the node only while it is still the least.
-        const int64_t priority = Priority(node);
-        if (!queue.empty() && priority > queue.top().first)
+        // Contractions beyond the neighbours change witnesses too: take the node only while it is still the least.
+        priority[node] = Priority(node);
+        if (!queue.empty() && priority[node] > queue.top().first)
             {
-            queue.push({ priority, node });
+            queue.push({ priority[node], node });
             continue;
             }
-        Contract(node);
+        for (const uint32_t neighbour: Contract(node))
+            {
+            priority[neighbour] = Priority(neighbour, KEstimateSettleLimit);
+            queue.push({ priority[neighbour], neighbour });
+            }
         m_hierarchy.rank[node] = order++;
         }
     const std::vector<ChArc>& arcs = m_hierarchy.graph.arcs;

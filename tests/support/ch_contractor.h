@@ -1,6 +1,7 @@
 // Test support: a contractor of road graphs into contraction hierarchies priced by a compiled route
 // profile, and the road graph of the OpenStreetMap network of Gothenburg. Simple and correct
-// rather than fast: nodes go in order of edge difference, with a witness search for every pair.
+// rather than fast: nodes go in order of edge difference, contracted neighbours and depth, each
+// contraction giving its neighbours new priorities, with a bounded witness search for every pair.
 #pragma once
 
 #include <cstddef>
