@@ -100,21 +100,6 @@ void Help()
         });
     }
 
-/** Two numbers with a separator between them, as "1024x768" or "0,25". */
-bool NumberPair(const std::string& aText, char aSeparator, double& aFirst, double& aSecond)
-    {
-    const size_t at = aText.find(aSeparator);
-    if (at == std::string::npos)
-        return false;
-    const std::optional<double> first = HalvorineExamples::Number(aText.substr(0, at));
-    const std::optional<double> second = HalvorineExamples::Number(aText.substr(at + 1));
-    if (!first || !second)
-        return false;
-    aFirst = *first;
-    aSecond = *second;
-    return true;
-    }
-
 /** "KIND,LAYER,NAME"; the name is the rest of the text, commas and all. */
 std::optional<LegendSample> ParseLegendSample(const std::string& aText)
     {
@@ -160,30 +145,29 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.font = argv[++i];
         else if (arg == "--size")
             {
-            double width = 0;
-            double height = 0;
             const std::string value = argv[++i];
-            if (!NumberPair(value, 'x', width, height) || width < 1 || height < 1 || width > 16384 || height > 16384 ||
-                width != int(width) || height != int(height))
+            const auto size = HalvorineExamples::NumberPair(value, 'x');
+            const auto whole = [](double aPixels) { return aPixels >= 1 && aPixels <= 16384 && aPixels == int(aPixels); };
+            if (!size || !whole(size->first) || !whole(size->second))
                 {
                 std::fprintf(stderr, "draw_map: --size wants two whole numbers of pixels from 1 to 16384, as 1024x768, not \"%s\"\n",
                              value.c_str());
                 return std::nullopt;
                 }
-            options.width = int(width);
-            options.height = int(height);
+            options.width = int(size->first);
+            options.height = int(size->second);
             }
         else if (arg == "--centre")
             {
-            Point2<double> centre;
             const std::string value = argv[++i];
-            if (!NumberPair(value, ',', centre.x, centre.y) || centre.x < -180 || centre.x > 180 || centre.y < -90 || centre.y > 90)
+            const auto centre = HalvorineExamples::NumberPair(value, ',');
+            if (!centre || centre->first < -180 || centre->first > 180 || centre->second < -90 || centre->second > 90)
                 {
                 std::fprintf(stderr, "draw_map: --centre wants a longitude and a latitude in degrees, as 0,25, not \"%s\"\n",
                              value.c_str());
                 return std::nullopt;
                 }
-            options.centre = centre;
+            options.centre = Point2<double>(centre->first, centre->second);
             }
         else if (arg == "--scale")
             {

@@ -48,19 +48,6 @@ class GpuOptions
     std::string compare;
     };
 
-/** Two numbers joined by aSeparator, or nothing. */
-std::optional<std::pair<double, double>> NumberPair(const std::string& aText, char aSeparator)
-    {
-    const size_t at = aText.find(aSeparator);
-    if (at == std::string::npos)
-        return std::nullopt;
-    const std::optional<double> a = HalvorineExamples::Number(aText.substr(0, at));
-    const std::optional<double> b = HalvorineExamples::Number(aText.substr(at + 1));
-    if (!a || !b)
-        return std::nullopt;
-    return std::pair(*a, *b);
-    }
-
 std::optional<GpuOptions> ReadOptions(int argc, char** argv)
     {
     GpuOptions options;
@@ -75,7 +62,7 @@ std::optional<GpuOptions> ReadOptions(int argc, char** argv)
             options.font = argv[++i];
         else if (arg == "--size" && hasValue)
             {
-            const auto size = NumberPair(argv[++i], 'x');
+            const auto size = HalvorineExamples::NumberPair(argv[++i], 'x');
             if (!size || size->first < 1 || size->second < 1 || size->first > 8192 || size->second > 8192)
                 {
                 std::fprintf(stderr, "%s: --size wants WIDTHxHEIGHT, 1 to 8192 pixels each\n", KProgram);
@@ -86,7 +73,7 @@ std::optional<GpuOptions> ReadOptions(int argc, char** argv)
             }
         else if (arg == "--centre" && hasValue)
             {
-            const auto centre = NumberPair(argv[++i], ',');
+            const auto centre = HalvorineExamples::NumberPair(argv[++i], ',');
             if (!centre)
                 {
                 std::fprintf(stderr, "%s: --centre wants LONGITUDE,LATITUDE in degrees\n", KProgram);

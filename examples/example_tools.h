@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/result.h"
 
@@ -78,6 +79,19 @@ inline std::optional<double> Number(const std::string& aText)
     if (*end || errno || !std::isfinite(value))
         return std::nullopt;
     return value;
+    }
+
+/** Two numbers with a separator between them, as "1024x768" or "0,25", or nothing. */
+inline std::optional<std::pair<double, double>> NumberPair(const std::string& aText, char aSeparator)
+    {
+    const size_t at = aText.find(aSeparator);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::optional<double> first = Number(aText.substr(0, at));
+    const std::optional<double> second = Number(aText.substr(at + 1));
+    if (!first || !second)
+        return std::nullopt;
+    return std::pair(*first, *second);
     }
 
 /** Whether the file name ends in ".png", in any case: the only format the tools write. */
