@@ -4,9 +4,11 @@
 #include "routing/algorithms/ch_router.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "core/result.h"
@@ -42,6 +44,10 @@ bool ZeroLength(const Contour& aGeometry)
 } // namespace
 
 using TSearchNode = CContractionHierarchyRouterForProfile::TSearchNode;
+
+// The walk back takes a predecessor's record from the reference at its start.
+static_assert(std::is_standard_layout_v<CContractionHierarchyRouterForProfile::TNodeArcRecord> &&
+              offsetof(CContractionHierarchyRouterForProfile::TNodeArcRecord, record) == 0);
 
 CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, const TArc* aArc)
     {
@@ -79,6 +85,8 @@ void CContractionHierarchyRouterForProfile::ExpandNode(TNode& aNode)
         entries[i] = TNodeArc(aNode.id, arc.get());
         records[i].record = std::move(arc);
         }
+    for (TNodeArcRecord& record: records)
+        record.node = &aNode;
     if (m_expandedNodes.size() >= 2 * m_expandedNodesPruned)
         {
         std::erase_if(m_expandedNodes, [](const std::weak_ptr<TNode>& aNode) { return aNode.expired(); });
@@ -372,8 +380,14 @@ void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
             if (++steps > m_searchSizes[aSearch])
                 throw Result(KErrorCorrupt);
             aArcs.push_back(node->predecessor);
-            // Held by the query, which keeps it alive beyond this reference.
-            const TNode* previous = LoadedNode(ChOtherEnd(**node->predecessor, TNode::Of(*node).id)).get();
+            // A stored arc's predecessor is the reference its node's record holds, and names that
+            // node; a temporary arc's is one of the query's own. Either node is held by the query.
+            const TArcRef* predecessor = node->predecessor;
+            const TNode* previous = nullptr;
+            if (predecessor >= m_temporaryArcs.data() && predecessor < m_temporaryArcs.data() + m_temporaryArcs.size())
+                previous = LoadedNode(ChOtherEnd(**predecessor, TNode::Of(*node).id)).get();
+            else
+                previous = reinterpret_cast<const TNodeArcRecord*>(predecessor)->node;
             if (!previous || previous->query != m_query || !previous->searches[aSearch].met)
                 throw Result(KErrorCorrupt);
             node = &previous->searches[aSearch];

@@ -159,6 +159,11 @@ class CContractionHierarchyRouterForProfile: public CRouter
         m_expandedNodes). Never changed once set: the search's pointers rely on it.
         */
         std::shared_ptr<TNode> neighbourRecord;
+        /**
+        The node whose arc this is: the searches' predecessors point at record, so the route's
+        walk back finds the node a predecessor leaves from without looking its id up.
+        */
+        TNode* node = nullptr;
         };
 
     /** The state of a node in one of the two searches, kept in the node's record (TNodeSearchState). */
