@@ -474,8 +474,8 @@ class CContractionHierarchyRouterForProfile: public CRouter
     /**
     The same over the sub-arc links alone, which hold no reference: the records are only looked
     at, and the real arcs taken from the links, aRecord or aLink giving aArc's. Reads nothing, so
-    nothing leaves the caches while it runs. Returns false, having appended part of the route,
-    when a link is missing or has expired.
+    nothing leaves the caches while it runs. Returns false, having appended part of the arcs to
+    aArcs, when a link is missing or has expired.
     */
     bool ExpandLinkedArc(int64_t aFrom, const TArc& aArc, const TArcRef* aRecord, const std::weak_ptr<TArc>* aLink, unsigned aDepth,
                          std::vector<TUnpackedArc>& aArcs);

@@ -200,6 +200,21 @@ TEST(ChMatching, ApproachArcsFromPointsOffTheRoad)
     EXPECT_EQ(router.TemporaryNode(4)->y, KY + 320);
     }
 
+/** A two-way shortcut from A to C over arcs aFirst and aSecond. */
+ChArc ShortcutAToC(uint32_t aFirst, uint32_t aSecond, uint32_t aCost)
+    {
+    ChArc shortcut;
+    shortcut.start = 0;
+    shortcut.end = 2;
+    shortcut.length = 2000;
+    shortcut.featureWord = FeatureInfo::KRouteClassMask;
+    shortcut.shortcut = true;
+    shortcut.first = aFirst;
+    shortcut.second = aSecond;
+    shortcut.cost = aCost;
+    return shortcut;
+    }
+
 /** The road's hierarchy with B contracted first: A and C above it, joined by a shortcut over AB and BC. */
 ChSection BelowAAndC(const ChGraph& aGraph)
     {
@@ -207,15 +222,7 @@ ChSection BelowAAndC(const ChGraph& aGraph)
     ChHierarchy& hierarchy = section.hierarchy;
     hierarchy.graph.arcs.resize(2);
     hierarchy.costs.resize(2);
-    ChArc shortcut;
-    shortcut.start = 0;
-    shortcut.end = 2;
-    shortcut.length = 2000;
-    shortcut.featureWord = FeatureInfo::KRouteClassMask;
-    shortcut.shortcut = true;
-    shortcut.first = 0;
-    shortcut.second = 1;
-    shortcut.cost = hierarchy.costs[0] + hierarchy.costs[1];
+    const ChArc shortcut = ShortcutAToC(0, 1, hierarchy.costs[0] + hierarchy.costs[1]);
     hierarchy.graph.arcs.push_back(shortcut);
     hierarchy.costs.push_back(shortcut.cost);
     hierarchy.rank = { 1, 0, 2 };
@@ -308,15 +315,7 @@ TEST(ChMatching, DamagedTablesFailWithCorruptData)
     // A shortcut made of itself.
     ChSection looped = CarSection(Road());
     ChHierarchy& hierarchy = looped.hierarchy;
-    ChArc shortcut;
-    shortcut.start = 0;
-    shortcut.end = 2;
-    shortcut.length = 2000;
-    shortcut.featureWord = FeatureInfo::KRouteClassMask;
-    shortcut.shortcut = true;
-    shortcut.first = uint32_t(hierarchy.graph.arcs.size());
-    shortcut.second = 1;
-    shortcut.cost = 1;
+    const ChArc shortcut = ShortcutAToC(uint32_t(hierarchy.graph.arcs.size()), 1, 1);
     hierarchy.graph.arcs.push_back(shortcut);
     hierarchy.costs.push_back(1);
     hierarchy.lists = { { shortcut.first }, { }, { } };
