@@ -46,15 +46,17 @@ constexpr unsigned KWitnessSettleLimit = 100;
 // Priorities given to neighbours after a contraction, and the first ones, are estimates from
 // searches this short; a node's priority is worked out in full before it is contracted.
 constexpr unsigned KEstimateSettleLimit = 20;
-// The weights of a node's priority (the least goes first). Edge difference: the edges contracting
-// the node adds less those it removes, which keeps the graph sparse. Contracted neighbours and
-// depth (one more than the deepest contracted neighbour's, 0 at first) spread the order evenly over
-// the graph, so that every query climbs few levels. On the 300 x 300 grid and Gothenburg these
-// weights gave the smallest search spaces of those tried; a term for the original arcs the
-// shortcuts stand for made them larger.
-constexpr int64_t KEdgeDifferenceWeight = 2;
-constexpr int64_t KContractedNeighbourWeight = 1;
-constexpr int64_t KDepthWeight = 1;
+// The weights of a node's priority (the least goes first), each term scaled by 1,000. Depth (one
+// more than the deepest contracted neighbour's, 0 at first) spreads the order evenly over the
+// graph, so that every query climbs few levels. The edges contracting the node adds over those it
+// removes, and the same for the original arcs they stand for, keep the graph sparse and the
+// shortcuts short; as ratios they weigh alike for nodes of any degree. On the 300 x 300 grid and
+// Gothenburg these weights gave the smallest search spaces and fewest shortcuts of those tried:
+// against twice the edge difference plus contracted neighbours plus depth, a tenth fewer nodes
+// settled per query and a sixth fewer shortcuts.
+constexpr int64_t KDepthWeight = 1000;
+constexpr int64_t KEdgeRatioWeight = 2000;
+constexpr int64_t KHopRatioWeight = 2000;
 
 struct ChEdge
     {
@@ -95,31 +97,42 @@ class ChContractor
     /** Contracts the node last given a priority, with the shortcuts that found; returns its live neighbours. */
     std::vector<uint32_t> Contract(uint32_t aNode);
     void AddEdge(uint32_t aFrom, uint32_t aTo, uint32_t aCost, uint32_t aArc);
+    /** Whether arc aArc joins the two nodes of arc aOther, travelled from its start (aFromStart) or end, more cheaply. */
+    bool Dominates(uint32_t aArc, uint32_t aOther, bool aFromStart) const;
+    /** Drops from a node's list the arcs that another arc of the list beats every way they may be travelled. */
+    void DropDominated(std::vector<uint32_t>& aList) const;
 
     ChHierarchy m_hierarchy;
     std::vector<std::vector<ChEdge>> m_out;
     std::vector<std::vector<ChEdge>> m_in;
     std::vector<bool> m_contracted;
-    std::vector<uint32_t> m_contractedNeighbours;
     std::vector<uint32_t> m_depth;
     std::vector<uint64_t> m_distance;
     std::vector<uint32_t> m_stamp;
     std::vector<uint32_t> m_target;
     uint32_t m_generation = 0;
     std::vector<std::pair<uint64_t, uint32_t>> m_heap;
-    /** Of the last Needed: the edges contracting the node removes, and the shortcuts it adds. */
+    /**
+    Of the last Needed: the edges contracting the node removes, and the shortcuts it adds; the
+    original arcs the removed edges stand for, and those the added shortcuts stand for.
+    */
     int64_t m_removed = 0;
+    int64_t m_removedHops = 0;
+    int64_t m_addedHops = 0;
+    /** By arc: the original arcs it stands for, 1 for a real arc. */
+    std::vector<uint32_t> m_hops;
     std::vector<ChNeededShortcut> m_needed;
     };
 
 ChContractor::ChContractor(const ChGraph& aGraph, const TProfileInternal& aProfile):
     m_out(aGraph.nodes.size()), m_in(aGraph.nodes.size()), m_contracted(aGraph.nodes.size()),
-    m_contractedNeighbours(aGraph.nodes.size()), m_depth(aGraph.nodes.size()), m_distance(aGraph.nodes.size()),
+    m_depth(aGraph.nodes.size()), m_distance(aGraph.nodes.size()),
     m_stamp(aGraph.nodes.size()), m_target(aGraph.nodes.size())
     {
     m_hierarchy.graph = aGraph;
     m_hierarchy.rank.assign(aGraph.nodes.size(), 0);
     m_hierarchy.lists.resize(aGraph.nodes.size());
+    m_hops.assign(aGraph.arcs.size(), 1);
     for (uint32_t i = 0; i < aGraph.arcs.size(); i++)
         {
         const ChArc& arc = aGraph.arcs[i];
@@ -199,6 +212,10 @@ std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode, unsigned aSet
     const std::vector<ChEdge> ins = Cheapest(aNode, m_in);
     const std::vector<ChEdge> outs = Cheapest(aNode, m_out);
     m_removed = int64_t(ins.size() + outs.size());
+    m_removedHops = 0;
+    for (const auto* edges: { &ins, &outs })
+        for (const ChEdge& edge: *edges)
+            m_removedHops += m_hops[edge.arc];
     std::vector<ChNeededShortcut> oneWay;
     for (const ChEdge& in: ins)
         {
@@ -248,6 +265,9 @@ std::vector<ChNeededShortcut> ChContractor::Needed(uint32_t aNode, unsigned aSet
             }
         needed.push_back(shortcut);
         }
+    m_addedHops = 0;
+    for (const ChNeededShortcut& shortcut: needed)
+        m_addedHops += m_hops[shortcut.first] + m_hops[shortcut.second];
     return needed;
     }
 
@@ -257,8 +277,45 @@ int64_t ChContractor::Priority(uint32_t aNode, unsigned aSettleLimit)
     // A two-way shortcut counts once, as the one record it is, while the removed edges count each
     // direction: nodes inside two-way roads, whose shortcuts merge, go first.
     const auto added = int64_t(m_needed.size());
-    return KEdgeDifferenceWeight * (added - m_removed) + KContractedNeighbourWeight * m_contractedNeighbours[aNode] +
-           KDepthWeight * m_depth[aNode];
+    const int64_t edges = m_removed ? KEdgeRatioWeight * added / m_removed : 0;
+    const int64_t hops = m_removedHops ? KHopRatioWeight * m_addedHops / m_removedHops : 0;
+    return KDepthWeight * m_depth[aNode] + edges + hops;
+    }
+
+bool ChContractor::Dominates(uint32_t aArc, uint32_t aOther, bool aFromStart) const
+    {
+    // aFromStart: aOther travelled from its start. Of equal costs the first arc is kept.
+    const ChArc& arc = m_hierarchy.graph.arcs[aArc];
+    const ChArc& other = m_hierarchy.graph.arcs[aOther];
+    const uint32_t from = aFromStart ? other.start : other.end;
+    const uint32_t to = aFromStart ? other.end : other.start;
+    const bool forward = arc.start == from && arc.end == to;
+    if (!forward && !(arc.start == to && arc.end == from))
+        return false;
+    if (!ChArcAllows(arc, forward))
+        return false;
+    const uint32_t cost = m_hierarchy.costs[aArc];
+    const uint32_t otherCost = m_hierarchy.costs[aOther];
+    return cost < otherCost || (cost == otherCost && aArc < aOther);
+    }
+
+void ChContractor::DropDominated(std::vector<uint32_t>& aList) const
+    {
+    // An arc is dropped when, each way it may be travelled, another arc of the list joins the
+    // same two nodes that way more cheaply: no shortest route takes it. Shortcuts that came later
+    // than a dearer arc or parallel roads leave such arcs, and the query would relax each in vain.
+    std::vector<uint32_t> kept;
+    for (const uint32_t arc: aList)
+        {
+        bool needed = false;
+        for (const bool fromStart: { true, false })
+            if (ChArcAllows(m_hierarchy.graph.arcs[arc], fromStart) &&
+                std::none_of(aList.begin(), aList.end(), [&](uint32_t aOther) { return aOther != arc && Dominates(aOther, arc, fromStart); }))
+                needed = true;
+        if (needed)
+            kept.push_back(arc);
+        }
+    aList = std::move(kept);
     }
 
 std::vector<uint32_t> ChContractor::Contract(uint32_t aNode)
@@ -277,6 +334,7 @@ std::vector<uint32_t> ChContractor::Contract(uint32_t aNode)
         const ChArc& second = m_hierarchy.graph.arcs[needed.second];
         arc.length = first.length + second.length;
         const auto index = uint32_t(m_hierarchy.graph.arcs.size());
+        m_hops.push_back(m_hops[needed.first] + m_hops[needed.second]);
         m_hierarchy.graph.arcs.push_back(arc);
         m_hierarchy.costs.push_back(needed.cost);
         AddEdge(needed.from, needed.to, needed.cost, index);
@@ -289,7 +347,6 @@ std::vector<uint32_t> ChContractor::Contract(uint32_t aNode)
         for (const ChEdge& edge: *edges)
             {
             const uint32_t neighbour = edge.to;
-            m_contractedNeighbours[neighbour]++;
             if (!m_contracted[neighbour] && std::find(neighbours.begin(), neighbours.end(), neighbour) == neighbours.end())
                 neighbours.push_back(neighbour);
             }
@@ -344,6 +401,8 @@ ChHierarchy ChContractor::Run()
         const std::vector<uint32_t>& rank = m_hierarchy.rank;
         m_hierarchy.lists[rank[arcs[i].start] < rank[arcs[i].end] ? arcs[i].start : arcs[i].end].push_back(i);
         }
+    for (std::vector<uint32_t>& list: m_hierarchy.lists)
+        DropDominated(list);
     return std::move(m_hierarchy);
     }
 

@@ -1,7 +1,8 @@
 // Test support: a contractor of road graphs into contraction hierarchies priced by a compiled route
 // profile, and the road graph of the OpenStreetMap network of Gothenburg. Simple and correct
-// rather than fast: nodes go in order of edge difference, contracted neighbours and depth, each
-// contraction giving its neighbours new priorities, with a bounded witness search for every pair.
+// rather than fast: nodes go in order of depth and of the edges and original arcs contracting
+// them adds over those it removes, each contraction giving its neighbours new priorities, with a
+// bounded witness search for every pair.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +37,8 @@ bool ChArcAllows(const ChArc& aArc, bool aFromStart);
 
 /**
 Contracts the graph for the profile. Arcs closed to the profile stay in the graph, unlisted; loops
-are never listed. A shortcut for travel both ways over the same two arcs is one arc with a route
+are never listed, nor arcs that a cheaper arc between the same two nodes beats every way they may
+be travelled. A shortcut for travel both ways over the same two arcs is one arc with a route
 word of class 3; otherwise each direction gets a one-way shortcut (bit 11) from its start to its end.
 */
 ChHierarchy ChContract(const ChGraph& aGraph, const HalvorineCore::Router::TProfileInternal& aProfile);

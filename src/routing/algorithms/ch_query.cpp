@@ -4,9 +4,11 @@
 #include "routing/algorithms/ch_router.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "core/result.h"
@@ -42,6 +44,10 @@ bool ZeroLength(const Contour& aGeometry)
 } // namespace
 
 using TSearchNode = CContractionHierarchyRouterForProfile::TSearchNode;
+
+// The walk back takes a predecessor's record from the reference at its start.
+static_assert(std::is_standard_layout_v<CContractionHierarchyRouterForProfile::TNodeArcRecord> &&
+              offsetof(CContractionHierarchyRouterForProfile::TNodeArcRecord, record) == 0);
 
 CContractionHierarchyRouterForProfile::TNodeArc::TNodeArc(int64_t aNode, const TArc* aArc)
     {
@@ -79,6 +85,8 @@ void CContractionHierarchyRouterForProfile::ExpandNode(TNode& aNode)
         entries[i] = TNodeArc(aNode.id, arc.get());
         records[i].record = std::move(arc);
         }
+    for (TNodeArcRecord& record: records)
+        record.node = &aNode;
     if (m_expandedNodes.size() >= 2 * m_expandedNodesPruned)
         {
         std::erase_if(m_expandedNodes, [](const std::weak_ptr<TNode>& aNode) { return aNode.expired(); });
@@ -360,6 +368,7 @@ bool CContractionHierarchyRouterForProfile::Search(TNodeRef aStart, TNodeRef aEn
 void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
     {
     m_unpackedArcs.clear();
+    m_ownUnpackedArcs.clear();
     if (!m_forwardMeetingNode || !m_backwardMeetingNode)
         throw Result(KErrorNotFound);
     // The arcs from the meeting node back to each search's origin; predecessors lead to nodes
@@ -372,8 +381,14 @@ void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
             if (++steps > m_searchSizes[aSearch])
                 throw Result(KErrorCorrupt);
             aArcs.push_back(node->predecessor);
-            // Held by the query, which keeps it alive beyond this reference.
-            const TNode* previous = LoadedNode(ChOtherEnd(**node->predecessor, TNode::Of(*node).id)).get();
+            // A stored arc's predecessor is the reference its node's record holds, and names that
+            // node; a temporary arc's is one of the query's own. Either node is held by the query.
+            const TArcRef* predecessor = node->predecessor;
+            const TNode* previous = nullptr;
+            if (predecessor >= m_temporaryArcs.data() && predecessor < m_temporaryArcs.data() + m_temporaryArcs.size())
+                previous = LoadedNode(ChOtherEnd(**predecessor, TNode::Of(*node).id)).get();
+            else
+                previous = reinterpret_cast<const TNodeArcRecord*>(predecessor)->node;
             if (!previous || previous->query != m_query || !previous->searches[aSearch].met)
                 throw Result(KErrorCorrupt);
             node = &previous->searches[aSearch];
@@ -385,32 +400,68 @@ void CContractionHierarchyRouterForProfile::CreateRouteArcArray()
     std::reverse(arcs.begin(), arcs.end());
     walkBack(1, m_backwardMeetingNode, arcs);
 
-    // The shortcuts' links lead to their sub-arcs without a reference taken for each; where one
-    // has gone, the unpacking starts again and reads what is missing.
+    // The found arcs are held by the records of the nodes the query holds, and so are their
+    // unpackings: the route's arcs are taken from those without a reference to each.
     m_expansions = 0;
     int64_t node = TNode::Of(*m_startNode).id;
-    bool linked = true;
     for (const TArcRef* reference: arcs)
         {
-        const TArc& arc = **reference;
-        if (!ExpandLinkedArc(node, arc, reference, nullptr, 0))
-            {
-            linked = false;
-            break;
-            }
-        node = ChOtherEnd(arc, node);
+        UnpackFoundArc(node, *reference);
+        node = ChOtherEnd(**reference, node);
         }
-    if (linked)
+    }
+
+CContractionHierarchyRouterForProfile::TUnpacking::TUnpacking(std::vector<TUnpackedArc> aArcs, std::shared_ptr<size_t> aAllowance):
+    arcs(std::move(aArcs)), m_allowance(std::move(aAllowance))
+    {
+    *m_allowance -= arcs.size();
+    }
+
+CContractionHierarchyRouterForProfile::TUnpacking::~TUnpacking()
+    {
+    *m_allowance += arcs.size();
+    }
+
+void CContractionHierarchyRouterForProfile::UnpackFoundArc(int64_t aFrom, const TArcRef& aArc)
+    {
+    TArc& arc = *aArc;
+    if (!arc.Shortcut())
+        {
+        m_unpackedArcs.push_back(&m_ownUnpackedArcs.emplace_back(TUnpackedArc { aArc, aFrom }));
         return;
-    m_unpackedArcs.clear();
-    m_expansions = 0;
-    node = TNode::Of(*m_startNode).id;
-    for (const TArcRef* reference: arcs)
-        {
-        const TArcRef arc = *reference;
-        ExpandArc(node, arc, 0);
-        node = ChOtherEnd(*arc, node);
         }
+    // A shortcut entered at neither end stands for nothing, and one whose arcs loop back is not kept.
+    const int way = aFrom == arc.startNode ? 0 : aFrom == arc.endNode ? 1 : -1;
+    if (way >= 0 && arc.unpackings[size_t(way)])
+        {
+        for (const TUnpackedArc& unpacked: arc.unpackings[size_t(way)]->arcs)
+            m_unpackedArcs.push_back(&unpacked);
+        return;
+        }
+    // The shortcuts' links lead to their sub-arcs without a reference taken for each; where one
+    // has gone, the unpacking starts again and reads what is missing.
+    std::vector<TUnpackedArc> unpacked;
+    const size_t expansions = m_expansions;
+    if (!ExpandLinkedArc(aFrom, arc, &aArc, nullptr, 0, unpacked))
+        {
+        unpacked.clear();
+        m_expansions = expansions;
+        ExpandArc(aFrom, aArc, 0, unpacked);
+        }
+    // Temporary arcs are made anew for every query.
+    const bool keep = way >= 0 && unpacked.size() <= *m_unpackingAllowance &&
+                      std::none_of(unpacked.begin(), unpacked.end(), [](const TUnpackedArc& aArc) { return aArc.arc->Temporary(); });
+    if (!keep)
+        {
+        for (TUnpackedArc& own: unpacked)
+            m_unpackedArcs.push_back(&m_ownUnpackedArcs.emplace_back(std::move(own)));
+        return;
+        }
+    // The record is held by its node's record, which the query holds; its unpacking is set once and never changed.
+    std::shared_ptr<const TUnpacking>& kept = arc.unpackings[size_t(way)];
+    kept = std::make_shared<const TUnpacking>(std::move(unpacked), m_unpackingAllowance);
+    for (const TUnpackedArc& own: kept->arcs)
+        m_unpackedArcs.push_back(&own);
     }
 
 namespace {
@@ -437,14 +488,14 @@ bool ChShortcutOrder(int64_t aFrom, const CContractionHierarchyRouterForProfile:
 } // namespace
 
 bool CContractionHierarchyRouterForProfile::ExpandLinkedArc(int64_t aFrom, const TArc& aArc, const TArcRef* aRecord,
-                                                            const std::weak_ptr<TArc>* aLink, unsigned aDepth)
+                                                            const std::weak_ptr<TArc>* aLink, unsigned aDepth, std::vector<TUnpackedArc>& aArcs)
     {
     if (!aArc.Shortcut())
         {
         TArcRef record = aRecord ? *aRecord : aLink->lock();
         if (!record)
             return false;
-        m_unpackedArcs.push_back({ std::move(record), aFrom });
+        aArcs.push_back({ std::move(record), aFrom });
         return true;
         }
     if (aDepth == KMaxShortcutDepth || ++m_expansions > KMaxExpansions)
@@ -459,15 +510,15 @@ bool CContractionHierarchyRouterForProfile::ExpandLinkedArc(int64_t aFrom, const
     if (!ChShortcutOrder(aFrom, *subArcs[0], *subArcs[1], firstFirst, middle))
         return true;
     const size_t a = firstFirst ? 0 : 1;
-    return ExpandLinkedArc(aFrom, *subArcs[a], nullptr, &aArc.subArcRecords[a], aDepth + 1) &&
-           ExpandLinkedArc(middle, *subArcs[1 - a], nullptr, &aArc.subArcRecords[1 - a], aDepth + 1);
+    return ExpandLinkedArc(aFrom, *subArcs[a], nullptr, &aArc.subArcRecords[a], aDepth + 1, aArcs) &&
+           ExpandLinkedArc(middle, *subArcs[1 - a], nullptr, &aArc.subArcRecords[1 - a], aDepth + 1, aArcs);
     }
 
-void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth)
+void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth, std::vector<TUnpackedArc>& aArcs)
     {
     if (!aArc->Shortcut())
         {
-        m_unpackedArcs.push_back({ aArc, aFrom });
+        aArcs.push_back({ aArc, aFrom });
         return;
         }
     if (aDepth == KMaxShortcutDepth || ++m_expansions > KMaxExpansions)
@@ -478,8 +529,8 @@ void CContractionHierarchyRouterForProfile::ExpandArc(int64_t aFrom, const TArcR
     int64_t middle = 0;
     if (!ChShortcutOrder(aFrom, *first, *second, firstFirst, middle))
         return;
-    ExpandArc(aFrom, firstFirst ? first : second, aDepth + 1);
-    ExpandArc(middle, firstFirst ? second : first, aDepth + 1);
+    ExpandArc(aFrom, firstFirst ? first : second, aDepth + 1, aArcs);
+    ExpandArc(middle, firstFirst ? second : first, aDepth + 1, aArcs);
     }
 
 CContractionHierarchyRouterForProfile::TArcRef CContractionHierarchyRouterForProfile::SubArc(TArc& aShortcut, size_t aIndex)
@@ -508,8 +559,9 @@ void CContractionHierarchyRouterForProfile::LoadRouteArcs()
     {
     m_routeArcs.clear();
     m_routeArcs.reserve(m_unpackedArcs.size());
-    for (const TUnpackedArc& unpacked: m_unpackedArcs)
+    for (const TUnpackedArc* arc: m_unpackedArcs)
         {
+        const TUnpackedArc& unpacked = *arc;
         TNodeRef from = Node(unpacked.from, false);
         if (!from)
             throw Result(KErrorRouteStartAndEndNotConnected);
@@ -582,6 +634,7 @@ void CContractionHierarchyRouterForProfile::ClearRoute()
     m_heldNodes.clear();
     m_searchSizes = { 0, 0 };
     m_unpackedArcs.clear();
+    m_ownUnpackedArcs.clear();
     m_routeArcs.clear();
     m_startNode = m_endNode = m_forwardMeetingNode = m_backwardMeetingNode = nullptr;
     m_startArcId = m_endArcId = 0;

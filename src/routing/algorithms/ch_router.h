@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -159,6 +160,11 @@ class CContractionHierarchyRouterForProfile: public CRouter
         m_expandedNodes). Never changed once set: the search's pointers rely on it.
         */
         std::shared_ptr<TNode> neighbourRecord;
+        /**
+        The node whose arc this is: the searches' predecessors point at record, so the route's
+        walk back finds the node a predecessor leaves from without looking its id up.
+        */
+        TNode* node = nullptr;
         };
 
     /** The state of a node in one of the two searches, kept in the node's record (TNodeSearchState). */
@@ -258,6 +264,32 @@ class CContractionHierarchyRouterForProfile: public CRouter
         };
     using TNodeRef = std::shared_ptr<TNode>;
 
+    /** One real or temporary arc of the route as the unpacking gives it: the arc and the node it is entered at. */
+    class TUnpackedArc
+        {
+        public:
+        TArcRef arc;
+        int64_t from = 0;
+        };
+
+    /**
+    The real arcs a stored shortcut stands for, travelled from one of its ends, as the unpacking
+    gave them. It holds them, which gives back its share of the router's allowance when it goes.
+    */
+    class TUnpacking
+        {
+        public:
+        TUnpacking(std::vector<TUnpackedArc> aArcs, std::shared_ptr<size_t> aAllowance);
+        TUnpacking(const TUnpacking&) = delete;
+        TUnpacking& operator=(const TUnpacking&) = delete;
+        ~TUnpacking();
+
+        const std::vector<TUnpackedArc> arcs;
+
+        private:
+        std::shared_ptr<size_t> m_allowance;
+        };
+
     /** A real arc (a stretch of road), a shortcut (road reference 0) or a temporary arc. */
     class TArc
         {
@@ -305,15 +337,15 @@ class CContractionHierarchyRouterForProfile: public CRouter
         expired, which the unpacking tells without taking a reference (ExpandLinkedArc).
         */
         std::array<const TArc*, 2> subArcs {};
+        /**
+        A shortcut's real arcs travelled from its start node (0) and from its end node (1), kept
+        once a route has taken it that way: the shortcuts the searches find are unpacked by query
+        after query, and the route's arcs are then taken from here without a visit to each record.
+        They hold only real arcs, which hold nothing, so they make no cycles.
+        */
+        std::array<std::shared_ptr<const TUnpacking>, 2> unpackings;
         };
 
-    /** One real or temporary arc of the route as the unpacking gives it: the arc and the node it is entered at. */
-    class TUnpackedArc
-        {
-        public:
-        TArcRef arc;
-        int64_t from = 0;
-        };
 
     /** One real or temporary arc of the calculated route, with its geometry running from the node it is entered at. */
     class CRouteArc
@@ -384,8 +416,11 @@ class CContractionHierarchyRouterForProfile: public CRouter
 
     /** The route's arcs in travel order, shortcuts unpacked; valid after CalculateRoute. */
     const std::vector<CRouteArc>& RouteArcs() const { return m_routeArcs; }
-    /** The same arcs without their geometry; valid after CalculateRoute and CalculateRouteBetweenNodes. */
-    const std::vector<TUnpackedArc>& UnpackedArcs() const { return m_unpackedArcs; }
+    /**
+    The same arcs without their geometry; valid after CalculateRoute and CalculateRouteBetweenNodes,
+    until the next query: the records that hold them are the query's.
+    */
+    const std::vector<const TUnpackedArc*>& UnpackedArcs() const { return m_unpackedArcs; }
     /** Counters of the last calculation. */
     uint32_t ArcCacheHits() const { return m_arcCacheHits; }
     uint32_t ArcRecordsRead() const { return m_arcRecordsRead; }
@@ -432,15 +467,18 @@ class CContractionHierarchyRouterForProfile: public CRouter
     bool Search(TNodeRef aStart, TNodeRef aEnd);
     /** The route's arcs from the meeting nodes' predecessors, shortcuts unpacked, into m_unpackedArcs. */
     void CreateRouteArcArray();
-    /** Appends the real and temporary arcs aArc stands for, travelled from aFrom, in travel order. */
-    void ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth);
+    /** Appends to aArcs the real and temporary arcs aArc stands for, travelled from aFrom, in travel order. */
+    void ExpandArc(int64_t aFrom, const TArcRef& aArc, unsigned aDepth, std::vector<TUnpackedArc>& aArcs);
+    /** Appends to the unpacked arcs those of a found arc, travelled from aFrom, through its unpacking kept where it can. */
+    void UnpackFoundArc(int64_t aFrom, const TArcRef& aArc);
     /**
     The same over the sub-arc links alone, which hold no reference: the records are only looked
     at, and the real arcs taken from the links, aRecord or aLink giving aArc's. Reads nothing, so
-    nothing leaves the caches while it runs. Returns false, having appended part of the route,
-    when a link is missing or has expired.
+    nothing leaves the caches while it runs. Returns false, having appended part of the arcs to
+    aArcs, when a link is missing or has expired.
     */
-    bool ExpandLinkedArc(int64_t aFrom, const TArc& aArc, const TArcRef* aRecord, const std::weak_ptr<TArc>* aLink, unsigned aDepth);
+    bool ExpandLinkedArc(int64_t aFrom, const TArc& aArc, const TArcRef* aRecord, const std::weak_ptr<TArc>* aLink, unsigned aDepth,
+                         std::vector<TUnpackedArc>& aArcs);
     /** A shortcut's first (0) or second (1) sub-arc; KErrorCorrupt when it names no record. */
     TArcRef SubArc(TArc& aShortcut, size_t aIndex);
     /** The route arcs of the unpacked arcs, with their nodes and geometry. */
@@ -484,7 +522,15 @@ class CContractionHierarchyRouterForProfile: public CRouter
     TSearchNode* m_endNode = nullptr;
     TSearchNode* m_forwardMeetingNode = nullptr;
     TSearchNode* m_backwardMeetingNode = nullptr;
-    std::vector<TUnpackedArc> m_unpackedArcs;
+    /** The route's arcs, held by the shortcuts' unpackings or by m_ownUnpackedArcs. */
+    std::vector<const TUnpackedArc*> m_unpackedArcs;
+    /** The route's arcs that no kept unpacking holds; a deque, so that they stay where they are. */
+    std::deque<TUnpackedArc> m_ownUnpackedArcs;
+    /**
+    The arcs the kept unpackings may hold yet, shared with them (TUnpacking): at most half a
+    million, some 12 MB; shortcuts taken once the allowance is spent are unpacked as they come.
+    */
+    std::shared_ptr<size_t> m_unpackingAllowance = std::make_shared<size_t>(size_t(1) << 19);
     std::vector<CRouteArc> m_routeArcs;
     /** 10 m in map units, squared: how far the angles of approach and part arcs are taken. */
     double m_angleDistanceSquared = 102400;

@@ -200,15 +200,51 @@ TEST(ChMatching, ApproachArcsFromPointsOffTheRoad)
     EXPECT_EQ(router.TemporaryNode(4)->y, KY + 320);
     }
 
+/** A two-way shortcut from A to C over arcs aFirst and aSecond. */
+ChArc ShortcutAToC(uint32_t aFirst, uint32_t aSecond, uint32_t aCost)
+    {
+    ChArc shortcut;
+    shortcut.start = 0;
+    shortcut.end = 2;
+    shortcut.length = 2000;
+    shortcut.featureWord = FeatureInfo::KRouteClassMask;
+    shortcut.shortcut = true;
+    shortcut.first = aFirst;
+    shortcut.second = aSecond;
+    shortcut.cost = aCost;
+    return shortcut;
+    }
+
+/** The road's hierarchy with B contracted first: A and C above it, joined by a shortcut over AB and BC. */
+ChSection BelowAAndC(const ChGraph& aGraph)
+    {
+    ChSection section = CarSection(aGraph);
+    ChHierarchy& hierarchy = section.hierarchy;
+    hierarchy.graph.arcs.resize(2);
+    hierarchy.costs.resize(2);
+    const ChArc shortcut = ShortcutAToC(0, 1, hierarchy.costs[0] + hierarchy.costs[1]);
+    hierarchy.graph.arcs.push_back(shortcut);
+    hierarchy.costs.push_back(shortcut.cost);
+    hierarchy.rank = { 1, 0, 2 };
+    hierarchy.lists = { { 2 }, { 0, 1 }, { } };
+    return section;
+    }
+
 TEST(ChMatching, SettingOffAgainstTheHeadingCostsAUTurn)
     {
-    struct Case { bool reversedLine; int32_t headingX; };
+    struct Case { bool reversedLine; int32_t headingX; bool shortcut; };
     // A line stored against its arc is split the same way, and its parts lead where they did.
-    const Case cases[] = { { false, 1024 }, { false, -1024 }, { true, 1024 }, { true, -1024 } };
+    const Case cases[] =
+        {
+        { false, 1024, false }, { false, -1024, false }, { true, 1024, false }, { true, -1024, false },
+        { false, 1024, true }, { false, -1024, true }, { true, -1024, true },
+        };
     for (const Case& c: cases)
         {
-        SCOPED_TRACE(std::string(c.reversedLine ? "reversed" : "stored") + " line, heading " + std::to_string(c.headingX));
-        ChRoad road(Road(c.reversedLine));
+        SCOPED_TRACE(std::string(c.reversedLine ? "reversed" : "stored") + " line, heading " + std::to_string(c.headingX) +
+                     (c.shortcut ? ", shortcut A to C" : ""));
+        const ChSection section = c.shortcut ? BelowAAndC(Road(c.reversedLine)) : CarSection(Road(c.reversedLine));
+        ChRoad road(section);
         CContractionHierarchyRouterForProfile& router = road.Router();
         const auto uTurn = uint64_t(router.profileInternal.uTurnCost);
         ASSERT_GT(uTurn, 0u);
@@ -222,10 +258,14 @@ TEST(ChMatching, SettingOffAgainstTheHeadingCostsAUTurn)
         // The approach arcs have no length: the point lies within 10 m of the road.
         for (int64_t id: { 7, 8 })
             EXPECT_EQ(router.TemporaryArc(id)->length, 0u);
-        // Heading west, turning round costs as much as going back to A and along the whole of AB,
-        // which the part towards A charges in full.
+        // Heading west, the route turns round, unless going back to A and along the whole of AB
+        // costs less, which the part towards A charges in full. The split arc itself is never
+        // travelled, so that way leads on only over a shortcut that stands for AB and BC, which
+        // the contractor makes only when it contracts B before A or C.
         const uint64_t direct = road.ArcCost(0) + road.ArcCost(1);
-        EXPECT_EQ(cost, eastward ? direct : std::min(direct + uTurn, road.ArcCost(0) + direct));
+        const bool viaA = section.hierarchy.graph.arcs.size() > 2;
+        const uint64_t west = viaA ? std::min(direct + uTurn, road.ArcCost(0) + direct) : direct + uTurn;
+        EXPECT_EQ(cost, eastward ? direct : west);
         }
     }
 
@@ -275,15 +315,7 @@ TEST(ChMatching, DamagedTablesFailWithCorruptData)
     // A shortcut made of itself.
     ChSection looped = CarSection(Road());
     ChHierarchy& hierarchy = looped.hierarchy;
-    ChArc shortcut;
-    shortcut.start = 0;
-    shortcut.end = 2;
-    shortcut.length = 2000;
-    shortcut.featureWord = FeatureInfo::KRouteClassMask;
-    shortcut.shortcut = true;
-    shortcut.first = uint32_t(hierarchy.graph.arcs.size());
-    shortcut.second = 1;
-    shortcut.cost = 1;
+    const ChArc shortcut = ShortcutAToC(uint32_t(hierarchy.graph.arcs.size()), 1, 1);
     hierarchy.graph.arcs.push_back(shortcut);
     hierarchy.costs.push_back(1);
     hierarchy.lists = { { shortcut.first }, { }, { } };

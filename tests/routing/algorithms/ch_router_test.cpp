@@ -265,8 +265,8 @@ unsigned ExpectOptimalRoutes(CContractionHierarchyRouterForProfile& aRouter, con
                 arcs.emplace_back(routeArc.arc->id, routeArc.from->id);
             EXPECT_EQ(aRouter.CalculateRouteBetweenNodes(aRouter.StartNodeId(), aRouter.EndNodeId()), cost);
             std::vector<std::pair<int64_t, int64_t>> again;
-            for (const CContractionHierarchyRouterForProfile::TUnpackedArc& unpacked: aRouter.UnpackedArcs())
-                again.emplace_back(unpacked.arc->id, unpacked.from);
+            for (const CContractionHierarchyRouterForProfile::TUnpackedArc* unpacked: aRouter.UnpackedArcs())
+                again.emplace_back(unpacked->arc->id, unpacked->from);
             EXPECT_EQ(again, arcs);
             }
         }
