@@ -32,8 +32,8 @@ clean_build=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHALVORINE_U
 # program instead of once a file (builds by hand leave this off, for ccache's sake).
 clean_build+=(-DHALVORINE_TEST_PCH=ON)
 
-# ... and in batches of eight files, as the library: the test files compile in about two thirds of
-# the time (files that clash with others in a batch are compiled alone: tests/CMakeLists.txt).
+# ... and in batches of eight files, as the library: the test files compile in little more than
+# half the time (files that clash with others in a batch are compiled alone: tests/CMakeLists.txt).
 clean_build+=(-DHALVORINE_TEST_UNITY=8)
 
 # Each test program runs as a few processes, each a share of its tests: starting a sanitized
