@@ -32,6 +32,10 @@ clean_build=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHALVORINE_U
 # program instead of once a file (builds by hand leave this off, for ccache's sake).
 clean_build+=(-DHALVORINE_TEST_PCH=ON)
 
+# ... and in batches of eight files, as the library: the test files compile in little more than
+# half the time (files that clash with others in a batch are compiled alone: tests/CMakeLists.txt).
+clean_build+=(-DHALVORINE_TEST_UNITY=8)
+
 # Each test program runs as a few processes, each a share of its tests: starting a sanitized
 # process costs more than most tests do.
 shards=(-DHALVORINE_TEST_SHARDS=4)
@@ -46,14 +50,19 @@ ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" "${skip_full[
 # The tree builds one test program, of the files that hold tests of threaded code.
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVORINE_TSAN=ON \
   -DHALVORINE_BENCH=OFF -DHALVORINE_EXAMPLES=OFF "${debug_info[@]}" "${shards[@]}" "${clean_build[@]}" '-DHALVORINE_TEST_FILTER=*Threads*'
-cmake --build "$root/build/tsan" -j "$jobs" --target test_programs
+cmake --build "$root/build/tsan" -j "$jobs" --target threads_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE full
+# Only the threads program's shards: the tree's other tests (the layer and result-code checks, the
+# library's links) check source files and the library's form, which build/test ran already.
+ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE full -R '^threads_tests[.]'
 
 # The Java binding's tests run on a real JVM, which cannot load a library built with the
-# sanitizers: a release tree of the library, the jar, the JUnit tests and the examples that make
-# their world map, with no C++ tests.
-cmake -S "$root" -B "$root/build/java" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF \
+# sanitizers: a tree of the library without them, the jar, the JUnit tests and the examples that
+# make their world map, with no C++ tests. Unoptimised and without debug information, the library
+# compiles in less than half the time an optimised one takes, and the tests and the world map's
+# making are quick either way.
+cmake -S "$root" -B "$root/build/java" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0 \
+  -DHALVORINE_TESTS=OFF -DHALVORINE_BENCH=OFF \
   -DHALVORINE_EXAMPLES=ON -DHALVORINE_JAVA=ON -DHALVORINE_JAVA_TESTS=ON "${clean_build[@]}"
 cmake --build "$root/build/java" -j "$jobs" --target java_test_programs
 ctest --test-dir "$root/build/java" --output-on-failure -j "$jobs" -L java

@@ -10,6 +10,11 @@ JavaVM* TestJavaVm()
         // binding's tests add its classes, whose library is the one this process links.
         JavaVMOption options[] = { { const_cast<char*>("-Xmx64m"), nullptr }, { const_cast<char*>("-XX:+UseSerialGC"), nullptr },
                                    { const_cast<char*>("-Xss1m"), nullptr },
+                                   // The VM is made on the calling thread, often the main one, whose stack
+                                   // it would otherwise guard at -Xss: native code the process runs
+                                   // there afterwards (deep parses under the sanitizers) keeps its own.
+                                   { const_cast<char*>("-XX:+UnlockExperimentalVMOptions"), nullptr },
+                                   { const_cast<char*>("-XX:+DisablePrimordialThreadGuardPages"), nullptr },
 #ifdef HALVORINE_JAVA_CLASS_PATH
                                    { const_cast<char*>("-Djava.class.path=" HALVORINE_JAVA_CLASS_PATH), nullptr },
                                    { const_cast<char*>("-Djava.library.path=" HALVORINE_JAVA_LIBRARY_PATH), nullptr },

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <queue>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -33,8 +32,76 @@ struct TechLink
     uint32_t hops = 1;
     };
 
-using TechQueue = std::priority_queue<std::pair<uint64_t, uint32_t>, std::vector<std::pair<uint64_t, uint32_t>>,
-                                      std::greater<std::pair<uint64_t, uint32_t>>>;
+/**
+A binary heap of (cost, node) pairs, the least first (by cost, then node: the order of
+std::greater on the pairs). It is written out here, in this file's own namespace, because the
+standard library's heap functions are templates that every test file instantiates too: the linker
+keeps the first copy it meets, the tests' unoptimised and instrumented one, and the searches
+below, which this file is built optimised for, spent most of their time in it.
+*/
+class TechMinHeap
+    {
+    public:
+    bool Empty() const
+        {
+        return m_items.empty();
+        }
+
+    void Clear()
+        {
+        m_items.clear();
+        }
+
+    void Push(uint64_t aCost, uint32_t aNode)
+        {
+        m_items.push_back({ aCost, aNode });
+        std::pair<uint64_t, uint32_t>* items = m_items.data();
+        const std::pair<uint64_t, uint32_t> item = items[m_items.size() - 1];
+        size_t hole = m_items.size() - 1;
+        while (hole > 0)
+            {
+            const size_t parent = (hole - 1) / 2;
+            if (!Less(item, items[parent]))
+                break;
+            items[hole] = items[parent];
+            hole = parent;
+            }
+        items[hole] = item;
+        }
+
+    std::pair<uint64_t, uint32_t> Pop()
+        {
+        std::pair<uint64_t, uint32_t>* items = m_items.data();
+        const std::pair<uint64_t, uint32_t> top = items[0];
+        const std::pair<uint64_t, uint32_t> last = items[m_items.size() - 1];
+        m_items.pop_back();
+        const size_t count = m_items.size();
+        size_t hole = 0;
+        for (;;)
+            {
+            size_t child = 2 * hole + 1;
+            if (child >= count)
+                break;
+            if (child + 1 < count && Less(items[child + 1], items[child]))
+                child++;
+            if (!Less(items[child], last))
+                break;
+            items[hole] = items[child];
+            hole = child;
+            }
+        if (count > 0)
+            items[hole] = last;
+        return top;
+        }
+
+    private:
+    static bool Less(const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b)
+        {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+        }
+
+    std::vector<std::pair<uint64_t, uint32_t>> m_items;
+    };
 
 // Witness searches give up after settling this many nodes, fewer while only weighing a node than
 // when contracting it: a search that gives up costs a needless shortcut, never a wrong one.
@@ -84,7 +151,7 @@ class TechContractor
     std::vector<uint64_t> m_witness;
     std::vector<uint32_t> m_touched;
     std::vector<bool> m_target;
-    std::vector<std::pair<uint64_t, uint32_t>> m_heap;
+    TechMinHeap m_heap;
     std::vector<std::pair<TechLink, TechLink>> m_shortcuts;
     };
 
@@ -138,17 +205,14 @@ void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, un
     for (uint32_t node: m_touched)
         m_witness[node] = KTechNoRoute;
     m_touched.clear();
-    std::vector<std::pair<uint64_t, uint32_t>>& heap = m_heap;
-    const auto later = std::greater<std::pair<uint64_t, uint32_t>>();
-    heap.clear();
+    TechMinHeap& heap = m_heap;
+    heap.Clear();
     m_witness[aFrom] = 0;
     m_touched.push_back(aFrom);
-    heap.push_back({ 0, aFrom });
-    for (unsigned settled = 0; !heap.empty() && settled < aSettleLimit && aTargets > 0;)
+    heap.Push(0, aFrom);
+    for (unsigned settled = 0; !heap.Empty() && settled < aSettleLimit && aTargets > 0;)
         {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        const auto [cost, node] = heap.back();
-        heap.pop_back();
+        const auto [cost, node] = heap.Pop();
         if (cost > m_witness[node])
             continue;
         if (cost > aLimit)
@@ -166,8 +230,7 @@ void TechContractor::Witness(uint32_t aFrom, uint32_t aSkip, uint64_t aLimit, un
                 if (m_witness[link.node] == KTechNoRoute)
                     m_touched.push_back(link.node);
                 m_witness[link.node] = next;
-                heap.push_back({ next, link.node });
-                std::push_heap(heap.begin(), heap.end(), later);
+                heap.Push(next, link.node);
                 }
             }
         }
@@ -358,12 +421,12 @@ class TechUpwardSearch
         const auto& up = aForward ? m_hierarchy.outgoing : m_hierarchy.incoming;
         const auto& down = aForward ? m_hierarchy.incoming : m_hierarchy.outgoing;
         std::vector<TechLabelEntry> label;
-        TechQueue queue;
+        TechMinHeap& queue = m_queue;
+        queue.Clear();
         Reach(aNode, { TechHubNumber(aNode), 0, 0, 0 }, queue);
-        while (!queue.empty())
+        while (!queue.Empty())
             {
-            const auto [cost, node] = queue.top();
-            queue.pop();
+            const auto [cost, node] = queue.Pop();
             if (cost > m_cost[node])
                 continue;
             if (Stalled(node, cost, down[node], aForward))
@@ -393,7 +456,7 @@ class TechUpwardSearch
             throw std::invalid_argument("turn-expanded contractor: a label entry beyond 32 bits");
         return uint32_t(a + b + c);
         }
-    void Reach(uint32_t aNode, const TechLabelEntry& aEntry, TechQueue& aQueue)
+    void Reach(uint32_t aNode, const TechLabelEntry& aEntry, TechMinHeap& aQueue)
         {
         if (aEntry.cost >= m_cost[aNode])
             return;
@@ -401,7 +464,7 @@ class TechUpwardSearch
             m_touched.push_back(aNode);
         m_cost[aNode] = aEntry.cost;
         m_entries[aNode] = aEntry;
-        aQueue.push({ aEntry.cost, aNode });
+        aQueue.Push(aEntry.cost, aNode);
         }
     bool Stalled(uint32_t aNode, uint64_t aCost, const std::vector<uint32_t>& aDown, bool aForward) const
         {
@@ -422,6 +485,7 @@ class TechUpwardSearch
     std::vector<TechLabelEntry> m_entries;
     std::vector<uint64_t> m_cost;
     std::vector<uint32_t> m_touched;
+    TechMinHeap m_queue;
     };
 
 std::mt19937 TechRandom(unsigned aSeed)
@@ -463,13 +527,12 @@ std::vector<uint64_t> TechDijkstra(const TechGraph& aGraph, uint32_t aFrom)
     for (uint32_t a = 0; a < aGraph.arcs.size(); a++)
         out[aGraph.arcs[a].from].push_back(a);
     std::vector<uint64_t> cost(aGraph.nodes.size(), KTechNoRoute);
-    TechQueue queue;
+    TechMinHeap queue;
     cost[aFrom] = 0;
-    queue.push({ 0, aFrom });
-    while (!queue.empty())
+    queue.Push(0, aFrom);
+    while (!queue.Empty())
         {
-        const auto [here, node] = queue.top();
-        queue.pop();
+        const auto [here, node] = queue.Pop();
         if (here > cost[node])
             continue;
         for (uint32_t a: out[node])
@@ -479,7 +542,7 @@ std::vector<uint64_t> TechDijkstra(const TechGraph& aGraph, uint32_t aFrom)
             if (next < cost[arc.to])
                 {
                 cost[arc.to] = next;
-                queue.push({ next, arc.to });
+                queue.Push(next, arc.to);
                 }
             }
         }

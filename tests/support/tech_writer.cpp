@@ -11,6 +11,9 @@ namespace {
 
 using TechBytes = std::vector<uint8_t>;
 
+/** Room made in a record's bytes before writing it: most records fit, so each takes one allocation. */
+constexpr size_t KTechRecordReserve = 48;
+
 [[noreturn]] void TechFail(const std::string& aWhat)
     {
     throw std::invalid_argument("turn-expanded route table writer: " + aWhat);
@@ -18,18 +21,38 @@ using TechBytes = std::vector<uint8_t>;
 
 void TechPutBigEndian(TechBytes& aOut, uint64_t aValue, unsigned aWidth)
     {
+    if (aWidth > 8)
+        TechFail("a width of " + std::to_string(aWidth) + " bytes");
     if (aWidth < 8 && (aValue >> (8 * aWidth)) != 0)
         TechFail(std::to_string(aValue) + " does not fit in " + std::to_string(aWidth) + " bytes");
-    for (unsigned i = aWidth; i-- > 0;)
-        aOut.push_back(uint8_t(aValue >> (8 * i)));
+    // Appended at once: byte by byte, the appends cost most of the writer's time.
+    uint8_t bytes[8];
+    for (unsigned i = 0; i < aWidth; i++)
+        bytes[i] = uint8_t(aValue >> (8 * (aWidth - 1 - i)));
+    aOut.insert(aOut.end(), bytes, bytes + aWidth);
     }
 
 /** A varint of at least aBytes bytes: groups of 0 after the value's own lengthen it without changing it. */
 void TechPutVarint(TechBytes& aOut, uint64_t aValue, unsigned aBytes = 1)
     {
+    uint8_t bytes[16];
+    size_t count = 0;
     for (unsigned written = 1; aValue >= 0x80 || written < aBytes; written++, aValue >>= 7)
-        aOut.push_back(uint8_t(aValue | 0x80));
-    aOut.push_back(uint8_t(aValue));
+        {
+        if (count == sizeof bytes)
+            {
+            aOut.insert(aOut.end(), bytes, bytes + count);
+            count = 0;
+            }
+        bytes[count++] = uint8_t(aValue | 0x80);
+        }
+    if (count == sizeof bytes)
+        {
+        aOut.insert(aOut.end(), bytes, bytes + count);
+        count = 0;
+        }
+    bytes[count++] = uint8_t(aValue);
+    aOut.insert(aOut.end(), bytes, bytes + count);
     }
 
 /** The records of one profile in one file, and the identifiers they are named by. */
@@ -138,6 +161,7 @@ TechBytes TechTableWriter::NodeRecord(size_t aSection, uint32_t aNode) const
     const TechNode& node = hierarchy.graph.nodes[aNode];
     const bool damaged = Damaged(aSection, aNode);
     TechBytes out;
+    out.reserve(KTechRecordReserve);
     TechPutBigEndian(out, m_roadOffsets[aSection][node.road], m_width);
     TechPutVarint(out, node.cost, damaged ? m_options.damage.costBytes.value_or(1) : 1);
     out.push_back(uint8_t((node.restricted ? 1 : 0) | (node.against ? 2 : 0) | (node.otherFlags << 2)));
@@ -161,6 +185,7 @@ TechBytes TechTableWriter::ArcRecord(size_t aSection, uint32_t aArc) const
     {
     const TechHierarchyArc& arc = m_sections[aSection].hierarchy.arcs[aArc];
     TechBytes out;
+    out.reserve(KTechRecordReserve);
     TechPutBigEndian(out, m_nodeIds[aSection][arc.from], IdWidth());
     TechPutBigEndian(out, m_nodeIds[aSection][arc.to], IdWidth());
     TechPutVarint(out, arc.cost);
@@ -176,6 +201,7 @@ TechBytes TechTableWriter::ArcRecord(size_t aSection, uint32_t aArc) const
 TechBytes TechTableWriter::LabelRecord(const TechLabel& aLabel)
     {
     TechBytes out;
+    out.reserve(KTechRecordReserve);
     for (const std::vector<TechLabelEntry>* entries: { &aLabel.forward, &aLabel.backward })
         {
         TechPutVarint(out, entries->size());

@@ -36,6 +36,19 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
 constexpr uint64_t KUnreached = std::numeric_limits<uint64_t>::max();
 
 /**
+std::less of costs, as a type of this file's own: Boost's searches instantiated with it are this
+file's, built optimised, where the linker would otherwise keep another test file's unoptimised
+copy of the same instantiation.
+*/
+struct TCompactLess
+    {
+    bool operator()(uint64_t a, uint64_t b) const
+        {
+        return a < b;
+        }
+    };
+
+/**
 The cheapest route as Boost's Dijkstra finds it over the turn-expanded graph between the route
 points the router matched: a source before the start road's two nodes and a sink after the end
 road's, each node priced from the compiled profile's table for its road (the part of it beyond
@@ -90,7 +103,8 @@ class CompactDijkstra
                 Set(edge, KOutOfReach);
             }
         std::vector<uint64_t> distance(m_n + 2);
-        boost::dijkstra_shortest_paths(m_boost, m_n, boost::distance_map(distance.data()).distance_inf(KUnreached).distance_zero(uint64_t(0)));
+        boost::dijkstra_shortest_paths(m_boost, m_n, boost::distance_map(distance.data()).distance_inf(KUnreached).distance_zero(uint64_t(0))
+                                                             .distance_compare(TCompactLess()));
         Restore();
         return distance[m_n + 1] >= KOutOfReach ? KUnreached : distance[m_n + 1];
         }
@@ -112,7 +126,8 @@ class CompactDijkstra
             m_distance.assign(m_n + 2, 0);
             m_predecessor.assign(m_n + 2, 0);
             boost::dijkstra_shortest_paths(m_boost, m_n, boost::predecessor_map(m_predecessor.data()).distance_map(m_distance.data())
-                                                             .distance_inf(KUnreached).distance_zero(uint64_t(0)));
+                                                             .distance_inf(KUnreached).distance_zero(uint64_t(0))
+                                                             .distance_compare(TCompactLess()));
             Restore();
             }
         const CRouteGraph::TNearestNodeInfo& end = aCalculation.EndInfo();

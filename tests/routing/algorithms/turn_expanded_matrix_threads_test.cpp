@@ -54,35 +54,58 @@ stands three times, for the states before, among and after the unrestricted node
 gets the span of time and distance over all its cheapest routes, so that ties between them do
 not decide the comparison.
 */
-std::vector<TSpan> BoostSpans(const CTurnExpandedRouter& aRouter, uint32_t aSource)
+class TBoostSpans
     {
-    const std::vector<CRoadNode>& nodes = *aRouter.nodes;
-    const size_t count = nodes.size();
-    auto vertex = [&](uint32_t aNode, uint32_t aState) { return aState * count + aNode; };
-    BoostGraph graph(3 * count);
+    public:
+    /** The graph of the router's nodes and arcs as they are now, made once for every source. */
+    explicit TBoostSpans(const CTurnExpandedRouter& aRouter):
+        nodes(*aRouter.nodes),
+        count(nodes.size()),
+        graph(3 * count),
+        arrivals(3 * count)
+        {
+        // A node's turns are those of its list: a split hands the stretch's turns to its second half.
+        for (uint32_t from = 0; from < count; from++)
+            for (size_t i = 0; i < nodes[from].outArcs.size(); i++)
+                {
+                const CTurnArc& arc = aRouter.turnArcs[nodes[from].outArcs[i]];
+                if (arc.cost == Router::KImpassable || nodes[from].cost == Router::KImpassable || nodes[arc.toNode].cost == Router::KImpassable)
+                    continue;
+                const bool restricted = nodes[arc.toNode].restricted;
+                for (uint32_t state = 0; state < 3; state++)
+                    {
+                    if (state == 2 && !restricted)
+                        continue;
+                    const uint32_t next = state + ((state % 2 == 0) != restricted ? 1 : 0);
+                    boost::add_edge(Vertex(from, state), Vertex(arc.toNode, next), uint64_t(nodes[from].cost) + arc.cost, graph);
+                    arrivals[Vertex(arc.toNode, next)].push_back({ Vertex(from, state), &arc });
+                    }
+                }
+        }
+
+    std::vector<TSpan> From(uint32_t aSource) const;
+
+    private:
     struct TArrival
         {
         size_t from;
         const CTurnArc* arc;
         };
-    std::vector<std::vector<TArrival>> arrivals(3 * count);
-    // A node's turns are those of its list: a split hands the stretch's turns to its second half.
-    for (uint32_t from = 0; from < count; from++)
-        for (size_t i = 0; i < nodes[from].outArcs.size(); i++)
-            {
-            const CTurnArc& arc = aRouter.turnArcs[nodes[from].outArcs[i]];
-            if (arc.cost == Router::KImpassable || nodes[from].cost == Router::KImpassable || nodes[arc.toNode].cost == Router::KImpassable)
-                continue;
-            const bool restricted = nodes[arc.toNode].restricted;
-            for (uint32_t state = 0; state < 3; state++)
-                {
-                if (state == 2 && !restricted)
-                    continue;
-                const uint32_t next = state + ((state % 2 == 0) != restricted ? 1 : 0);
-                boost::add_edge(vertex(from, state), vertex(arc.toNode, next), uint64_t(nodes[from].cost) + arc.cost, graph);
-                arrivals[vertex(arc.toNode, next)].push_back({ vertex(from, state), &arc });
-                }
-            }
+
+    size_t Vertex(uint32_t aNode, uint32_t aState) const
+        {
+        return aState * count + aNode;
+        }
+
+    const std::vector<CRoadNode>& nodes;
+    const size_t count;
+    BoostGraph graph;
+    std::vector<std::vector<TArrival>> arrivals;
+    };
+
+std::vector<TSpan> TBoostSpans::From(uint32_t aSource) const
+    {
+    auto vertex = [this](uint32_t aNode, uint32_t aState) { return Vertex(aNode, aState); };
     std::vector<uint64_t> cost(3 * count);
     const size_t source = vertex(aSource, nodes[aSource].restricted ? 0 : 1);
     boost::dijkstra_shortest_paths(graph, source, boost::distance_map(cost.data()).distance_inf(KUnreached).distance_zero(uint64_t(0)));
@@ -137,6 +160,7 @@ size_t ExpectMatrixAgrees(CTurnExpandedRouter& aRouter, const std::vector<Point>
     EXPECT_EQ(matrix.size(), 2 * aFrom.size() * aTo.size());
     EXPECT_EQ(aRouter.matrixOrigins.size(), aFrom.size());
     EXPECT_EQ(aRouter.matrixDestinations.size(), aTo.size());
+    const TBoostSpans reference(aRouter);
     size_t routes = 0;
     for (size_t r = 0; r < aFrom.size(); r++)
         {
@@ -144,7 +168,7 @@ size_t ExpectMatrixAgrees(CTurnExpandedRouter& aRouter, const std::vector<Point>
         EXPECT_NE(s, KNone) << "every point on a road";
         if (s == KNone)
             continue;
-        const std::vector<TSpan> spans = BoostSpans(aRouter, s);
+        const std::vector<TSpan> spans = reference.From(s);
         for (size_t c = 0; c < aTo.size(); c++)
             {
             const uint32_t t = aRouter.matrixDestinations[c];

@@ -38,6 +38,19 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
 constexpr uint64_t KUnreached = std::numeric_limits<uint64_t>::max();
 
 /**
+std::less of costs, as a type of this file's own: Boost's search and its heap instantiated with it
+are this file's, built optimised, where the linker would otherwise keep another test file's
+unoptimised copy of the same instantiation.
+*/
+struct TSearchLess
+    {
+    bool operator()(uint64_t a, uint64_t b) const
+        {
+        return a < b;
+        }
+    };
+
+/**
 The cost of the cheapest route from the router's start node to its end node as Boost's Dijkstra
 finds it over the router's nodes and arcs as they stand after a search, temporary ones included:
 an arc costs its from-node's cost and its own. Restricted nodes other than the two route-point
@@ -72,6 +85,7 @@ class TeDijkstra
             boost::dijkstra_shortest_paths(*m_graph, aRouter.startNode, boost::distance_map(distance.data())
                                                                             .distance_inf(KUnreached)
                                                                             .distance_zero(uint64_t(0))
+                                                                            .distance_compare(TSearchLess())
                                                                             .visitor(TStopAt { {}, aRouter.endNode }));
             }
         catch (const TStopAt&)
