@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -175,8 +176,10 @@ are passed over.
 void ExpectGothenburgAgrees(unsigned aPairs, unsigned aSeed)
     {
     CTurnExpandedRouter& router = GothenburgRouter().router;
-    // Route points find their stretches by a binary search over the ids.
-    ASSERT_TRUE(std::is_sorted(router.nodes->begin(), router.nodes->end(),
+    // Route points find their stretches by a binary search over the stored nodes' ids; the last
+    // route's temporary nodes follow them until the next route clears them.
+    const auto stored = router.nodes->end() - std::ptrdiff_t(router.temporaryNodeCount);
+    ASSERT_TRUE(std::is_sorted(router.nodes->begin(), stored,
                                [](const CRoadNode& a, const CRoadNode& b) { return a.mapObjectId < b.mapObjectId; }));
     const std::vector<OsmWay>& ways = OsmNetworkWays();
     const std::shared_ptr<Projection> projection = GothenburgRouter().map->Projection();
