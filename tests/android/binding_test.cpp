@@ -79,10 +79,6 @@ std::u16string Text16(const MString& aText)
     return std::u16string(reinterpret_cast<const char16_t*>(aText.Data()), aText.Length());
     }
 
-#define REQUIRE_ENV(env) \
-    JNIEnv* env = Env(); \
-    ASSERT_NE(env, nullptr) << "no Java VM with the binding's classes"
-
 } // namespace
 
 TEST(Binding, DoublesRoundHalfAwayFromZero)
@@ -123,7 +119,7 @@ TEST(Binding, PixelBytesAreReversedAndStopAtTheEnd)
 
 TEST(Binding, BitmapDataComesAsRedGreenBlueAlpha)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     // Rows of 12 bytes for 2 pixels: the 4 bytes beyond the last pixel are copied with the row.
     auto bitmap = std::make_unique<Bitmap>(K32BitColorBitmap, 2, 2, 12, nullptr);
     for (int i = 0; i < 24; i++)
@@ -149,7 +145,7 @@ TEST(Binding, BitmapDataComesAsRedGreenBlueAlpha)
 
 TEST(Binding, StringsCrossAsUtf16)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     EXPECT_EQ(JText(env, nullptr).Length(), 0u);
     EXPECT_EQ(Utf8Of(env, nullptr), "");
     const String text(u"Stra\u00dfe \u6771\u4eac \U0001F5FA");
@@ -166,7 +162,7 @@ TEST(Binding, StringsCrossAsUtf16)
 
 TEST(Binding, FindParamOverTheDefaults)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     FindParam defaults;
     ReadFindParam(env, nullptr, defaults);
     EXPECT_EQ(defaults.maxObjectCount, 0xFFFFFFFFu);
@@ -197,7 +193,7 @@ TEST(Binding, FindParamOverTheDefaults)
 
 TEST(Binding, AddressesRoundTrip)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     Address address;
     address.building = u"10";
     address.street = u"Downing Street";
@@ -221,7 +217,7 @@ TEST(Binding, AddressesRoundTrip)
 
 TEST(Binding, BlendStylesRoundTripAndSkipNullElements)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     BlendStyleSet set;
     set.push_back({ String("road/*"), Color(0xFF0000FF), Color(0x80FFFFFF), Color(0xFF000000), Color(0), Color(0x12345678) });
     set.push_back({ String(), Color(1), Color(2), Color(3), Color(4), Color(5) });
@@ -244,7 +240,7 @@ TEST(Binding, BlendStylesRoundTripAndSkipNullElements)
 
 TEST(Binding, MapObjectsAreHandedOverToJava)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     std::vector<std::unique_ptr<MapObject>> none;
     EXPECT_EQ(NewMapObjectArray(env, none, nullptr), nullptr);
 
@@ -294,7 +290,7 @@ TEST(Binding, MapObjectsAreHandedOverToJava)
 
 TEST(Binding, InitialisingMapObjectAfterFrameworkChangesNothing)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     // FindParam caches its own identifiers as it initialises, which looking up a static method
     // brings about: they are among those that must stay as they are.
     jclass findParam = env->FindClass("com/halvorine/FindParam");
@@ -331,7 +327,7 @@ jobject NewRecordingFindHandler(JNIEnv* aEnv, jobject aList)
 
 TEST(Binding, FindCompletionHandsTheObjectsToTheHandler)
     {
-    REQUIRE_ENV(env);
+    REQUIRE_JAVA_ENV(env, Env());
     jclass listClass = env->FindClass("java/util/ArrayList");
     jobject list = env->NewObject(listClass, env->GetMethodID(listClass, "<init>", "()V"));
     jobject handler = NewRecordingFindHandler(env, list);

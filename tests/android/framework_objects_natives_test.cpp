@@ -90,17 +90,13 @@ std::unique_ptr<Geometry> AdoptGeometry(jlong aAddress)
     return std::unique_ptr<Geometry>(reinterpret_cast<Geometry*>(intptr_t(aAddress)));
     }
 
-#define REQUIRE_FRAMEWORK_OBJECTS_ENV(env) \
-    JNIEnv* env = FrameworkObjectsEnv(); \
-    ASSERT_NE(env, nullptr) << "no Java VM with the binding's classes"
-
 constexpr jint KJavaMemoryMap = jint(Framework::KMemoryMapHandle);
 
 } // namespace
 
 TEST(FrameworkObjectNatives, NullAndDestroyedArgumentsLeaveLastObjectId)
     {
-    REQUIRE_FRAMEWORK_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, FrameworkObjectsEnv());
     JavaGothenburg g(env);
     ASSERT_TRUE(g.framework);
     env->SetLongField(g.java, TheJavaIds.framework.lastObjectId, 77);
@@ -142,7 +138,7 @@ TEST(FrameworkObjectNatives, NullAndDestroyedArgumentsLeaveLastObjectId)
 
 TEST(FrameworkObjectNatives, AJavaFrameworkWithoutItsEngine)
     {
-    REQUIRE_FRAMEWORK_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, FrameworkObjectsEnv());
     jobject none = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Framework", "frameworkRef", 0);
     Geometry line;
     jobject javaLine = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Geometry", "geometryRef", ToPeer(&line));
@@ -173,7 +169,7 @@ TEST(FrameworkObjectNatives, AJavaFrameworkWithoutItsEngine)
 
 TEST(FrameworkObjectNatives, RangesAndEditedObjects)
     {
-    REQUIRE_FRAMEWORK_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, FrameworkObjectsEnv());
     JavaGothenburg g(env);
     ASSERT_TRUE(g.framework);
     // A limit of 0 is 15, with a geometry all the same: one empty contour.
@@ -209,7 +205,7 @@ TEST(FrameworkObjectNatives, RangesAndEditedObjects)
 
 TEST(FrameworkObjectNatives, TrackHandedToJava)
     {
-    REQUIRE_FRAMEWORK_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, FrameworkObjectsEnv());
     JavaGothenburg g(env);
     ASSERT_TRUE(g.framework);
     std::unique_ptr<Geometry> empty = AdoptGeometry(Java_com_halvorine_Framework_trackHelper(env, g.java));

@@ -98,15 +98,11 @@ std::unique_ptr<Framework> SmallMapFramework()
     return Framework::New(result, String(TheFile), String(), String(), 320, 200, nullptr);
     }
 
-#define REQUIRE_MAPS_ENV(env) \
-    JNIEnv* env = MapsEnv(); \
-    ASSERT_NE(env, nullptr) << "no Java VM with the binding's classes"
-
 } // namespace
 
 TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
     {
-    REQUIRE_MAPS_ENV(env);
+    REQUIRE_JAVA_ENV(env, MapsEnv());
     std::unique_ptr<Framework> framework = SmallMapFramework();
     ASSERT_TRUE(framework);
     jobject java = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Framework", "frameworkRef", ToPeer(framework.get()));
@@ -151,7 +147,7 @@ TEST(MapsNatives, StyleSheetAndMapBytesAreCopiedWhole)
 
 TEST(MapsNatives, ViewArraysAndMetadataAreTheEnginesValues)
     {
-    REQUIRE_MAPS_ENV(env);
+    REQUIRE_JAVA_ENV(env, MapsEnv());
     std::unique_ptr<Framework> framework = SmallMapFramework();
     ASSERT_TRUE(framework);
     ASSERT_EQ(framework->SetViewCenter(11.97, 57.70, CoordType::KDegrees), KErrorNone);
@@ -201,7 +197,7 @@ TEST(MapsNatives, ViewArraysAndMetadataAreTheEnginesValues)
 
 TEST(MapsNatives, TileSetsAndViewStateText)
     {
-    REQUIRE_MAPS_ENV(env);
+    REQUIRE_JAVA_ENV(env, MapsEnv());
     jobject param = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/TileParam");
     Java_com_halvorine_TileParam_construct(env, param);
     jobject rect = HalvorineTest::JavaObjectWithPeer(env, "com/halvorine/Rect");

@@ -71,15 +71,11 @@ std::unique_ptr<Route> GothenburgRoute()
                                   RouteCoordSet(points, CoordType::KDegrees, LocationMatchParam()));
     }
 
-#define REQUIRE_OBJECTS_ENV(env) \
-    JNIEnv* env = ObjectsEnv(); \
-    ASSERT_NE(env, nullptr) << "no Java VM with the binding's classes"
-
 } // namespace
 
 TEST(ObjectNatives, SegmentsAndCopiesOutliveTheirRoute)
     {
-    REQUIRE_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, ObjectsEnv());
     std::unique_ptr<Route> route = GothenburgRoute();
     ASSERT_TRUE(route);
     ASSERT_GT(route->Segments().size(), 2u);
@@ -113,7 +109,7 @@ TEST(ObjectNatives, SegmentsAndCopiesOutliveTheirRoute)
 
 TEST(ObjectNatives, ProfilesWithShortOrMissingArrays)
     {
-    REQUIRE_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, ObjectsEnv());
     jclass type = env->FindClass("com/halvorine/RouteProfile");
     jobject javaProfile = env->NewObject(type, env->GetMethodID(type, "<init>", "(I)V"), jint(RouteProfileType::KCycle));
     ASSERT_NE(javaProfile, nullptr);
@@ -151,7 +147,7 @@ TEST(ObjectNatives, ProfilesWithShortOrMissingArrays)
 
 TEST(ObjectNatives, ArraysOfMapObjectsWithNullElements)
     {
-    REQUIRE_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, ObjectsEnv());
     auto polygon = std::make_unique<CBasicMapObject>(RefCountedString("test"), MapObjectType::KPolygon, HalvorineTest::WebMercator(), 1, 0);
     polygon->SetStringAttributes(String(u"Main St\0ref=A1\0lanes=2", 22));
     Contour& contour = polygon->AppendContour();
@@ -188,7 +184,7 @@ TEST(ObjectNatives, ArraysOfMapObjectsWithNullElements)
 
 TEST(ObjectNatives, CoordinateArraysOfUnequalLengthsOrNone)
     {
-    REQUIRE_OBJECTS_ENV(env);
+    REQUIRE_JAVA_ENV(env, ObjectsEnv());
     jdoubleArray x = env->NewDoubleArray(3);
     jdoubleArray y = env->NewDoubleArray(1000);
     const jdouble xs[] = { 0, 0, 0 };

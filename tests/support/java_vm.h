@@ -22,3 +22,11 @@ JNIEnv* TestJavaEnvWithClasses(std::initializer_list<const char*> aClasses);
 jobject JavaObjectWithPeer(JNIEnv* aEnv, const char* aClass, const char* aField = nullptr, jlong aPeer = 0);
 
 } // namespace HalvorineTest
+
+/**
+In a test: declares `JNIEnv* env` from aEnvironment (an expression such as a call of
+TestJavaEnvWithClasses) and fails the test when it is null.
+*/
+#define REQUIRE_JAVA_ENV(env, aEnvironment) \
+    JNIEnv* env = (aEnvironment); \
+    ASSERT_NE(env, nullptr) << "no Java VM with the binding's classes"
