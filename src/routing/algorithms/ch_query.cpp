@@ -75,6 +75,7 @@ void CContractionHierarchyRouterForProfile::ExpandNode(TNode& aNode)
     std::vector<TNodeArcRecord> records(arcs.size());
     for (size_t i = 0; i < arcs.size(); i++)
         {
+        records[i].node = &aNode;
         TArcRef arc = Arc(arcs[i], true);
         if (arcs[i] <= KLastTemporaryArc)
             {
@@ -85,8 +86,6 @@ void CContractionHierarchyRouterForProfile::ExpandNode(TNode& aNode)
         entries[i] = TNodeArc(aNode.id, arc.get());
         records[i].record = std::move(arc);
         }
-    for (TNodeArcRecord& record: records)
-        record.node = &aNode;
     if (m_expandedNodes.size() >= 2 * m_expandedNodesPruned)
         {
         std::erase_if(m_expandedNodes, [](const std::weak_ptr<TNode>& aNode) { return aNode.expired(); });
