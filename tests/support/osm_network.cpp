@@ -132,6 +132,8 @@ FeatureInfo OsmFeatureInfo(const OsmWay& aWay)
     FeatureInfo info(FeatureType(OsmRouteType(aWay.highway)));
     if (aWay.tunnel || aWay.bridge)
         info.SetField(FeatureInfo::KBridgeOrTunnel, aWay.tunnel ? 2 : 1);
+    if (aWay.oneway != 0)
+        info.SetField(aWay.oneway > 0 ? FeatureInfo::KOneWay : FeatureInfo::KOneWayBackward, 1);
     return info;
     }
 

@@ -60,7 +60,7 @@ int OsmRouteType(const std::string& aHighway);
 /** The layer of a way: "path/<highway>" for route types 17 to 21, "road/<highway>" for the others. */
 std::string OsmLayer(const OsmWay& aWay);
 
-/** A route word of the way's route type, with the bridge or tunnel route class. */
+/** A route word of the way's route type, with the bridge or tunnel route class and the way's one-way flags. */
 HalvorineCore::FeatureInfo OsmFeatureInfo(const OsmWay& aWay);
 
 /**
