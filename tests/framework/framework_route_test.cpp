@@ -1,9 +1,11 @@
 // Routes through the framework over OpenStreetMap's roads of Gothenburg: route points from the
 // caller's points, routes, best-order routes, routes from route XML, reachable areas, matrices,
-// and the navigator, router and route profiles behind them.
+// and the navigator, router and route profiles behind them; and the same over a map of the roads
+// alone, without route tables.
 #include "framework/framework.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,17 @@
 #include "framework/framework_engine.h"
 #include "framework/framework_route_support.h"
 #include "framework/time_and_distance_matrix.h"
+#include "geometry/spherical.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/mapfile/map_table_type.h"
+#include "mapdata/writable/memory_map_database.h"
 #include "routing/route.h"
 #include "routing/router_type.h"
 #include "routing/routing_view.h"
+#include "support/osm_network.h"
 #include "support/result_of.h"
+#include "support/test_files.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -258,4 +264,60 @@ TEST(FrameworkRouteProfiles, RoutingDataWithProfilesOfItsOwnTakesNoOther)
     EXPECT_EQ(framework.RouteProfile().name, "short");
     EXPECT_EQ(framework.BuiltInRouteProfileIndex(), 1u);
     EXPECT_EQ(framework.StyleSheetVariables().count(String("ROUTE_PROFILE")), 0u);
+    }
+
+// A map of roads alone, saved as an SQLite map and opened as the framework's map: the router built
+// from its roads makes routes, reachable areas and matrices, and the navigator follows a route
+// fix by fix.
+TEST(FrameworkRoadMap, RoutesAndNavigatesOnTheRoadsOfAnSqliteMap)
+    {
+    const std::string folder = TemporaryDirectory("halvorine_road_map");
+    const std::string file = (std::filesystem::path(folder) / "gothenburg.hvsql").string();
+    OsmNetworkMemoryMap()->WriteHvsql(String(file));
+    Framework::Param param;
+    param.mapFileName = String(file.c_str());
+    RouteFramework framework;
+    ASSERT_EQ(framework.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), KErrorNone);
+
+    Result result = 99;
+    const std::unique_ptr<Route> route = framework.CreateRoute(result, KCar, InDegrees({ Gothenburg::KAvenyn, Gothenburg::KJarntorget }));
+    ASSERT_EQ(result, KErrorNone);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(framework.ActualRouterType(), RouterType::KTurnExpanded);
+    EXPECT_GT(route->Distance(), 1000);
+
+    const Geometry range = framework.Range(result, &KCar, Gothenburg::KAvenyn.x, Gothenburg::KAvenyn.y, CoordType::KDegrees, 120, true);
+    EXPECT_EQ(result, KErrorNone);
+    ASSERT_FALSE(range.contours.empty());
+    EXPECT_GT(range.contours[0].size(), 2u);
+    const TimeAndDistanceMatrix matrix = framework.TimeAndDistanceMatrix(result, { Gothenburg::KAvenyn }, { Gothenburg::KJarntorget },
+                                                                         CoordType::KDegrees, nullptr);
+    EXPECT_EQ(result, KErrorNone);
+    // Seconds and metres.
+    ASSERT_EQ(matrix.values.size(), 2u);
+    EXPECT_NEAR(matrix.values[1], route->Distance(), 50);
+
+    ASSERT_EQ(framework.StartNavigation(InDegrees({ Gothenburg::KAvenyn, Gothenburg::KJarntorget })), KErrorNone);
+    const std::shared_ptr<Route> followed = framework.Route();
+    ASSERT_NE(followed, nullptr);
+    const CMapDataBase& roads = *framework.DataSet().MainDb();
+    auto along = [&](double aMetres) { return roads.MapCoordinatesToDegrees(followed->PointAtDistance(aMetres).nearestPoint); };
+    double time = 1000;
+    for (double metres = 60; metres < followed->Distance() - 30; metres += 60)
+        {
+        // At 36 km/h, heading along the route.
+        NavigationData fix;
+        fix.validity = NavigationData::KTimeValid | NavigationData::KPositionValid | NavigationData::KCourseValid | NavigationData::KSpeedValid;
+        fix.time = time += 6;
+        fix.position = along(metres);
+        const Point2<double> behind = along(metres - 3);
+        const Point2<double> ahead = along(metres + 3);
+        fix.course = AzimuthInDegrees(behind.x, behind.y, ahead.x, ahead.y);
+        fix.speed = 36;
+        ASSERT_EQ(framework.Navigate(fix), KErrorNone) << metres;
+        EXPECT_NE(framework.NavigationState(), NavigationState::KOffRoute) << metres;
+        EXPECT_NEAR(framework.DistanceToDestination(), followed->Distance() - metres, 15) << metres;
+        }
+    EXPECT_EQ(framework.NavigationState(), NavigationState::KOnRoute);
+    std::filesystem::remove_all(folder);
     }
