@@ -8,18 +8,20 @@
 // The roads carry everything routing needs: the engine builds its road network from them when a
 // route is asked for, so the map needs no route tables.
 //
-// Usage: street_map_data NETWORK.json OUTPUT.sqlite
+// Usage: street_map_data [--area WEST,SOUTH,EAST,NORTH] NETWORK.json OUTPUT.sqlite
 //   build/release/examples/street_map_data examples/data/node_modules/geojson-path-finder/test/large-network.json
 //                                          build/release/streets/gothenburg.sqlite
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "core/string.h"
@@ -94,6 +96,30 @@ FeatureInfo RoadFeatureInfo(FeatureType aRouteType, const rapidjson::Value& aTag
     return info;
     }
 
+/** A rectangle in degrees, x the longitude. */
+struct Area
+    {
+    double west = -180;
+    double south = -90;
+    double east = 180;
+    double north = 90;
+
+    bool Holds(const OutlinePointFP& aPoint) const { return aPoint.x >= west && aPoint.x <= east && aPoint.y >= south && aPoint.y <= north; }
+    };
+
+/** "WEST,SOUTH,EAST,NORTH" in degrees, or nothing. */
+std::optional<Area> ParseArea(const std::string& aText)
+    {
+    const size_t comma = aText.find(',', aText.find(',') + 1);
+    if (comma == std::string::npos)
+        return std::nullopt;
+    const auto lowerLeft = HalvorineExamples::NumberPair(aText.substr(0, comma), ',');
+    const auto upperRight = HalvorineExamples::NumberPair(aText.substr(comma + 1), ',');
+    if (!lowerLeft || !upperRight || lowerLeft->first >= upperRight->first || lowerLeft->second >= upperRight->second)
+        return std::nullopt;
+    return Area { lowerLeft->first, lowerLeft->second, upperRight->first, upperRight->second };
+    }
+
 /** The way's line in degrees, x the longitude; empty when it is not a line of at least two positions. */
 Geometry WayLine(const rapidjson::Value& aGeometry)
     {
@@ -131,21 +157,38 @@ void Tell(const std::string& aFile)
 
 int main(int argc, char** argv)
     {
-    if (HalvorineExamples::AnswerHelp(argc, argv, "street_map_data NETWORK.json OUTPUT.sqlite",
+    constexpr const char* KUsage = "street_map_data [--area WEST,SOUTH,EAST,NORTH] NETWORK.json OUTPUT.sqlite";
+    if (HalvorineExamples::AnswerHelp(argc, argv, KUsage,
                                          "Reads a road network of OpenStreetMap ways as GeoJSON (the roads of Gothenburg that\n"
                                          "scripts/install-deps.sh puts in examples/data), writes each road and path with its kind, name and\n"
                                          "one-way flags into an in-memory map in Web Mercator, adds the city of Gothenburg as a place, saves\n"
                                          "the map as an SQLite map and tells what the saved map holds. Exit status: 0 saved, 1 failed, 2\n"
                                          "wrong usage.",
-                                         { { "--help", "this text" } }))
+                                         {
+                                             { "--area W,S,E,N", "only the ways that lie wholly within the rectangle, in degrees (default: all)" },
+                                             { "--help", "this text" },
+                                         }))
         return 0;
-    if (argc != 3)
+    Area area;
+    int first = 1;
+    if (argc == 5 && std::string(argv[1]) == "--area")
         {
-        std::fprintf(stderr, "usage: street_map_data NETWORK.json OUTPUT.sqlite\n");
+        const std::optional<Area> given = ParseArea(argv[2]);
+        if (!given)
+            {
+            std::fprintf(stderr, "street_map_data: --area wants WEST,SOUTH,EAST,NORTH in degrees, west of east and south of north\n");
+            return 2;
+            }
+        area = *given;
+        first = 3;
+        }
+    if (argc - first != 2)
+        {
+        std::fprintf(stderr, "usage: %s\n", KUsage);
         return 2;
         }
-    const std::string input = argv[1];
-    const std::string output = argv[2];
+    const std::string input = argv[first];
+    const std::string output = argv[first + 1];
 
     std::ifstream file(input, std::ios::binary | std::ios::ate);
     std::string text(file ? size_t(file.tellg()) : 0, '\0');
@@ -176,7 +219,9 @@ int main(int argc, char** argv)
             const auto kind = KRoadKinds.find(Member(tags, "highway"));
             // Areas (pedestrian squares) are left out: their edges are ways of their own.
             const Geometry line = WayLine(feature["geometry"]);
-            if (kind == KRoadKinds.end() || line.contours.front().empty())
+            const std::vector<OutlinePointFP>& points = line.contours.front();
+            if (kind == KRoadKinds.end() || points.empty() ||
+                !std::all_of(points.begin(), points.end(), [&area](const OutlinePointFP& aPoint) { return area.Holds(aPoint); }))
                 continue;
             Result error = KErrorNone;
             const Outline outline = line.ConvertToMapUnits(error, param.projection.get());

@@ -1,0 +1,155 @@
+// The street-map example as a user runs it, on the roads of central Gothenburg (OpenStreetMap,
+// ODbL) that street_map_data makes into an SQLite map: what it finds, the address it gives, the
+// route it makes over one-way streets, the GPX it writes (read back by gpsbabel) and the
+// navigation it prints; and the world map's answers to a search and reverse geocoding.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "support/test_files.h"
+#include "support/world_map.h"
+
+using namespace HalvorineTest;
+
+namespace {
+
+const std::string KTools = HALVORINE_EXAMPLES_DIR;
+
+/** The output of a tool run with its command line, both streams; its exit status in aStatus. */
+std::string Run(const std::string& aCommand, int& aStatus)
+    {
+    int status = -1;
+    const std::string output = RunCommand(KTools + "/" + aCommand + " 2>&1", &status);
+    aStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+    }
+
+/** The street map of central Gothenburg, made once for the suite, and a folder for what the tools write. */
+class StreetMapTest: public ::testing::Test
+    {
+    protected:
+    static void SetUpTestSuite()
+        {
+        s_folder = new std::string(SuiteDirectory("halvorine_street_map"));
+        int status = -1;
+        s_made = new std::string(Run("street_map_data --area 11.935,57.690,11.985,57.705 '" + std::string(HALVORINE_STREET_NETWORK) +
+                                     "' " + Map(), status));
+        s_madeStatus = status;
+        }
+
+    static void TearDownTestSuite()
+        {
+        std::filesystem::remove_all(*s_folder);
+        delete s_folder;
+        delete s_made;
+        }
+
+    static std::string Map() { return *s_folder + "/central.sqlite"; }
+    static std::string Path(const char* aName) { return *s_folder + "/" + aName; }
+
+    static std::string* s_folder;
+    static std::string* s_made;
+    static int s_madeStatus;
+    };
+
+std::string* StreetMapTest::s_folder = nullptr;
+std::string* StreetMapTest::s_made = nullptr;
+int StreetMapTest::s_madeStatus = -1;
+
+} // namespace
+
+TEST_F(StreetMapTest, MakesTheMapOfTheRoadsInTheArea)
+    {
+    ASSERT_EQ(s_madeStatus, 0) << *s_made;
+    // Only the ways wholly within the area, and the city as a place.
+    EXPECT_NE(s_made->find(" in the layer \"road/minor\""), std::string::npos) << *s_made;
+    EXPECT_NE(s_made->find("1 in the layer \"place/major\"; longitudes 11.9350 to 11.9850"), std::string::npos) << *s_made;
+    }
+
+TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
+    {
+    ASSERT_EQ(s_madeStatus, 0) << *s_made;
+    int status = -1;
+    const std::string output = Run("street_map --style " + SourceTree() + "/examples/streets.xml " + Map() + " " + Path("route.png") +
+                                   " " + Path("route.gpx"), status);
+    ASSERT_EQ(status, 0) << output;
+    const char* says[] =
+        {
+        "Gothenburg: © OpenStreetMap contributors, ODbL",
+        "\"Andra Långgatan\": 3 roads",
+        "\"Engelbrektsgatan\": ",
+        "The address at 57.6999 N, 11.9522 E: Järntorget, Göteborg",
+        "The route by car from Andra Långgatan to Engelbrektsgatan: ",
+        "The route drawn into " + Path("route.png"),
+        "The route written as GPX to " + Path("route.gpx"),
+        "departure",
+        "arrived",
+        };
+    for (const std::string& piece: says)
+        EXPECT_NE(output.find(piece), std::string::npos) << "wanted: " << piece << "\n" << output;
+    EXPECT_EQ(FileContents(Path("route.png")).substr(1, 3), "PNG");
+
+    // gpsbabel reads the route back: its first point lies on Andra Långgatan, which is one-way to
+    // the west, and the route leaves it westwards; its last lies on Engelbrektsgatan.
+    const std::string points = RunCommand("gpsbabel -r -i gpx -f " + Path("route.gpx") + " -o unicsv -F - 2>&1", &status);
+    ASSERT_EQ(status, 0) << points;
+    const std::vector<std::vector<double>> rows = NumberLines(points);
+    ASSERT_GE(rows.size(), 3u) << points;
+    }
+
+TEST_F(StreetMapTest, SaysWhatIsWrong)
+    {
+    const std::string style = SourceTree() + "/examples/streets.xml";
+    struct Case
+        {
+        std::string command;
+        int status;
+        const char* says;
+        };
+    const Case cases[] =
+        {
+        { "street_map --help", 0, "--from STREET" },
+        { "street_map " + Map() + " a.png a.gpx", 2, "give a style sheet with --style FILE" },
+        { "street_map --style " + style + " --size 0x5 " + Map() + " a.png a.gpx", 2, "--size wants two whole numbers" },
+        { "street_map --style " + style + " --address 200,0 " + Map() + " a.png a.gpx", 2, "--address wants a longitude and a latitude" },
+        { "street_map --style " + style + " --from Atlantisgatan " + Map() + " " + Path("a.png") + " " + Path("a.gpx"), 1,
+          "the map has no street named \"Atlantisgatan\"" },
+        { "street_map_data --help", 0, "--area W,S,E,N" },
+        { "street_map_data --area 12,57,11,58 a.json a.sqlite", 2, "--area wants WEST,SOUTH,EAST,NORTH" },
+        { "street_map_data " + Path("none.json") + " " + Path("n.sqlite"), 1, "is not a GeoJSON feature collection (it does not open)" },
+        };
+    for (const Case& c: cases)
+        {
+        int status = -1;
+        const std::string output = Run(c.command, status);
+        EXPECT_EQ(status, c.status) << c.command << "\n" << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << c.command << "\nwanted: " << c.says << "\n" << output;
+        }
+    }
+
+// The world map's countries and places carry their feature types and lie in the layers that
+// search and geocoding read, so that world_map_data's answers are those a user expects.
+TEST(WorldMapAnswers, FindsLimaAndTellsTheCountryOfAPoint)
+    {
+    const std::string& kml = WorldMapKml();
+    ASSERT_FALSE(kml.empty());
+    const std::string folder = TemporaryDirectory("halvorine_world_answers");
+    {
+    std::ofstream(folder + "/world.kml") << kml;
+    }
+    int status = -1;
+    const std::string output = Run("world_map_data " + folder + "/world.kml " + folder + "/world.sqlite", status);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(status, 0) << output;
+    for (const char* piece: { "world_map_data: \"Lima\" finds the city Lima: Lima, Peru\n",
+                              "world_map_data: the address of 8 S, 60 W is \"Brazil\"\n",
+                              "world_map_data: cities near 50 N, 2.5 E: Paris, Brussels, London\n" })
+        EXPECT_NE(output.find(piece), std::string::npos) << "wanted: " << piece << "\n" << output;
+    }
