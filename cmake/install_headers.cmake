@@ -3,6 +3,7 @@
 # lines, each under include/halvorine in its own folder, so that a program includes them as the
 # library's sources do ("framework/framework.h"). Done at install time, so that a header newly
 # included is installed without configuring the tree again.
+cmake_policy(VERSION 3.25)
 set(_pending ${HALVORINE_PUBLIC_HEADERS})
 set(_seen)
 while(_pending)

@@ -23,7 +23,7 @@ namespace {
 const std::string KTools = HALVORINE_EXAMPLES_DIR;
 
 /** The output of a tool run with its command line, both streams; its exit status in aStatus. */
-std::string Run(const std::string& aCommand, int& aStatus)
+std::string RunExample(const std::string& aCommand, int& aStatus)
     {
     int status = -1;
     const std::string output = RunCommand(KTools + "/" + aCommand + " 2>&1", &status);
@@ -39,7 +39,7 @@ class StreetMapTest: public ::testing::Test
         {
         s_folder = new std::string(SuiteDirectory("halvorine_street_map"));
         int status = -1;
-        s_made = new std::string(Run("street_map_data --area 11.935,57.690,11.985,57.705 '" + std::string(HALVORINE_STREET_NETWORK) +
+        s_made = new std::string(RunExample("street_map_data --area 11.935,57.690,11.985,57.705 '" + std::string(HALVORINE_STREET_NETWORK) +
                                      "' " + Map(), status));
         s_madeStatus = status;
         }
@@ -77,10 +77,10 @@ TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
     {
     ASSERT_EQ(s_madeStatus, 0) << *s_made;
     int status = -1;
-    const std::string output = Run("street_map --style " + SourceTree() + "/examples/streets.xml " + Map() + " " + Path("route.png") +
+    const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml " + Map() + " " + Path("route.png") +
                                    " " + Path("route.gpx"), status);
     ASSERT_EQ(status, 0) << output;
-    const char* says[] =
+    const std::string says[] =
         {
         "Gothenburg: © OpenStreetMap contributors, ODbL",
         "\"Andra Långgatan\": 3 roads",
@@ -128,7 +128,7 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
     for (const Case& c: cases)
         {
         int status = -1;
-        const std::string output = Run(c.command, status);
+        const std::string output = RunExample(c.command, status);
         EXPECT_EQ(status, c.status) << c.command << "\n" << output;
         EXPECT_NE(output.find(c.says), std::string::npos) << c.command << "\nwanted: " << c.says << "\n" << output;
         }
@@ -145,7 +145,7 @@ TEST(WorldMapAnswers, FindsLimaAndTellsTheCountryOfAPoint)
     std::ofstream(folder + "/world.kml") << kml;
     }
     int status = -1;
-    const std::string output = Run("world_map_data " + folder + "/world.kml " + folder + "/world.sqlite", status);
+    const std::string output = RunExample("world_map_data " + folder + "/world.kml " + folder + "/world.sqlite", status);
     std::filesystem::remove_all(folder);
     ASSERT_EQ(status, 0) << output;
     for (const char* piece: { "world_map_data: \"Lima\" finds the city Lima: Lima, Peru\n",
