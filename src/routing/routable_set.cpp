@@ -104,6 +104,30 @@ RoutableSet GetRoutableSet(const CMap& aMap, RouterType aPreferred)
     return set;
     }
 
+RoutableSet GetRoadSet(const CMap& aMap)
+    {
+    RoutableSet set;
+    const std::shared_ptr<CMapDataBaseArray> array = aMap.MapDataBaseArray();
+    if (!array)
+        return set;
+    for (const std::shared_ptr<CMapDataBase>& database: *array)
+        {
+        if (!database || database->OnlineRouterType() != RouterType::KDefault)
+            continue;
+        bool road = false;
+        database->LoadRoads([&road](std::unique_ptr<MapObject>)
+            {
+            road = true;
+            return false;
+            }, database->Extent(), nullptr);
+        if (road)
+            set.databases.push_back(database.get());
+        }
+    if (!set.databases.empty())
+        set.tableType = int32_t(Table::KRouteTableTurnExpanded);
+    return set;
+    }
+
 void GetNearestRoad(CMap& aMap, const std::string& aLocale, NearestRoadInfo& aInfo, const RouteProfile& aProfile,
                     const Point2<double>& aPoint, double aHeading, const LocationMatchParam& aMatchParam)
     {

@@ -52,7 +52,11 @@ class RoutableSet
     public:
     /** Owned by the data set. */
     std::vector<CMapDataBase*> databases;
-    /** 10, 11 or 13 to 18; 0 for online databases that route through their own service, or when nothing qualifies. */
+    /**
+    10, 11 or 13 to 18; 0 for online databases that route through their own service, or when
+    nothing qualifies. 13 too for databases of roads without route tables (GetRoadSet): the
+    turn-expanded router builds its graph from their roads.
+    */
     int32_t tableType = 0;
     };
 
@@ -64,6 +68,14 @@ router reads when it holds exactly one database; otherwise the first list, in th
 single online database. Empty when nothing qualifies. Only the databases' read positions change.
 */
 RoutableSet GetRoutableSet(const CMap& aMap, RouterType aPreferred);
+
+/**
+The view's databases that hold road objects, in the data set's order, with table 13; empty when
+none does. Databases that route online are left out. Each database is read only until its first
+road, but one without roads is read whole: callers keep the answer while the data set's
+generation stays the same.
+*/
+RoutableSet GetRoadSet(const CMap& aMap);
 
 /**
 The road within the matching parameters' maximum road distance of aPoint (map coordinates) that

@@ -8,6 +8,7 @@
 #include "core/outcome.h"
 #include "mapdata/mapfile/map_table_type.h"
 #include "navigation/openlr.h"
+#include "render/map.h"
 #include "routing/algorithms/astar_router.h"
 #include "routing/algorithms/ch_router.h"
 #include "routing/algorithms/tech_router.h"
@@ -131,9 +132,20 @@ void RouteServer::CreateRouter()
     {
     if (router)
         return;
-    const Router::RoutableSet set = Router::GetRoutableSet(*map, preferredRouterType);
+    Router::RoutableSet set = Router::GetRoutableSet(*map, preferredRouterType);
     if (set.databases.empty())
-        throw Result(KErrorNoRouteData);
+        {
+        // Without route tables the turn-expanded router routes over the roads themselves. Looking
+        // for roads reads a map without any whole, so a failed look lasts for the generation.
+        const uint32_t generation = map->MapDataGeneration();
+        if (!noRoadsSeen || *noRoadsSeen != generation)
+            set = Router::GetRoadSet(*map);
+        if (set.databases.empty())
+            {
+            noRoadsSeen = generation;
+            throw Result(KErrorNoRouteData);
+            }
+        }
     std::unique_ptr<Router::CRouter> made = routerFactory(map, set);
     if (!made)
         throw Result(KErrorNoRouteData);

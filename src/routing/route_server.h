@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,9 +55,10 @@ class AsyncRouterTask
     };
 
 /**
-Serves the route requests of one map view. Every use of the router happens under the server
-mutex; the queue has a mutex of its own, which is never held while a route is calculated, and no
-code holds both.
+Serves the route requests of one map view, with the router of its routing data or, on a map of
+roads without route tables, the turn-expanded router built from its roads. Every use of the
+router happens under the server mutex; the queue has a mutex of its own, which is never held
+while a route is calculated, and no code holds both.
 
 Every callback of an asynchronous request is called exactly once, unless a later request
 overrides it: with the route, with the failure, or with KErrorCancel when the server stops
@@ -88,7 +90,8 @@ class RouteServer
     /**
     The route through the request's points, in the best order when it asks for it; null for a
     request without points, which only makes the router. Failures are thrown: KErrorNoRouteData
-    without routing data, KErrorInvalidParameter for one point, and the router's own.
+    when the map has neither routing data nor roads, KErrorInvalidParameter for one point, and
+    the router's own.
     */
     std::unique_ptr<Route> CreateRoute(const RouteParam& aParam, RouteCreationData* aData);
     /**
@@ -163,6 +166,8 @@ class RouteServer
     std::atomic<HalvorineCore::RouterType> routerType { HalvorineCore::RouterType::KDefault };
     std::atomic<bool> routerMade { false };
     RouterFactory routerFactory;
+    /** The data set's generation when the map was last found to hold neither routing data nor roads. */
+    std::optional<uint32_t> noRoadsSeen;
     std::deque<AsyncRouterTask> taskQueue;
     /** Guards taskQueue and stop. */
     std::mutex queueMutex;

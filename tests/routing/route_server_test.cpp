@@ -10,13 +10,18 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
+#include "mapdata/database/writable_database_param.h"
 #include "mapdata/mapfile/map_table_type.h"
+#include "mapdata/writable/memory_map_database.h"
 #include "navigation/openlr.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/leg_router.h"
 #include "routing/routable_set.h"
+#include "routing/route.h"
 #include "routing/routing_view.h"
+#include "support/projections.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
@@ -152,6 +157,58 @@ TEST(RouteServer, NeedsRoutingDataAndBuildsTheRouterOnceItComes)
     EXPECT_EQ(served.routersMade, 1);
 
     EXPECT_EQ(ResultOf([&] { RouteServer(nullptr, RouterType::KDefault); }), Result(KErrorInvalidParameter));
+    }
+
+// With no routing data the server looks for roads, once while the data set stays as it is, and
+// builds the turn-expanded router over the roads that come.
+TEST(RouteServer, RoutesOverRoadsWithoutRoutingData)
+    {
+    /** Counts the searches for roads. */
+    class CountingDataBase: public RoutingDataBase
+        {
+        public:
+        CountingDataBase(): RoutingDataBase({ }) { }
+        void LoadRoads(MapObjectCallback aCallback, const Rect& aClip, std::shared_ptr<MapObjectArena> aArena) override
+            {
+            searches++;
+            RoutingDataBase::LoadRoads(std::move(aCallback), aClip, std::move(aArena));
+            }
+        int searches = 0;
+        };
+    auto counted = std::make_unique<CountingDataBase>();
+    CountingDataBase& main = *counted;
+    RoutingView view(std::move(counted));
+    RouteServer server(view.map, RouterType::KDefault);
+    // Near Gothenburg, 3200 map units (some 50 m) apart.
+    const Point a(44000000, 250000000);
+    const Point b(a.x + 3200, a.y);
+    const Point c(a.x + 3200, a.y + 3200);
+    const Point start(a.x + 1600, a.y);
+    const Point end(b.x, b.y + 1600);
+    const RouteParam param = Request({ start, end });
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(ResultOf([&] { server.CreateRoute(param, nullptr); }), Result(KErrorNoRouteData));
+    EXPECT_EQ(main.searches, 1);
+
+    CWritableDataBaseParam memory;
+    memory.projection = WebMercator();
+    auto roads = std::make_unique<CMemoryMapDataBase>(memory);
+    for (auto [id, from, to]: { std::tuple(uint64_t(1), a, b), std::tuple(uint64_t(2), b, c) })
+        {
+        OnCurveContour road;
+        road.AppendPoint(from);
+        road.AppendPoint(to);
+        roads->InsertMapObject(MapObjectType::KLine, String("road/residential"), road, String(), FeatureInfo(FeatureType(10)), id, true);
+        }
+    view.Add(std::move(roads));
+    std::unique_ptr<Route> route;
+    ASSERT_EQ(ResultOf([&] { route = server.CreateRoute(param, nullptr); }), KErrorNone);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(server.RouterType(), RouterType::KTurnExpanded);
+    // Half of each road: 100 m in the projection, some 53 m on the ground at 57.7 degrees north.
+    EXPECT_NEAR(route->Distance(), 100 * std::cos(57.7 * M_PI / 180), 2);
+    EXPECT_EQ(route->Path().PointVector().front(), start);
+    EXPECT_EQ(route->Path().PointVector().back(), end);
     }
 
 // Each router of a route table reports what is wrong with a table that holds no data.

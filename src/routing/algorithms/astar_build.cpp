@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "core/result.h"
@@ -46,6 +47,31 @@ bool IsHeightExtreme(const TCandidateNode* aCandidate)
     return (h > before && h > after) || (h < before && h < after);
     }
 
+/**
+The road with its points as plain points, which the network cuts at shared points. SQLite maps
+and GPX hand out on-curve points in the form that may hold curves; every point is kept, repeats
+included, since stretches name their points by index in the stored road. A road with curves
+throws KErrorInvalidOutline.
+*/
+std::unique_ptr<MapObject> PlainPointRoad(const MapObject& aRoad)
+    {
+    const ContourView contour = aRoad.ContourByIndex(0);
+    auto road = std::make_unique<COnCurveMapObject>(aRoad.LayerName(), aRoad.Type(), aRoad.Projection(), aRoad.Id(), aRoad.UserData().Value());
+    OnCurveContour& points = road->AppendContour();
+    points.SetClosed(contour.Closed());
+    points.Reserve(contour.Points());
+    for (unsigned i = 0; i < contour.Points(); i++)
+        {
+        const OutlinePoint point = contour.Point(i);
+        if (point.type != PointType::KOnCurve)
+            throw Result(KErrorInvalidOutline);
+        points.AppendPointEvenIfSame(point.ToPoint());
+        }
+    road->SetFeatureInfo(aRoad.FeatureInfo());
+    road->SetStringAttributes(aRoad.StringAttributes());
+    return road;
+    }
+
 } // namespace
 
 void CRouteInfo::LoadData(const Rect& aArea, const Router::TProfileInternal* aProfile)
@@ -74,12 +100,13 @@ void CRouteInfo::LoadData(const Rect& aArea, const Router::TProfileInternal* aPr
         return;
 
     std::vector<TCandidateNode> candidates;
-    for (const std::unique_ptr<MapObject>& object: m_loadedObjects)
+    for (std::unique_ptr<MapObject>& object: m_loadedObjects)
         {
+        if (object->ContourByIndex(0).HasOutlinePoints())
+            object = PlainPointRoad(*object);
         const ContourView contour = object->ContourByIndex(0);
-        // Roads of curves or without points of their own cannot be cut at shared points.
         const Point* points = contour.PointData();
-        if (!points || contour.HasOutlinePoints())
+        if (!points)
             throw Result(KErrorInvalidOutline);
         const uint32_t info = object->FeatureInfo().Word();
         for (unsigned i = 0; i < contour.Points(); i++)

@@ -97,24 +97,31 @@ void CTurnExpandedRouter::AppendRoute(Route& aRoute)
         if (previous.Points() && contour.Points() && previous.PointVector().back() != contour.PointVector().front())
             contour = ReversedContour(contour);
 
+        // The junction's roads by id, which CreateTurn loads from the main database; where one
+        // comes from another database, CreateTurn finds the roads at the junction itself.
         Router::TurnContextOverrides context;
+        bool overrides = previousNode != nullptr;
         if (previousNode)
             {
-            auto add = [&context](uint64_t aId)
+            const CMapDataBase* main = map ? map->Db() : nullptr;
+            auto add = [&](const CRoadNode& aNode)
                 {
-                if (aId != 0 && std::find(context.ids.begin(), context.ids.end(), aId) == context.ids.end())
-                    context.ids.push_back(aId);
+                if (aNode.mapObjectId == 0)
+                    return;
+                overrides = overrides && aNode.dataBase == main;
+                if (std::find(context.ids.begin(), context.ids.end(), aNode.mapObjectId) == context.ids.end())
+                    context.ids.push_back(aNode.mapObjectId);
                 };
-            add(previousNode->mapObjectId);
+            add(*previousNode);
             for (size_t a = 0; a < previousNode->outArcs.size(); a++)
-                add((*nodes)[turnArcs[previousNode->outArcs[a]].toNode].mapObjectId);
+                add((*nodes)[turnArcs[previousNode->outArcs[a]].toNode]);
             context.trafficLight = !previousNode->outArcs.empty() && (turnArcs[previousNode->outArcs[0]].turnFlags.bits & KTeTrafficLight);
             }
         Turn turn;
         Router::TJunctionInfo junction;
         const ContourView in = previous.ContourByIndex(0);
         CreateTurn(turn, junction, node.position, previous.Points() ? &in : nullptr, contour.ContourByIndex(0), nullptr, &splitRecords,
-                   previousNode ? &context : nullptr);
+                   overrides ? &context : nullptr);
         builder.AppendSegment(junction, turn.junctionName, turn.junctionRef, contour, roadLabels.name, roadLabels.ref, roadLabels.destination,
                               featureInfo, double(node.length), double(node.time), section);
         previous = std::move(contour);

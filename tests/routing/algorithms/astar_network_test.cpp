@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "core/stream.h"
@@ -19,6 +20,7 @@
 #include "mapdata/writable/memory_map_database.h"
 #include "support/osm_network.h"
 #include "support/result_of.h"
+#include "support/test_database.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineCore::AStar;
@@ -467,6 +469,38 @@ TEST(AStarNetwork, RestrictionListsChangeArcByArc)
     EXPECT_EQ(network->Restrictions()[0], std::vector<uint32_t> { 0 });
     network->AddRestriction(arc, 0x30);
     EXPECT_EQ(arc.restrictionIndex, 2u);
+    }
+
+// SQLite maps and GPX hand out on-curve points in the form that may hold curves: their roads build
+// the network that the same roads of plain points build, repeated points and point indexes kept.
+TEST(AStarNetwork, OnCurvePointsInTheFormOfCurvesBuildAsPlainPoints)
+    {
+    const Point o(AStarTestMap::KOriginX, AStarTestMap::KOriginY);
+    const std::vector<std::vector<Point>> roads { { o, Point(o.x + 3200, o.y), Point(o.x + 3200, o.y), Point(o.x + 3200, o.y + 3200) },
+                                                  { Point(o.x + 3200, o.y - 3200), Point(o.x + 3200, o.y) } };
+    AStarTestMap plain;
+    TestDataBase curveForm;
+    for (size_t i = 0; i < roads.size(); i++)
+        {
+        plain.AddRoad(i + 1, roads[i], RoadInfo(10));
+        auto road = std::make_unique<CBasicMapObject>(RefCountedString("road/test"), MapObjectType::KLine, WebMercator(), i + 1, 0);
+        Contour& contour = road->AppendContour();
+        for (const Point& p: roads[i])
+            contour.AppendPointEvenIfSame(OutlinePoint(p));
+        road->SetFeatureInfo(RoadInfo(10));
+        curveForm.Add(std::move(road));
+        }
+    const auto expected = Build(plain.DataBases());
+    const auto network = Build({ &curveForm });
+    ASSERT_EQ(network->Arcs().size(), expected->Arcs().size());
+    EXPECT_EQ(network->Arcs().size(), 3u);
+    for (size_t i = 0; i < expected->Arcs().size(); i++)
+        {
+        const TArc& arc = network->Arcs()[i];
+        const TArc& want = expected->Arcs()[i];
+        EXPECT_EQ(std::tuple(arc.id, arc.firstPoint, arc.pointCount, arc.length, arc.startNode->position, arc.endNode->position),
+                  std::tuple(want.id, want.firstPoint, want.pointCount, want.length, want.startNode->position, want.endNode->position)) << i;
+        }
     }
 
 TEST(AStarNetwork, ARoadOfCurvesIsAnInvalidOutline)
