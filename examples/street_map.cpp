@@ -50,7 +50,7 @@ class Options
     std::string font;
     int width = 1200;
     int height = 900;
-    std::string from = "Andra Långgatan";
+    std::string from = "Bellmansgatan";
     std::string to = "Engelbrektsgatan";
     Point2<double> address { 11.9522, 57.6999 };
     };
@@ -72,7 +72,7 @@ void Help()
             { "", "several to apply them in order" },
             { "--font FILE", "a TrueType or OpenType font (default: the built-in font)" },
             { "--size WIDTHxHEIGHT", "the picture in pixels (default 1200x900)" },
-            { "--from STREET", "the street the route starts on (default \"Andra Långgatan\")" },
+            { "--from STREET", "the street the route starts on (default \"Bellmansgatan\")" },
             { "--to STREET", "the street the route ends on (default \"Engelbrektsgatan\")" },
             { "--address LON,LAT", "the point whose address is told, in degrees (default 11.9522,57.6999)" },
             { "--help", "this text" },
@@ -214,8 +214,8 @@ std::optional<Point2<double>> FindStreet(const Framework& aFramework, const std:
     const Point2<double> point = HalfWay(longest->ContourByIndex(0));
     Result result = KErrorNone;
     const Point2<double> degrees = aFramework.ConvertPoint(result, point, CoordType::KMap, CoordType::KDegrees);
-    std::printf("\"%s\": %zu roads, %.0f m in all, found as \"%s\" (%s); route point at %s\n", aName.c_str(), street.objects.size(),
-                total, Utf8(street.name).c_str(), FeatureTypeName(longest->FeatureInfo().Type()).c_str(), Degrees(degrees).c_str());
+    std::printf("\"%s\": %zu road%s, %.0f m in all, found as \"%s\" (%s); route point at %s\n", aName.c_str(), street.objects.size(),
+                street.objects.size() == 1 ? "" : "s", total, Utf8(street.name).c_str(), FeatureTypeName(longest->FeatureInfo().Type()).c_str(), Degrees(degrees).c_str());
     return point;
     }
 

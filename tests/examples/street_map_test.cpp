@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
+#include "geometry/point.h"
 #include "support/run_tool.h"
 #include "support/test_files.h"
 #include "support/world_map.h"
 
+using namespace HalvorineCore;
 using namespace HalvorineTest;
 
 namespace {
@@ -83,25 +87,45 @@ TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
     const std::string says[] =
         {
         "Gothenburg: © OpenStreetMap contributors, ODbL",
-        "\"Andra Långgatan\": 3 roads",
+        "\"Bellmansgatan\": 1 road, 145 m in all, found as \"Bellmansgatan\" (residential road); route point at 57.6985 N, 11.9641 E",
         "\"Engelbrektsgatan\": ",
         "The address at 57.6999 N, 11.9522 E: Järntorget, Göteborg",
-        "The route by car from Andra Långgatan to Engelbrektsgatan: ",
+        "The route by car from Bellmansgatan to Engelbrektsgatan: ",
+        // Bellmansgatan is one-way to the west: the route leaves it westwards, away from where it goes.
+        "Drive west on Bellmansgatan.",
+        "Turn left on to Engelbrektsgatan.",
         "The route drawn into " + Path("route.png"),
         "The route written as GPX to " + Path("route.gpx"),
-        "departure",
-        "arrived",
+        ": departure; ",
+        ": arrived; You have arrived.",
+        "fixes followed, arrived",
         };
     for (const std::string& piece: says)
         EXPECT_NE(output.find(piece), std::string::npos) << "wanted: " << piece << "\n" << output;
     EXPECT_EQ(FileContents(Path("route.png")).substr(1, 3), "PNG");
 
-    // gpsbabel reads the route back: its first point lies on Andra Långgatan, which is one-way to
-    // the west, and the route leaves it westwards; its last lies on Engelbrektsgatan.
-    const std::string points = RunCommand("gpsbabel -r -i gpx -f " + Path("route.gpx") + " -o unicsv -F - 2>&1", &status);
-    ASSERT_EQ(status, 0) << points;
-    const std::vector<std::vector<double>> rows = NumberLines(points);
-    ASSERT_GE(rows.size(), 3u) << points;
+    // gpsbabel reads the route back: it starts at Bellmansgatan's route point, goes west first and
+    // ends on Engelbrektsgatan, at the route point the tool names.
+    const std::string csv = RunCommand("gpsbabel -r -i gpx -f " + Path("route.gpx") + " -o csv -F - 2>&1", &status);
+    ASSERT_EQ(status, 0) << csv;
+    std::vector<Point2<double>> points;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);)
+        {
+        Point2<double> point;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf, %lf", &point.y, &point.x), 2) << line;
+        points.push_back(point);
+        }
+    ASSERT_GE(points.size(), 3u) << csv;
+    EXPECT_NEAR(points.front().y, 57.6985, 0.00006);
+    EXPECT_NEAR(points.front().x, 11.9641, 0.00006);
+    EXPECT_LT(points[1].x, points[0].x);
+    const size_t end = output.find("route point at ", output.find("\"Engelbrektsgatan\": "));
+    ASSERT_NE(end, std::string::npos) << output;
+    Point2<double> last;
+    ASSERT_EQ(std::sscanf(output.c_str() + end, "route point at %lf N, %lf E", &last.y, &last.x), 2) << output;
+    EXPECT_NEAR(points.back().y, last.y, 0.00006);
+    EXPECT_NEAR(points.back().x, last.x, 0.00006);
     }
 
 TEST_F(StreetMapTest, SaysWhatIsWrong)
