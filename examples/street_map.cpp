@@ -176,7 +176,7 @@ Point2<double> HalfWay(const ContourView& aLine)
 /**
 The street of the name: the roads of that name, grouped as the search finds them, best first. Its
 route point is half way along the longest of its roads, in map coordinates, on the street
-itself, so that routing does not match it to a crossing road. Null after saying what failed.
+itself, so that routing does not match it to a crossing road. Nothing after saying what failed.
 */
 std::optional<Point2<double>> FindStreet(const Framework& aFramework, const std::string& aName)
     {
@@ -214,8 +214,9 @@ std::optional<Point2<double>> FindStreet(const Framework& aFramework, const std:
     const Point2<double> point = HalfWay(longest->ContourByIndex(0));
     Result result = KErrorNone;
     const Point2<double> degrees = aFramework.ConvertPoint(result, point, CoordType::KMap, CoordType::KDegrees);
-    std::printf("\"%s\": %zu road%s, %.0f m in all, found as \"%s\" (%s); route point at %s\n", aName.c_str(), street.objects.size(),
-                street.objects.size() == 1 ? "" : "s", total, Utf8(street.name).c_str(), FeatureTypeName(longest->FeatureInfo().Type()).c_str(), Degrees(degrees).c_str());
+    std::printf("\"%s\": %zu road%s, %.0f m in all, found as \"%s\" (%s); route point at %s\n", aName.c_str(),
+                street.objects.size(), street.objects.size() == 1 ? "" : "s", total, Utf8(street.name).c_str(),
+                FeatureTypeName(longest->FeatureInfo().Type()).c_str(), Degrees(degrees).c_str());
     return point;
     }
 

@@ -213,12 +213,17 @@ int main(int argc, char** argv)
         CMemoryMapDataBase map(param);
         for (const rapidjson::Value& feature: document["features"].GetArray())
             {
-            if (!feature.IsObject() || !feature.HasMember("properties") || !feature.HasMember("geometry"))
+            if (!feature.IsObject())
                 continue;
-            const rapidjson::Value& tags = feature["properties"];
+            const auto properties = feature.FindMember("properties");
+            const auto geometry = feature.FindMember("geometry");
+            if (properties == feature.MemberEnd() || geometry == feature.MemberEnd() || !properties->value.IsObject() ||
+                !geometry->value.IsObject())
+                continue;
+            const rapidjson::Value& tags = properties->value;
             const auto kind = KRoadKinds.find(Member(tags, "highway"));
             // Areas (pedestrian squares) are left out: their edges are ways of their own.
-            const Geometry line = WayLine(feature["geometry"]);
+            const Geometry line = WayLine(geometry->value);
             const std::vector<OutlinePointFP>& points = line.contours.front();
             if (kind == KRoadKinds.end() || points.empty() ||
                 !std::all_of(points.begin(), points.end(), [&area](const OutlinePointFP& aPoint) { return area.Holds(aPoint); }))

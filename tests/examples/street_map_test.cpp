@@ -46,6 +46,10 @@ class StreetMapTest: public ::testing::Test
         s_made = new std::string(RunExample("street_map_data --area 11.935,57.690,11.985,57.705 '" + std::string(HALVORINE_STREET_NETWORK) +
                                      "' " + Map(), status));
         s_madeStatus = status;
+        // Features that are not ways of roads, or whose parts have the wrong types, are passed over.
+        std::ofstream(Path("odd.json")) << R"({"features": [1, {"properties": 1, "geometry": {}}, {"properties": {"highway": "path"}},
+            {"properties": {"highway": "residential"}, "geometry": {"type": "LineString", "coordinates": [[11.9, "57.7"], [12, 57.7]]}},
+            {"properties": {"highway": "residential"}, "geometry": {"type": "LineString", "coordinates": 5}}]})";
         }
 
     static void TearDownTestSuite()
@@ -71,7 +75,7 @@ int StreetMapTest::s_madeStatus = -1;
 
 TEST_F(StreetMapTest, MakesTheMapOfTheRoadsInTheArea)
     {
-    ASSERT_EQ(s_madeStatus, 0) << *s_made;
+    ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
     // Only the ways wholly within the area, and the city as a place.
     EXPECT_NE(s_made->find(" in the layer \"road/minor\""), std::string::npos) << *s_made;
     EXPECT_NE(s_made->find("1 in the layer \"place/major\"; longitudes 11.9350 to 11.9850"), std::string::npos) << *s_made;
@@ -79,7 +83,7 @@ TEST_F(StreetMapTest, MakesTheMapOfTheRoadsInTheArea)
 
 TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
     {
-    ASSERT_EQ(s_madeStatus, 0) << *s_made;
+    ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
     int status = -1;
     const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml " + Map() + " " + Path("route.png") +
                                    " " + Path("route.gpx"), status);
@@ -148,6 +152,7 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
         { "street_map_data --help", 0, "--area W,S,E,N" },
         { "street_map_data --area 12,57,11,58 a.json a.sqlite", 2, "--area wants WEST,SOUTH,EAST,NORTH" },
         { "street_map_data " + Path("none.json") + " " + Path("n.sqlite"), 1, "is not a GeoJSON feature collection (it does not open)" },
+        { "street_map_data " + Path("odd.json") + " " + Path("odd.sqlite"), 0, "odd.sqlite holds 1 in the layer \"place/major\";" },
         };
     for (const Case& c: cases)
         {
