@@ -65,9 +65,14 @@ void TellAnswers(const std::string& aFile)
     if (!framework)
         throw result;
 
-    // A text search, and the country of what it finds.
+    // A text search, and the country of what it finds; searches stop after half a second unless
+    // told otherwise, and a busy machine may need more.
+    FindParam search;
+    search.text = String("Lima");
+    search.maxObjectCount = 1;
+    search.timeOut = 0;
     std::vector<std::unique_ptr<MapObject>> found;
-    if ((result = framework->FindText(found, 1, String("Lima"), StringMatchMethod::Exact, String(), String())))
+    if ((result = framework->Find(found, search)))
         throw result;
     for (const std::unique_ptr<MapObject>& place: found)
         {
@@ -91,6 +96,7 @@ void TellAnswers(const std::string& aFile)
     nearby.location = Geometry(RectFP(PointFP(-1, 47), PointFP(6, 53)), CoordType::KDegrees);
     FindParam near(nearby);
     near.maxObjectCount = 3;
+    near.timeOut = 0;
     found.clear();
     if ((result = framework->Find(found, near)))
         throw result;

@@ -147,12 +147,13 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
         { "street_map " + Map() + " a.png a.gpx", 2, "give a style sheet with --style FILE" },
         { "street_map --style " + style + " --size 0x5 " + Map() + " a.png a.gpx", 2, "--size wants two whole numbers" },
         { "street_map --style " + style + " --address 200,0 " + Map() + " a.png a.gpx", 2, "--address wants a longitude and a latitude" },
-        { "street_map --style " + style + " --from Atlantisgatan " + Map() + " " + Path("a.png") + " " + Path("a.gpx"), 1,
-          "the map has no street named \"Atlantisgatan\"" },
         { "street_map_data --help", 0, "--area W,S,E,N" },
         { "street_map_data --area 12,57,11,58 a.json a.sqlite", 2, "--area wants WEST,SOUTH,EAST,NORTH" },
         { "street_map_data " + Path("none.json") + " " + Path("n.sqlite"), 1, "is not a GeoJSON feature collection (it does not open)" },
         { "street_map_data " + Path("odd.json") + " " + Path("odd.sqlite"), 0, "odd.sqlite holds 1 in the layer \"place/major\";" },
+        // The map just made holds the city and no roads.
+        { "street_map --style " + style + " " + Path("odd.sqlite") + " " + Path("a.png") + " " + Path("a.gpx"), 1,
+          "the map has no street named \"Bellmansgatan\"" },
         };
     for (const Case& c: cases)
         {
