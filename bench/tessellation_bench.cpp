@@ -51,7 +51,7 @@ std::vector<Outline> Countries(std::string& aError)
     SimpleFileInputStream stream(kml.Path(), 65536);
     map.Read(stream, FileType::KKmlFile);
     LayerDataParam layer;
-    layer.layer = String("country");
+    layer.layer = String("boundary/major");
     std::vector<Outline> outlines;
     for (const auto& object : map.LoadLayerObjects(layer))
         {

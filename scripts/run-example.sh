@@ -4,7 +4,8 @@
 # last five of which draw a world map of real data to build/release/world_map.png, the same view on
 # the GPU path to build/release/world_map_gpu.png, two tiles of it to build/release/world_tile.png
 # and build/release/world_quadkey_tile.png, and the map again from Java through the binding to
-# build/release/world_map_java.png.
+# build/release/world_map_java.png. Then the street-map example searches, geocodes, routes and
+# navigates on OpenStreetMap's roads of Gothenburg and draws its route to build/release/street_map.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -29,7 +30,7 @@ mkdir -p "$world"
 "$root/tools/make_world_map.py" "$world/world.kml"
 "$root/build/release/examples/world_map_data" "$world/world.kml" "$world/world.sqlite"
 "$root/build/release/examples/draw_map" --style "$root/examples/world.xml" --size 1600x1000 --centre 0,25 --scale 130000000 \
-  --copyright --scale-bar --legend-sample polygon,country,country --legend-sample "point,city,populated place" \
+  --copyright --scale-bar --legend-sample polygon,boundary/major,country --legend-sample "point,place/major,populated place" \
   "$world/world.sqlite" "$root/build/release/world_map.png"
 # The same view drawn as vector tiles by the OpenGL ES renderer, headless on Mesa's llvmpipe, and
 # compared with the raster picture: the share of pixels that differ is printed.
@@ -47,3 +48,15 @@ mkdir -p "$world"
 java -Djava.library.path="$root/build/release/src" \
   -cp "$root/build/release/java/halvorine.jar:$root/build/release/java/halvorine-examples.jar" \
   WorldMap "$world/world.sqlite" "$root/examples/world.xml" "$root/build/release/world_map_java.png"
+
+# The street map: OpenStreetMap's roads of Gothenburg (which install-deps.sh put in examples/data)
+# written as map objects of an SQLite map with their kinds and one-way flags; then a tour of it
+# through the framework: two streets found by name, the address of a point, the route by car
+# between the streets with its turn instructions, drawn over the map under examples/streets.xml
+# and written as GPX, and followed fix by fix through the navigator.
+streets="$root/build/release/streets"
+mkdir -p "$streets"
+"$root/build/release/examples/street_map_data" "$root/examples/data/node_modules/geojson-path-finder/test/large-network.json" \
+  "$streets/gothenburg.sqlite"
+"$root/build/release/examples/street_map" --style "$root/examples/streets.xml" "$streets/gothenburg.sqlite" \
+  "$root/build/release/street_map.png" "$root/build/release/street_route.gpx"

@@ -4,13 +4,15 @@
 The shapefiles are those that scripts/install-deps.sh takes from Debian's python3-geopandas into
 tests/data/naturalearth. The map engine reads the KML into an in-memory map
 (examples/world_map_data.cpp saves that as an SQLite map), and each placemark becomes one map
-object:
+object in a layer that the engine's search and geocoding know:
 
-  country  a polygon (a MultiGeometry of several for a country of several parts, which the engine
-           keeps as one object of several contours), labelled with the country's name, with the
-           attributes continent, iso_a3 (left out where Natural Earth has no code, "-99"),
-           pop_est, gdp_md_est (millions of US dollars) and rank
-  city     a point labelled with the place's name, with the attribute rank
+  boundary/major  a country: a polygon (a MultiGeometry of several for a country of several
+                  parts, which the engine keeps as one object of several contours), labelled with
+                  the country's name, with the attributes continent, iso_a3 (left out where
+                  Natural Earth has no code, "-99"), pop_est, gdp_md_est (millions of US dollars)
+                  and rank
+  place/major     a populated place: a point labelled with the place's name, with the attribute
+                  rank
 
 rank is 1 for the most prominent object of its layer, 2 for the next and so on, so that a style
 sheet can name only the first few at a small scale: countries rank by Natural Earth's population
@@ -18,7 +20,8 @@ estimate (pop_est), places by Natural Earth's own ranking, the scale rank that o
 populated places from the least prominent to the most (the extract of them holds only the names,
 in that order).
 
-The layer is the placemark's style. The attribute files are read in the encoding that the .cpg
+The layer is the placemark's style. KML has no feature types: world_map_data gives the countries
+and places theirs. The attribute files are read in the encoding that the .cpg
 file beside them names (ISO-8859-1 for these). KML wants outer rings anticlockwise and inner
 rings clockwise, the reverse of shapefiles, so every ring is turned round by its role.
 
@@ -44,6 +47,10 @@ LATITUDE_LIMIT = math.degrees(math.atan(math.sinh(math.pi)))
 
 COUNTRIES = "naturalearth_lowres"
 CITIES = "naturalearth_cities"
+# The layers: reverse geocoding finds the country of a position and the places near it in these,
+# and an address search the countries and places it names.
+COUNTRY_LAYER = "boundary/major"
+PLACE_LAYER = "place/major"
 # How far a longitude may lie beyond 180 degrees by rounding, in degrees.
 ROUNDING_ERROR = 1e-9
 # Natural Earth's value for "no code".
@@ -197,7 +204,7 @@ def countries(folder):
         items.append((population, name, data, geometry))
     # The most populous first; sorted is stable, so equals keep Natural Earth's order.
     items.sort(key=lambda item: -item[0])
-    return [placemark(name, "country", data + [("rank", str(rank))], geometry)
+    return [placemark(name, COUNTRY_LAYER, data + [("rank", str(rank))], geometry)
             for rank, (_, name, data, geometry) in enumerate(items, 1)]
 
 
@@ -214,7 +221,7 @@ def cities(folder):
         items.append((name, f"<Point><coordinates>{coordinates([(x, y)])}</coordinates></Point>"))
     # Natural Earth lists the least prominent first.
     items.reverse()
-    return [placemark(name, "city", [("rank", str(rank))], geometry) for rank, (name, geometry) in enumerate(items, 1)]
+    return [placemark(name, PLACE_LAYER, [("rank", str(rank))], geometry) for rank, (name, geometry) in enumerate(items, 1)]
 
 
 def write_kml(output, header, body, tool):
@@ -253,9 +260,9 @@ def main():
         return 1
 
     header = ("<name>World: Natural Earth's countries and populated places</name>\n"
-              '<Style id="country"><LineStyle><color>ff808080</color><width>1</width></LineStyle>'
+              f'<Style id="{COUNTRY_LAYER}"><LineStyle><color>ff808080</color><width>1</width></LineStyle>'
               "<PolyStyle><color>ffe6eff2</color></PolyStyle></Style>\n"
-              '<Style id="city"><IconStyle><scale>0.6</scale></IconStyle></Style>\n')
+              f'<Style id="{PLACE_LAYER}"><IconStyle><scale>0.6</scale></IconStyle></Style>\n')
     body = ["<Folder><name>Countries</name>\n"] + country_items + ["</Folder>\n<Folder><name>Populated places</name>\n"] + \
         city_items + ["</Folder>\n"]
     if not write_kml(args.output, header, body, "make_world_map.py"):

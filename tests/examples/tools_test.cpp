@@ -121,7 +121,7 @@ TEST_F(ToolsTest, DrawMap)
           "Web Mercator ends at 85.05 degrees north and south" },
         { "draw_map --style {style} --size 0x10 {map} {dir}/a.png", 2, "--size wants two whole numbers of pixels from 1 to 16384" },
         // The scale asked for is the one at the centre, which the legend shows and the tool reports.
-        { "draw_map --style {style} --centre 10,50 --scale 20000000 --size 300x200 --legend-sample polygon,country,Country {map} {dir}/a.png",
+        { "draw_map --style {style} --centre 10,50 --scale 20000000 --size 300x200 --legend-sample polygon,boundary/major,Country {map} {dir}/a.png",
           0, "300 x 200 pixels at 1 : 20000000 at the centre, 10.00, 50.00" },
         };
     RunCases(std::begin(cases), std::end(cases), Filled);
@@ -158,7 +158,7 @@ TEST_F(ToolsTest, StyleCompile)
         { "style_compile --check {dir}/warn.xml", 1,
           "{dir}/warn.xml:4:2: warning: attribute \"fill\" of <shape>: \"notacolour\" is not a colour; drawn in opaque black" },
         { "style_compile {dir}/warn.xml", 0, "warning: style sheet {dir}/warn.xml, line 3, column 2: unknown attribute \"font-sise\"" },
-        { "style_compile --check {style}", 0, "layer 0 \"country\"" },
+        { "style_compile --check {style}", 0, "layer 0 \"boundary/major\"" },
         // The place is said once, before the message, and the tag left open where it is.
         { "style_compile {dir}/open.xml", 1, "{dir}/open.xml:5:2: error 0x17020005: XML error: tag mismatch\n" },
         { "style_compile {dir}/open.xml", 1, "{dir}/open.xml:3:2: the element <scale> opened here is not closed" },

@@ -240,7 +240,7 @@ TEST_F(FrameworkWorldMeasures, CountriesAgreeWithPlanimeter)
         {
         const std::string label = String(name).CreateUtf8String();
         SCOPED_TRACE(label);
-        const std::unique_ptr<MapObject> country = FindObject(*framework.MainDb(), "country", name);
+        const std::unique_ptr<MapObject> country = FindObject(*framework.MainDb(), "boundary/major", name);
         ASSERT_NE(country, nullptr);
         const Geometry geometry(*country);
         ASSERT_EQ(geometry.coordType, CoordType::KMap);
@@ -289,8 +289,8 @@ TEST_F(FrameworkWorldMeasures, CountriesAgreeWithPlanimeter)
         }
 
     // Lesotho is a hole in South Africa: the two outer rings minus the hole.
-    const Geometry southAfrica(*FindObject(*framework.MainDb(), "country", u"South Africa"));
-    const Geometry lesotho(*FindObject(*framework.MainDb(), "country", u"Lesotho"));
+    const Geometry southAfrica(*FindObject(*framework.MainDb(), "boundary/major", u"South Africa"));
+    const Geometry lesotho(*FindObject(*framework.MainDb(), "boundary/major", u"Lesotho"));
     ASSERT_EQ(southAfrica.contours.size(), 2u);
     double hole = 0, lesothoArea = 0, length = 0;
     ASSERT_EQ(framework.GetContourAreaAndLength(southAfrica, 1, hole, length), KErrorNone);
@@ -313,8 +313,8 @@ TEST_F(FrameworkWorldMeasures, DistancesBetweenPlacesAgreeWithGeodSolve)
     std::vector<double> distances;
     for (const TPair& pair: pairs)
         {
-        const std::unique_ptr<MapObject> from = FindObject(*framework.MainDb(), "city", pair.from);
-        const std::unique_ptr<MapObject> to = FindObject(*framework.MainDb(), "city", pair.to);
+        const std::unique_ptr<MapObject> from = FindObject(*framework.MainDb(), "place/major", pair.from);
+        const std::unique_ptr<MapObject> to = FindObject(*framework.MainDb(), "place/major", pair.to);
         ASSERT_TRUE(from && to) << String(pair.from).CreateUtf8String() << " " << String(pair.to).CreateUtf8String();
         const OutlinePoint a = from->ContourByIndex(0).Point(0);
         const OutlinePoint b = to->ContourByIndex(0).Point(0);

@@ -48,7 +48,7 @@ std::vector<TCity> Cities(TWorldDemo& aDemo)
     std::vector<TCity> cities;
     CMapDataBase& db = *aDemo.dataSet->MainDb();
     for (unsigned i = 0; i < db.Layers(); i++)
-        if (*db.Layer(i) == "city")
+        if (*db.Layer(i) == "place/major")
             db.FindInLayer(*db.Layer(i), ClipRegion(Rect()), [&](std::unique_ptr<MapObject> aObject)
                 {
                 const OutlinePoint p = aObject->ContourByIndex(0).Point(0);

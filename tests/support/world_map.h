@@ -1,8 +1,8 @@
 // The examples' world map for tests: Natural Earth's countries and populated places, which
 // scripts/install-deps.sh installs, turned into KML by tools/make_world_map.py and read into an
-// in-memory map in Web Mercator. Layers "country" (polygons labelled with the country's name) and
-// "city" (points labelled with the place's name). TWorldFrameworkTest gives a test suite a framework
-// on it.
+// in-memory map in Web Mercator. Layers "boundary/major" (countries: polygons labelled with the
+// country's name) and "place/major" (points labelled with the place's name). TWorldFrameworkTest
+// gives a test suite a framework on it.
 #pragma once
 
 #include <cstdlib>

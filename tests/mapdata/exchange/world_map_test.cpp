@@ -116,8 +116,8 @@ TEST_F(WorldMapTest, EveryCountryAndPlaceArrivesWithItsNameAndAttributes)
         SCOPED_TRACE(db == m_sqlite.get() ? "SQLite map" : "in-memory map");
         const auto layers = ObjectsByLayer(*db);
         ASSERT_EQ(layers.size(), 2u);
-        const auto& countries = layers.at("country");
-        const auto& places = layers.at("city");
+        const auto& countries = layers.at("boundary/major");
+        const auto& places = layers.at("place/major");
         EXPECT_EQ(countries.size(), KCountries);
         EXPECT_EQ(places.size(), KPlaces);
         for (const auto& object: countries)
@@ -148,11 +148,11 @@ TEST_F(WorldMapTest, EveryCountryAndPlaceArrivesWithItsNameAndAttributes)
 
     // Labels are placed in the order of the objects: the most prominent come first.
     const auto layers = ObjectsByLayer(*m_memory);
-    EXPECT_EQ(layers.at("country").front()->Label(), String("China"));
-    EXPECT_EQ(layers.at("city").front()->Label(), String("Hong Kong"));
-    EXPECT_EQ(layers.at("city").back()->Label(), String("Vatican City"));
+    EXPECT_EQ(layers.at("boundary/major").front()->Label(), String("China"));
+    EXPECT_EQ(layers.at("place/major").front()->Label(), String("Hong Kong"));
+    EXPECT_EQ(layers.at("place/major").back()->Label(), String("Vatican City"));
     // Each carries its rank, 1 for the first, which style sheets choose names by.
-    for (const char* layer: { "country", "city" })
+    for (const char* layer: { "boundary/major", "place/major" })
         {
         const auto& objects = layers.at(layer);
         for (size_t i = 0; i < objects.size(); i++)
@@ -188,13 +188,13 @@ TEST_F(WorldMapTest, PlacesLieInTheirCountries)
         const auto layers = ObjectsByLayer(*db);
         for (const TCase& c: cases)
             {
-            const MapObject* place = Find(layers.at("city"), c.place);
-            const MapObject* country = Find(layers.at("country"), c.country);
+            const MapObject* place = Find(layers.at("place/major"), c.place);
+            const MapObject* country = Find(layers.at("boundary/major"), c.country);
             ASSERT_TRUE(place && country) << String(c.place).CreateUtf8String();
             const Point p = place->ContourByIndex(0).Point(0).ToPoint();
             EXPECT_EQ(country->Contains(p.x, p.y), c.inside) << String(c.place).CreateUtf8String() << " in " << String(c.country).CreateUtf8String();
             }
-        const MapObject* southAfrica = Find(layers.at("country"), u"South Africa");
+        const MapObject* southAfrica = Find(layers.at("boundary/major"), u"South Africa");
         ASSERT_NE(southAfrica, nullptr);
         EXPECT_EQ(southAfrica->Contours(), 2u);
         }

@@ -151,7 +151,7 @@ TEST(PolygonAdder, NaturalEarthCountries)
     ASSERT_FALSE(WorldMapKml().empty());
     auto map = NewWorldMap();
     LayerDataParam param;
-    param.layer = String("country");
+    param.layer = String("boundary/major");
     const auto countries = map->LoadLayerObjects(param);
     ASSERT_GT(countries.size(), 170u);
     std::vector<float> vertices;

@@ -236,7 +236,7 @@ TEST_F(VectorTileServerThreads, HeadlessFramesOverTheWorldAndGothenburg)
         };
     const size_t before = writableObjects();
     uint64_t id = 0;
-    ASSERT_EQ(f.InsertCircleMapObject(f.MemoryMapHandle(), String("country"), 18.07, 59.33, CoordType::KDegrees, 2000, CoordType::KMapMeters,
+    ASSERT_EQ(f.InsertCircleMapObject(f.MemoryMapHandle(), String("boundary/major"), 18.07, 59.33, CoordType::KDegrees, 2000, CoordType::KMapMeters,
                                       String("Pin"), FeatureInfo(), id, false),
               KErrorNone);
     s.Draw();

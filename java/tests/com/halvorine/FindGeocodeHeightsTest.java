@@ -105,36 +105,36 @@ public class FindGeocodeHeightsTest extends GothenburgTests
     @Test
     public void findsAPlaceOfTheWorldMapByNameAsTheEngineDoes()
         {
-        MapObject[] found = world.find(search("Paris", "city"));
+        MapObject[] found = world.find(search("Paris", "place/major"));
         assertEquals(0, world.lastError());
         assertNotNull(found);
         for (MapObject place : found)
             {
             assertEquals("Paris", place.label());
-            assertEquals("city", place.layerName());
+            assertEquals("place/major", place.layerName());
             }
         double[] paris = centre(found[0]);
         assertEquals(2.35, paris[0], 0.1);
         assertEquals(48.86, paris[1], 0.1);
-        assertArrayEquals(TestFixtures.findIds(world, "Paris", "city"), idsOf(found));
+        assertArrayEquals(TestFixtures.findIds(world, "Paris", "place/major"), idsOf(found));
 
         // Grouped by name: one group holding the same objects.
-        MapObjectGroup[] groups = world.findGroups(search("Paris", "city"));
+        MapObjectGroup[] groups = world.findGroups(search("Paris", "place/major"));
         assertEquals(0, world.lastError());
         assertNotNull(groups);
         assertEquals(1, groups.length);
         assertEquals("Paris", groups[0].name);
-        assertArrayEquals(TestFixtures.findIds(world, "Paris", "city"), idsOf(groups[0].mapObjectArray));
+        assertArrayEquals(TestFixtures.findIds(world, "Paris", "place/major"), idsOf(groups[0].mapObjectArray));
         }
 
     @Test
     public void searchesThatFindNothingOrAreRefusedReturnNullWithTheirCode()
         {
         world.lastError = 77;
-        assertNull(world.find(search("Atlantis", "city")));
+        assertNull(world.find(search("Atlantis", "place/major")));
         assertEquals(0, world.lastError());
         world.lastError = 77;
-        assertNull(world.findGroups(search("Atlantis", "city")));
+        assertNull(world.findGroups(search("Atlantis", "place/major")));
         assertEquals(0, world.lastError());
 
         // Required arguments: 15. A maximum below 1, or no address, is no search: 0.
@@ -150,7 +150,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         assertNull(world.findInDisplay(0, 128, 128, 1000));
         assertEquals(0, world.lastError());
         world.lastError = 77;
-        assertNull(world.findInLayer(0, "city", -180, -85, 180, 85, Geometry.DEGREES));
+        assertNull(world.findInLayer(0, "place/major", -180, -85, 180, 85, Geometry.DEGREES));
         assertEquals(0, world.lastError());
         world.lastError = 77;
         assertNull(world.findAddress(5, null, false));
@@ -229,7 +229,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         try (Geometry point = new Geometry(false))
             {
             point.appendPoint(2.35, 46.5);
-            MapObject[] countries = world.findPolygonsContainingPath(point, search(null, "country"));
+            MapObject[] countries = world.findPolygonsContainingPath(point, search(null, "boundary/major"));
             assertEquals(0, world.lastError());
             assertNotNull(countries);
             // The search goes by the polygons' boxes: France, and maybe others whose box holds the point.
@@ -237,7 +237,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
             for (MapObject country : countries)
                 {
                 names.add(country.label());
-                assertEquals("country", country.layerName());
+                assertEquals("boundary/major", country.layerName());
                 Rect box = new Rect();
                 assertEquals(0, country.boundsInDegrees(box));
                 assertTrue(box.minX <= 2.35 && box.maxX >= 2.35 && box.minY <= 46.5 && box.maxY >= 46.5);
@@ -322,24 +322,24 @@ public class FindGeocodeHeightsTest extends GothenburgTests
     public void findsOnTheFindersThreadWhatItFindsAtOnce() throws Exception
         {
         Recorder recorder = new Recorder();
-        assertEquals(0, world.findAsync(recorder, search("Paris", "city"), false));
+        assertEquals(0, world.findAsync(recorder, search("Paris", "place/major"), false));
         Report report = recorder.next();
         assertNotSame(Thread.currentThread(), report.thread);
         assertNotNull(report.found);
         MapObject[] objects = (MapObject[]) report.found;
         assertEquals("Paris", objects[0].label());
-        assertArrayEquals(TestFixtures.findIds(world, "Paris", "city"), idsOf(objects));
+        assertArrayEquals(TestFixtures.findIds(world, "Paris", "place/major"), idsOf(objects));
         HandlerCalls.assertDetached(report.thread);
 
         // Nothing found: one call with null.
-        assertEquals(0, world.findAsync(recorder, search("Atlantis", "city"), false));
+        assertEquals(0, world.findAsync(recorder, search("Atlantis", "place/major"), false));
         assertNull(recorder.next().found);
 
-        assertEquals(0, world.findAsyncGroups(recorder, search("Paris", "city"), false));
+        assertEquals(0, world.findAsyncGroups(recorder, search("Paris", "place/major"), false));
         MapObjectGroup[] groups = (MapObjectGroup[]) recorder.next().found;
         assertNotNull(groups);
         assertEquals("Paris", groups[0].name);
-        assertArrayEquals(TestFixtures.findIds(world, "Paris", "city"), idsOf(groups[0].mapObjectArray));
+        assertArrayEquals(TestFixtures.findIds(world, "Paris", "place/major"), idsOf(groups[0].mapObjectArray));
 
         Address avenyn = new Address();
         avenyn.street = "Kungsportsavenyen";
@@ -350,7 +350,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         assertArrayEquals(idsOf(atOnce), idsOf(roads));
 
         // Refused at once: no handler or no request.
-        assertEquals(15, world.findAsync(null, search("Paris", "city"), false));
+        assertEquals(15, world.findAsync(null, search("Paris", "place/major"), false));
         assertEquals(15, world.findAsync(recorder, null, false));
         assertEquals(15, world.findAsyncGroups(null, new FindParam(), false));
         assertEquals(15, world.findAsyncGroups(recorder, null, false));
@@ -367,11 +367,11 @@ public class FindGeocodeHeightsTest extends GothenburgTests
         CountDownLatch release = new CountDownLatch(1);
         recorder.release = release;
         // The first search holds the finder in its handler while the next ones queue.
-        assertEquals(0, world.findAsync(recorder, search("Paris", "city"), false));
+        assertEquals(0, world.findAsync(recorder, search("Paris", "place/major"), false));
         assertTrue(recorder.entered.await(30, TimeUnit.SECONDS));
-        assertEquals(0, world.findAsync(recorder, search("London", "city"), false));
-        assertEquals(0, world.findAsync(recorder, search("Tokyo", "city"), false));
-        assertEquals(0, world.findAsync(recorder, search("Cairo", "city"), true));
+        assertEquals(0, world.findAsync(recorder, search("London", "place/major"), false));
+        assertEquals(0, world.findAsync(recorder, search("Tokyo", "place/major"), false));
+        assertEquals(0, world.findAsync(recorder, search("Cairo", "place/major"), true));
         release.countDown();
 
         List<String> heard = new ArrayList<>();
@@ -448,7 +448,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
             {
             FindParam param = new FindParam();
             param.maxObjectCount = 7;
-            param.layers = "city";
+            param.layers = "place/major";
             param.attributes = "name";
             param.condition = "rank=1";
             param.text = "Paris";
@@ -639,7 +639,7 @@ public class FindGeocodeHeightsTest extends GothenburgTests
     @Test
     public void insertsACopyOfAFoundObject()
         {
-        MapObject[] found = world.find(search("Paris", "city"));
+        MapObject[] found = world.find(search("Paris", "place/major"));
         assertNotNull(found);
         world.lastObjectId = -1;
         assertEquals(0, world.insertCopyOfMapObject(MEMORY_MAP, "copies", found[0], 0, Geometry.MAP, 0, false));

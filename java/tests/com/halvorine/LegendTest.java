@@ -61,7 +61,7 @@ public class LegendTest
             legend.setFontSize(9, "pt");
             legend.setMarginWidth(2, "mm");
             legend.addTextLine("Countries {scale}");
-            legend.addMapObjectLine(MapObject.POLYGON, "country", 0, "", "Country");
+            legend.addMapObjectLine(MapObject.POLYGON, "boundary/major", 0, "", "Country");
             legend.addScaleLine();
             legend.setMainStyleSheet(null);
             assertEquals(0, framework.setLegend(position, legend));

@@ -121,7 +121,7 @@ public class MapsAndViewTest
             assertArrayEquals(expected, draw(byBytes));
 
             // An appended sheet draws over the first until it is deleted; the first cannot be.
-            byte[] redLand = "<HalvorineStyleSheet><layer name='country'><shape fill='red'/></layer></HalvorineStyleSheet>"
+            byte[] redLand = "<HalvorineStyleSheet><layer name='boundary/major'><shape fill='red'/></layer></HalvorineStyleSheet>"
                 .getBytes(StandardCharsets.UTF_8);
             assertEquals(0, byBytes.appendStyleSheet(null, redLand));
             assertTrue(count(draw(byBytes), 0xFF0000FF) > 0);
@@ -140,20 +140,20 @@ public class MapsAndViewTest
         {
         try (Framework framework = worldView(400, 250))
             {
-            assertTrue(Arrays.asList(framework.layerNames()).containsAll(List.of("country", "city")));
+            assertTrue(Arrays.asList(framework.layerNames()).containsAll(List.of("boundary/major", "place/major")));
             int[] all = draw(framework);
             assertTrue(count(all, PLACE_DOT) > 0);
             assertTrue(count(all, LAND) > 0);
 
-            framework.enableLayer("city", false);
+            framework.enableLayer("place/major", false);
             int[] noPlaces = draw(framework);
             assertEquals(0, count(noPlaces, PLACE_DOT));
             assertTrue(count(noPlaces, LAND) > 0);
-            framework.enableLayer("country", false);
+            framework.enableLayer("boundary/major", false);
             assertEquals(400 * 250, count(draw(framework), SEA));
 
-            framework.enableLayer("country", true);
-            framework.enableLayer("city", true);
+            framework.enableLayer("boundary/major", true);
+            framework.enableLayer("place/major", true);
             framework.enableLayer(null, false);
             assertArrayEquals(all, draw(framework));
             }
@@ -410,7 +410,7 @@ public class MapsAndViewTest
         {
         try (Framework framework = worldView(400, 250))
             {
-            MapObject[] places = TestFixtures.findInLayer(framework, "city", 0, 40, 20, 60);
+            MapObject[] places = TestFixtures.findInLayer(framework, "place/major", 0, 40, 20, 60);
             assertTrue(places.length > 2);
             MapObject place = places[0];
             assertEquals(0, framework.setViewObject(place, 0, 1000000));
@@ -420,7 +420,7 @@ public class MapsAndViewTest
             assertEquals((bounds.minY + bounds.maxY) / 2, one[1], 1);
 
             // Null elements, and objects already freed, are left out.
-            MapObject freed = TestFixtures.findInLayer(framework, "city", 0, 40, 20, 60)[0];
+            MapObject freed = TestFixtures.findInLayer(framework, "place/major", 0, 40, 20, 60)[0];
             freed.close();
             MapObject[] some = { null, places[1], freed, places[2] };
             assertEquals(0, framework.setViewObjects(some, 5, 0));
@@ -678,7 +678,7 @@ public class MapsAndViewTest
         framework.getMapExtent(values, 0);
         assertArrayEquals(new double[] { 1, 2, 3, 4, 5, 6 }, values, 0);
         framework.cancelAutomaticMapLoading();
-        framework.enableLayer("city", false);
+        framework.enableLayer("place/major", false);
         framework.pan(1, 1);
         framework.setPerspective(true);
         framework.setPerspectiveParam(new PerspectiveParam());

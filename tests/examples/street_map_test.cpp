@@ -1,0 +1,185 @@
+// The street-map example as a user runs it, on the roads of central Gothenburg (OpenStreetMap,
+// ODbL) that street_map_data makes into an SQLite map: what it finds, the address it gives, the
+// route it makes over one-way streets, the GPX it writes (read back by gpsbabel) and the
+// navigation it prints; and the world map's answers to a search and reverse geocoding.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "geometry/point.h"
+#include "support/run_tool.h"
+#include "support/test_files.h"
+#include "support/world_map.h"
+
+using namespace HalvorineCore;
+using namespace HalvorineTest;
+
+namespace {
+
+const std::string KTools = HALVORINE_EXAMPLES_DIR;
+
+/** The output of a tool run with its command line, both streams; its exit status in aStatus. */
+std::string RunExample(const std::string& aCommand, int& aStatus)
+    {
+    int status = -1;
+    const std::string output = RunCommand(KTools + "/" + aCommand + " 2>&1", &status);
+    aStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+    }
+
+/** The street map of central Gothenburg, made once for the suite, and a folder for what the tools write. */
+class StreetMapTest: public ::testing::Test
+    {
+    protected:
+    static void SetUpTestSuite()
+        {
+        s_folder = new std::string(SuiteDirectory("halvorine_street_map"));
+        int status = -1;
+        s_made = new std::string(RunExample("street_map_data --area 11.935,57.690,11.985,57.705 '" + std::string(HALVORINE_STREET_NETWORK) +
+                                     "' " + Map(), status));
+        s_madeStatus = status;
+        // Features that are not ways of roads, or whose parts have the wrong types, are passed over.
+        std::ofstream(Path("odd.json")) << R"({"features": [1, {"properties": 1, "geometry": {}}, {"properties": {"highway": "path"}},
+            {"properties": {"highway": "residential"}, "geometry": {"type": "LineString", "coordinates": [[11.9, "57.7"], [12, 57.7]]}},
+            {"properties": {"highway": "residential"}, "geometry": {"type": "LineString", "coordinates": 5}}]})";
+        }
+
+    static void TearDownTestSuite()
+        {
+        std::filesystem::remove_all(*s_folder);
+        delete s_folder;
+        delete s_made;
+        }
+
+    static std::string Map() { return *s_folder + "/central.sqlite"; }
+    static std::string Path(const char* aName) { return *s_folder + "/" + aName; }
+
+    static std::string* s_folder;
+    static std::string* s_made;
+    static int s_madeStatus;
+    };
+
+std::string* StreetMapTest::s_folder = nullptr;
+std::string* StreetMapTest::s_made = nullptr;
+int StreetMapTest::s_madeStatus = -1;
+
+} // namespace
+
+TEST_F(StreetMapTest, MakesTheMapOfTheRoadsInTheArea)
+    {
+    ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
+    // Only the ways wholly within the area, and the city as a place.
+    EXPECT_NE(s_made->find(" in the layer \"road/minor\""), std::string::npos) << *s_made;
+    EXPECT_NE(s_made->find("1 in the layer \"place/major\"; longitudes 11.9350 to 11.9850"), std::string::npos) << *s_made;
+    }
+
+TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
+    {
+    ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
+    int status = -1;
+    const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml " + Map() + " " + Path("route.png") +
+                                   " " + Path("route.gpx"), status);
+    ASSERT_EQ(status, 0) << output;
+    const std::string says[] =
+        {
+        "Gothenburg: © OpenStreetMap contributors, ODbL",
+        "\"Bellmansgatan\": 1 road, 145 m in all, found as \"Bellmansgatan\" (residential road); route point at 57.6985 N, 11.9641 E",
+        "\"Engelbrektsgatan\": ",
+        "The address at 57.6999 N, 11.9522 E: Järntorget, Göteborg",
+        "The route by car from Bellmansgatan to Engelbrektsgatan: ",
+        // Bellmansgatan is one-way to the west: the route leaves it westwards, away from where it goes.
+        "Drive west on Bellmansgatan.",
+        "Turn left on to Engelbrektsgatan.",
+        "The route drawn into " + Path("route.png"),
+        "The route written as GPX to " + Path("route.gpx"),
+        ": departure; ",
+        ": arrived; You have arrived.",
+        "fixes followed, arrived",
+        };
+    for (const std::string& piece: says)
+        EXPECT_NE(output.find(piece), std::string::npos) << "wanted: " << piece << "\n" << output;
+    EXPECT_EQ(FileContents(Path("route.png")).substr(1, 3), "PNG");
+
+    // gpsbabel reads the route back: it starts at Bellmansgatan's route point, goes west first and
+    // ends on Engelbrektsgatan, at the route point the tool names.
+    const std::string csv = RunCommand("gpsbabel -r -i gpx -f " + Path("route.gpx") + " -o csv -F - 2>&1", &status);
+    ASSERT_EQ(status, 0) << csv;
+    std::vector<Point2<double>> points;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);)
+        {
+        Point2<double> point;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf, %lf", &point.y, &point.x), 2) << line;
+        points.push_back(point);
+        }
+    ASSERT_GE(points.size(), 3u) << csv;
+    EXPECT_NEAR(points.front().y, 57.6985, 0.00006);
+    EXPECT_NEAR(points.front().x, 11.9641, 0.00006);
+    EXPECT_LT(points[1].x, points[0].x);
+    const size_t end = output.find("route point at ", output.find("\"Engelbrektsgatan\": "));
+    ASSERT_NE(end, std::string::npos) << output;
+    Point2<double> last;
+    ASSERT_EQ(std::sscanf(output.c_str() + end, "route point at %lf N, %lf E", &last.y, &last.x), 2) << output;
+    EXPECT_NEAR(points.back().y, last.y, 0.00006);
+    EXPECT_NEAR(points.back().x, last.x, 0.00006);
+    }
+
+TEST_F(StreetMapTest, SaysWhatIsWrong)
+    {
+    const std::string style = SourceTree() + "/examples/streets.xml";
+    struct Case
+        {
+        std::string command;
+        int status;
+        const char* says;
+        };
+    const Case cases[] =
+        {
+        { "street_map --help", 0, "--from STREET" },
+        { "street_map " + Map() + " a.png a.gpx", 2, "give a style sheet with --style FILE" },
+        { "street_map --style " + style + " --size 0x5 " + Map() + " a.png a.gpx", 2, "--size wants two whole numbers" },
+        { "street_map --style " + style + " --address 200,0 " + Map() + " a.png a.gpx", 2, "--address wants a longitude and a latitude" },
+        { "street_map_data --help", 0, "--area W,S,E,N" },
+        { "street_map_data --area 12,57,11,58 a.json a.sqlite", 2, "--area wants WEST,SOUTH,EAST,NORTH" },
+        { "street_map_data " + Path("none.json") + " " + Path("n.sqlite"), 1, "is not a GeoJSON feature collection (it does not open)" },
+        { "street_map_data " + Path("odd.json") + " " + Path("odd.sqlite"), 0, "odd.sqlite holds 1 in the layer \"place/major\";" },
+        // The map just made holds the city and no roads.
+        { "street_map --style " + style + " " + Path("odd.sqlite") + " " + Path("a.png") + " " + Path("a.gpx"), 1,
+          "the map has no street named \"Bellmansgatan\"" },
+        };
+    for (const Case& c: cases)
+        {
+        int status = -1;
+        const std::string output = RunExample(c.command, status);
+        EXPECT_EQ(status, c.status) << c.command << "\n" << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << c.command << "\nwanted: " << c.says << "\n" << output;
+        }
+    }
+
+// The world map's countries and places carry their feature types and lie in the layers that
+// search and geocoding read, so that world_map_data's answers are those a user expects.
+TEST(WorldMapAnswers, FindsLimaAndTellsTheCountryOfAPoint)
+    {
+    const std::string& kml = WorldMapKml();
+    ASSERT_FALSE(kml.empty());
+    const std::string folder = TemporaryDirectory("halvorine_world_answers");
+    {
+    std::ofstream(folder + "/world.kml") << kml;
+    }
+    int status = -1;
+    const std::string output = RunExample("world_map_data " + folder + "/world.kml " + folder + "/world.sqlite", status);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(status, 0) << output;
+    for (const char* piece: { "world_map_data: \"Lima\" finds the city Lima: Lima, Peru\n",
+                              "world_map_data: the address of 8 S, 60 W is \"Brazil\"\n",
+                              "world_map_data: cities near 50 N, 2.5 E: Paris, Brussels, London\n" })
+        EXPECT_NE(output.find(piece), std::string::npos) << "wanted: " << piece << "\n" << output;
+    }
