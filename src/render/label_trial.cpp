@@ -280,6 +280,9 @@ int CMapPainter::DrawLabelBesideIcon(CLabelInfo& aInfo, const Rect& aIconRect, c
         if (turned)
             hx = hy = std::hypot(double(aIconRect.Width()), double(aIconRect.Height())) / 2;
 
+        // The places that leave the icons of later points free first (the painter keeps them
+        // while it labels a group of points), then the others, each sweep in the usual order.
+        for (unsigned sweep = 0; sweep < 2; sweep++)
         for (unsigned i = centredOnly ? KCentredCandidate : 0; i < (centredOnly ? KCentredCandidate + 1 : KCentredCandidate); i++)
             {
             const TIconCandidate& c = KIconCandidates[i];
@@ -292,6 +295,12 @@ int CMapPainter::DrawLabelBesideIcon(CLabelInfo& aInfo, const Rect& aIconRect, c
                 }
             rotation.Transform(offset);
             const Point anchor = RoundedPoint(Point2<double>(offset.x + centre.x, offset.y + centre.y));
+            // The text runs from the anchor along its baseline, its ascent above and descent below.
+            const bool leavesIconsFree =
+                turned || !m_pendingIcons.Covers(Rect(anchor.x, int32_t(std::floor(anchor.y - a)), int32_t(std::ceil(anchor.x + w)),
+                                                      int32_t(std::ceil(anchor.y + b))));
+            if (leavesIconsFree != (sweep == 0))
+                continue;
             if (triangleSize)
                 SetTriangle(aInfo, c, aObjectPoint, rotation, hx, hy, triangleSize);
             result = DrawLabel(aInfo, anchor, nullptr);
