@@ -102,7 +102,6 @@ std::optional<GpuOptions> ReadOptions(int argc, char** argv)
             options.font = argv[++i];
         else if (arg == "--size")
             {
-            // An EGL pbuffer of Mesa's software renderer is at most 8192 pixels a side.
             const auto size = HalvorineExamples::PictureSize(KProgram, argv[++i], 8192);
             if (!size)
                 return std::nullopt;
