@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/result.h"
@@ -49,6 +50,7 @@ class Options
     std::string map;
     std::string output;
     std::vector<std::string> styleSheets;
+    HalvorineExamples::Variables variables;
     std::string font;
     int width = 1024;
     int height = 768;
@@ -64,7 +66,7 @@ class Options
 constexpr const char* KUsage =
     "draw_map --style FILE [--style FILE]... [--font FILE] [--size WIDTHxHEIGHT]\n"
     "                [--centre LON,LAT] [--scale N] [--fit] [--copyright] [--scale-bar]\n"
-    "                [--legend] [--legend-sample KIND,LAYER,NAME]... MAP OUTPUT.png";
+    "                [--legend] [--legend-sample KIND,LAYER,NAME]... [NAME=VALUE]... MAP OUTPUT.png";
 
 void Usage()
     {
@@ -96,6 +98,7 @@ void Help()
             { "--legend-sample K,LAYER,NAME", "a legend of the map's name and scale with this sample in place of the" },
             { "", "standard ones: an object of kind K (point, line or polygon) in the style's layer" },
             { "", "LAYER, drawn as the style draws it, named NAME; give several for several rows" },
+            { "NAME=VALUE", "a style-sheet variable, used in the sheets as &NAME; (default: none)" },
             { "--help", "this text" },
         });
     }
@@ -145,39 +148,20 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.font = argv[++i];
         else if (arg == "--size")
             {
-            const std::string value = argv[++i];
-            const auto size = HalvorineExamples::NumberPair(value, 'x');
-            const auto whole = [](double aPixels) { return aPixels >= 1 && aPixels <= 16384 && aPixels == int(aPixels); };
-            if (!size || !whole(size->first) || !whole(size->second))
-                {
-                std::fprintf(stderr, "draw_map: --size wants two whole numbers of pixels from 1 to 16384, as 1024x768, not \"%s\"\n",
-                             value.c_str());
+            const auto size = HalvorineExamples::PictureSize("draw_map", argv[++i], 16384);
+            if (!size)
                 return std::nullopt;
-                }
-            options.width = int(size->first);
-            options.height = int(size->second);
+            std::tie(options.width, options.height) = *size;
             }
         else if (arg == "--centre")
             {
-            const std::string value = argv[++i];
-            const auto centre = HalvorineExamples::NumberPair(value, ',');
-            if (!centre || centre->first < -180 || centre->first > 180 || centre->second < -90 || centre->second > 90)
-                {
-                std::fprintf(stderr, "draw_map: --centre wants a longitude and a latitude in degrees, as 0,25, not \"%s\"\n",
-                             value.c_str());
+            if (!(options.centre = HalvorineExamples::ViewCentre("draw_map", argv[++i])))
                 return std::nullopt;
-                }
-            options.centre = Point2<double>(centre->first, centre->second);
             }
         else if (arg == "--scale")
             {
-            const std::string value = argv[++i];
-            options.scale = HalvorineExamples::Number(value);
-            if (!options.scale || *options.scale <= 0)
-                {
-                std::fprintf(stderr, "draw_map: --scale wants the N of 1 : N, a number above 0, not \"%s\"\n", value.c_str());
+            if (!(options.scale = HalvorineExamples::ScaleDenominator("draw_map", argv[++i])))
                 return std::nullopt;
-                }
             }
         else if (arg == "--fit")
             options.fit = true;
@@ -204,7 +188,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             std::fprintf(stderr, "draw_map: unknown option %s\n", arg.c_str());
             return std::nullopt;
             }
-        else
+        else if (!HalvorineExamples::TakeVariable(arg, options.variables))
             files.push_back(arg);
         }
     if (files.size() != 2)
@@ -234,9 +218,6 @@ int Fail(const char* aWhat, Result aResult)
     {
     return HalvorineExamples::Fail("draw_map", aWhat, aResult);
     }
-
-/** Where Web Mercator's square world ends, north and south, in degrees. */
-constexpr double KWebMercatorLatitudeLimit = 85.0511287798;
 
 /**
 The legend of the options, if they ask for one (the standard legend, or the map's name and scale
@@ -332,7 +313,8 @@ int main(int argc, char** argv)
         }
 
     std::unique_ptr<Framework> framework =
-        HalvorineExamples::NewFramework("draw_map", options->map, options->font, options->styleSheets, options->width, options->height);
+        HalvorineExamples::NewFramework("draw_map", options->map, options->font, options->styleSheets, options->variables, options->width,
+                                        options->height);
     if (!framework)
         return 1;
     Result result = KErrorNone;
@@ -344,24 +326,8 @@ int main(int argc, char** argv)
         return 2;
         }
 
-    // Mercator's world ends short of the poles; the view would be centred beyond it on a blank picture.
-    if (options->centre && std::fabs(options->centre->y) > KWebMercatorLatitudeLimit &&
-        framework->ProjectionAsProj4Param().CreateUtf8String().find("+proj=merc") != std::string::npos)
-        {
-        std::fprintf(stderr, "draw_map: --centre: latitude %g lies beyond what the map's projection shows: Web Mercator ends at %.2f "
-                             "degrees north and south\n", options->centre->y, KWebMercatorLatitudeLimit);
-        return 2;
-        }
-    if (options->centre || options->scale)
-        {
-        if (options->centre && (result = framework->SetViewCenter(options->centre->x, options->centre->y, CoordType::KDegrees)))
-            return Fail("cannot centre the view there", result);
-        // The scale asked for is the one at the centre, which the legend shows and the output reports.
-        if (options->scale && (result = framework->SetScaleDenominatorInView(*options->scale)))
-            return Fail("cannot show the map at that scale", result);
-        }
-    else if ((result = framework->SetViewToWholeMap()))
-        return Fail("cannot show the whole map", result);
+    if (const int status = HalvorineExamples::ShowView("draw_map", *framework, options->centre, options->scale))
+        return status;
 
     // The notices are laid over the map as it is drawn.
     if (options->scaleBar && (result = framework->SetScaleBar(NoticePosition(NoticeAnchor::BottomLeft, 40, "mm", 3, "mm", 3, "mm"), nullptr)))
@@ -370,6 +336,9 @@ int main(int argc, char** argv)
         return Fail("cannot show the legend or the copyright line", result);
     framework->DrawNoticesAutomatically(true);
 
+    // Drawn first, so that a map whose data turns out damaged is blamed, not the output.
+    if (framework->MapBitmap(result); result)
+        return HalvorineExamples::FailOnFile("draw_map", "cannot draw the map " + options->map, options->map, result);
     if ((result = framework->WriteMapImage(String(options->output.c_str()), FileType::KPngFile)))
         return Fail(("cannot write " + options->output).c_str(), result);
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/file.h"
@@ -39,6 +40,7 @@ class GpuOptions
     std::string map;
     std::string output;
     std::vector<std::string> styleSheets;
+    HalvorineExamples::Variables variables;
     std::string font;
     int width = 1024;
     int height = 768;
@@ -48,6 +50,38 @@ class GpuOptions
     std::string compare;
     };
 
+constexpr const char* KUsage =
+    "draw_map_gpu --style FILE [--style FILE]... [--font FILE] [--size WIDTHxHEIGHT] [--centre LON,LAT]\n"
+    "                    [--scale N] [--compare FILE.png] [NAME=VALUE]... MAP OUTPUT.png";
+
+void Usage()
+    {
+    std::fprintf(stderr, "usage: %s\n(draw_map_gpu --help says more)\n", KUsage);
+    }
+
+void Help()
+    {
+    HalvorineExamples::PrintHelp(KUsage,
+        "Draws the map MAP (the engine's own map file or an SQLite map) under the style sheets into the PNG\n"
+        "file OUTPUT.png on the GPU path: the framework's map as vector tiles through the OpenGL ES renderer,\n"
+        "in a headless OpenGL ES 2 context on Mesa's software renderer, read back from the context. It takes\n"
+        "draw_map's view and refuses what draw_map refuses; it draws no legend, scale bar or copyright line.\n"
+        "Exit status: 0 drawn, 1 failed, 2 wrong usage.",
+        {
+            { "--style FILE", "a style sheet (required); give several to apply them in order" },
+            { "--font FILE", "a TrueType or OpenType font (default: the built-in font)" },
+            { "--size WIDTHxHEIGHT", "the picture in pixels, 1 to 8192 each (default 1024x768)" },
+            { "--centre LON,LAT", "the centre of the view in degrees, within the projection's reach (85.05" },
+            { "", "degrees north and south in Web Mercator) (default: the map's centre)" },
+            { "--scale N", "the scale 1 : N at the centre of the view (default: the whole map)" },
+            { "--compare FILE.png", "say what share of the pixels differ from this picture of the same view and" },
+            { "", "size, as draw_map draws it (default: no comparison)" },
+            { "NAME=VALUE", "a style-sheet variable, used in the sheets as &NAME; (default: none)" },
+            { "--help", "this text" },
+        });
+    }
+
+/** The options, or nothing after saying what is wrong. */
 std::optional<GpuOptions> ReadOptions(int argc, char** argv)
     {
     GpuOptions options;
@@ -55,60 +89,53 @@ std::optional<GpuOptions> ReadOptions(int argc, char** argv)
     for (int i = 1; i < argc; i++)
         {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--style" && hasValue)
-            options.styleSheets.push_back(argv[++i]);
-        else if (arg == "--font" && hasValue)
-            options.font = argv[++i];
-        else if (arg == "--size" && hasValue)
+        const bool takesValue = arg == "--style" || arg == "--font" || arg == "--size" || arg == "--centre" || arg == "--scale" ||
+                                arg == "--compare";
+        if (takesValue && i + 1 == argc)
             {
-            const auto size = HalvorineExamples::NumberPair(argv[++i], 'x');
-            if (!size || size->first < 1 || size->second < 1 || size->first > 8192 || size->second > 8192)
-                {
-                std::fprintf(stderr, "%s: --size wants WIDTHxHEIGHT, 1 to 8192 pixels each\n", KProgram);
-                return std::nullopt;
-                }
-            options.width = int(size->first);
-            options.height = int(size->second);
-            }
-        else if (arg == "--centre" && hasValue)
-            {
-            const auto centre = HalvorineExamples::NumberPair(argv[++i], ',');
-            if (!centre)
-                {
-                std::fprintf(stderr, "%s: --centre wants LONGITUDE,LATITUDE in degrees\n", KProgram);
-                return std::nullopt;
-                }
-            options.centre = Point2<double>(centre->first, centre->second);
-            }
-        else if (arg == "--scale" && hasValue)
-            {
-            options.scale = HalvorineExamples::Number(argv[++i]);
-            if (!options.scale || *options.scale <= 0)
-                {
-                std::fprintf(stderr, "%s: --scale wants a positive scale denominator\n", KProgram);
-                return std::nullopt;
-                }
-            }
-        else if (arg == "--compare" && hasValue)
-            options.compare = argv[++i];
-        else if (!arg.empty() && arg[0] == '-')
-            {
-            std::fprintf(stderr, "%s: unknown option %s (try --help)\n", KProgram, arg.c_str());
+            std::fprintf(stderr, "%s: %s needs a value\n", KProgram, arg.c_str());
             return std::nullopt;
             }
-        else
+        if (arg == "--style")
+            options.styleSheets.push_back(argv[++i]);
+        else if (arg == "--font")
+            options.font = argv[++i];
+        else if (arg == "--size")
+            {
+            const auto size = HalvorineExamples::PictureSize(KProgram, argv[++i], 8192);
+            if (!size)
+                return std::nullopt;
+            std::tie(options.width, options.height) = *size;
+            }
+        else if (arg == "--centre")
+            {
+            if (!(options.centre = HalvorineExamples::ViewCentre(KProgram, argv[++i])))
+                return std::nullopt;
+            }
+        else if (arg == "--scale")
+            {
+            if (!(options.scale = HalvorineExamples::ScaleDenominator(KProgram, argv[++i])))
+                return std::nullopt;
+            }
+        else if (arg == "--compare")
+            options.compare = argv[++i];
+        else if (arg.size() > 1 && arg[0] == '-')
+            {
+            std::fprintf(stderr, "%s: unknown option %s\n", KProgram, arg.c_str());
+            return std::nullopt;
+            }
+        else if (!HalvorineExamples::TakeVariable(arg, options.variables))
             files.push_back(arg);
         }
     if (files.size() != 2)
         {
-        std::fprintf(stderr, "%s: give a map and an output PNG (try --help)\n", KProgram);
+        std::fprintf(stderr, "%s: give a map and an output file, not %zu file name(s)\n", KProgram, files.size());
         return std::nullopt;
         }
+    if (!HalvorineExamples::StyleAndPngGiven(KProgram, options.styleSheets.size(), files[1]))
+        return std::nullopt;
     options.map = files[0];
     options.output = files[1];
-    if (!HalvorineExamples::StyleAndPngGiven(KProgram, options.styleSheets.size(), options.output))
-        return std::nullopt;
     return options;
     }
 
@@ -171,28 +198,29 @@ double DifferingShare(const Bitmap& aPicture, const std::string& aFileName)
 
 int main(int argc, char** argv)
     {
-    if (HalvorineExamples::AnswerHelp(argc, argv, "draw_map_gpu [options] MAP OUTPUT.png",
-                                      "Draws the map through the OpenGL ES vector-tile renderer, headless on Mesa's llvmpipe, into a PNG.",
-                                      { { "--style FILE", "a style sheet; repeat to append more" },
-                                        { "--font FILE", "the font (default: the built-in one)" },
-                                        { "--size WxH", "the picture's size in pixels (default 1024x768)" },
-                                        { "--centre LON,LAT", "the view's centre in degrees" },
-                                        { "--scale N", "the scale denominator at the centre" },
-                                        { "--compare FILE.png", "says what share of pixels differ from this picture of the same size" } }))
+    if (HalvorineExamples::AsksForHelp(argc, argv))
+        {
+        Help();
         return 0;
+        }
     const std::optional<GpuOptions> options = ReadOptions(argc, argv);
     if (!options)
+        {
+        Usage();
         return 2;
-    std::unique_ptr<Framework> framework =
-        HalvorineExamples::NewFramework(KProgram, options->map, options->font, options->styleSheets, options->width, options->height);
+        }
+    std::unique_ptr<Framework> framework = HalvorineExamples::NewFramework(KProgram, options->map, options->font, options->styleSheets,
+                                                                           options->variables, options->width, options->height);
     if (!framework)
         return 1;
     framework->SetAnimateTransitions(false);
-    if (options->centre)
-        framework->SetViewCenter(options->centre->x, options->centre->y, CoordType::KDegrees);
-    // The scale asked for is that at the centre of the picture, as draw_map takes it.
-    if (options->scale)
-        framework->SetScaleDenominatorInView(*options->scale);
+    if (const int status = HalvorineExamples::ShowView(KProgram, *framework, options->centre, options->scale))
+        return status;
+    // The renderer's tile workers drop what fails and leave its place blank: a raster drawing of
+    // the view first finds a map whose data is damaged, and blames it as draw_map does.
+    Result result = KErrorNone;
+    if (framework->MapBitmap(result); result)
+        return HalvorineExamples::FailOnFile(KProgram, "cannot draw the map " + options->map, options->map, result);
 
     std::unique_ptr<HalvorineTest::EglContext> context;
     try
@@ -204,7 +232,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: no OpenGL ES context: %s (install libegl-mesa0)\n", KProgram, e.what());
         return 1;
         }
-    Result result = KErrorNone;
     std::unique_ptr<MapRenderer> renderer = MapRenderer::New(result, *framework, nullptr);
     if (!renderer)
         return HalvorineExamples::Fail(KProgram, "cannot start the GPU renderer", result);

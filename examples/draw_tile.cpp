@@ -34,6 +34,7 @@ class Options
     std::string tile;
     std::string output;
     std::vector<std::string> styleSheets;
+    HalvorineExamples::Variables variables;
     std::string font;
     int size = 256;
     int overSize = 1;
@@ -43,7 +44,8 @@ class Options
 constexpr int KMaxZoom = 21;
 
 constexpr const char* KUsage =
-    "draw_tile --style FILE [--style FILE]... [--font FILE] [--size N] [--over-size 0|1|2] MAP Z/X/Y|QUADKEY OUTPUT.png";
+    "draw_tile --style FILE [--style FILE]... [--font FILE] [--size N] [--over-size 0|1|2] [NAME=VALUE]...\n"
+    "                 MAP Z/X/Y|QUADKEY OUTPUT.png";
 
 void Usage()
     {
@@ -65,6 +67,7 @@ void Help()
             { "--size N", "the tile's width and height in pixels, 1 to 4096 (default 256)" },
             { "--over-size N", "draw tiles 2^N times as large, N zoom levels up, and cut this one out of" },
             { "", "that, as tile servers do to keep labels whole across tiles: 0, 1 or 2 (default 1)" },
+            { "NAME=VALUE", "a style-sheet variable, used in the sheets as &NAME; (default: none)" },
             { "--help", "this text" },
         });
     }
@@ -116,7 +119,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             std::fprintf(stderr, "draw_tile: unknown option %s\n", arg.c_str());
             return std::nullopt;
             }
-        else
+        else if (!HalvorineExamples::TakeVariable(arg, options.variables))
             files.push_back(arg);
         }
     if (files.size() != 3)
@@ -213,7 +216,8 @@ int main(int argc, char** argv)
 
     // The view's size does not matter: tiles are drawn by a view of their own.
     std::unique_ptr<Framework> framework =
-        HalvorineExamples::NewFramework("draw_tile", options->map, options->font, options->styleSheets, options->size, options->size);
+        HalvorineExamples::NewFramework("draw_tile", options->map, options->font, options->styleSheets, options->variables, options->size,
+                                        options->size);
     if (!framework)
         return 1;
     Result result = KErrorNone;
@@ -232,7 +236,8 @@ int main(int argc, char** argv)
     else
         return 2;
     if (result)
-        return Fail(("cannot draw tile " + options->tile).c_str(), result);
+        return HalvorineExamples::FailOnFile("draw_tile", "cannot draw tile " + options->tile + " of the map " + options->map, options->map,
+                                             result);
 
     try
         {

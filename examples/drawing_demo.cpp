@@ -1,5 +1,5 @@
 // Draws fills, strokes, dashes, gradients, a pattern and hatching through the 32-bit colour
-// graphics context and writes the picture as a PNG: drawing_demo [file.png].
+// graphics context and writes the picture as a PNG: drawing_demo [OUTPUT.png] (--help says more).
 
 #include <cmath>
 #include <cstdio>
@@ -79,11 +79,27 @@ std::shared_ptr<Bitmap> Checkerboard(Color a, Color b)
 int main(int argc, char** argv)
     {
     if (HalvorineExamples::AnswerHelp(argc, argv, "drawing_demo [OUTPUT.png]",
-                                         "Draws fills, strokes with their caps and joins, dashes, gradients, a pattern and hatching through\n"
-                                         "the 32-bit colour graphics context into a 640 x 480 PNG (default drawing_demo.png).",
-                                         { { "--help", "this text" } }))
+                                      "Draws fills, strokes with their caps and joins, dashes, gradients, a pattern and hatching through\n"
+                                      "the 32-bit colour graphics context into a 640 x 480 PNG file.\n"
+                                      "Exit status: 0 drawn, 1 failed, 2 wrong usage.",
+                                      { { "OUTPUT.png", "the picture, a PNG file (default drawing_demo.png)" },
+                                        { "--help", "this text" } }))
         return 0;
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-' && argv[1][1]))
+        {
+        if (argc > 2)
+            std::fprintf(stderr, "drawing_demo: give one output file at most, not %d\n", argc - 1);
+        else
+            std::fprintf(stderr, "drawing_demo: unknown option %s\n", argv[1]);
+        std::fprintf(stderr, "usage: drawing_demo [OUTPUT.png]\n(drawing_demo --help says more)\n");
+        return 2;
+        }
     const std::string fileName = argc > 1 ? argv[1] : "drawing_demo.png";
+    if (!HalvorineExamples::NamesPng(fileName))
+        {
+        std::fprintf(stderr, "drawing_demo: the picture is written as PNG only: name the output file .png, not \"%s\"\n", fileName.c_str());
+        return 2;
+        }
     try
         {
         auto engine = std::make_shared<CEngine>();
@@ -173,8 +189,8 @@ int main(int argc, char** argv)
         }
     catch (...)
         {
-        const Result r = CurrentExceptionResult();
-        std::fprintf(stderr, "drawing_demo: %s (%u)\n", ResultString(r).c_str(), uint32_t(r));
+        std::fprintf(stderr, "drawing_demo: cannot draw or write %s: %s\n", fileName.c_str(),
+                     HalvorineExamples::CodeText(CurrentExceptionResult()).c_str());
         return 1;
         }
     }

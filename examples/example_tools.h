@@ -8,10 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/result.h"
 
@@ -142,6 +147,38 @@ inline std::string DesignationNote(const std::string& aName)
         return " (read as a slice of \"" + aName.substr(0, comma) +
                "\": a name with a comma is name,offset,length; rename or link a file whose name holds a comma)";
     return std::string();
+    }
+
+/**
+What is wrong with a file the engine could not use, as the system tells: "there is no such file",
+"it cannot be read: Permission denied", "it is a folder, not a file" or "the file is empty"; empty
+when it opens and holds something, so that the fault lies in what it holds. The engine's codes say
+only "not found" for a file that does not open, and "general error" for an empty style sheet.
+*/
+inline std::string FileTrouble(const std::string& aName)
+    {
+    struct stat status;
+    if (stat(aName.c_str(), &status) != 0)
+        return errno == ENOENT ? "there is no such file" : std::string("it cannot be reached: ") + std::strerror(errno);
+    if (S_ISDIR(status.st_mode))
+        return "it is a folder, not a file";
+    const int descriptor = open(aName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::string("it cannot be read: ") + std::strerror(errno);
+    close(descriptor);
+    return status.st_size == 0 && S_ISREG(status.st_mode) ? "the file is empty" : std::string();
+    }
+
+/**
+A code the engine gave for a file, as the tools print it: what is wrong with the file first, when
+the system tells (FileTrouble), then the code, "there is no such file (error 0x0000003F: map not
+found)"; for a name the engine reads as a slice or a descriptor, how it read it.
+*/
+inline std::string FileCodeText(const std::string& aName, uint32_t aCode)
+    {
+    const std::string designation = DesignationNote(aName);
+    const std::string trouble = designation.empty() ? FileTrouble(aName) : std::string();
+    return trouble.empty() ? CodeText(aCode) + designation : trouble + " (" + CodeText(aCode) + ")";
     }
 
 } // namespace HalvorineExamples

@@ -16,13 +16,10 @@
 
 using namespace HalvorineCore;
 
-int main(int argc, char** argv)
+namespace {
+
+void Demonstrate()
     {
-    if (HalvorineExamples::AnswerHelp(argc, argv, "map_object_demo",
-                                         "Projects places to Web Mercator, builds map objects from them, measures, strokes, clips and\n"
-                                         "serialises them, and prints what each step gives. It takes no arguments.",
-                                         { { "--help", "this text" } }))
-        return 0;
     auto mercator = std::make_shared<Projection>(String(KWebMercatorProj4Text));
 
     // A footpath through central London, in degrees, projected to map coordinates (32nds of a metre).
@@ -39,10 +36,18 @@ int main(int argc, char** argv)
     path.SetStringAttribute(String("surface"), String("paved"));
 
     Result error;
+    // The measures say a failure through the result; it ends the demonstration as a thrown one would.
+    const auto checked = [&error](double aValue)
+        {
+        if (error)
+            throw Result(error);
+        return aValue;
+        };
     std::printf("%s\n", path.VerboseDescription().c_str());
     std::printf("feature type \"%s\"; %u points; length on the WGS 84 ellipsoid %.1f m\n",
-                FeatureTypeName(path.FeatureInfo().Type()).c_str(), path.PointCount(), path.LengthOrPerimeter(error));
+                FeatureTypeName(path.FeatureInfo().Type()).c_str(), path.PointCount(), checked(path.LengthOrPerimeter(error)));
     const Point2<double> centre = path.CenterInDegrees(error);
+    checked(0);
     std::printf("centre %.5f, %.5f degrees\n\n", centre.y, centre.x);
 
     // A park polygon and its area.
@@ -53,7 +58,7 @@ int main(int argc, char** argv)
                                          Point2<double>(-0.1508, 51.5113), Point2<double>(-0.1657, 51.5113) })
         ring.AppendPoint(OutlinePoint(Rounded(mercator->Project(corner))));
     park.SetLabel(String("Hyde Park"));
-    std::printf("%s: area %.0f square metres\n", park.Description().c_str(), park.Area(error));
+    std::printf("%s: area %.0f square metres\n", park.Description().c_str(), checked(park.Area(error)));
 
     // Stroke the path with a 10 m pen and clip the park to the western half of its box.
     CEnvelope envelope;
@@ -68,7 +73,7 @@ int main(int argc, char** argv)
     std::unique_ptr<MapObject> clipped;
     park.Clip(west, clipped, nullptr, false);
     if (clipped)
-        std::printf("the park clipped to the west half of its box: area %.0f square metres\n", clipped->Area(error));
+        std::printf("the park clipped to the west half of its box: area %.0f square metres\n", checked(clipped->Area(error)));
 
     // The serialised form in degrees, and back.
     MemoryOutputStream out;
@@ -77,5 +82,32 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < out.Data().size() && i < 24; i++)
         std::printf(" %02X", out.Data()[i]);
     std::printf("%s\n", out.Data().size() > 24 ? " ..." : "");
-    return 0;
+    }
+
+} // namespace
+
+int main(int argc, char** argv)
+    {
+    if (HalvorineExamples::AnswerHelp(argc, argv, "map_object_demo",
+                                      "Projects places to Web Mercator, builds map objects from them, measures, strokes, clips and\n"
+                                      "serialises them, and prints what each step gives. It takes no arguments.\n"
+                                      "Exit status: 0 done, 1 failed, 2 wrong usage.",
+                                      { { "--help", "this text" } }))
+        return 0;
+    if (argc > 1)
+        {
+        std::fprintf(stderr, "map_object_demo: it takes no arguments, not \"%s\"\nusage: map_object_demo\n(map_object_demo --help says more)\n",
+                     argv[1]);
+        return 2;
+        }
+    try
+        {
+        Demonstrate();
+        return 0;
+        }
+    catch (...)
+        {
+        std::fprintf(stderr, "map_object_demo: %s\n", HalvorineExamples::CodeText(CurrentExceptionResult()).c_str());
+        return 1;
+        }
     }

@@ -23,6 +23,7 @@
 #include "style/layer_style.h"
 #include "style/map_style.h"
 
+#include "example_style.h"
 #include "example_tools.h"
 
 using namespace HalvorineCore;
@@ -117,15 +118,6 @@ void Help()
         });
     }
 
-/** The place of a remark as the tools print it: "sheet.xml:12:5: ". */
-std::string Place(const std::string& aSheet, int aLine, int aColumn)
-    {
-    std::string place = aSheet.empty() ? std::string() : aSheet + ":";
-    if (aLine >= 0)
-        place += std::to_string(aLine) + ":" + std::to_string(aColumn) + ":";
-    return place.empty() ? place : place + " ";
-    }
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,7 +131,8 @@ int main(int argc, char** argv)
     double scale = 25000;
     bool night = false;
     bool check = false;
-    std::vector<const char*> files;
+    HalvorineExamples::Variables variables;
+    std::vector<std::string> files;
     for (int i = 1; i < argc; i++)
         {
         const char* argument = argv[i];
@@ -165,9 +158,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "style_compile: unknown option %s\n", argument);
             return Usage();
             }
-        else if (const char* equals = std::strchr(argument, '='))
-            param.variables.Set(String(argument, unsigned(equals - argument)), String(equals + 1));
-        else
+        else if (!HalvorineExamples::TakeVariable(argument, variables))
             files.push_back(argument);
         }
     if (files.empty())
@@ -175,56 +166,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "style_compile: give one or more style sheets\n");
         return Usage();
         }
+    for (const auto& [name, value]: variables)
+        param.variables.Set(String(name.c_str()), String(value.c_str()));
     param.SetNight(night);
-    // Icons are rendered, and text icons measured, with the engine's fonts: the built-in one here.
-    param.engine = std::make_shared<CEngine>();
-    param.engine->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
-    param.engine->LoadTypefaceResource(KDefaultFont, KDefaultFontSize, false);
-
-    size_t sheet = 0;
-    try
-        {
-        for (; sheet < files.size(); sheet++)
-            param.styleSheets.push_back(std::make_shared<StyleSheetData>(files[sheet]));
-        }
-    catch (const Result& result)
-        {
-        std::fprintf(stderr, "style_compile: cannot read the style sheet %s: %s%s\n", files[sheet], HalvorineExamples::CodeText(result).c_str(),
-                     HalvorineExamples::DesignationNote(files[sheet]).c_str());
-        return 1;
-        }
 
     // Warnings go through the logger as they are found, or with --check into the report listed below.
     CLogger logger;
-    StyleSheetReport report;
-    param.report = &report;
     if (!check)
         param.logger = &logger;
-    FileLocation location;
-    std::shared_ptr<CMapStyle> style;
-    try
-        {
-        style = CMapStyle::New(param, nullptr, 0, 0, scale, 0, &location, check);
-        }
-    catch (const Result& result)
-        {
-        // The code holds the line only to 65535 and the column to 255; the location has them whole.
-        std::string where;
-        if (!report.attribute.empty())
-            where = "attribute \"" + report.attribute + "\" of <" + report.element + ">: ";
-        else if (!report.element.empty())
-            where = "<" + report.element + ">: ";
-        std::fprintf(stderr, "%s%s%s\n", Place(report.sheet, location.lineNumber, location.columnNumber).c_str(), where.c_str(),
-                     HalvorineExamples::CodeText(result).c_str());
-        if (!report.openElement.text.empty())
-            std::fprintf(stderr, "%sthe element <%s> opened here is not closed\n",
-                         Place(report.openElement.sheet, report.openElement.line, report.openElement.column).c_str(),
-                         report.openElement.text.c_str());
+    StyleSheetReport report;
+    const std::shared_ptr<CMapStyle> style = HalvorineExamples::CompileStyleSheets("style_compile", files, param, scale, check, report);
+    if (!style)
         return 1;
-        }
-
-    for (const StyleSheetRemark& warning: check ? report.warnings : std::vector<StyleSheetRemark>())
-        std::fprintf(stderr, "%swarning: %s\n", Place(warning.sheet, warning.line, warning.column).c_str(), warning.text.c_str());
+    if (check)
+        HalvorineExamples::PrintStyleSheetWarnings(report.warnings);
 
     std::printf("1:%d, pixel %g pt: %zu layer(s), reach %d px (%d map units)\n", style->scale, style->pixelSize, style->layers.size(),
                 style->maxIntersectionDistance, style->maxIntersectionDistanceInMapUnits);

@@ -1,6 +1,7 @@
 // Compiles fuzzed bytes as a style sheet under fuzzed variables. A compilation may fail only with
 // a Result; when it fails with one of the XML class, the position folded into the code is the one
-// reported. A compiled style answers its queries, and its reaches are finite and not negative.
+// reported, and each variable the report names as not set is unset and used in the sheet. A
+// compiled style answers its queries, and its reaches are finite and not negative.
 //
 // The first byte chooses: bit 0 the checking pass, bit 1 night mode, bits 2-5 the scale
 // (1000 x 2^n), bits 6-7 the pixel size (0.25, 0.5, 1 or 2 points). Then come the variables, one
@@ -22,6 +23,7 @@
 #include "style/draw_param.h"
 #include "style/layer_style.h"
 #include "style/map_style.h"
+#include "style/style_sheet_report.h"
 
 using namespace HalvorineCore;
 
@@ -106,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     param.SetNight((flags & 2) != 0);
     if (sheetLength)
         param.styleSheets.push_back(std::make_shared<StyleSheetData>(sheet, unsigned(sheetLength)));
+    StyleSheetReport report;
+    param.report = &report;
     FileLocation location;
     try
         {
@@ -118,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         {
         if (result >= 0x10000000 && result < 0x2B000000 && location.lineNumber >= 0)
             Check((result & 0xFFFF) == (uint32_t(location.lineNumber) & 0xFFFF));
+        const std::string text(sheet, sheetLength);
+        for (const std::string& name: report.unsetVariables)
+            Check(!name.empty() && !param.variables.Variables().count(String(name.c_str())) &&
+                  text.find("&" + name + ";") != std::string::npos);
         }
     return 0;
     }

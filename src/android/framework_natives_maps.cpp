@@ -393,4 +393,15 @@ JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_layerNames(JNIEnv* a
     return NewStringArrayOf(aEnv, names.size(), true, [&](size_t aIndex) { return NewJavaString(aEnv, names[aIndex]); });
     }
 
+JNIEXPORT jobjectArray JNICALL Java_com_halvorine_Framework_styleSheetWarnings(JNIEnv* aEnv, jobject aThis)
+    {
+    Framework* framework = FrameworkOf(aEnv, aThis);
+    if (!framework)
+        return nullptr;
+    const std::vector<StyleSheetRemark> warnings =
+        GuardedValue(std::vector<StyleSheetRemark>(), [&] { return framework->StyleSheetWarnings(); });
+    return NewStringArrayOf(aEnv, warnings.size(), true,
+                            [&](size_t aIndex) { return NewJavaStringFromUtf8(aEnv, warnings[aIndex].WarningLine()); });
+    }
+
 } // extern "C"

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #ifdef __ANDROID__
@@ -18,6 +19,19 @@ char PriorityLetter(int aPriority)
     return aPriority >= 0 && aPriority < int(sizeof KLetters - 1) ? KLetters[aPriority] : '?';
     }
 
+#ifndef __ANDROID__
+/** Whether debug lines are asked for (HALVORINE_DEBUG set and not empty), read once. */
+bool DebugLinesWanted()
+    {
+    static const bool wanted = []
+        {
+        const char* value = std::getenv("HALVORINE_DEBUG");
+        return value && *value;
+        }();
+    return wanted;
+    }
+#endif
+
 } // namespace
 
 void PlatformLogWrite(int aPriority, const char* aTag, const char* aText)
@@ -25,6 +39,8 @@ void PlatformLogWrite(int aPriority, const char* aTag, const char* aText)
 #ifdef __ANDROID__
     __android_log_write(aPriority, aTag, aText);
 #else
+    if (aPriority <= KLogPriorityDebug && !DebugLinesWanted())
+        return;
     // One write per line, so that lines of several threads do not mix.
     std::string line;
     line += PriorityLetter(aPriority);

@@ -1,5 +1,7 @@
 // The platform log of the binding: the Android log on Android, standard error elsewhere, where a
-// line reads "D/Halvorine: text" as the Android log's own tools show it.
+// line reads "D/Halvorine: text" as the Android log's own tools show it. Android's log keeps debug
+// lines apart, for whoever reads them; standard error is the user's terminal, so there they are
+// written only when the environment variable HALVORINE_DEBUG is set and not empty.
 #pragma once
 
 namespace HalvorineAndroidAPI {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 namespace HalvorineCore {
 
@@ -159,7 +160,12 @@ std::string ResultString(uint32_t code)
         return fmt::format("System error {}: {}", error, text);
         }
     if ((code & 0xFFFF0000) == KSqliteResultBase)
-        return fmt::format("SQLite error {}", code & 0xFFFF);
+        {
+        // SQLite's own words for its code ("database disk image is malformed" for 11) say what is
+        // wrong with the file; the number alone does not.
+        const int error = int(code & 0xFFFF);
+        return fmt::format("SQLite error {}: {}", error, sqlite3_errstr(error));
+        }
     return fmt::format("unknown error code {}", code);
     }
 

@@ -30,6 +30,7 @@
 #include "navigation/navigator.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
+#include "style/style_sheet_report.h"
 
 namespace HalvorineCore {
 
@@ -714,6 +715,12 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     Color MapBorderColor();
     /** The view's style compiled at the scale (0: the view's); a failure is thrown. */
     std::shared_ptr<CMapStyle> CreateStyleSheet(double aScale);
+    /**
+    What the view's style sheets compile with but is likely a mistake (an attribute no element
+    reads, a colour that does not parse), found by compiling every if, scale and zoom section
+    once; each with its sheet, line and column. The style drawn does not change.
+    */
+    std::vector<HalvorineCore::StyleSheetRemark> StyleSheetWarnings();
     /**
     A map store over the map rectangle loaded under the style, in map coordinates, from the
     writable maps alone or from the others alone; a failure is thrown.

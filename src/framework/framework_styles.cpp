@@ -254,6 +254,25 @@ std::shared_ptr<CMapStyle> Framework::CreateStyleSheet(double aScale)
     return CMapStyle::New(map.NewStyleParam(), nullptr, map.Width(), map.Height(), aScale, 0, nullptr, false);
     }
 
+std::vector<StyleSheetRemark> Framework::StyleSheetWarnings()
+    {
+    CMap& map = *m_map;
+    map.SetLanguage(String(m_locale));
+    MapStyleParam param = map.NewStyleParam();
+    StyleSheetReport report;
+    param.report = &report;
+    try
+        {
+        CMapStyle::New(param, nullptr, map.Width(), map.Height(), 0, 0, nullptr, true);
+        }
+    catch (...)
+        {
+        // A sheet of the view compiled when it was set; one that fails now, with every section
+        // compiled, has said what it could before the fault.
+        }
+    return report.warnings;
+    }
+
 std::unique_ptr<CMapStore> Framework::NewMapStore(std::shared_ptr<CMapStyle> aStyle, const Rect& aRect, bool aWritableOnly)
     {
     uint32_t generation = 0;

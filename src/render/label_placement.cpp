@@ -22,6 +22,7 @@
 #include "render/detail/context_transform.h"
 #include "render/label_graphics.h"
 #include "render/map.h"
+#include "render/notice.h"
 #include "render/map_store.h"
 #include "style/draw_param.h"
 #include "style/label_style.h"
@@ -81,6 +82,24 @@ OnCurveContour ExtendedLine(const LineFP& aLine, const CLabelInfo& aInfo)
     return LinePath(aLine.PointAtLength(-extra), aLine.PointAtLength(length + extra));
     }
 
+/** The boxes, in pixels, of the icon at each point object's first point; an empty box for an object without one. */
+std::vector<Rect> IconBoxes(const CIcon& aIcon, const std::vector<std::unique_ptr<MapObject>>& aPoints)
+    {
+    Rect bounds;
+    aIcon.GetBounds(bounds);
+    std::vector<Rect> boxes(aPoints.size());
+    for (size_t i = 0; i < aPoints.size(); i++)
+        {
+        const MapObject* object = aPoints[i].get();
+        if (!object || !object->Contours() || !object->ContourByIndex(0).Points())
+            continue;
+        const Point point = object->ContourByIndex(0).Point(0).ToPoint();
+        const Point pixel((point.x + 32) >> 6, (point.y + 32) >> 6);
+        boxes[i] = Rect(bounds.min.x + pixel.x, bounds.min.y + pixel.y, bounds.max.x + pixel.x, bounds.max.y + pixel.y);
+        }
+    return boxes;
+    }
+
 } // namespace
 
 void CMapPainter::DrawLabels(unsigned aFirst, unsigned aEnd)
@@ -91,6 +110,7 @@ void CMapPainter::DrawLabels(unsigned aFirst, unsigned aEnd)
     std::vector<TMapObjectGroup> groups;
     while (aFirst < aEnd)
         {
+        ReserveNotices();
         // A label layer ends a run of its own: the labels placed so far go onto the map after it.
         unsigned last = aFirst;
         while (last < aEnd - 1 && m_style->layers[last]->kind == CLayerStyleKind::KOrdinary)
@@ -104,6 +124,17 @@ void CMapPainter::DrawLabels(unsigned aFirst, unsigned aEnd)
             CopyLabelBitmap();
         aFirst = last + 1;
         }
+    }
+
+void CMapPainter::ReserveNotices()
+    {
+    m_map.ApplyToNotices([this](CNotice& aNotice)
+        {
+        const PositionedBitmap& image = aNotice.GetBitmap(m_map);
+        if (image.bitmap)
+            m_labelGc->DrawRectZ(Rect(image.position.x, image.position.y, image.position.x + image.bitmap->Width(),
+                                      image.position.y + image.bitmap->Height()), 1);
+        }, true);
     }
 
 void CMapPainter::DrawLabelLayer()
@@ -138,9 +169,20 @@ void CMapPainter::DrawLabels(const TMapObjectGroup& aGroup)
         return;
 
     static const String KLabelPointAttribute("_c");
+    // Points are placed one by one, the first come first served: the label of a point takes the
+    // first place round its icon that is free. Where it has the choice it takes one that leaves the
+    // icons of the group's later points free, so that a lesser place beside a greater one keeps
+    // its dot, and its name the room beside it. A view in perspective moves icons as it draws them.
+    const std::vector<std::unique_ptr<MapObject>>& points = store.List(aGroup.styleIndex, MapObjectType::KPoint);
+    m_pendingIcons.Clear();
+    if (style.icon && style.hasLabel && points.size() > 1 && m_gc && !m_gc->TransformsPoints() &&
+        m_map.LabelUpVector() == Point2<double>(0, 1))
+        m_pendingIcons.Set(IconBoxes(*style.icon, points), m_map.Width(), m_map.Height());
     for (MapObjectType kind: { MapObjectType::KPoint, MapObjectType::KLine, MapObjectType::KPolygon })
         for (const std::unique_ptr<MapObject>& object: store.List(aGroup.styleIndex, kind))
             {
+            if (kind == MapObjectType::KPoint)
+                m_pendingIcons.SetCurrent(uint32_t(&object - points.data()));
             if (!object || (!symbolic && !object->StringAttributes().Length()))
                 continue;
             CheckCancel();
@@ -243,6 +285,7 @@ void CMapPainter::DrawLabels(const TMapObjectGroup& aGroup)
                     }
                 }
             }
+    m_pendingIcons.Clear();
     }
 
 void CMapPainter::DrawPointLabel(CLabelInfo& aInfo, const Point& aPoint, const Point& aDirectionPoint, bool aAllowLabelsAtEdge)

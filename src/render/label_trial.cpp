@@ -2,6 +2,7 @@
 // candidate drawn first through the test context and then, once it is free, into the label bitmap.
 #include "render/map_painter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -266,6 +267,9 @@ int CMapPainter::DrawLabelBesideIcon(CLabelInfo& aInfo, const Rect& aIconRect, c
     const bool hasRect = !aIconRect.IsEmpty();
     const Point2<double> centre((double(aIconRect.min.x) + aIconRect.max.x) / 2, (double(aIconRect.min.y) + aIconRect.max.y) / 2);
 
+    // How far a label's glow reaches beyond its text, in pixels.
+    const double glow =
+        style.glow.Alpha() ? std::max(0.0, style.glowWidth) + std::max(std::fabs(style.glowOffsetX), std::fabs(style.glowOffsetY)) : 0;
     int result = CLabelGraphicsContext::KOccupied;
     for (unsigned pass = 0; pass < TLabelForms::KPasses; pass++)
         {
@@ -280,9 +284,14 @@ int CMapPainter::DrawLabelBesideIcon(CLabelInfo& aInfo, const Rect& aIconRect, c
         if (turned)
             hx = hy = std::hypot(double(aIconRect.Width()), double(aIconRect.Height())) / 2;
 
-        for (unsigned i = centredOnly ? KCentredCandidate : 0; i < (centredOnly ? KCentredCandidate + 1 : KCentredCandidate); i++)
+        // Two sweeps over the places: first those that leave the icons of later points free (the
+        // painter keeps them while it labels a group of points), then the others, each in the
+        // usual order. Without such icons the first sweep tries them all.
+        const unsigned first = centredOnly ? KCentredCandidate : 0;
+        const unsigned count = centredOnly ? 1 : KCentredCandidate;
+        for (unsigned step = 0; step < 2 * count; step++)
             {
-            const TIconCandidate& c = KIconCandidates[i];
+            const TIconCandidate& c = KIconCandidates[first + step % count];
             Point2<double> offset(c.q * w + c.l * (hx + triangleSize), c.r * (hy + triangleSize) + c.m * b + c.o * a);
             // A pixel apart from the icon.
             if (hasRect)
@@ -292,6 +301,13 @@ int CMapPainter::DrawLabelBesideIcon(CLabelInfo& aInfo, const Rect& aIconRect, c
                 }
             rotation.Transform(offset);
             const Point anchor = RoundedPoint(Point2<double>(offset.x + centre.x, offset.y + centre.y));
+            // The text runs from the anchor along its baseline, its ascent above and descent below,
+            // and its glow round it.
+            const bool leavesIconsFree =
+                turned || !m_pendingIcons.Covers(Rect(int32_t(std::floor(anchor.x - glow)), int32_t(std::floor(anchor.y - a - glow)),
+                                                      int32_t(std::ceil(anchor.x + w + glow)), int32_t(std::ceil(anchor.y + b + glow))));
+            if (leavesIconsFree != (step < count))
+                continue;
             if (triangleSize)
                 SetTriangle(aInfo, c, aObjectPoint, rotation, hx, hy, triangleSize);
             result = DrawLabel(aInfo, anchor, nullptr);

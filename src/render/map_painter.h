@@ -14,6 +14,7 @@
 #include "geometry/point.h"
 #include "graphics/paint/color.h"
 #include "mapdata/feature_info.h"
+#include "render/detail/pending_icons.h"
 #include "render/label_info.h"
 
 namespace HalvorineCore {
@@ -123,6 +124,12 @@ class CMapPainter
     void DrawImages(const TObjectStyle& aStyle, const std::vector<std::unique_ptr<MapObject>>& aObjects);
     /** The notices drawn with the map, or handed to the label handler when there is one. */
     void DrawNotices();
+    /**
+    Keeps labels and icons off the notices drawn with the map (a legend, the copyright line, a
+    scale bar): their boxes are reserved in the label bitmap, which is cleared after each run of
+    labels.
+    */
+    void ReserveNotices();
     /** Throws KErrorInterrupted when the engine's cancel flag is set. */
     void CheckCancel() const;
     /** The draw parameters, or the defaults when there are none. */
@@ -227,6 +234,8 @@ class CMapPainter
     std::set<String> m_drawnLabels;
     /** The path the label being placed follows, in pixels. */
     CFlatPath m_flatPath;
+    /** The icons of the points of the group being labelled, which the labels of earlier points leave free where they can. */
+    Detail::TPendingIcons m_pendingIcons;
     };
 
 /**

@@ -1,6 +1,7 @@
 #include "style/map_style.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -70,6 +71,36 @@ uint32_t WithPosition(uint32_t aCode, const FileLocation& aLocation)
     if (aCode < KFirstXmlResult || aCode >= KFirstNonXmlResult)
         return aCode;
     return (aCode & 0x3F000000) | ((uint32_t(aLocation.columnNumber) & 0xFF) << 16) | (uint32_t(aLocation.lineNumber) & 0xFFFF);
+    }
+
+/**
+The names the text refers to as general entities ("&name;") that are neither XML's own, nor
+variables, nor declared in the text itself, in the order of their first use.
+*/
+std::vector<std::string> UnsetVariables(const std::string& aText, const VariableDictionary& aVariables)
+    {
+    static const char* const KPredefined[] = { "amp", "lt", "gt", "quot", "apos" };
+    std::vector<std::string> names;
+    for (size_t at = aText.find('&'); at != std::string::npos; at = aText.find('&', at + 1))
+        {
+        const size_t end = aText.find_first_of(";&<>\"' \t\r\n", at + 1);
+        if (end == std::string::npos || aText[end] != ';' || end == at + 1 || aText[at + 1] == '#')
+            continue;
+        const std::string name = aText.substr(at + 1, end - at - 1);
+        const bool predefined = std::find(std::begin(KPredefined), std::end(KPredefined), name) != std::end(KPredefined);
+        if (predefined || aVariables.Variables().count(String(name.c_str())) || std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        bool declared = false;
+        for (size_t d = aText.find("<!ENTITY"); d != std::string::npos && !declared; d = aText.find("<!ENTITY", d + 1))
+            {
+            const size_t first = aText.find_first_not_of(" \t\r\n", d + 8);
+            declared = first != std::string::npos && aText.compare(first, name.size(), name) == 0 &&
+                       first + name.size() < aText.size() && std::isspace(static_cast<unsigned char>(aText[first + name.size()]));
+            }
+        if (!declared)
+            names.push_back(name);
+        }
+    return names;
     }
 
 } // namespace
@@ -204,7 +235,10 @@ CMapStyle::CMapStyle(const MapStyleParam& aParam, FileLocation* aErrorLocation):
             // report points at the tag itself.
             const uint32_t parserCode = (uint32_t(result) - KFirstXmlResult) >> 24;
             if (aParam.report)
+                {
                 aParam.report->sheet = sheet->fileName;
+                aParam.report->unsetVariables = UnsetVariables(sheet->text, aParam.variables);
+                }
             if (aParam.report && result >= KFirstXmlResult && result < KFirstNonXmlResult &&
                 (parserCode == KXmlNoElements || parserCode == KXmlTagMismatch))
                 if (const StyleSheetRemark* open = handler.OpenElement())

@@ -21,6 +21,18 @@ class StyleSheetRemark
     int column = -1;
     /** UTF-8, without the place, as: unknown attribute "font-sise" of <label>. */
     std::string text;
+
+    /** The place as the tools print it before a remark, "sheet.xml:12:5: "; empty when neither sheet nor line is known. */
+    std::string Place() const
+        {
+        std::string place = sheet.empty() ? std::string() : sheet + ":";
+        if (line >= 0)
+            place += std::to_string(line) + ":" + std::to_string(column) + ":";
+        return place.empty() ? place : place + " ";
+        }
+
+    /** A warning as the tools print it: sheet.xml:3:2: warning: unknown attribute "font-sise" of <label>, ignored */
+    std::string WarningLine() const { return Place() + "warning: " + text; }
     };
 
 /**
@@ -43,6 +55,12 @@ class StyleSheetReport
     place of its start tag; an empty text otherwise.
     */
     StyleSheetRemark openElement;
+    /**
+    For a failed compilation: the variables the sheet at fault uses ("&NAME;") that were not set,
+    in the order of their first use. XML reads such a reference as nothing, and the attribute it
+    stood in then fails to read.
+    */
+    std::vector<std::string> unsetVariables;
     };
 
 } // namespace HalvorineCore

@@ -56,7 +56,8 @@ TEST(ResultString, XmlCodes)
 
 TEST(ResultString, SqliteAndSystemCodes)
     {
-    EXPECT_EQ(ResultString(SqliteResult(5)), "SQLite error 5");
+    EXPECT_EQ(ResultString(SqliteResult(5)), "SQLite error 5: database is locked");
+    EXPECT_EQ(ResultString(SqliteResult(11)), "SQLite error 11: database disk image is malformed");
     EXPECT_EQ(ResultString(0x30010005), "unknown error code 805371909");
     EXPECT_EQ(ResultString(SystemResult(2)), std::string("System error 2: ") + std::strerror(2));
     EXPECT_EQ(ResultString(0x40010002), "unknown error code 1073807362");

@@ -193,6 +193,76 @@ unsigned ExpectNoSharedInk(const TDrawnLabels& aDrawn)
     return touching;
     }
 
+/** What became of a place of the view: whether its label fits in the view, is drawn, and had room where it is not. */
+struct TPlaceLabel
+    {
+    std::string name;
+    bool fits = false;
+    bool named = false;
+    bool room = false;
+    };
+
+/**
+The places of the view of aWidth by aHeight pixels and what became of their labels: a place is
+named when a drawn text lies at one of the places round its dot that its label is tried at.
+*/
+std::vector<TPlaceLabel> PlaceLabels(TWorldDemo& aDemo, const TDrawnLabels& aDrawn, int aWidth, int aHeight)
+    {
+    const std::vector<Rect>& texts = aDrawn.texts;
+    const std::vector<Rect>& dots = aDrawn.dots;
+    const TObjectStyle& city = aDemo.map->Style()->layers.at(1)->conditionalStyles.at(0)->style;
+    Rect iconBounds;
+    city.icon->GetBounds(iconBounds);
+    // What keeps later labels away: the glow of a label drawn is ink too; and the names of
+    // countries, spaced out, reserve the band they run along, a line's height and two pixels for
+    // each line, which reaches up to 8 pixels beyond their glyphs.
+    std::vector<Rect> obstacles = dots;
+    for (size_t i = 0; i < texts.size(); i++)
+        {
+        const int band = Country(aDrawn.TextImage(i)) ? 8 : 0;
+        obstacles.push_back(Rect(texts[i].min.x - KGlow, texts[i].min.y - KGlow - band, texts[i].max.x + KGlow, texts[i].max.y + KGlow + band));
+        }
+    const auto inside = [aWidth, aHeight](const Rect& aRect)
+        { return aRect.min.x >= 0 && aRect.min.y >= 0 && aRect.max.x <= aWidth && aRect.max.y <= aHeight; };
+    C32BitColorBitmapGraphicsContext scratch(aDemo.engine, aWidth, aHeight);
+    std::vector<TPlaceLabel> places;
+    for (TCity& c: Cities(aDemo))
+        {
+        const Point pixel((c.at.x + 32) >> 6, (c.at.y + 32) >> 6);
+        if (pixel.x < 0 || pixel.y < 0 || pixel.x >= aWidth || pixel.y >= aHeight)
+            continue;
+        TPlaceLabel& place = places.emplace_back();
+        place.name = c.object->Label().CreateUtf8String();
+        const Rect icon(pixel.x + iconBounds.min.x, pixel.y + iconBounds.min.y, pixel.x + iconBounds.max.x, pixel.y + iconBounds.max.y);
+        CLabelInfo info;
+        info.Set(*aDemo.map, &city, &city.label, city.line, *c.object);
+        EXPECT_FALSE(info.isEmpty) << place.name;
+        const std::vector<Rect> asItStands = CandidateRects(info, icon, scratch);
+        for (const uint32_t form: { 0u, CLabelInfo::KAbbreviated, CLabelInfo::KInTextBox, CLabelInfo::KAbbreviated | CLabelInfo::KInTextBox })
+            {
+            info.Reformat(aDemo.engine, form);
+            for (const Rect& candidate: CandidateRects(info, icon, scratch))
+                for (const Rect& text: texts)
+                    place.named = place.named || Near(candidate, text);
+            }
+        for (const Rect& candidate: asItStands)
+            place.fits = place.fits || inside(candidate);
+        // A dot that would fall on a name is not drawn, and then neither is its own name.
+        bool dotFree = true;
+        for (size_t i = dots.size(); i < obstacles.size(); i++)
+            dotFree = dotFree && !Intersect(icon, obstacles[i]);
+        for (Rect candidate: asItStands)
+            {
+            candidate = Rect(candidate.min.x - (KGlow - 1), candidate.min.y - (KGlow - 1), candidate.max.x + KGlow - 1, candidate.max.y + KGlow - 1);
+            bool free = inside(candidate);
+            for (const Rect& obstacle: obstacles)
+                free = free && !Intersect(candidate, obstacle);
+            place.room = place.room || (free && dotFree);
+            }
+        }
+    return places;
+    }
+
 } // namespace
 
 TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
@@ -204,76 +274,82 @@ TEST(LabelWorld, LabelsOfTheWorldMapKeepApartAndEveryPlaceWithRoomIsNamed)
     C32BitColorBitmapGraphicsContext gc(demo.engine, KSize, KSize);
     const TDrawnLabels drawn = DrawLabels(demo, gc);
     ASSERT_GT(drawn.texts.size(), 100u);
-    const std::vector<Rect>& texts = drawn.texts;
-    const std::vector<Rect>& dots = drawn.dots;
-    const TObjectStyle& city = demo.map->Style()->layers.at(1)->conditionalStyles.at(0)->style;
-    Rect iconBounds;
-    city.icon->GetBounds(iconBounds);
     const unsigned touching = ExpectNoSharedInk(drawn);
-
-    // What keeps later labels away: the glow of a label drawn is ink too; and the names of
-    // countries, spaced out, reserve the band they run along, a line's height and two pixels for
-    // each line, which reaches up to 8 pixels beyond their glyphs.
-    std::vector<Rect> obstacles = dots;
-    for (size_t i = 0; i < texts.size(); i++)
-        {
-        const int band = Country(drawn.TextImage(i)) ? 8 : 0;
-        obstacles.push_back(Rect(texts[i].min.x - KGlow, texts[i].min.y - KGlow - band, texts[i].max.x + KGlow, texts[i].max.y + KGlow + band));
-        }
-    C32BitColorBitmapGraphicsContext scratch(demo.engine, KSize, KSize);
-    unsigned inView = 0;
     unsigned fitting = 0;
     unsigned named = 0;
     unsigned unnamedWithRoom = 0;
-    for (TCity& c: Cities(demo))
+    const std::vector<TPlaceLabel> places = PlaceLabels(demo, drawn, KSize, KSize);
+    for (const TPlaceLabel& place: places)
         {
-        const Point pixel((c.at.x + 32) >> 6, (c.at.y + 32) >> 6);
-        if (pixel.x < 0 || pixel.y < 0 || pixel.x >= KSize || pixel.y >= KSize)
-            continue;
-        inView++;
-        const Rect icon(pixel.x + iconBounds.min.x, pixel.y + iconBounds.min.y, pixel.x + iconBounds.max.x, pixel.y + iconBounds.max.y);
-        CLabelInfo info;
-        info.Set(*demo.map, &city, &city.label, city.line, *c.object);
-        ASSERT_FALSE(info.isEmpty);
-        const std::vector<Rect> asItStands = CandidateRects(info, icon, scratch);
-        bool found = false;
-        for (const uint32_t form: { 0u, CLabelInfo::KAbbreviated, CLabelInfo::KInTextBox, CLabelInfo::KAbbreviated | CLabelInfo::KInTextBox })
-            {
-            info.Reformat(demo.engine, form);
-            for (const Rect& candidate: CandidateRects(info, icon, scratch))
-                for (const Rect& text: texts)
-                    found = found || Near(candidate, text);
-            }
-        bool fits = false;
-        for (const Rect& candidate: asItStands)
-            fits = fits || (candidate.min.x >= 0 && candidate.min.y >= 0 && candidate.max.x <= KSize && candidate.max.y <= KSize);
-        // A dot that would fall on a name is not drawn, and then neither is its own name.
-        bool dotFree = true;
-        for (size_t i = dots.size(); i < obstacles.size(); i++)
-            dotFree = dotFree && !Intersect(icon, obstacles[i]);
-        bool room = false;
-        for (Rect candidate: asItStands)
-            {
-            candidate = Rect(candidate.min.x - (KGlow - 1), candidate.min.y - (KGlow - 1), candidate.max.x + KGlow - 1, candidate.max.y + KGlow - 1);
-            bool free = candidate.min.x >= 0 && candidate.min.y >= 0 && candidate.max.x <= KSize && candidate.max.y <= KSize;
-            for (const Rect& obstacle: obstacles)
-                free = free && !Intersect(candidate, obstacle);
-            for (const Rect& dot: dots)
-                free = free && !Intersect(candidate, dot);
-            room = room || (free && dotFree);
-            }
-        fitting += fits;
-        named += found;
-        unnamedWithRoom += !found && room;
-        EXPECT_TRUE(found || !room) << c.object->Label().CreateUtf8String() << " had room but is not named";
-
+        fitting += place.fits;
+        named += place.named;
+        unnamedWithRoom += !place.named && place.room;
+        EXPECT_TRUE(place.named || !place.room) << place.name << " had room but is not named";
         }
-    std::printf("%zu labels (%u pairs of boxes touching at a corner), %zu dots; %u places in view, %u whose label fits in the view, "
-                "%u named, %u not named that had room\n", texts.size(), touching, dots.size(), inView, fitting, named, unnamedWithRoom);
+    std::printf("%zu labels (%u pairs of boxes touching at a corner), %zu dots; %zu places in view, %u whose label fits in the view, "
+                "%u named, %u not named that had room\n", drawn.texts.size(), touching, drawn.dots.size(), places.size(), fitting, named,
+                unnamedWithRoom);
     EXPECT_EQ(unnamedWithRoom, 0u);
-    // A place's dot is not drawn over a name and names keep clear of dots, so in the crowd of
-    // Europe and West Africa a little over half the places are named.
-    EXPECT_GT(named, fitting / 2);
+    // A place's dot is not drawn over a name and names keep clear of dots; the great places are
+    // placed before the names of the countries, and a name leaves the dots of lesser places free
+    // where it can, so that in the crowd of Europe and West Africa three in four places are named.
+    EXPECT_GE(named * 4, fitting * 3);
+    }
+
+TEST(LabelWorld, EveryWorldCapitalOfOverFiveMillionIsNamedOnTheReadmeMap)
+    {
+    // The README's world map: 1600 by 1000 pixels centred on 25 degrees north at 1:130,000,000 there.
+    TWorldDemo demo(KSourceDir, 1600, 1000);
+    ASSERT_TRUE(demo.Ok()) << demo.Error();
+    demo.ShowAtCentreScale(0, 25, 130000000);
+    C32BitColorBitmapGraphicsContext gc(demo.engine, 1600, 1000);
+    const TDrawnLabels drawn = DrawLabels(demo, gc);
+    ExpectNoSharedInk(drawn);
+    const std::vector<TPlaceLabel> places = PlaceLabels(demo, drawn, 1600, 1000);
+    // Natural Earth's capitals of countries whose population (pop_max of its populated places)
+    // is above five million; the extract the tests read holds only the places' names, in order.
+    for (const char* capital: { "Tokyo", "Mexico City", "Beijing", "Seoul", "Moscow", "Cairo", "Dhaka", "Jakarta", "Manila", "Bangkok",
+                                "Tehran", "Kinshasa", "Lima", "London", "Bogota", "Buenos Aires", "Paris", "Santiago", "Madrid", "Singapore",
+                                "Taipei", "Baghdad", "Riyadh", "Luanda" })
+        {
+        const auto place = std::find_if(places.begin(), places.end(), [&](const TPlaceLabel& aPlace) { return aPlace.name == capital; });
+        ASSERT_NE(place, places.end()) << capital << " is not in the view";
+        EXPECT_TRUE(place->named) << capital << " is not named";
+        }
+    // Of the 120 places shown, five in six are named.
+    size_t named = 0;
+    for (const TPlaceLabel& place: places)
+        named += place.named;
+    std::printf("%zu of the 120 places shown are named\n", named);
+    EXPECT_GE(named, 100u);
+    }
+
+TEST(LabelWorld, NoLabelOrDotRunsUnderANoticeDrawnWithTheMap)
+    {
+    TWorldDemo demo(KSourceDir, KSize);
+    ASSERT_TRUE(demo.Ok()) << demo.Error();
+    demo.Show(10, 40, KScale);
+    // The copyright line, long enough to lie over the crowd of West Africa and the Middle East.
+    demo.map->SetCopyrightNotice(String("Made with Natural Earth: free vector and raster map data at naturalearthdata.com, "
+                                        "countries by population, places by their rank"));
+    demo.map->DrawNoticesAutomatically(true);
+    C32BitColorBitmapGraphicsContext gc(demo.engine, KSize, KSize);
+    TDrawnLabels drawn = DrawLabels(demo, gc);
+    // The notice comes last, after the labels; the rest are labels and dots.
+    ASSERT_FALSE(drawn.texts.empty());
+    const Rect notice = drawn.texts.back();
+    drawn.texts.pop_back();
+    const Rect box(notice.min.x - KGlow, notice.min.y - KGlow, notice.max.x + KGlow, notice.max.y + KGlow);
+    unsigned beside = 0;
+    for (const std::vector<Rect>* rects: { &drawn.texts, &drawn.dots })
+        for (const Rect& r: *rects)
+            {
+            EXPECT_FALSE(Intersect(r, box)) << "a label or dot at " << r.min.x << "," << r.min.y << " under the notice at " << box.min.x << ","
+                                            << box.min.y << " to " << box.max.x << "," << box.max.y;
+            beside += Intersect(Rect(r.min.x, r.min.y - 40, r.max.x, r.max.y + 40), box);
+            }
+    // Names are placed close round it: the notice lies where the map has names to place.
+    EXPECT_GT(beside, 0u);
     }
 
 TEST(LabelWorld, LabelsSeenThroughAPerspectiveCameraKeepApart)

@@ -25,14 +25,14 @@
 namespace HalvorineTest {
 
 /**
-The world demo: a view of aSize by aSize pixels over the world map. Ok() is false, with the reason
+The world demo: a view of aSize by aSize pixels (or aHeight) over the world map. Ok() is false, with the reason
 in Error(), when the data or the tool is missing or fails.
 */
 class TWorldDemo
     {
     public:
-    /** aSourceDir is the root of the source tree. */
-    TWorldDemo(const std::string& aSourceDir, int aSize)
+    /** aSourceDir is the root of the source tree; a height of 0 makes the view square. */
+    TWorldDemo(const std::string& aSourceDir, int aSize, int aHeight = 0)
         {
         using namespace HalvorineCore;
         const std::string data = aSourceDir + "/tests/data/naturalearth";
@@ -57,7 +57,7 @@ class TWorldDemo
             engine->LoadTypefaceAccessor(std::make_unique<CFreeTypeAccessor>());
             engine->LoadTypefaceResource(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
             dataSet = std::make_shared<FrameworkMapDataSet>(std::make_shared<FrameworkEngine>(engine), std::move(memory));
-            map = std::make_unique<CMap>(dataSet, aSize, aSize);
+            map = std::make_unique<CMap>(dataSet, aSize, aHeight ? aHeight : aSize);
             const std::vector<std::shared_ptr<StyleSheetData>> sheets {
                 std::make_shared<StyleSheetData>((aSourceDir + "/examples/world.xml").c_str()) };
             map->SetStyleSheetData(&sheets, nullptr, nullptr, nullptr);
@@ -78,6 +78,14 @@ class TWorldDemo
         using namespace HalvorineCore;
         map->SetScale(aScale);
         map->SetViewCenter(Point2<double>(aLongitude, aLatitude), CoordType::KDegrees, Point2<double>(0, 0), false, nullptr);
+        }
+
+    /** The same with the scale that at the view's centre, as draw_map and the legend take it. */
+    void ShowAtCentreScale(double aLongitude, double aLatitude, double aScale)
+        {
+        using namespace HalvorineCore;
+        map->SetViewCenter(Point2<double>(aLongitude, aLatitude), CoordType::KDegrees, Point2<double>(0, 0), false, nullptr);
+        map->SetScaleDenominatorInView(aScale);
         }
 
     std::shared_ptr<HalvorineCore::CEngine> engine;

@@ -237,6 +237,12 @@ public class Framework implements AutoCloseable
     public native int reloadStyleSheet(int index);
     /** Removes an appended style sheet; the first cannot be removed. */
     public native int deleteStyleSheet(int index);
+    /**
+    What the style sheets compile with but is likely a mistake (an attribute no element reads, a
+    colour that does not parse), one line each as "sheet.xml:3:2: warning: ..."; the map is drawn
+    as before.
+    */
+    public native String[] styleSheetWarnings();
     native int resizeInternal(int width, int height);
     public native void enableLayer(String layer, boolean enable);
     /** The layers of all loaded maps. */
