@@ -539,11 +539,12 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
 
     // Traffic (framework_traffic.cpp): each traffic event is an object of the in-memory map's
     // layer "traffic" and a speed limit of the navigator's router under the object's id, so that
-    // one id removes both. These calls may come from the traffic updater's worker while the
-    // application uses the framework on its own thread: they use the navigator only under
-    // m_navigator_mutex, which every replacement or deletion of the navigator takes too, and the
-    // line additions, the clearing and the document updates match roads and change the traffic
+    // one id removes both. The line additions, the clearing and the document updates may come
+    // from any thread, the traffic updater's worker among them, while the application uses the
+    // framework on its own: they use the navigator only under m_navigator_mutex, which every
+    // replacement or deletion of the navigator takes too, and match roads and change the traffic
     // objects through a framework of their own over copies of the maps (m_traffic_framework).
+    // The other calls here belong to the application's thread.
     // Points of LRPoint are in degrees; speeds in km/h are held to 0 ... 255, 0 blocking the road.
 
     /**
