@@ -2,6 +2,9 @@
 // locations, half with GML lines) into traffic events, next to RapidXML parsing the same text
 // alone, which is the floor of any reader built on it. Matching OpenLR points to Gothenburg's
 // roads, next to the plain search of the same 100 metre boxes that every match starts with.
+// Applying a document of line events on those roads to a framework over the Gothenburg map file,
+// the whole cost of an event (its points matched, the route between them, the traffic object and
+// the speed limit), next to matching the same points alone.
 
 #include <memory>
 #include <stdexcept>
@@ -13,7 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include "bench_guard.h"
+#include "framework/framework.h"
 #include "framework/framework_test_support.h"
 #include "geometry/geometry.h"
 #include "geometry/spherical.h"
@@ -23,6 +29,7 @@
 #include "navigation/openlr_match.h"
 #include "search/find.h"
 #include "support/osm_network.h"
+#include "support/osm_route_map.h"
 
 using namespace HalvorineCore;
 
@@ -153,9 +160,92 @@ void BM_OpenLRMatchGothenburgSearchOnly(benchmark::State& aState)
     aState.SetItemsProcessed(int64_t(aState.iterations()) * int64_t(input.points.size()));
     }
 
+/** Line events along Gothenburg's roads as a DATEX II document, and a framework over the map file to apply them to. */
+struct ApplyInput
+    {
+    std::string file;
+    std::unique_ptr<Framework> framework;
+    std::string document;
+    std::vector<LRPoint> points;
+    size_t events = 0;
+    ~ApplyInput() { unlink(file.c_str()); }
+    };
+
+ApplyInput& GothenburgEvents()
+    {
+    static const std::unique_ptr<ApplyInput> input = []
+        {
+        auto made = std::make_unique<ApplyInput>();
+        made->file = "/tmp/traffic_bench_" + std::to_string(getpid()) + ".hvm";
+        HalvorineTest::SaveMapFile(HalvorineTest::OsmRouteMapBytes(), made->file);
+        Result result = KErrorNone;
+        made->framework = Framework::New(result, String(made->file.c_str()), String(), String(), 256, 256, nullptr);
+        if (!made->framework)
+            throw result;
+        const std::shared_ptr<Projection> projection = HalvorineTest::WebMercator();
+        const std::vector<HalvorineTest::OsmWay>& ways = HalvorineTest::OsmNetworkWays();
+        made->document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<d2LogicalModel xmlns=\"http://datex2.eu/schema/2/2_0\" "
+                         "modelBaseVersion=\"2\"><payloadPublication lang=\"en\">\n";
+        // A stretch of each of 100 streets that cars use, from a quarter of its way to three quarters.
+        for (size_t i = 0; i < ways.size() && made->events < 100; i += 7)
+            {
+            const int type = HalvorineTest::OsmRouteType(ways[i].highway);
+            if (ways[i].area || type < 0 || type > 10)
+                continue;
+            const std::unique_ptr<MapObject> object = HalvorineTest::OsmMapObject(ways[i], projection);
+            const ContourView line = object->ContourByIndex(0);
+            if (line.Length() < 100 * 32)
+                continue;
+            const Point2<double> from = projection->Inverse(line.PointAtLength(line.Length() / 4, 0));
+            const Point2<double> to = projection->Inverse(line.PointAtLength(line.Length() * 3 / 4, 0));
+            made->document += "<situation id=\"S" + std::to_string(i) + "\"><situationRecord id=\"R" + std::to_string(i) +
+                              "\"><speedLimit>30</speedLimit><groupOfLocations><locationContainedInItinerary><locLinearLocation>"
+                              "<locGmlLineString><posList>" + std::to_string(from.y) + " " + std::to_string(from.x) + " " +
+                             std::to_string(to.y) + " " + std::to_string(to.x) + "</posList></locGmlLineString></locLinearLocation>"
+                              "</locationContainedInItinerary></groupOfLocations></situationRecord></situation>\n";
+            for (const Point2<double>& position: { from, to })
+                made->points.emplace_back().position = position;
+            made->events++;
+            }
+        made->document += "</payloadPublication></d2LogicalModel>\n";
+        return made;
+        }();
+    return *input;
+    }
+
+void BM_Datex2ApplyGothenburg(benchmark::State& aState)
+    {
+    ApplyInput& input = GothenburgEvents();
+    uint32_t added = 0;
+    for (auto _: aState)
+        {
+        const TrafficUpdateResult result = input.framework->UpdateTrafficFromDatex2(input.document);
+        if (result.result || result.eventCount != input.events)
+            throw Result(result.result ? result.result : KErrorGeneral);
+        added = result.addedCount;
+        }
+    aState.counters["added"] = added;
+    aState.SetItemsProcessed(int64_t(aState.iterations()) * int64_t(input.events));
+    }
+
+void BM_Datex2ApplyGothenburgMatchOnly(benchmark::State& aState)
+    {
+    ApplyInput& input = GothenburgEvents();
+    for (auto _: aState)
+        for (const LRPoint& p: input.points)
+            {
+            const OpenLR::BestRoadMatchResult match =
+                OpenLR::BestRoadMatch(*input.framework, p.position, p.functionalRoadClass, p.formOfWay, p.bearing, p.bearingFlag);
+            benchmark::DoNotOptimize(match.road.get());
+            }
+    aState.SetItemsProcessed(int64_t(aState.iterations()) * int64_t(input.events));
+    }
+
 } // namespace
 
 HALVORINE_BENCHMARK(BM_Datex2Read)->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(BM_Datex2ReadRapidXmlParseOnly)->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(BM_OpenLRMatchGothenburg)->Unit(benchmark::kMillisecond);
 HALVORINE_BENCHMARK(BM_OpenLRMatchGothenburgSearchOnly)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_Datex2ApplyGothenburg)->Unit(benchmark::kMillisecond);
+HALVORINE_BENCHMARK(BM_Datex2ApplyGothenburgMatchOnly)->Unit(benchmark::kMillisecond);

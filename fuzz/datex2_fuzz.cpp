@@ -2,7 +2,7 @@
 // failures are invalid-argument exceptions (text that is not XML, too large or nested too deeply,
 // a speed limit that is not a number, an OpenLR binary the decoder refuses); every event read is
 // a line of at least two points with a speed restriction, applying to the vehicles every DATEX II
-// event applies to.
+// event applies to; and a bound on the events refuses exactly the documents that hold more.
 
 #include <cmath>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "navigation/datex2.h"
 #include "support/wire_format_fuzz.h"
 
@@ -45,16 +46,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1 << 20)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t count = 0;
+    bool failed = false;
     try
         {
-        for (const TrafficEvent& event: OpenLR::ParseDatex2Xml(text))
+        const std::vector<TrafficEvent> events = OpenLR::ParseDatex2Xml(text);
+        for (const TrafficEvent& event: events)
             {
             Check(event.trafficInfo.vehicleTypes == 0x70000000);
             CheckEvent(event);
             }
+        count = events.size();
         }
     catch (const std::invalid_argument&)
         {
+        failed = true;
+        }
+    // A bound one short of the events read refuses the document; one as large reads them all.
+    if (!failed && count)
+        {
+        Check(OpenLR::ParseDatex2Xml(text, count).size() == count);
+        try
+            {
+            OpenLR::ParseDatex2Xml(text, count - 1);
+            Check(false);
+            }
+        catch (const Result& result)
+            {
+            Check(result == KErrorTrafficTooManyEvents);
+            }
         }
 
     TrafficEvent event;

@@ -195,7 +195,6 @@ BufferedFileInputStream::BufferedFileInputStream(const BufferedFileInputStream& 
     InputStream(),
     m_name(other.m_name),
     m_file(other.m_file),
-    m_buffer(other.m_buffer),
     m_length(other.m_length)
     {
     SetFilePositionWidth(other.FilePositionWidth());
@@ -229,18 +228,9 @@ void BufferedFileInputStream::StreamSeek(int64_t position)
 
 std::unique_ptr<InputStream> BufferedFileInputStream::Copy()
     {
-    std::unique_ptr<BufferedFileInputStream> copy(new BufferedFileInputStream(*this));
-    if (m_buffer && m_buffer->Start() == 0 && m_chunkPosition == 0 && m_chunkStart == m_buffer->Data())
-        {
-        // The current chunk is the first block: the copy starts inside it.
-        copy->m_chunkStart = m_chunkStart;
-        copy->m_pointer = m_chunkStart;
-        copy->m_left = unsigned(m_buffer->End());
-        copy->m_position = m_buffer->End();
-        }
-    else
-        copy->StreamSeek(0);
-    return copy;
+    // Only what never changes after opening is read here: another thread may be reading this
+    // stream, moving its block and position, while a copy of the map is made for a third.
+    return std::unique_ptr<BufferedFileInputStream>(new BufferedFileInputStream(*this));
     }
 
 std::unique_ptr<InputStream> NewInputStream(FilePolicy policy, std::shared_ptr<FileBufferCache> cache,

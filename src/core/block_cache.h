@@ -144,7 +144,10 @@ class BufferedFileInputStream: public InputStream
     /** A negative position fails with KErrorInvalidParameter, one beyond the end with KErrorEndOfData. */
     void StreamSeek(int64_t position) override;
     int64_t StreamPosition() override { return m_position; }
-    /** Shares the file and the current block, positioned at 0. */
+    /**
+    Shares the file, positioned at 0. Safe while another thread reads this stream: the copy takes
+    nothing that reading changes, and its first read takes its block from the cache.
+    */
     std::unique_ptr<InputStream> Copy() override;
     int64_t StreamLength() override { return m_length; }
     std::string StreamName() const override { return m_name; }

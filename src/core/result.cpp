@@ -96,6 +96,7 @@ constexpr EngineMessage KEngineMessages[] =
     { KErrorMapAlreadyLoaded, "map already loaded" },
     { KErrorTrafficRouteNotMatched, "traffic event route could not be matched to the map" },
     { KErrorExpressionVariableNotAllowed, "expression variable not allowed in current context" },
+    { KErrorTrafficTooManyEvents, "traffic document holds more events than the limit allows" },
     };
 static_assert(std::size(KEngineMessages) == KEngineResultCount, "one message per engine code");
 

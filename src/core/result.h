@@ -98,7 +98,8 @@ enum ResultCode: uint32_t
     KErrorMapAlreadyLoaded = 73,
     KErrorTrafficRouteNotMatched = 74,
     KErrorExpressionVariableNotAllowed = 75,
-    KEngineResultCount = 76     // one past the last engine code
+    KErrorTrafficTooManyEvents = 76,
+    KEngineResultCount = 77     // one past the last engine code
     };
 
 class Result

@@ -409,7 +409,12 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     void SetNavigationDistanceOffRouteTolerance(int aMetres);
     void SetNavigationTimeOffRouteTolerance(int aSeconds);
     /** How route points and the nearest road are matched where they do not say; stored as given, 0 meaning the default. */
-    void SetLocationMatchParam(const HalvorineCore::LocationMatchParam& aParam) { m_location_match_param = aParam; }
+    void SetLocationMatchParam(const HalvorineCore::LocationMatchParam& aParam)
+        {
+        // The traffic calls read it under the same lock, on whatever thread they run.
+        std::lock_guard navigatorLock(m_navigator_mutex);
+        m_location_match_param = aParam;
+        }
     HalvorineCore::LocationMatchParam LocationMatchParam() const { return m_location_match_param; }
     /**
     What the view does at each fix (bits KFollowPosition, KFollowHeading, KFollowSpeed), applied at
@@ -535,9 +540,12 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
 
     // Traffic (framework_traffic.cpp): each traffic event is an object of the in-memory map's
     // layer "traffic" and a speed limit of the navigator's router under the object's id, so that
-    // one id removes both. These calls may come from the traffic updater's worker while the
-    // application uses the framework on its own thread: they use the navigator only under
-    // m_navigator_mutex, which every replacement or deletion of the navigator takes too.
+    // one id removes both. The line additions, the clearing and the document updates may come
+    // from any thread, the traffic updater's worker among them, while the application uses the
+    // framework on its own: they use the navigator only under m_navigator_mutex, which every
+    // replacement or deletion of the navigator takes too, and match roads and change the traffic
+    // objects through a framework of their own over copies of the maps (m_traffic_framework).
+    // The other calls here belong to the application's thread.
     // Points of LRPoint are in degrees; speeds in km/h are held to 0 ... 255, 0 blocking the road.
 
     /**
@@ -571,11 +579,45 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     bool TrafficInfoEnabled() const;
     /**
     Replaces all traffic information by the line events of the DATEX II document; events whose
-    points match no road are skipped. A document that cannot be read changes nothing. Never throws.
+    points match no road are skipped. A document that cannot be read, or that holds more events
+    than MaxTrafficEvents (KErrorTrafficTooManyEvents), changes nothing. The other line additions,
+    clearings and updates wait until the whole document is applied. Never throws.
     */
     TrafficUpdateResult UpdateTrafficFromDatex2(const std::string& aText);
+    /**
+    The most events that UpdateTrafficFromDatex2 takes from one document. Each event costs a
+    match of its points and a route, so the bound keeps a round of the traffic updater's worker
+    short; a feed that publishes more needs a higher one. May be set on any thread.
+    */
+    void SetMaxTrafficEvents(uint32_t aMaxEvents) { m_max_traffic_events.store(aMaxEvents); }
+    uint32_t MaxTrafficEvents() const { return m_max_traffic_events.load(); }
+    /** The bound a framework starts with. */
+    static constexpr uint32_t KDefaultMaxTrafficEvents = 10000;
     /** AddLineSpeedLimit (aClosed false) and AddClosedLineSpeedLimit, a failure thrown. */
     void AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes, bool aClosed);
+
+    private:
+    /** Makes the navigator over a copy of aMaps, which may be this framework; the caller holds m_navigator_mutex. */
+    void MakeNavigator(const Framework& aMaps);
+    /**
+    The traffic calls' own framework, made on first use over thread-safe copies of the maps and
+    brought up to date with this one's maps at each use. The caller holds m_traffic_mutex.
+    */
+    Framework& TrafficFramework();
+    /**
+    Makes the navigator unless there is one, as CreateNavigator does but over a copy of the traffic
+    framework's maps: nothing that this framework's own thread uses is read or applied. The caller
+    holds m_traffic_mutex and m_navigator_mutex.
+    */
+    void CreateTrafficNavigator(const Framework& aTraffic);
+    /** Tells this framework's data set of a change made to the in-memory map through the traffic framework. */
+    void TrafficObjectsChanged(Framework& aTraffic);
+    /** ClearTrafficInfo, a failure thrown; the caller holds m_traffic_mutex. */
+    void ClearTrafficInfoHelper();
+    /** AddLineSpeedLimitHelper for a caller that holds m_traffic_mutex. */
+    void AddLineSpeedLimitLocked(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes, bool aClosed);
+
+    public:
 
     // Traffic messages as XML (traffic_message_xml.cpp): the root "HalvorineTrafficMessage"
     // holding the TrafficInfo element and, in "Location", the location as an OpenLR XML document.
@@ -1322,8 +1364,14 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     std::recursive_mutex m_map_change_mutex;
     std::mutex m_auto_map_loader_mutex;
     std::unique_ptr<AutoMapLoader> m_auto_map_loader;
-    /** Serialises the clearing of traffic information and the line additions. */
+    /**
+    Serialises the clearing of traffic information, the line additions and the document updates
+    (each held for the whole document), and guards m_traffic_framework.
+    */
     std::mutex m_traffic_mutex;
+    /** Made by TrafficFramework. */
+    std::unique_ptr<Framework> m_traffic_framework;
+    std::atomic<uint32_t> m_max_traffic_events = KDefaultMaxTrafficEvents;
     /**
     Held by every use of m_navigator: the traffic calls may make the navigator and use it on the
     traffic updater's worker while the application uses it, replaces it or deletes it on its own

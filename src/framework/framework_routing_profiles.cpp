@@ -15,12 +15,16 @@ void Framework::CreateNavigator()
     // The traffic calls may make the navigator on the traffic updater's worker.
     std::lock_guard navigatorLock(m_navigator_mutex);
     ApplyMapChanges();
-    if (m_navigator)
-        return;
+    if (!m_navigator)
+        MakeNavigator(*this);
+    }
+
+void Framework::MakeNavigator(const Framework& aMaps)
+    {
     // The navigator routes on a copy's map, so that its route server's worker never reads this
     // framework's data set; the copy itself is not needed beyond that.
     Result result = KErrorNone;
-    std::unique_ptr<Framework> copy = Copy(result, false, false);
+    std::unique_ptr<Framework> copy = aMaps.Copy(result, false, false);
     if (!copy)
         throw Result(result ? result : KErrorGeneral);
     auto navigator = std::make_unique<CNavigator>(m_map, copy->m_map, m_preferred_router_type);

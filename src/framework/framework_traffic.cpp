@@ -12,6 +12,8 @@
 #include <numbers>
 
 #include "core/outcome.h"
+#include "framework/framework_engine.h"
+#include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
 #include "navigation/datex2.h"
@@ -84,13 +86,56 @@ void UndoTrafficObject(FrameworkMapDataSet& aDataSet, uint64_t& aId, uint64_t aR
 
 } // namespace
 
+Framework& Framework::TrafficFramework()
+    {
+    if (m_traffic_framework)
+        {
+        m_traffic_framework->SyncMapData(*this);
+        return *m_traffic_framework;
+        }
+    // Made from the maps alone: the view, style sheets and settings of this framework belong to
+    // its own thread, and matching needs none of them.
+    Result result = KErrorNone;
+    std::shared_ptr<FrameworkMapDataSet> dataSet = m_map_data_set->Copy(result, false, true, false);
+    if (!dataSet)
+        throw Result(result ? result : KErrorGeneral);
+    auto traffic = std::make_unique<Framework>();
+    std::shared_ptr<FrameworkEngine> engine = dataSet->Engine();
+    if (const Result constructed = traffic->Construct(Param(), std::move(engine), std::move(dataSet), nullptr, nullptr, nullptr))
+        throw constructed;
+    m_traffic_framework = std::move(traffic);
+    return *m_traffic_framework;
+    }
+
+void Framework::CreateTrafficNavigator(const Framework& aTraffic)
+    {
+    // A navigator that a change of the routing data has doomed is used still: this framework's
+    // own thread replaces it, and the traffic with it, when it takes up that change.
+    if (!m_navigator)
+        MakeNavigator(aTraffic);
+    }
+
+void Framework::TrafficObjectsChanged(Framework& aTraffic)
+    {
+    const std::shared_ptr<CMapDataBase> memory = aTraffic.m_map_data_set->MapDb(KTrafficMapHandle, true);
+    if (memory)
+        m_map_data_set->AccountForChangeThroughCopy(KTrafficMapHandle, memory->Extent());
+    }
+
 void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes,
                                         bool aClosed)
     {
     std::lock_guard trafficLock(m_traffic_mutex);
+    AddLineSpeedLimitLocked(aId, aPoints, aSpeed, aVehicleTypes, aClosed);
+    }
+
+void Framework::AddLineSpeedLimitLocked(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes,
+                                        bool aClosed)
+    {
     if (aPoints.size() < (aClosed ? 3u : 2u))
         throw Result(KErrorInvalidParameter);
     const double speed = ClampedTrafficSpeed(aSpeed);
+    Framework& traffic = TrafficFramework();
 
     // Each point on its road, with the direction of travel there as its heading: OpenLR gives the
     // last point's bearing looking back along the road. A point whose bearing is not known (GML
@@ -110,7 +155,7 @@ void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint
                 bearing -= 360;
             }
         const OpenLR::BestRoadMatchResult match =
-            OpenLR::BestRoadMatch(*this, point.position, point.functionalRoadClass, point.formOfWay, bearing, point.bearingFlag);
+            OpenLR::BestRoadMatch(traffic, point.position, point.functionalRoadClass, point.formOfWay, bearing, point.bearingFlag);
         if (!match.road)
             throw Result(KErrorTrafficRouteNotMatched);
         positions.emplace_back(std::round(match.nearestPoint.x), std::round(match.nearestPoint.y));
@@ -138,11 +183,10 @@ void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint
         coordSet.points[i].heading = headings[i];
         coordSet.points[i].headingKnown = headingKnown[i];
         }
+    std::lock_guard navigatorLock(m_navigator_mutex);
     RouteParam param;
     param.routePoints = CreateRoutePointArray(coordSet);
-
-    std::lock_guard navigatorLock(m_navigator_mutex);
-    CreateNavigator();
+    CreateTrafficNavigator(traffic);
     CNavigator& navigator = *m_navigator;
     // The traffic there already must not bend the route along which the new traffic lies.
     const bool wasEnabled = navigator.EnableDynamicRoutingInfo(false);
@@ -162,9 +206,9 @@ void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint
 
     const unsigned sideBits = aClosed ? 0 : driveOnLeft ? 512 : 256;
     const uint64_t requestedId = aId;
-    const std::unique_ptr<MapObject> replaced = ObjectToBeReplaced(*m_map_data_set, aId);
-    m_map_data_set->InsertMapObject(KTrafficMapHandle, String(KTrafficLayer), geometry, String(), TrafficFeatureInfo(speed, sideBits), aId,
-                                    true);
+    FrameworkMapDataSet& dataSet = *traffic.m_map_data_set;
+    const std::unique_ptr<MapObject> replaced = ObjectToBeReplaced(dataSet, aId);
+    dataSet.InsertMapObject(KTrafficMapHandle, String(KTrafficLayer), geometry, String(), TrafficFeatureInfo(speed, sideBits), aId, true);
     try
         {
         if (aClosed)
@@ -174,9 +218,11 @@ void Framework::AddLineSpeedLimitHelper(uint64_t& aId, const std::vector<LRPoint
         }
     catch (...)
         {
-        UndoTrafficObject(*m_map_data_set, aId, requestedId, replaced.get());
+        UndoTrafficObject(dataSet, aId, requestedId, replaced.get());
+        TrafficObjectsChanged(traffic);
         throw;
         }
+    TrafficObjectsChanged(traffic);
     }
 
 Result Framework::AddLineSpeedLimit(uint64_t& aId, const std::vector<LRPoint>& aPoints, double aSpeed, uint32_t aVehicleTypes)
@@ -298,17 +344,24 @@ Result Framework::DeleteTrafficEvent(uint64_t aId)
         });
     }
 
+void Framework::ClearTrafficInfoHelper()
+    {
+    Framework& traffic = TrafficFramework();
+    uint64_t count = 0;
+    traffic.m_map_data_set->DeleteMapObjectRange(KTrafficMapHandle, 0, std::numeric_limits<uint64_t>::max(), count,
+                                                 String(KTrafficLayerCondition));
+    TrafficObjectsChanged(traffic);
+    std::lock_guard navigatorLock(m_navigator_mutex);
+    if (m_navigator)
+        m_navigator->ClearDynamicRoutingInfo();
+    }
+
 Result Framework::ClearTrafficInfo()
     {
     return Outcome([&]
         {
         std::lock_guard trafficLock(m_traffic_mutex);
-        uint64_t count = 0;
-        m_map_data_set->DeleteMapObjectRange(KTrafficMapHandle, 0, std::numeric_limits<uint64_t>::max(), count,
-                                             String(KTrafficLayerCondition));
-        std::lock_guard navigatorLock(m_navigator_mutex);
-        if (m_navigator)
-            m_navigator->ClearDynamicRoutingInfo();
+        ClearTrafficInfoHelper();
         });
     }
 
@@ -363,11 +416,14 @@ TrafficUpdateResult Framework::UpdateTrafficFromDatex2(const std::string& aText)
     try
         {
         std::vector<TrafficEvent> events;
-        outcome.result = Outcome([&] { events = OpenLR::ParseDatex2Xml(aText); });
+        outcome.result = Outcome([&] { events = OpenLR::ParseDatex2Xml(aText, MaxTrafficEvents()); });
         if (outcome.result)
             return outcome;
         outcome.eventCount = uint32_t(events.size());
-        outcome.result = ClearTrafficInfo();
+        // One document replaces the traffic as a whole: another update, or a line addition, on
+        // another thread waits for it rather than mixing its events into this one's.
+        std::lock_guard trafficLock(m_traffic_mutex);
+        outcome.result = Outcome([&] { ClearTrafficInfoHelper(); });
         if (outcome.result)
             return outcome;
         for (const TrafficEvent& event: events)
@@ -378,7 +434,7 @@ TrafficUpdateResult Framework::UpdateTrafficFromDatex2(const std::string& aText)
             uint64_t id = 0;
             const Result result = Outcome([&]
                 {
-                AddLineSpeedLimitHelper(id, event.location.points, event.trafficInfo.speed, event.trafficInfo.vehicleTypes,
+                AddLineSpeedLimitLocked(id, event.location.points, event.trafficInfo.speed, event.trafficInfo.vehicleTypes,
                                         kind == LocationRefKind::KClosedLine);
                 });
             if (result == KErrorNone)

@@ -310,7 +310,7 @@ bool TrafficEvent::CreateFromDatex2Xml(const std::string& aText, TrafficEvent& a
 
 namespace OpenLR {
 
-std::vector<TrafficEvent> ParseDatex2Xml(const std::string& aText)
+std::vector<TrafficEvent> ParseDatex2Xml(const std::string& aText, size_t aMaxEvents)
     {
     std::vector<TrafficEvent> events;
     const Datex2Document document(aText);
@@ -342,8 +342,11 @@ std::vector<TrafficEvent> ParseDatex2Xml(const std::string& aText)
             if (record->type() != rapidxml::node_element || Datex2LocalName(*record) != "situationRecord")
                 continue;
             TrafficEvent event = Datex2StartingEvent();
-            if (ReadDatex2Record(*record, event))
-                events.push_back(std::move(event));
+            if (!ReadDatex2Record(*record, event))
+                continue;
+            if (events.size() == aMaxEvents)
+                throw Result(KErrorTrafficTooManyEvents);
+            events.push_back(std::move(event));
             }
         }
     return events;

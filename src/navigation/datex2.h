@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,10 @@ closed road) and locates a line by an OpenLR binary or by GML coordinates. Every
 bicycles, motor vehicles and emergency vehicles. A document of any other shape gives no events.
 Throws std::invalid_argument for text that is not well-formed XML, a speed limit that is not a
 number, an OpenLR binary the decoder refuses, and a document larger than KMaxDatex2DocumentSize or
-nested deeper than KMaxDatex2Nesting; no event is returned then.
+nested deeper than KMaxDatex2Nesting; throws Result KErrorTrafficTooManyEvents as soon as it has
+read more than aMaxEvents events. No event is returned then.
 */
-std::vector<TrafficEvent> ParseDatex2Xml(const std::string& aText);
+std::vector<TrafficEvent> ParseDatex2Xml(const std::string& aText, size_t aMaxEvents = std::numeric_limits<size_t>::max());
 
 /** Traffic in TomTom's JSON form is not read: always throws Result KErrorUnimplemented. */
 std::vector<TrafficEvent> ParseTomTomJson(const std::string& aText);

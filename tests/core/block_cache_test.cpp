@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -225,6 +226,33 @@ TEST_F(BlockCacheTest, CopiesOnTwoThreadsReadABlockOnce)
         EXPECT_EQ(std::memcmp(chunks[0], data.data() + 3 * 65536, lengths[0]), 0);
         EXPECT_EQ(m_cache->Size(), 1u);
         }
+    }
+
+// A map is copied for another thread while its own thread reads it: the copy must not take the
+// block that the reader is replacing (a torn shared pointer, then a block freed under the copy).
+TEST_F(BlockCacheTest, CopiesMadeOnOtherThreadsWhileTheOriginalIsRead)
+    {
+    const Bytes data = RandomBytes(6 * 65536, 8);
+    auto stream = Open(Write(data), m_cache);
+    std::atomic<bool> done = false;
+    std::thread reader([&]
+        {
+        for (int64_t i = 0; !done.load(); i++)
+            {
+            const int64_t at = (i * 65536 + 77) % int64_t(data.size());
+            stream->Seek(at);
+            if (stream->ReadUint8() != data[size_t(at)])
+                ADD_FAILURE() << "read " << at;
+            }
+        });
+    for (int i = 0; i < 300; i++)
+        {
+        const std::unique_ptr<InputStream> copy = stream->Copy();
+        copy->Seek(65536 * (i % 6) + 5);
+        EXPECT_EQ(copy->ReadUint8(), data[65536 * (i % 6) + 5]);
+        }
+    done = true;
+    reader.join();
     }
 
 TEST_F(BlockCacheTest, PolicyPicksTheStream)

@@ -23,7 +23,8 @@ TEST(ResultString, EngineCodes)
         { KErrorNoRoadsNearStartOfRoute, "routing failed: no roads found near start of route" },
         { KErrorXmlFeatureUnsupported, "unsupported XML parser feature requested" },
         { KErrorExpressionVariableNotAllowed, "expression variable not allowed in current context" },
-        { KEngineResultCount, "unknown error code 76" },
+        { KErrorTrafficTooManyEvents, "traffic document holds more events than the limit allows" },
+        { KEngineResultCount, "unknown error code 77" },
         };
     for (const auto& c: cases)
         EXPECT_EQ(ResultString(c.code), c.want) << c.code;

@@ -343,6 +343,19 @@ TEST_F(FrameworkTraffic, Datex2DocumentReplacesTheTraffic)
         EXPECT_EQ(TrafficObjects(*framework).size(), 2u);
         }
 
+    // Nor does one with more events than the bound allows; one of as many as it allows is applied.
+    EXPECT_EQ(framework->MaxTrafficEvents(), Framework::KDefaultMaxTrafficEvents);
+    framework->SetMaxTrafficEvents(1);
+    const TrafficUpdateResult refused = framework->UpdateTrafficFromDatex2(document);
+    EXPECT_EQ(refused.result, KErrorTrafficTooManyEvents);
+    EXPECT_EQ(refused.eventCount, 0u);
+    EXPECT_EQ(TrafficObjects(*framework).size(), 2u);
+    const TrafficUpdateResult bounded =
+        framework->UpdateTrafficFromDatex2(Datex2Document({ { "slow", Datex2SpeedLimit(20), { KLandalagatanStart, KLandalagatanEnd } } }));
+    EXPECT_EQ(bounded.result, KErrorNone);
+    EXPECT_EQ(bounded.addedCount, 1u);
+    EXPECT_EQ(TrafficObjects(*framework).size(), 1u);
+
     // A document without events clears it.
     EXPECT_EQ(framework->UpdateTrafficFromDatex2(Datex2Document({})).result, KErrorNone);
     EXPECT_TRUE(TrafficObjects(*framework).empty());

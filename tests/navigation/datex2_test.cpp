@@ -386,6 +386,28 @@ TEST(Datex2, RefusesMalformedHugeAndDeepDocuments)
     EXPECT_EQ(ParseFailure(huge), "DATEX II document too large.");
     }
 
+// The bound counts the events read, not the records: three usable records among four.
+TEST(Datex2, EventBound)
+    {
+    const std::string text = Model({
+        Situation({ Record("A", KClosed + KLine), Record("B", KClosed + KLine, "suspended") }),
+        Situation({ Record("C", KClosed + KLine), Record("D", KClosed + KLine) }),
+    });
+    EXPECT_EQ(OpenLR::ParseDatex2Xml(text, 3).size(), 3u);
+    for (const size_t bound: { 0, 2 })
+        {
+        try
+            {
+            OpenLR::ParseDatex2Xml(text, bound);
+            ADD_FAILURE() << "no exception for " << bound;
+            }
+        catch (const Result& result)
+            {
+            EXPECT_EQ(result, KErrorTrafficTooManyEvents) << bound;
+            }
+        }
+    }
+
 TEST(Datex2, CreateFromDatex2Xml)
     {
     TrafficEvent event;

@@ -4,6 +4,7 @@
 // transfer.
 #include "navigation/traffic_updater.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,15 +14,19 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/framework_navigation_support.h"
 #include "framework/framework_route_support.h"
 #include "framework/traffic_test_support.h"
 #include "navigation/datex2.h"
 #include "online/tresk_test_support.h"
+#include "routing/route.h"
 #include "routing/router_type.h"
 #include "support/test_files.h"
+#include "support/world_map_file.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -90,7 +95,6 @@ class TrafficUpdaterThreads: public ::testing::Test
         std::filesystem::rename(path + ".part", path);
         }
 
-    /** Read only while the worker is stopped or idle: a search of the in-memory map may not run beside the worker's insertions. */
     size_t TrafficCount() { return TrafficObjects(*framework).size(); }
     /** The speed on the closed stretch of the feed, which the route server answers under its own lock at any time. */
     double MolinsgatanSpeed()
@@ -241,4 +245,74 @@ TEST_F(TrafficUpdaterThreads, NavigatorReplacedWhileTheWorkerApplies)
     }
     const size_t count = TrafficCount();
     EXPECT_LE(count, 2u);
+    }
+
+// The application's thread navigates, routes with new navigators, loads and unloads a map and
+// searches the in-memory map while the worker matches and applies the feed, and while another
+// thread applies a document too: neither may read what the application's thread changes (its
+// maps' extents and layer lists, its file streams, its view) nor change what that thread reads.
+TEST_F(TrafficUpdaterThreads, TheOwnerNavigatesRoutesAndLoadsMapsWhileTheWorkerApplies)
+    {
+    // Each event's points are matched with a search of the maps, and each event routed.
+    std::vector<Datex2Record> records;
+    for (int i = 0; i < 2; i++)
+        {
+        records.push_back({ "closed" + std::to_string(i), KDatex2RoadClosed, { KMolinsgatanStretchStart, KMolinsgatanStretchEnd } });
+        records.push_back({ "slow" + std::to_string(i), Datex2SpeedLimit(20), { KLandalagatanStart, KLandalagatanEnd } });
+        }
+    const std::string feed = Datex2Document(records);
+    Serve("feed.xml", feed);
+    // A second map, without routing data, that the owner loads and unloads.
+    const String world(WorldMapFile().c_str());
+    TrafficUpdater updater(*framework, server->Url("/file/feed.xml"));
+    updater.Start(1);
+    std::atomic<bool> done = false;
+    std::atomic<int> applied = 0;
+    std::thread caller([&]
+        {
+        while (!done.load())
+            if (framework->UpdateTrafficFromDatex2(feed).addedCount == 4)
+                applied++;
+        });
+
+    const Clock::time_point start = Clock::now();
+    uint32_t loaded = 0;
+    std::shared_ptr<Route> route;
+    for (int i = 0; (SecondsSince(start) < 2 || applied.load() < 1) && SecondsSince(start) < 60; i++)
+        {
+        if (i % 4 == 0)
+            {
+            // A change of router deletes the navigator; the route makes a new one over a copy of the maps.
+            framework->SetPreferredRouterType(i % 8 ? RouterType::KAStar : RouterType::KDefault);
+            ASSERT_EQ(framework->StartNavigation(InDegrees({ KLandalagatanStart, KLandalagatanEnd })), KErrorNone);
+            route = framework->Route();
+            ASSERT_NE(route, nullptr);
+            }
+        // Fixes along the route move the route display, which changes the in-memory map.
+        for (int j = 0; j < 5; j++)
+            {
+            NavigationData fix;
+            fix.validity = NavigationData::KTimeValid | NavigationData::KPositionValid;
+            fix.time = 1000 + i * 5 + j;
+            fix.position = RoutePointInDegrees(*framework, *route, 0.1 + 0.15 * j);
+            EXPECT_EQ(framework->Navigate(fix), KErrorNone);
+            }
+        if (loaded)
+            {
+            EXPECT_EQ(framework->UnloadMapByHandle(loaded), KErrorNone);
+            loaded = 0;
+            }
+        else
+            {
+            ASSERT_EQ(framework->LoadMap(world, nullptr, FilePolicy::KCached), KErrorNone);
+            loaded = framework->LastMapHandle();
+            }
+        // Never more than one document's events: two updates do not mix.
+        EXPECT_LE(TrafficObjects(*framework).size(), 4u);
+        }
+    done = true;
+    caller.join();
+    updater.Stop();
+    EXPECT_GE(applied.load(), 1);
+    EXPECT_EQ(TrafficCount(), 4u);
     }

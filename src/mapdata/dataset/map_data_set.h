@@ -174,6 +174,14 @@ class FrameworkMapDataSet
     database's change count, and a report with the databases flag clear. The caller holds the mutex.
     */
     void ChangeDynamicData(CMapDataBase& aDataBase, std::function<void()> aChange);
+    /**
+    Accounts for a change of a database's contents made through a thread-safe copy of this data
+    set, which shares them: aExtent (the copy's view of the database's extent) becomes its recorded
+    extent, and the generation, the change count and the report follow as in ChangeDynamicData.
+    The database itself is not read, so that its own thread may be using it meanwhile. Unknown
+    handles are ignored.
+    */
+    void AccountForChangeThroughCopy(uint32_t aHandle, const Rect& aExtent);
     /** The type follows from the path: one single-point contour a point, open contours a line, closed ones a polygon. */
     void InsertMapObject(uint32_t aHandle, const MString& aLayer, const MPath& aGeometry, const MString& aAttributes,
                          FeatureInfo aFeatureInfo, uint64_t& aId, bool aReplace);

@@ -74,6 +74,24 @@ void FrameworkMapDataSet::ChangeDynamicData(CMapDataBase& aDataBase, std::functi
     HandleMapChange(change);
     }
 
+void FrameworkMapDataSet::AccountForChangeThroughCopy(uint32_t aHandle, const Rect& aExtent)
+    {
+    std::lock_guard lock(m_mutex);
+    const std::shared_ptr<CMapDataBase> dataBase = FindMapDb(aHandle);
+    if (!dataBase)
+        return;
+    MapChange change;
+    Rect& recorded = m_recordedExtents[dataBase->Handle()];
+    if (recorded != aExtent)
+        {
+        recorded = aExtent;
+        change.extentChanged = UpdateMapExtent();
+        }
+    IncrementGeneration();
+    dataBase->IncrementChangeCount();
+    HandleMapChange(change);
+    }
+
 void FrameworkMapDataSet::ChangeMap(uint32_t aHandle, const std::function<void(MWritableMapDataBase&)>& aChange)
     {
     std::lock_guard lock(m_mutex);

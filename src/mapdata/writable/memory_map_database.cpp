@@ -278,17 +278,16 @@ std::unique_ptr<CMapDataContext> CMemoryMapDataBase::NewContext()
 std::unique_ptr<CMapDataBase> CMemoryMapDataBase::ThreadSafeCopy(bool)
     {
     auto copy = std::make_unique<CMemoryMapDataBase>();
-    copy->CopyHelper(*this);
     copy->m_data = m_data;
-    // The caches are brought up to date and published in one step, so that a change made by
-    // another copy in between is not overwritten by an older extent.
+    // A copy may be made on another thread while this database's own thread reads it: this one's
+    // caches are read only under the mutex under which that thread refreshes them, and never
+    // written here. The copy's caches come from the shared contents.
     std::lock_guard lock(m_data->mutex);
-    RefreshExtent();
-    RefreshLayers();
-    m_data->extent = m_extent;
-    m_data->extentGeneration++;
-    for (const RefCountedString& layer: m_layers)
-        m_data->LayerRef(*layer);
+    copy->CopyHelper(*this);
+    copy->m_extent = m_data->extent;
+    copy->m_extentGenerationSeen = m_data->extentGeneration.load();
+    copy->m_layers = m_data->layers;
+    copy->m_layerGenerationSeen = m_data->layerGeneration.load();
     return copy;
     }
 

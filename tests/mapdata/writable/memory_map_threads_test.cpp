@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -173,4 +174,33 @@ TEST(MemoryMapThreads, ClearingWhileOthersInsertLeavesAConsistentMap)
     EXPECT_EQ(deleted, count);
     EXPECT_TRUE(map.IsEmpty());
     EXPECT_EQ(map.Extent(), Rect());
+    }
+
+// A copy for another thread made while the map's own thread inserts and reads its extent and
+// layers: making the copy must neither write the original's caches nor read them as they change.
+TEST(MemoryMapThreads, CopiesMadeOnOtherThreadsWhileTheOriginalIsUsed)
+    {
+    TestMap map;
+    std::atomic<bool> done = false;
+    std::thread owner([&]
+        {
+        for (int i = 0; i < 400; i++)
+            {
+            uint64_t id = 0;
+            map.InsertPointMapObject(String(("layer" + std::to_string(i % 40)).c_str()), Point(i * 10, i), String("P"), FeatureInfo(), id,
+                                     false);
+            EXPECT_EQ(map.Extent().max.x, i * 10 + 1);
+            EXPECT_EQ(map.Layers(), unsigned(std::min(i + 1, 40)));
+            }
+        done = true;
+        });
+    int copies = 0;
+    while (!done.load() || copies == 0)
+        {
+        const std::unique_ptr<CMapDataBase> copy = map.ThreadSafeCopy(false);
+        EXPECT_LE(copy->Extent().max.x, 3991);
+        copies++;
+        }
+    owner.join();
+    EXPECT_EQ(map.ThreadSafeCopy(false)->Layers(), 40u);
     }
