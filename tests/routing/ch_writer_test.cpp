@@ -359,7 +359,7 @@ TEST(ChContractor, RandomGridsAnswerAsDijkstraDoes)
 
 TEST(ChContractor, GothenburgAnswersAsDijkstraDoes)
     {
-    const ChHierarchy hierarchy = ChContract(ChOsmNetworkGraph(7), Compiled(RouteProfileType::KCar));
+    const ChHierarchy hierarchy = ChContract(ChOsmNetworkGraph(), Compiled(RouteProfileType::KCar));
     size_t shortcuts = 0;
     for (const ChArc& arc: hierarchy.graph.arcs)
         shortcuts += arc.shortcut;
@@ -690,7 +690,7 @@ void ExpectGothenburgTable11(size_t aWays)
     {
     std::vector<ChSection> sections(1);
     sections[0].profileXml = ChProfileXml(RouteProfile(RouteProfileType::KCar));
-    sections[0].hierarchy = ChContract(ChOsmNetworkGraph(7, aWays), Compiled(RouteProfileType::KCar));
+    sections[0].hierarchy = ChContract(ChOsmNetworkGraph(aWays), Compiled(RouteProfileType::KCar));
     MapFileDescription map;
     map.layers.push_back(ChOsmRoadLayer(aWays));
     const ChMapFile file = WriteChMapFile(map, 11, sections);

@@ -442,7 +442,7 @@ ChHierarchy ChContract(const ChGraph& aGraph, const TProfileInternal& aProfile)
     return ChContractor(aGraph, aProfile).Run();
     }
 
-ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays)
+ChGraph ChOsmNetworkGraph(size_t aWays)
     {
     const std::vector<const OsmWay*> lines = OsmLines(aWays);
     using Key = std::pair<double, double>;
@@ -463,7 +463,6 @@ ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays)
             }
         return place->second;
         };
-    unsigned oneWays = 0;
     for (size_t k = 0; k < lines.size(); k++)
         {
         const std::vector<Point2<double>>& points = lines[k]->rings[0];
@@ -480,8 +479,6 @@ ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays)
             arc.end = node(points[i]);
             arc.length = uint32_t(std::max(1L, std::lround(metres)));
             arc.featureWord = word;
-            if (aOneWayEvery && graph.arcs.size() % aOneWayEvery == 0)
-                arc.featureWord |= FeatureInfo::KOneWayFlag | (oneWays++ % 2 ? FeatureInfo::KBackwardFlag : 0);
             for (size_t j = first; j <= i; j++)
                 arc.geometry.push_back(MercatorPoint(points[j]));
             arc.road = MapFileObjectRef::InLayer(0, k);

@@ -46,12 +46,11 @@ ChHierarchy ChContract(const ChGraph& aGraph, const HalvorineCore::Router::TProf
 /**
 The Gothenburg network (OsmNetworkWays, areas left out) as a graph: a node at each end of a way
 and at each point two ways share, an arc for each stretch between nodes, its length along the
-ground in metres (rounded, at least 1) and its way's route word; positions in Web Mercator map
-coordinates. Arcs whose index is a multiple of aOneWayEvery (0: none) are made one-way, every
-other one of them backward. Arc roads name object k of layer 0 for way k, so that a table tied to
-a map can use a layer of the ways as lines (ChOsmRoadLayer). Only the first aWays lines take part.
+ground in metres (rounded, at least 1) and its way's route word, one-way flags included; positions
+in Web Mercator map coordinates. Arc roads name object k of layer 0 for way k, so that a table tied
+to a map can use a layer of the ways as lines (ChOsmRoadLayer). Only the first aWays lines take part.
 */
-ChGraph ChOsmNetworkGraph(unsigned aOneWayEvery, size_t aWays = SIZE_MAX);
+ChGraph ChOsmNetworkGraph(size_t aWays = SIZE_MAX);
 
 /**
 A grid of w x h nodes 100 m apart, each joined to its right and upper neighbours with chance 9 in

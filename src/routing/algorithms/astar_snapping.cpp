@@ -303,7 +303,13 @@ CNode* CRouteInfo::Node(const RoutePointInternal& aPoint, Router::TProfileIntern
     CMapDataBase& dataBase = arc.dataBase ? *arc.dataBase : *m_dataBases.front();
     CNode& from = aIsStart ? node : *roadNode;
     CNode& to = aIsStart ? *roadNode : node;
-    record->firstArc = TArc(dataBase, from, to, 0, arc.roadValue, record->contour, 0, 2, m_angleDistance, 0);
+    // The access arc takes its road's type, but not the road's one-way: it is travelled only from
+    // its start, so it takes the type of the road's permitted direction. An arc stored against
+    // its one-way (as route tables may store it) would otherwise cut the point off.
+    uint32_t roadValue = arc.roadValue;
+    if (info.Route() && info.OneWay() && info.Backward() && m_roadTypes && arc.roadValue < m_roadTypes->size())
+        roadValue = (*m_roadTypes)[arc.roadValue].reverseIndex;
+    record->firstArc = TArc(dataBase, from, to, 0, roadValue, record->contour, 0, 2, m_angleDistance, 0);
     record->firstArc.AttachToNodes();
     m_temporaryData.push_back(std::move(record));
     return &node;

@@ -535,8 +535,10 @@ TEST(AStarNetwork, TheClipLimitsTheRoads)
     }
 
 // OpenStreetMap's roads of Gothenburg: nodes exactly where roads end or share a point, every arc
-// on both its nodes' lists, arcs in id order, and every road covered end to end by its own arcs,
-// whose lengths add up to the road's length on the ellipsoid.
+// on both its nodes' lists, arcs in id order, every road covered end to end by its own arcs, whose
+// lengths add up to the road's length on the ellipsoid, and turn restrictions (the data has none
+// of its own) only on one-way motorways and fast links, which the sharp-turn rule gives one at
+// least for each of their ends.
 TEST(AStarNetwork, GothenburgRoadsMakeAConsistentNetwork)
     {
     const std::unique_ptr<CMemoryMapDataBase> map = OsmNetworkMemoryMap();
@@ -565,7 +567,6 @@ TEST(AStarNetwork, GothenburgRoadsMakeAConsistentNetwork)
     for (const CNode& node: network->Nodes())
         EXPECT_EQ(nodePositions.count(node.position), 1u);
     EXPECT_GT(network->Arcs().size(), lines);
-    EXPECT_EQ(network->Restrictions().size(), 0u);
 
     const std::vector<TArc>& arcs = network->Arcs();
     EXPECT_TRUE(std::is_sorted(arcs.begin(), arcs.end(), [](const TArc& aA, const TArc& aB) { return aA.id < aB.id; }));
@@ -589,6 +590,20 @@ TEST(AStarNetwork, GothenburgRoadsMakeAConsistentNetwork)
             }
         }
     EXPECT_EQ(listed, 2 * arcs.size() - loops);
+
+    size_t fastOneWays = 0;
+    for (const TArc& arc: arcs)
+        {
+        const FeatureInfo info = RoadTypeInfo(*network, arc);
+        const unsigned type = unsigned(info.Type());
+        const bool fastOneWay = info.Route() && info.OneWay() && (type == 0 || type == 1 || type == 3 || type == 5);
+        fastOneWays += fastOneWay;
+        const std::vector<uint32_t>& codes = RestrictionsOf(*network, arc);
+        EXPECT_EQ(codes.size() >= 2, fastOneWay) << arc.id;
+        for (const uint32_t code: codes)
+            EXPECT_EQ(code & 7, 3u) << arc.id;
+        }
+    EXPECT_GT(fastOneWays, 100u);
 
     for (const std::unique_ptr<MapObject>& road: roads)
         {

@@ -1,7 +1,9 @@
 // The A* router's route costs against Boost.Graph's Dijkstra on the same graph: the network the
 // router built from road objects, with the compiled profile's cost of each arc in each direction.
 // The profile is the shortest by distance, so that turns cost nothing and every route's cost is
-// the sum of its arcs'.
+// the sum of its arcs'; a turn the network forbids (one-way motorways and their links meeting at
+// a sharp angle) stays forbidden, so Boost's graph is one of arcs travelled in a direction, joined
+// where the router may turn from one onto the next.
 #include "routing/algorithms/astar_router.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -33,22 +36,91 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
 
 constexpr uint64_t KUnreached = std::numeric_limits<uint64_t>::max();
 
-/** Each arc of the network as an edge in each direction the profile allows, at the profile's cost. */
-BoostGraph GraphOf(const CRouter& aRouter)
+/**
+A vertex for each arc of the network travelled each way, 2k from arc k's start node and 2k + 1
+from its end node, and one more, the last, from which a search starts: an edge from each arc to
+each arc it may turn onto at its far node, at the cost of the second (a node of two arcs or fewer
+is no junction, and any turn there is allowed, as the router has it).
+*/
+class ArcGraph
     {
-    const CRouteInfo& network = aRouter.Network();
-    const CNode* nodes = network.Nodes().data();
-    BoostGraph graph(network.Nodes().size());
-    for (const TArc& arc: network.Arcs())
-        for (const CNode* from: { arc.startNode, arc.endNode })
+    public:
+    explicit ArcGraph(CRouter& aRouter): m_router(aRouter), m_graph(2 * aRouter.Network().Arcs().size() + 1)
+        {
+        const std::vector<TArc>& arcs = aRouter.Network().Arcs();
+        for (size_t k = 0; k < arcs.size(); k++)
+            for (const bool forwards: { true, false })
+                {
+                const TArc& in = arcs[k];
+                const CNode* at = forwards ? in.endNode : in.startNode;
+                if (Cost(in, forwards) == Router::KImpassable)
+                    continue;
+                ForEachWayOut(*at, [&](const TArc& aOut, bool aForwards, Router::TRouteCost aCost)
+                    {
+                    if (at->arcs.size() <= 2 || aRouter.JunctionInfo(*at, &in, aOut, 0.0, nullptr).cost != Router::KImpassable)
+                        boost::add_edge(2 * k + (forwards ? 0 : 1), Vertex(aOut, aForwards), uint64_t(aCost), m_graph);
+                    });
+                }
+        }
+
+    /** The cheapest cost from the node to every node, KUnreached where none leads. */
+    std::vector<uint64_t> CostsFrom(const CNode& aFrom)
+        {
+        const size_t source = boost::num_vertices(m_graph) - 1;
+        boost::clear_out_edges(source, m_graph);
+        ForEachWayOut(aFrom, [&](const TArc& aOut, bool aForwards, Router::TRouteCost aCost)
             {
-            Router::TRouteCost cost = 0;
-            network.AddArcCost(cost, aRouter.profileInternal, arc, from, false);
-            if (cost != Router::KImpassable)
-                boost::add_edge(size_t(from - nodes), size_t(arc.OtherNode(from) - nodes), uint64_t(cost), graph);
+            boost::add_edge(source, Vertex(aOut, aForwards), uint64_t(aCost), m_graph);
+            });
+        std::vector<uint64_t> distance(boost::num_vertices(m_graph));
+        boost::dijkstra_shortest_paths(m_graph, source, boost::distance_map(distance.data()));
+        const CNode* nodes = m_router.Network().Nodes().data();
+        const std::vector<TArc>& arcs = m_router.Network().Arcs();
+        std::vector<uint64_t> costs(m_router.Network().Nodes().size(), KUnreached);
+        costs[size_t(&aFrom - nodes)] = 0;
+        for (size_t k = 0; k < arcs.size(); k++)
+            for (const bool forwards: { true, false })
+                {
+                uint64_t& cost = costs[size_t((forwards ? arcs[k].endNode : arcs[k].startNode) - nodes)];
+                cost = std::min(cost, distance[2 * k + (forwards ? 0 : 1)]);
+                }
+        return costs;
+        }
+
+    private:
+    /** aVisit(arc, forwards, cost) for each way out of the node over one of the network's own arcs that the profile allows. */
+    template <typename F>
+    void ForEachWayOut(const CNode& aNode, F aVisit) const
+        {
+        const std::vector<TArc>& arcs = m_router.Network().Arcs();
+        for (size_t i = 0; i < aNode.arcs.size(); i++)
+            {
+            const TArc& arc = *aNode.arcs[i];
+            if (&arc < arcs.data() || &arc >= arcs.data() + arcs.size())
+                continue;
+            for (const bool forwards: { true, false })
+                if ((forwards ? arc.startNode : arc.endNode) == &aNode)
+                    if (const Router::TRouteCost cost = Cost(arc, forwards); cost != Router::KImpassable)
+                        aVisit(arc, forwards, cost);
             }
-    return graph;
-    }
+        }
+
+    /** The arc's cost travelled forwards (from its start node) or back. */
+    Router::TRouteCost Cost(const TArc& aArc, bool aForwards) const
+        {
+        Router::TRouteCost cost = 0;
+        m_router.Network().AddArcCost(cost, m_router.profileInternal, aArc, aForwards ? aArc.startNode : aArc.endNode, false);
+        return cost;
+        }
+
+    size_t Vertex(const TArc& aArc, bool aForwards) const
+        {
+        return 2 * size_t(&aArc - m_router.Network().Arcs().data()) + (aForwards ? 0 : 1);
+        }
+
+    CRouter& m_router;
+    BoostGraph m_graph;
+    };
 
 /**
 From aStarts random nodes to aEnds random nodes each, route points at the nodes: the router's
@@ -58,7 +130,7 @@ void ExpectOptimalRoutes(CRouter& aRouter, unsigned aStarts, unsigned aEnds, uin
     {
     aRouter.profile.shortest = true;
     aRouter.SetProfileInternal();
-    const BoostGraph graph = GraphOf(aRouter);
+    ArcGraph graph(aRouter);
     CRouteInfo& network = aRouter.Network();
     const CNode* nodes = network.Nodes().data();
     std::mt19937 random(aSeed);
@@ -95,8 +167,7 @@ void ExpectOptimalRoutes(CRouter& aRouter, unsigned aStarts, unsigned aEnds, uin
         {
         size_t from = 0;
         const RoutePointInternal start = usablePoint(true, from);
-        std::vector<uint64_t> distance(boost::num_vertices(graph));
-        boost::dijkstra_shortest_paths(graph, boost::vertex(from, graph), boost::distance_map(distance.data()));
+        const std::vector<uint64_t> distance = graph.CostsFrom(nodes[from]);
         for (unsigned e = 0; e < aEnds; e++)
             {
             size_t to = 0;

@@ -152,6 +152,36 @@ TEST(AStarSnapping, APointAwayFromTheRoadGetsAnAccessArc)
         }
     }
 
+// A point 25 m off a one-way road joins it by an access arc that is open whichever way the road's
+// points run (an arc may be stored against its one-way), while the road stays one-way.
+TEST(AStarSnapping, AnAccessArcIsNoPartOfTheOneWay)
+    {
+    FeatureInfo backward = RoadInfo(10);
+    backward.SetField(FeatureInfo::KOneWayBackward, 1);
+    for (const FeatureInfo info: { RoadInfo(10, true), backward })
+        {
+        Snapping s(info);
+        const RoutePointInternal point = s.PointNear('M', 0, 25);
+        const RoutePointInternal downstream = s.PointNear(info.Backward() ? 'A' : 'B', 0, 0);
+        const RoutePointInternal upstream = s.PointNear(info.Backward() ? 'B' : 'A', 0, 0);
+        struct Leg
+            {
+            const RoutePointInternal& from;
+            const RoutePointInternal& to;
+            uint32_t error;
+            };
+        const Leg legs[] = { { point, downstream, KErrorNone }, { upstream, point, KErrorNone },
+                             { point, upstream, KErrorRouteStartAndEndNotConnected } };
+        for (const Leg& leg: legs)
+            {
+            uint64_t cost = 0;
+            EXPECT_EQ(ResultOf([&] { s.router->CalculateRoute(leg.from, leg.to, false, &cost, nullptr); }), leg.error)
+                << info.Backward() << " " << (&leg - legs);
+            s.router->ClearRoute();
+            }
+        }
+    }
+
 // A second point on the piece of a split road splits that piece; clearing gives back the road.
 TEST(AStarSnapping, ASecondSplitSplitsThePieceAndClearingRestoresTheRoad)
     {

@@ -370,7 +370,8 @@ TEST(ChRouter, NodeRecordsThatHoldEachOtherAreFreed)
 
 /**
 Over aPairs pairs of nodes of Gothenburg's roads, drawn from aStarts starts: the hierarchy costs
-what Boost's Dijkstra finds; the A* router, asked for every aAStarEvery-th pair, agrees.
+what Boost's Dijkstra finds; the A* router, asked for every aAStarEvery-th pair, agrees but where
+a turn restriction the hierarchy does not know makes it go round.
 */
 void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aAStarEvery)
     {
@@ -400,6 +401,7 @@ void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aAStarEve
     std::uniform_int_distribution<size_t> pick(0, usable.size() - 1);
     const auto pointAt = [&](uint32_t aNode) { return PointAt(graph.nodes[aNode].x, graph.nodes[aNode].y); };
     unsigned agreed = 0;
+    unsigned turnRestricted = 0;
     unsigned compared = 0;
     unsigned pairs = 0;
     for (unsigned s = 0; s < aStarts; s++)
@@ -426,12 +428,26 @@ void ExpectGothenburgAgrees(unsigned aStarts, unsigned aEnds, unsigned aAStarEve
                 {
                 compared++;
                 agreed += astarCost == cost;
+                // The hierarchy knows no turn restrictions: the A* router, which forbids sharp
+                // turns between one-way motorways and their links, may only pay more, and only
+                // by passing where such a turn would have saved it something.
+                if (astarCost != cost)
+                    {
+                    EXPECT_GT(astarCost, cost);
+                    bool restricted = false;
+                    for (const AStar::CNode* node: astar.RouteNodes())
+                        for (size_t i = 0; i < node->arcs.size(); i++)
+                            restricted |= node->arcs[i]->restrictionIndex != 0;
+                    EXPECT_TRUE(restricted);
+                    turnRestricted += restricted;
+                    }
                 }
             }
         }
     EXPECT_GT(pairs, aStarts * aEnds * 9 / 10);
     EXPECT_GT(compared, pairs / aAStarEvery / 2);
-    EXPECT_EQ(agreed, compared);
+    EXPECT_EQ(agreed + turnRestricted, compared);
+    EXPECT_LE(turnRestricted, compared / 100);
     }
 
 TEST(ChRouter, GothenburgAgreesWithAStarAndDijkstra)
