@@ -303,7 +303,7 @@ bool Drive(Framework& aFramework, const Route& aRoute)
 int Run(const Options& aOptions)
     {
     const std::unique_ptr<Framework> framework =
-        HalvorineExamples::NewFramework(KProgram, aOptions.map, aOptions.font, aOptions.styleSheets, aOptions.width, aOptions.height);
+        HalvorineExamples::NewFramework(KProgram, aOptions.map, aOptions.font, aOptions.styleSheets, {}, aOptions.width, aOptions.height);
     if (!framework)
         return 1;
     std::printf("%s: %s\n", Utf8(framework->DataSetName()).c_str(), Utf8(framework->Copyright()).c_str());
