@@ -4,8 +4,10 @@
 #include <numbers>
 #include <tuple>
 
+#include "geometry/path.h"
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
+#include "mapdata/map_object.h"
 #include "routing/profile_internal.h"
 
 namespace HalvorineCore::Router {
@@ -19,6 +21,8 @@ constexpr double KNearAngle = 0.39269908169872414;          // 22.5 degrees
 constexpr uint32_t KOneWayAgainstBit = 0x04000000;
 // Bicycles, motor vehicles and emergency vehicles obey turn restrictions; walkers do not.
 constexpr uint32_t KTurnRestrictedVehicles = 0x70000000;
+constexpr int KJunctionCellShift = 10;
+constexpr int32_t KJunctionCellsAcross = 64;
 
 double Positive(double aAngle)
     {
@@ -188,6 +192,100 @@ double HeadingInDegrees(const Projection& aProjection, double aX1, double aY1, d
     if (aCoordType == CoordType::KDegrees)
         return AzimuthInDegrees(aX1, aY1, aX2, aY2);
     return 0;
+    }
+
+namespace {
+
+/** The row or column of the cell holding a coordinate aOffset units from the tile's corner. */
+int32_t JunctionCell(int64_t aOffset)
+    {
+    return int32_t(std::clamp<int64_t>(aOffset >> KJunctionCellShift, 0, KJunctionCellsAcross - 1));
+    }
+
+} // namespace
+
+void TJunctionRoadIndex::Build(const Point& aTileCorner, const std::vector<std::unique_ptr<MapObject>>& aRoads)
+    {
+    m_corner = aTileCorner;
+    const size_t cellCount = size_t(KJunctionCellsAcross) * KJunctionCellsAcross;
+    // The cells of each road in road order, each once: lastRoad holds the road a cell was last listed for.
+    std::vector<std::pair<uint32_t, uint32_t>> listed;
+    listed.reserve(aRoads.size() * 4);
+    std::vector<uint32_t> lastRoad(cellCount, UINT32_MAX);
+    for (uint32_t r = 0; r < uint32_t(aRoads.size()); r++)
+        {
+        auto addBox = [&](int64_t aMinX, int64_t aMinY, int64_t aMaxX, int64_t aMaxY)
+            {
+            const int32_t left = JunctionCell(aMinX - m_corner.x);
+            const int32_t right = JunctionCell(aMaxX - m_corner.x);
+            const int32_t bottom = JunctionCell(aMaxY - m_corner.y);
+            for (int32_t y = JunctionCell(aMinY - m_corner.y); y <= bottom; y++)
+                for (int32_t x = left; x <= right; x++)
+                    {
+                    const uint32_t cell = uint32_t(y * KJunctionCellsAcross + x);
+                    if (lastRoad[cell] != r)
+                        {
+                        lastRoad[cell] = r;
+                        listed.emplace_back(cell, r);
+                        }
+                    }
+            };
+        const MapObject& road = *aRoads[r];
+        for (unsigned c = 0; c < road.Contours(); c++)
+            {
+            const ContourView contour = road.ContourByIndex(c);
+            const unsigned n = contour.Points();
+            if (n == 0)
+                continue;
+            if (n == 1 || contour.Closed())
+                {
+                const Rect box = contour.CBox();
+                addBox(box.min.x, box.min.y, box.max.x, box.max.y);
+                continue;
+                }
+            OutlinePoint a = contour.Point(0);
+            for (unsigned i = 1; i < n; i++)
+                {
+                const OutlinePoint b = contour.Point(i);
+                addBox(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+                a = b;
+                }
+            }
+        }
+    m_cellStarts.assign(cellCount + 1, 0);
+    for (const auto& entry: listed)
+        m_cellStarts[entry.first + 1]++;
+    for (size_t i = 1; i < m_cellStarts.size(); i++)
+        m_cellStarts[i] += m_cellStarts[i - 1];
+    m_roads.resize(listed.size());
+    // lastRoad becomes each cell's next free place.
+    std::copy(m_cellStarts.begin(), m_cellStarts.end() - 1, lastRoad.begin());
+    for (const auto& [cell, road]: listed)
+        m_roads[lastRoad[cell]++] = road;
+    }
+
+void TJunctionRoadIndex::Clear()
+    {
+    m_cellStarts.clear();
+    m_roads.clear();
+    }
+
+void TJunctionRoadIndex::Candidates(const Rect& aArea, std::vector<uint32_t>& aRoads) const
+    {
+    aRoads.clear();
+    if (m_cellStarts.empty())
+        return;
+    const int32_t right = JunctionCell(int64_t(aArea.max.x) - m_corner.x);
+    const int32_t bottom = JunctionCell(int64_t(aArea.max.y) - m_corner.y);
+    const int32_t left = JunctionCell(int64_t(aArea.min.x) - m_corner.x);
+    for (int32_t y = JunctionCell(int64_t(aArea.min.y) - m_corner.y); y <= bottom; y++)
+        for (int32_t x = left; x <= right; x++)
+            {
+            const size_t cell = size_t(y) * KJunctionCellsAcross + size_t(x);
+            aRoads.insert(aRoads.end(), m_roads.begin() + m_cellStarts[cell], m_roads.begin() + m_cellStarts[cell + 1]);
+            }
+    std::sort(aRoads.begin(), aRoads.end());
+    aRoads.erase(std::unique(aRoads.begin(), aRoads.end()), aRoads.end());
     }
 
 } // namespace HalvorineCore::Router

@@ -4,15 +4,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
 
+#include "geometry/point.h"
 #include "mapdata/feature_info.h"
 #include "routing/road_type.h"
 
 namespace HalvorineCore {
 
+class MapObject;
 class Projection;
 enum class CoordType: int32_t;
 
@@ -164,6 +167,29 @@ template<class T> void GetArcAngles(const T* aBegin, const T* aEnd, bool aForwar
         aEndAngle = angle(-dx, -dy);
         }
     }
+
+/**
+The roads of a junction tile by square cells of 1024 map units, 64 each way from the tile's
+corner, so that the roads at a point are found without testing every road of the tile. A road is
+listed in every cell that the bounding box of one of its segments meets (of a whole contour when
+it is closed, for a square inside it meets it too); coordinates beyond the tile count in its edge
+cells. So the roads whose geometry meets a rectangle are among those listed in the cells the
+rectangle meets.
+*/
+class TJunctionRoadIndex
+    {
+    public:
+    void Build(const Point& aTileCorner, const std::vector<std::unique_ptr<MapObject>>& aRoads);
+    void Clear();
+    /** The indexes, ascending and each once, of the roads that may meet the closed rectangle aArea. */
+    void Candidates(const Rect& aArea, std::vector<uint32_t>& aRoads) const;
+
+    private:
+    Point m_corner;
+    /** For each cell, row by row, where its roads start in m_roads; one more for the end. */
+    std::vector<uint32_t> m_cellStarts;
+    std::vector<uint32_t> m_roads;
+    };
 
 /** Compass degrees from the first point to the second: points in degrees (CoordType 0) or map coordinates (2); 0 for other types. */
 double HeadingInDegrees(const Projection& aProjection, double aX1, double aY1, double aX2, double aY2, CoordType aCoordType);

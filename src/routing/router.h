@@ -14,6 +14,7 @@
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "mapdata/map_object.h"
+#include "routing/junction.h"
 #include "routing/profile_internal.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"
@@ -43,6 +44,16 @@ class TurnContextOverrides
     public:
     std::vector<uint64_t> ids;
     bool trafficLight = false;
+    };
+
+/** The caches of a junction tile other than the current one, kept for going back to it. */
+class TJunctionTileCaches
+    {
+    public:
+    Rect tile;
+    std::vector<std::unique_ptr<MapObject>> roads;
+    std::vector<std::unique_ptr<MapObject>> objects;
+    TJunctionRoadIndex roadIndex;
     };
 
 /**
@@ -144,6 +155,22 @@ class CRouter
     Rect junctionTile;
     /** The compiled profile's id when the caches were filled: they hold while it is current. */
     uint32_t junctionTileProfileId = 0;
+    /** The map's data generation and each database's handle and change count when the current and kept tiles were read. */
+    std::vector<uint64_t> junctionTileDataState;
+    /** junctionRoads by cells of the tile, which give the few roads that may meet at a point. */
+    TJunctionRoadIndex junctionRoadIndex;
+    /**
+    The caches of the tiles left before, the last first, filled with the same profile id: a route
+    that runs back into a tile, and the next routes in the same part of the map (a driver's new
+    routes after leaving the last), take them again instead of reading the tile anew, unless the
+    map's data has changed since. They hold at most KKeptJunctionRoads roads between them.
+    */
+    std::vector<TJunctionTileCaches> keptJunctionTiles;
+    /**
+    The roads of a town, for a few megabytes: a road object with its points and attributes takes a
+    few hundred bytes, and Gothenburg's roads and paths number some 20,000.
+    */
+    static constexpr size_t KKeptJunctionRoads = 65536;
 
     protected:
     /**

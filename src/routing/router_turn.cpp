@@ -76,6 +76,16 @@ void ReadJunctionName(const MapObject& aJunction, const std::string& aLocale, St
     aRef = String(aJunction.StringAttributes().Attribute(String("_jr")));
     }
 
+/** The map's data generation, then each database's handle and change count: an edit or another database changes it. */
+std::vector<uint64_t> JunctionDataState(const CMap& aMap)
+    {
+    std::vector<uint64_t> state { aMap.MapDataGeneration() };
+    if (const auto array = aMap.MapDataBaseArray())
+        for (const auto& database: *array)
+            state.push_back(database ? database->CombinedHandleAndState() : 0);
+    return state;
+    }
+
 } // namespace
 
 int32_t TurnTypeOfAngle(double aAngle)
@@ -97,13 +107,48 @@ int32_t TurnTypeOfAngle(double aAngle)
 
 void CRouter::LoadJunctionTile(const Point& aPoint)
     {
-    junctionRoads.clear();
-    junctionObjects.clear();
-    junctionTileProfileId = uint32_t(profileInternal.id);
     const int32_t left = int32_t(std::floor(aPoint.x / double(KJunctionTileSize))) * KJunctionTileSize;
     const int32_t top = int32_t(std::floor(aPoint.y / double(KJunctionTileSize))) * KJunctionTileSize;
-    junctionTile = Rect(left, top, int32_t(std::min<int64_t>(int64_t(left) + KJunctionTileSize, INT32_MAX)),
-                        int32_t(std::min<int64_t>(int64_t(top) + KJunctionTileSize, INT32_MAX)));
+    const Rect tile(left, top, int32_t(std::min<int64_t>(int64_t(left) + KJunctionTileSize, INT32_MAX)),
+                    int32_t(std::min<int64_t>(int64_t(top) + KJunctionTileSize, INT32_MAX)));
+
+    // The current tile's caches are kept aside while they hold for the profile and the map's
+    // data; a tile kept before is taken back.
+    std::vector<uint64_t> dataState = JunctionDataState(*map);
+    if (junctionTileProfileId != uint32_t(profileInternal.id) || junctionTileDataState != dataState)
+        keptJunctionTiles.clear();
+    else if (!junctionTile.IsEmpty())
+        {
+        keptJunctionTiles.insert(keptJunctionTiles.begin(),
+                                 TJunctionTileCaches { junctionTile, std::move(junctionRoads), std::move(junctionObjects),
+                                                       std::move(junctionRoadIndex) });
+        size_t roads = 0;
+        for (size_t i = 0; i < keptJunctionTiles.size(); i++)
+            {
+            roads += keptJunctionTiles[i].roads.size();
+            if (roads > KKeptJunctionRoads)
+                {
+                keptJunctionTiles.resize(i);
+                break;
+                }
+            }
+        }
+    junctionRoads.clear();
+    junctionObjects.clear();
+    junctionRoadIndex.Clear();
+    junctionTileProfileId = uint32_t(profileInternal.id);
+    junctionTileDataState = std::move(dataState);
+    junctionTile = tile;
+    for (auto kept = keptJunctionTiles.begin(); kept != keptJunctionTiles.end(); ++kept)
+        if (kept->tile == tile)
+            {
+            junctionRoads = std::move(kept->roads);
+            junctionObjects = std::move(kept->objects);
+            junctionRoadIndex = std::move(kept->roadIndex);
+            keptJunctionTiles.erase(kept);
+            return;
+            }
+
     std::vector<CMapDataBase*> databases;
     if (const auto array = map->MapDataBaseArray())
         for (const auto& database: *array)
@@ -113,6 +158,7 @@ void CRouter::LoadJunctionTile(const Point& aPoint)
         LoadJunctionObjects(*main, junctionTile, "(@feature_type=='jct') or (@feature_type=='trf')", junctionObjects);
     for (const auto& object: junctionObjects)
         object->SetUserData(UserData(object->FeatureInfo().Type() == LetterFeatureType("jct") ? 1 : 0));
+    junctionRoadIndex.Build(junctionTile.min, junctionRoads);
     }
 
 void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point& aPoint, const ContourView* aInContour,
@@ -153,9 +199,11 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
         if (!junctionTile.Contains(aPoint) || junctionTileProfileId != uint32_t(profileInternal.id))
             LoadJunctionTile(aPoint);
         const Rect near = AroundPoint(aPoint, 1);
-        for (const auto& road: junctionRoads)
-            if (road->Intersects(near))
-                roads.push_back(road.get());
+        std::vector<uint32_t> candidates;
+        junctionRoadIndex.Candidates(near, candidates);
+        for (const uint32_t i: candidates)
+            if (junctionRoads[i]->Intersects(near))
+                roads.push_back(junctionRoads[i].get());
         bool named = false;
         for (const auto& object: junctionObjects)
             {

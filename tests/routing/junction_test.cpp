@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "routing/route_builder.h"
 #include "routing/test_router.h"
 #include "routing/turn_instructions.h"
+#include "support/osm_network.h"
 #include "support/projections.h"
 #include "support/test_database.h"
 
@@ -362,4 +365,113 @@ TEST(Route, InstructionsNameEndsWithoutAPushpinByTheirAddress)
     JunctionMap map(KCrossing, CrossingRoads(), 0, "", "");
     const std::string text = map.DriveRoute("SXE").Instructions(map.Map(), "en", true, false).CreateUtf8String();
     EXPECT_EQ(text.substr(0, text.find('\n')), "High Street => Mill Lane");
+    }
+
+// The index of a junction tile against testing every road: on Gothenburg's ways around a tile of
+// the city centre, with a pedestrian square that covers the whole tile (a rectangle deep inside
+// meets it though no edge comes near) and a straight road across the tile's diagonal, for small
+// and large rectangles inside, across the edges and outside the tile.
+TEST(TJunctionRoadIndex, FindsEveryRoadThatMeetsARectangle)
+    {
+    const std::shared_ptr<Projection> mercator = HalvorineTest::WebMercator();
+    const Point2<double> centre = mercator->Project(Point2<double>(11.9700, 57.7050));
+    constexpr int32_t KTile = 65536;
+    const Point corner(int32_t(std::floor(centre.x / KTile)) * KTile, int32_t(std::floor(centre.y / KTile)) * KTile);
+    const Rect tile(corner.x, corner.y, corner.x + KTile, corner.y + KTile);
+
+    std::vector<std::unique_ptr<MapObject>> roads;
+    for (std::unique_ptr<MapObject>& object: HalvorineTest::OsmNetworkObjects(mercator))
+        if (object->CBox().Intersects(Rect(tile.min.x - 1000, tile.min.y - 1000, tile.max.x + 1000, tile.max.y + 1000)))
+            roads.push_back(std::move(object));
+    ASSERT_GT(roads.size(), 500u);
+    const Point2<double> west = mercator->Inverse(Point2<double>(tile.min.x - 5000, tile.min.y - 5000));
+    const Point2<double> east = mercator->Inverse(Point2<double>(tile.max.x + 5000, tile.max.y + 5000));
+    HalvorineTest::OsmWay square;
+    square.highway = "pedestrian";
+    square.area = true;
+    square.rings = { { west, { east.x, west.y }, east, { west.x, east.y }, west } };
+    roads.push_back(HalvorineTest::OsmMapObject(square, mercator));
+    HalvorineTest::OsmWay diagonal;
+    diagonal.highway = "residential";
+    diagonal.rings = { { west, east } };
+    roads.push_back(HalvorineTest::OsmMapObject(diagonal, mercator));
+
+    TJunctionRoadIndex index;
+    index.Build(corner, roads);
+    std::mt19937 random(108);
+    std::uniform_int_distribution<int32_t> offset(-3000, KTile + 3000);
+    std::vector<uint32_t> candidates;
+    size_t met = 0;
+    for (int i = 0; i < 300; i++)
+        for (const int32_t half: { 1, 40, 2500 })
+            {
+            const Point p(corner.x + offset(random), corner.y + offset(random));
+            const Rect area(p.x - half, p.y - half, p.x + half + 1, p.y + half + 1);
+            index.Candidates(area, candidates);
+            ASSERT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+            ASSERT_EQ(std::adjacent_find(candidates.begin(), candidates.end()), candidates.end());
+            for (uint32_t r = 0; r < roads.size(); r++)
+                if (roads[r]->Intersects(area))
+                    {
+                    met++;
+                    ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), r)) << "road " << r << " at " << p.x << "," << p.y;
+                    }
+            }
+    // Every rectangle inside the tile meets the square; most also meet streets.
+    EXPECT_GT(met, 900u);
+
+    // A rectangle far from the diagonal and the edges of the square gets few candidates.
+    index.Candidates(Rect(corner.x + 60000, corner.y + 1000, corner.x + 60003, corner.y + 1003), candidates);
+    EXPECT_LT(candidates.size(), roads.size() / 10);
+    }
+
+// A router takes back the roads of a junction tile it left only while the map's data is as it was:
+// a road added at a junction of a tile left before takes part in the next turn there.
+TEST(CRouter, KeptJunctionTilesGoWhenTheMapChanges)
+    {
+    auto owned = std::make_unique<HalvorineTest::TestDataBase>();
+    HalvorineTest::TestDataBase& database = *owned;
+    uint64_t id = 1;
+    auto addRoad = [&](const Point& aFrom, const Point& aTo)
+        {
+        auto road = std::make_unique<CBasicMapObject>(RefCountedString("road"), MapObjectType::KLine, HalvorineTest::WebMercator(), id++, 0);
+        Contour& contour = road->AppendContour();
+        contour.AppendPointEvenIfSame(OutlinePoint(aFrom));
+        contour.AppendPointEvenIfSame(OutlinePoint(aTo));
+        road->SetFeatureInfo(RouteWord(10));
+        database.Add(std::move(road));
+        };
+    // Straight on through two points 3 km apart, in different 2 km tiles.
+    const Point first(10000, 10000);
+    const Point second(110000, 10000);
+    for (const Point& junction: { first, second })
+        {
+        addRoad(Point(junction.x, junction.y - 3200), junction);
+        addRoad(junction, Point(junction.x, junction.y + 3200));
+        }
+    auto engine = std::make_shared<FrameworkEngine>(String());
+    HalvorineTest::TestRouter router(std::make_shared<CMap>(std::make_shared<FrameworkMapDataSet>(engine, std::move(owned))));
+
+    auto choicesAt = [&](const Point& aJunction)
+        {
+        Contour in;
+        in.AppendPointEvenIfSame(OutlinePoint(aJunction.x, aJunction.y - 3200));
+        in.AppendPointEvenIfSame(OutlinePoint(aJunction));
+        Contour out;
+        out.AppendPointEvenIfSame(OutlinePoint(aJunction));
+        out.AppendPointEvenIfSame(OutlinePoint(aJunction.x, aJunction.y + 3200));
+        Turn turn;
+        TJunctionInfo junction;
+        const ContourView inView = in.ContourByIndex(0);
+        router.CreateTurn(turn, junction, aJunction, &inView, out.ContourByIndex(0), nullptr, nullptr, nullptr);
+        return turn.choices;
+        };
+    EXPECT_EQ(choicesAt(first), 1);
+    EXPECT_EQ(choicesAt(second), 1);
+    EXPECT_EQ(choicesAt(first), 1);
+    EXPECT_EQ(choicesAt(second), 1);
+    // A side road at the first junction, added while the router is in the second tile.
+    addRoad(first, Point(first.x + 3200, first.y));
+    database.IncrementChangeCount();
+    EXPECT_EQ(choicesAt(first), 2);
     }

@@ -209,6 +209,14 @@ void TArc::DetachFromNodes()
 
 Contour TArc::GetContour() const
     {
+    if (!ContourNeedsRoad())
+        return GetContour(nullptr);
+    const std::unique_ptr<MapObject> road = LoadMapObject();
+    return GetContour(road.get());
+    }
+
+Contour TArc::GetContour(const MapObject* aRoad) const
+    {
     Contour contour;
     if (temporaryContour)
         {
@@ -225,14 +233,13 @@ Contour TArc::GetContour() const
         contour.AppendPointEvenIfSame(OutlinePoint(endNode->position));
         return contour;
         }
-    const std::unique_ptr<MapObject> road = LoadMapObject();
-    if (!road)
+    if (!aRoad)
         {
         if (pointCount == 0)
             return contour;
         throw Result(KErrorCorrupt);
         }
-    const ContourView points = ArcRoadContour(*road, firstPoint, pointCount);
+    const ContourView points = ArcRoadContour(*aRoad, firstPoint, pointCount);
     contour.Reserve(pointCount);
     for (uint32_t i = 0; i < pointCount; i++)
         contour.AppendPointEvenIfSame(points.Point(firstPoint + i));

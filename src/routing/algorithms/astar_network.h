@@ -63,6 +63,13 @@ class TArc
     void DetachFromNodes();
     /** The arc's points in stored order (callers orient them by the node they start from). */
     Contour GetContour() const;
+    /**
+    The same with the arc's road loaded by the caller (null when LoadMapObject found none), who
+    may read it once for several arcs; a temporary arc or one of two points does not use it.
+    */
+    Contour GetContour(const MapObject* aRoad) const;
+    /** Whether GetContour reads the arc's road. */
+    bool ContourNeedsRoad() const noexcept { return !temporaryContour && pointCount != 2; }
     /** The road object, or null without a database or for id 0. */
     std::unique_ptr<MapObject> LoadMapObject() const;
     /** Whether the arc touches the limit's polygon. */

@@ -1,6 +1,7 @@
 // Turning the nodes of a calculated A* leg into route segments with their turns, or into a
 // plain line with the arcs it runs along.
 #include <cmath>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -17,14 +18,41 @@
 
 namespace HalvorineCore::AStar {
 
-namespace {
-
-/** The FeatureInfo of the arc's road object; the default one without a database, for id 0 or when it is not found. */
-FeatureInfo RoadFeatureInfo(const TArc& aArc)
+/**
+The road objects of the arcs of a leg being assembled, each read from its database once: a road
+runs along several arcs, and its points, names and FeatureInfo are all wanted. Lives as long as
+one AppendRoute.
+*/
+class TLegRoads
     {
-    const std::unique_ptr<MapObject> road = aArc.LoadMapObject();
-    return road ? road->FeatureInfo() : FeatureInfo();
-    }
+    public:
+    /** The arc's road, as TArc::LoadMapObject gives it: null without a database, for id 0 or when it is not found. */
+    const MapObject* Road(const TArc& aArc)
+        {
+        if (aArc.id == 0 || !aArc.dataBase)
+            return nullptr;
+        const auto [entry, added] = m_roads.try_emplace({ aArc.dataBase, aArc.id });
+        if (added)
+            entry->second = aArc.LoadMapObject();
+        return entry->second.get();
+        }
+    /** The arc's points running away from aFrom, as ArcGeometryFrom gives them. */
+    Contour GeometryFrom(const TArc& aArc, const Point& aFrom)
+        {
+        return GeometryAwayFrom(aArc.GetContour(aArc.ContourNeedsRoad() ? Road(aArc) : nullptr), aFrom);
+        }
+    /** The FeatureInfo of the arc's road object; the default one when it has none. */
+    FeatureInfo RoadFeatureInfo(const TArc& aArc)
+        {
+        const MapObject* road = Road(aArc);
+        return road ? road->FeatureInfo() : FeatureInfo();
+        }
+
+    private:
+    std::map<std::pair<const CMapDataBase*, uint64_t>, std::unique_ptr<MapObject>> m_roads;
+    };
+
+namespace {
 
 /**
 The network's own arc that a route arc stands for: a split arc's parent, through every split of it,
@@ -49,7 +77,7 @@ const TArc* NetworkArcOf(const CRouteInfo& aNetwork, const TArc* aArc)
 
 } // namespace
 
-RouteExtension CRouter::Extension(CNode* aEnd, const CNode* aNeighbour) const
+RouteExtension CRouter::Extension(CNode* aEnd, const CNode* aNeighbour, TLegRoads& aRoads) const
     {
     RouteExtension extension;
     const CNode* current = aEnd;
@@ -72,11 +100,11 @@ RouteExtension CRouter::Extension(CNode* aEnd, const CNode* aNeighbour) const
         if (next == aEnd)
             return RouteExtension();
         extension.length += way->length;
-        const FeatureInfo info = RoadFeatureInfo(*way);
+        const FeatureInfo info = aRoads.RoadFeatureInfo(*way);
         if (step == 0)
             extension.firstFeatureInfo = info;
         extension.lastFeatureInfo = info;
-        const Contour geometry = ArcGeometryFrom(*way, current->position);
+        const Contour geometry = aRoads.GeometryFrom(*way, current->position);
         if (geometry.Points() >= 2)
             for (unsigned i = step == 0 ? 0 : 1; i < geometry.Points(); i++)
                 extension.path.AppendPointEvenIfSame(geometry.Point(i));
@@ -92,15 +120,16 @@ void CRouter::AppendRoute(Route& aRoute)
     if (n < 2)
         return;
     RouteBuilder builder(aRoute);
+    TLegRoads roads;
     const bool firstLeg = aRoute.Segments().empty();
     if (firstLeg)
         {
-        RouteExtension start = Extension(m_routeNodes[0], m_routeNodes[1]);
+        RouteExtension start = Extension(m_routeNodes[0], m_routeNodes[1], roads);
         start.path = ReversedContour(start.path);
         std::swap(start.firstFeatureInfo, start.lastFeatureInfo);
         builder.SetStartExtension(start);
         }
-    builder.SetEndExtension(Extension(m_routeNodes[n - 1], m_routeNodes[n - 2]));
+    builder.SetEndExtension(Extension(m_routeNodes[n - 1], m_routeNodes[n - 2], roads));
 
     Contour previous;
     const int section = builder.NextLeg(previous);
@@ -112,7 +141,7 @@ void CRouter::AppendRoute(Route& aRoute)
         {
         const CNode* from = m_routeNodes[i - 1];
         const TArc& arc = *m_routeNodes[i]->predecessor;
-        const Contour geometry = ArcGeometryFrom(arc, from->position);
+        const Contour geometry = roads.GeometryFrom(arc, from->position);
         Turn turn;
         Router::TJunctionInfo junction;
         const MapObject* road = nullptr;
@@ -120,12 +149,8 @@ void CRouter::AppendRoute(Route& aRoute)
         const Point junctionPoint = geometry.Points() ? geometry.Point(0).ToPoint() : from->position;
         CreateTurn(turn, junction, junctionPoint, previous.Points() ? &in : nullptr, geometry.ContourByIndex(0), &road,
                    &m_network->SplitPoints(), nullptr);
-        std::unique_ptr<MapObject> loaded;
-        if (!road && arc.dataBase && arc.id)
-            {
-            loaded = arc.dataBase->LoadObjectById(arc.id);
-            road = loaded.get();
-            }
+        if (!road)
+            road = roads.Road(arc);
         String name;
         String ref;
         String destination;

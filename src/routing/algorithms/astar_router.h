@@ -18,6 +18,8 @@ class RouteExtension;
 
 namespace HalvorineCore::AStar {
 
+class TLegRoads;
+
 /**
 RouterType 1. Searches separate by a query generation stamped into the nodes they touch: a node
 of another generation reads as unreached, so no node is ever reset. Restricted roads are open
@@ -117,8 +119,8 @@ class CRouter: public Router::CRouter
     /** Draws aArc from the node of cost aFromCost into a new contour of aOutline, as far as aLimit reaches. */
     void DrawRangeArc(Outline& aOutline, const TArc& aArc, const CNode* aFrom, TRouteCost aArcCost, TRouteCost aFromCost,
                       uint32_t aLimit) const;
-    /** The road beyond aEnd, leading away from aNeighbour, up to the next junction. */
-    RouteExtension Extension(CNode* aEnd, const CNode* aNeighbour) const;
+    /** The road beyond aEnd, leading away from aNeighbour, up to the next junction; its roads read through aRoads. */
+    RouteExtension Extension(CNode* aEnd, const CNode* aNeighbour, TLegRoads& aRoads) const;
 
     std::unique_ptr<CRouteInfo> m_network;
     Point m_destination;
