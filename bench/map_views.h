@@ -47,8 +47,8 @@ inline const char KBoroughStyle[] = R"(<HalvorineStyleSheet border="#a6cbe3" bac
   </layer>
 </HalvorineStyleSheet>)";
 
-/** Made from KML that the tool writes into a temporary folder, with the built-in font. */
-inline BenchMap MakeMap(const char* aTool, std::shared_ptr<StyleSheetData> aSheet)
+/** An in-memory map in Web Mercator read from KML that the tool writes into a temporary folder. */
+inline std::unique_ptr<CMemoryMapDataBase> ToolMap(const char* aTool)
     {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("halvorine_map_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -63,8 +63,14 @@ inline BenchMap MakeMap(const char* aTool, std::shared_ptr<StyleSheetData> aShee
     SimpleFileInputStream stream(kml, 65536);
     db->Read(stream, FileType::KKmlFile);
     std::filesystem::remove_all(folder);
+    return db;
+    }
+
+/** Made from KML that the tool writes, with the built-in font. */
+inline BenchMap MakeMap(const char* aTool, std::shared_ptr<StyleSheetData> aSheet)
+    {
     auto engine = std::make_shared<FrameworkEngine>(String());
-    return BenchMap { engine, std::make_shared<FrameworkMapDataSet>(engine, std::move(db)), { std::move(aSheet) } };
+    return BenchMap { engine, std::make_shared<FrameworkMapDataSet>(engine, ToolMap(aTool)), { std::move(aSheet) } };
     }
 
 inline const BenchMap& MapOf(MapKind aKind)

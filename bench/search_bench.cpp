@@ -3,17 +3,19 @@
 // in-memory map, beside a plain scan of the same objects with the same matching: the label or any
 // attribute holding the text, case folded. Both take each query of one list in turn: names of
 // streets of the network, each whole or cut to its first five letters. The scan runs first; the
-// search reports find_to_scan_time, its time over the scan's (above 1 the search is the slower).
-// The search copies every object of a layer out of the map before it matches, ranks what it
-// found and takes each object once, which the scan does not.
+// searches report find_to_scan_time, their processor time over the scan's (above 1 the search is the
+// slower). The search goes layer by layer and ranks what it found, which the scan does not; like
+// the scan it copies only the objects that match. The second search asks only for a square of
+// 2 km around the middle of the map, which its index serves without looking at the rest.
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -91,9 +93,12 @@ const TData& Data()
 
 double TheScanNanoseconds = 0;
 
-double NanosecondsPerQuery(std::chrono::steady_clock::duration aDuration, int64_t aIterations)
+/** The processor time of the process: on a loaded machine the time on the clock stretches, this does not. */
+double ProcessorNanoseconds()
     {
-    return std::chrono::duration<double, std::nano>(aDuration).count() / double(aIterations);
+    timespec time;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e9 + double(time.tv_nsec);
     }
 
 void BM_SearchScan(benchmark::State& aState)
@@ -101,20 +106,21 @@ void BM_SearchScan(benchmark::State& aState)
     const TData& data = Data();
     size_t next = 0;
     bool wrong = false;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessorNanoseconds();
     for (auto _: aState)
         {
         const size_t q = next++ % data.queries.size();
         const std::vector<std::unique_ptr<MapObject>> found = Scan(data.objects, data.queries[q]);
         wrong |= found.size() != data.counts[q];
         }
-    TheScanNanoseconds = NanosecondsPerQuery(std::chrono::steady_clock::now() - start, aState.iterations());
+    TheScanNanoseconds = (ProcessorNanoseconds() - start) / double(aState.iterations());
     if (wrong)
         aState.SkipWithError("the scan found a different number of objects");
     }
 HALVORINE_BENCHMARK(BM_SearchScan)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_SearchFind(benchmark::State& aState)
+/** Searches every query in turn in the clip; with aCounts, checks the number found against them. */
+void Search(benchmark::State& aState, const ClipRegion& aClip, const std::vector<size_t>* aCounts)
     {
     const TData& data = Data();
     std::vector<CMapDataBase*> dataBases { data.map.get() };
@@ -124,20 +130,35 @@ void BM_SearchFind(benchmark::State& aState)
     param.timeOut = 0;
     size_t next = 0;
     bool wrong = false;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessorNanoseconds();
     for (auto _: aState)
         {
         const size_t q = next++ % data.queries.size();
         param.text = data.queries[q];
-        const std::vector<std::unique_ptr<MapObject>> found = Find(dataBases, param, none, none);
-        wrong |= found.size() != data.counts[q];
+        const std::vector<std::unique_ptr<MapObject>> found = Find(dataBases, param, aClip, none);
+        wrong |= aCounts && found.size() != (*aCounts)[q];
+        benchmark::DoNotOptimize(found.data());
         }
-    const double nanoseconds = NanosecondsPerQuery(std::chrono::steady_clock::now() - start, aState.iterations());
+    const double nanoseconds = (ProcessorNanoseconds() - start) / double(aState.iterations());
     if (wrong)
         aState.SkipWithError("the search found a different number of objects from the scan");
     if (TheScanNanoseconds > 0)
         aState.counters["find_to_scan_time"] = nanoseconds / TheScanNanoseconds;
     }
+
+void BM_SearchFind(benchmark::State& aState)
+    {
+    Search(aState, ClipRegion(Rect{}), &Data().counts);
+    }
 HALVORINE_BENCHMARK(BM_SearchFind)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_SearchFindInSmallArea(benchmark::State& aState)
+    {
+    const Rect extent = Data().map->Extent();
+    const Point middle((extent.min.x + extent.max.x) / 2, (extent.min.y + extent.max.y) / 2);
+    const int32_t half = 1000 * 32;
+    Search(aState, ClipRegion(Rect(middle.x - half, middle.y - half, middle.x + half, middle.y + half)), nullptr);
+    }
+HALVORINE_BENCHMARK(BM_SearchFindInSmallArea)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace

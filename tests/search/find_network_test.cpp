@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -146,6 +147,75 @@ TEST(FindOverTheNetwork, TextAndLayersFindWhatAScanFinds)
         if (way.highway == "footway" || way.highway == "steps")
             paths.insert(way.id);
     EXPECT_EQ(IdsOf(Find(dbs, param, KNoRegion, KNoRegion)), paths);
+    }
+
+TEST(FindOverTheNetwork, TheTextSearchGoesLayerByLayerInIdOrderAsAScanDoes)
+    {
+    // The database's own text search, without ranking: each layer once in the order of the layer
+    // list, its objects in id order; within a clip, the objects whose index box meets it.
+    CMemoryMapDataBase& map = Network();
+    struct Way
+        {
+        const OsmWay* way;
+        Rect box;
+        };
+    std::map<std::string, std::vector<Way>> layers;
+    std::map<uint64_t, const OsmWay*> ways;
+    for (const OsmWay& way: OsmNetworkWays())
+        ways[way.id] = &way;
+    for (const std::unique_ptr<MapObject>& object: OsmNetworkObjects(map.Projection()))
+        {
+        // Lines along an axis are indexed one unit wider and higher.
+        Rect box = object->CBox();
+        if (box.max.x <= box.min.x || box.max.y <= box.min.y)
+            {
+            box.max.x++;
+            box.max.y++;
+            }
+        layers[object->LayerName()->CreateUtf8String()].push_back(Way { ways.at(object->Id()), box });
+        }
+    for (auto& [name, list]: layers)
+        std::sort(list.begin(), list.end(), [](const Way& aA, const Way& aB) { return aA.way->id < aB.way->id; });
+
+    const Rect extent = map.Extent();
+    const Point centre((extent.min.x + extent.max.x) / 2, (extent.min.y + extent.max.y) / 2);
+    const Rect small(centre.x - 20000, centre.y - 20000, centre.x + 20000, centre.y + 20000);
+    const Rect half(extent.min.x, extent.min.y, centre.x, extent.max.y);
+    struct Case { const char* text; const char* layer; Rect clip; };
+    const Case cases[] = {
+        { "gatan", "", Rect() }, { "gatan", "", small }, { "gatan", "", half }, { "E 6", "", Rect() },
+        { "gatan", "road/", small }, { "Nowhere Street", "", Rect() }, { "väg", "path/", half },
+        };
+    for (const Case& c: cases)
+        {
+        std::vector<uint64_t> want;
+        for (unsigned layer = 0; layer < map.Layers(); layer++)
+            {
+            if (*c.layer && !map.Layer(layer)->LayerMatch(String(c.layer)))
+                continue;
+            for (const Way& way: layers[map.Layer(layer)->CreateUtf8String()])
+                {
+                const Rect& clip = c.clip;
+                if ((way.way->name.find(c.text) != std::string::npos || way.way->ref.find(c.text) != std::string::npos) &&
+                    (clip.IsEmpty() || (way.box.min.x <= clip.max.x && clip.min.x <= way.box.max.x && way.box.min.y <= clip.max.y &&
+                                        clip.min.y <= way.box.max.y)))
+                    want.push_back(way.way->id);
+                }
+            }
+        FindTextParam param;
+        param.text = String(c.text);
+        if (*c.layer)
+            param.layers = { String(c.layer) };
+        param.clip = ClipRegion(c.clip);
+        std::vector<uint64_t> found;
+        map.FindText([&found](std::unique_ptr<MapObject> aObject)
+            {
+            found.push_back(aObject->Id());
+            return true;
+            }, param, std::chrono::steady_clock::time_point::max());
+        EXPECT_EQ(found, want) << c.text << " " << c.clip.min.x;
+        EXPECT_FALSE(want.empty() && std::string(c.text) != "Nowhere Street") << c.text;
+        }
     }
 
 TEST(FindOverTheNetwork, PiecesOfAStreetAreJoined)

@@ -66,6 +66,8 @@ void CMapDataBase::FindText(MapObjectCallback aCallback, const FindTextParam& aP
     LayerDataParam param;
     param.clip = aParam.clip;
     param.purpose = KSearchPurpose;
+    // A cursor that can test the stored objects copies only those that match.
+    const MapObjectFilter filter = [&aParam](const MapObject& aObject) { return Matches(aObject, aParam); };
     const std::vector<String> everyLayer { String("*") };
     for (const String& pattern: aParam.layers.empty() ? everyLayer : aParam.layers)
         for (size_t i = 0; i < searched.size(); i++)
@@ -75,6 +77,7 @@ void CMapDataBase::FindText(MapObjectCallback aCallback, const FindTextParam& aP
             searched[i] = true;
             param.layer = *m_layers[i];
             const std::unique_ptr<CMapDataContext> context = NewContext();
+            context->SetFilter(&filter);
             if (!context->Search(param))
                 continue;
             for (;;)

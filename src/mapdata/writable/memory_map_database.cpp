@@ -66,6 +66,17 @@ template<class F> TSearchHandler<F> SearchHandler(F& aCallback, const RefCounted
     return TSearchHandler<F>(aCallback, aLayer, aCondition);
     }
 
+/** Whether the closed boxes overlap or touch, as the R-tree's search takes them. */
+bool Touches(const Rect& aA, const Rect& aB)
+    {
+    return aA.min.x <= aB.max.x && aB.min.x <= aA.max.x && aA.min.y <= aB.max.y && aB.min.y <= aA.max.y;
+    }
+
+double Area(const Rect& aRect)
+    {
+    return aRect.IsEmpty() ? 0 : (double(aRect.max.x) - aRect.min.x) * (double(aRect.max.y) - aRect.min.y);
+    }
+
 /** A new object of the kind K, its contours copied from the geometry; its id and layer are set later. */
 template<class K> std::unique_ptr<MapObject> NewObject(MapObjectType aType, std::shared_ptr<Projection> aProjection,
                                                        const MPath& aGeometry, const MString& aAttributes, FeatureInfo aFeatureInfo)
@@ -128,10 +139,12 @@ RefCountedString TData::LayerRef(const MString& aName)
     layers.emplace_back(aName);
     try
         {
+        layerObjects.emplace_back();
         m_layerIndex.emplace(&*layers.back(), layers.size() - 1);
         }
     catch (...)
         {
+        layerObjects.resize(layers.size() - 1);
         layers.pop_back();
         throw;
         }
@@ -143,6 +156,11 @@ const RefCountedString* TData::FindLayer(const MString& aName) const
     {
     const auto found = m_layerIndex.find(aName);
     return found == m_layerIndex.end() ? nullptr : &layers[found->second];
+    }
+
+std::map<uint64_t, TData::TIndexed>& TData::LayerObjectsOf(const MapObject& aObject)
+    {
+    return layerObjects[LayerIndex(*FindLayer(*aObject.LayerName()))];
     }
 
 uint64_t TData::UnusedId()
@@ -178,15 +196,18 @@ void TData::InsertObject(std::unique_ptr<MapObject> aObject, bool aReplace)
 
     MapObject* object = aObject.get();
     const Rect box = IndexBox(*object);
+    std::map<uint64_t, TIndexed>& layer = LayerObjectsOf(*object);
     const auto stored = objects.emplace(id, std::move(aObject)).first;
     try
         {
+        layer.emplace(id, TIndexed { object, box });
         const int min[2] = { box.min.x, box.min.y };
         const int max[2] = { box.max.x, box.max.y };
         rtree.Insert(min, max, object);
         }
     catch (...)
         {
+        layer.erase(id);
         objects.erase(stored);
         throw;
         }
@@ -234,12 +255,15 @@ void TData::DeleteObject(MapObject& aObject, bool& aExtentTouched)
         const int max[2] = { indexBox.max.x, indexBox.max.y };
         rtree.Remove(min, max, &aObject);
         }
+    LayerObjectsOf(aObject).erase(aObject.Id());
     objects.erase(aObject.Id());
     }
 
 uint64_t TData::Clear()
     {
     const uint64_t count = objects.size();
+    for (std::map<uint64_t, TIndexed>& layer: layerObjects)
+        layer.clear();
     objects.clear();
     extent = Rect();
     extentGeneration++;
@@ -451,7 +475,7 @@ void CMemoryMapDataBase::Read(InputStream& aStream, FileType aType)
 
 // Loading.
 
-std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(const LayerDataParam& aParam)
+std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(const LayerDataParam& aParam, const MapObjectFilter* aFilter)
     {
     std::vector<std::unique_ptr<MapObject>> result;
     if (aParam.layer.Length() == 0)
@@ -472,6 +496,8 @@ std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(con
 
     auto take = [&](const MapObject& aObject, int aStyle)
         {
+        if (aFilter && !(*aFilter)(aObject))
+            return true;
         std::unique_ptr<MapObject> found;
         if (aParam.clipOperation == 0 || !aObject.Clip(*clip, found, nullptr, aParam.clipOperation == 2))
             found = CopyOf(aObject);
@@ -484,10 +510,24 @@ std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(con
             }
         return true;
         };
+    const auto handler = SearchHandler(take, *layer, condition);
+
+    // The layer's own objects are walked when they are fewer than the R-tree would visit: about the
+    // objects of every layer in the part of the extent that the clip covers.
+    const std::map<uint64_t, TData::TIndexed>& layerObjects = m_data->layerObjects[m_data->LayerIndex(*layer)];
+    Rect covered = bounds;
+    covered.Intersection(m_data->extent);
+    if (double(layerObjects.size()) * Area(m_data->extent) <= double(m_data->objects.size()) * Area(covered))
+        {
+        for (const auto& [id, indexed]: layerObjects)
+            if (Touches(indexed.box, bounds))
+                handler(indexed.object);
+        return result;
+        }
+
     const int min[2] = { bounds.min.x, bounds.min.y };
     const int max[2] = { bounds.max.x, bounds.max.y };
-    m_data->rtree.Search(min, max, SearchHandler(take, *layer, condition));
-
+    m_data->rtree.Search(min, max, handler);
     std::sort(result.begin(), result.end(), [](const std::unique_ptr<MapObject>& aA, const std::unique_ptr<MapObject>& aB)
         {
         return aA->Id() < aB->Id();
@@ -498,7 +538,7 @@ std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(con
 bool CMemoryMapDataBaseContext::OnSearch()
     {
     m_position = 0;
-    m_results = m_dataBase.LoadLayerObjects(m_param);
+    m_results = m_dataBase.LoadLayerObjects(m_param, m_filter);
     return !m_results.empty();
     }
 

@@ -83,9 +83,10 @@ class CMemoryMapDataBase: public CMapDataBase, public MWritableMapDataBase
     /**
     Copies of the objects of exactly the layer aParam names that pass its condition (the matched
     style index in the low half of their user data) and meet its clip (the extent when the clip is
-    empty), clipped unless the clip operation is 0; in ascending id order.
+    empty), clipped unless the clip operation is 0; in ascending id order. Objects that fail the
+    filter (null: none) are passed over before they are copied.
     */
-    std::vector<std::unique_ptr<MapObject>> LoadLayerObjects(const LayerDataParam& aParam);
+    std::vector<std::unique_ptr<MapObject>> LoadLayerObjects(const LayerDataParam& aParam, const MapObjectFilter* aFilter = nullptr);
 
     /**
     Reads the serialised in-memory form (mapdata/writable/hvms.cpp). Into an empty database the

@@ -10,6 +10,8 @@ namespace {
 
 std::mutex TheSqliteLibraryMutex;
 unsigned TheSqliteLibraryUsers = 0;
+/** Whether the first holder found SQLite stopped and started it, so that the last stops it again. */
+bool TheSqliteStartedHere = false;
 
 void Check(int aCode)
     {
@@ -28,14 +30,21 @@ TSqliteLibraryUse::TSqliteLibraryUse()
     {
     const std::lock_guard<std::mutex> lock(TheSqliteLibraryMutex);
     if (TheSqliteLibraryUsers == 0)
+        {
+        // With memory statistics on, every allocation of every connection takes one process-wide
+        // mutex, and copies of a map on threads wait for each other. SQLite takes configuration
+        // only before it starts: one that the host has started already answers SQLITE_MISUSE and
+        // keeps the host's settings, and is left running for the host.
+        TheSqliteStartedHere = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
         Check(sqlite3_initialize());
+        }
     TheSqliteLibraryUsers++;
     }
 
 TSqliteLibraryUse::~TSqliteLibraryUse()
     {
     const std::lock_guard<std::mutex> lock(TheSqliteLibraryMutex);
-    if (--TheSqliteLibraryUsers == 0)
+    if (--TheSqliteLibraryUsers == 0 && TheSqliteStartedHere)
         sqlite3_shutdown();
     }
 

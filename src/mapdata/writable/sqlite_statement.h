@@ -13,9 +13,11 @@ namespace HalvorineCore {
 [[noreturn]] void ThrowSqliteResult(int aCode);
 
 /**
-Keeps the SQLite library initialised while any holder lives. The first holder initialises it,
-the last one shuts it down; the count is process-wide and guarded by one mutex. Accessors hold it,
-and so does every database, so that a database may outlive the accessor that made it.
+Keeps the SQLite library initialised while any holder lives. The first holder configures it for
+connections on many threads (no memory statistics) and initialises it, the last one shuts it
+down; a library that the host had started before the first holder is neither configured nor shut
+down. The count is process-wide and guarded by one mutex. Accessors hold it, and so does every
+database, so that a database may outlive the accessor that made it.
 */
 class TSqliteLibraryUse
     {

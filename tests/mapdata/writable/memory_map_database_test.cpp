@@ -559,10 +559,16 @@ TEST(MemoryMapIndex, AgreesWithAScanOfEveryObject)
             const Rect box = indexBox(stored.points);
             ASSERT_TRUE(extent.min.x <= box.min.x && extent.min.y <= box.min.y && box.max.x <= extent.max.x && box.max.y <= extent.max.y) << id;
             }
-        for (int q = 0; q < 4; q++)
+        // Small clips, which the R-tree serves, then none (the extent) and one around everything,
+        // which walk the layer's own objects.
+        for (int q = 0; q < 6; q++)
             {
-            const int x = coordinate(1200), y = coordinate(1200);
-            const Rect clip(x, y, x + int(random() % 600) + 1, y + int(random() % 600) + 1);
+            Rect clip = q == 4 ? extent : Rect(-5000, -5000, 5000, 5000);
+            if (q < 4)
+                {
+                const int x = coordinate(1200), y = coordinate(1200);
+                clip = Rect(x, y, x + int(random() % 600) + 1, y + int(random() % 600) + 1);
+                }
             for (const char* layer: layers)
                 {
                 std::vector<uint64_t> want;
@@ -573,7 +579,7 @@ TEST(MemoryMapIndex, AgreesWithAScanOfEveryObject)
                         clip.min.y <= box.max.y)
                         want.push_back(id);
                     }
-                ASSERT_EQ(Ids(map.Load(layer, clip)), want);
+                ASSERT_EQ(Ids(map.Load(layer, q == 4 ? Rect() : clip)), want) << q;
                 }
             }
         };

@@ -549,6 +549,55 @@ TEST(CSqliteDataBase, TheLibraryStaysUpWhileADatabaseOutlivesItsAccessor)
     EXPECT_EQ(TSqliteLibraryUse::Count(), before);
     }
 
+/** Whether SQLite counts its allocations: opening a connection then moves the count. */
+bool MemoryStatisticsOn()
+    {
+    int before = 0, after = 0, highest = 0;
+    sqlite3_status(SQLITE_STATUS_MALLOC_COUNT, &before, &highest, 0);
+    sqlite3* connection = nullptr;
+    sqlite3_open(":memory:", &connection);
+    sqlite3_status(SQLITE_STATUS_MALLOC_COUNT, &after, &highest, 0);
+    sqlite3_close(connection);
+    return after != before;
+    }
+
+TEST(CSqliteDataBase, TheEngineConfiguresAndStopsOnlyTheSQLiteItStarted)
+    {
+    // Tests that look into files with SQLite directly start it; with no map open it can stop, and
+    // the engine is the first to start it again.
+    ASSERT_EQ(TSqliteLibraryUse::Count(), 0u);
+    ASSERT_EQ(sqlite3_shutdown(), SQLITE_OK);
+    const TestFolder folder;
+    auto useAMap = [&folder]
+        {
+        CSqliteAccessor accessor;
+        CWritableDataBaseParam param;
+        param.fileName = String(folder / "map.hvsql");
+        const std::unique_ptr<CMapDataBase> db = accessor.NewWritableDataBase(param);
+        uint64_t id = 0;
+        db->GetWritableDataBaseInterface()->InsertMapObject(MapObjectType::KPoint, String("poi"), *NewObject(MapObjectType::KPoint, "poi", 0, { { 3, 4 } }),
+                                                            String(), FeatureInfo(), id, true);
+        EXPECT_EQ(db->LoadObjectById(id)->LayerName()->CreateUtf8String(), "poi");
+        return MemoryStatisticsOn();
+        };
+
+    // Started by the engine: without memory statistics, and stopped again after the last map,
+    // when it takes configuration again.
+    EXPECT_FALSE(useAMap());
+    EXPECT_EQ(sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1), SQLITE_OK);
+
+    // Started by the host: the host's settings stay, and so does the library after the engine's
+    // last map, with the host's connection working.
+    ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+    sqlite3* host = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &host), SQLITE_OK);
+    EXPECT_TRUE(useAMap());
+    EXPECT_EQ(sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), SQLITE_MISUSE);
+    EXPECT_EQ(sqlite3_exec(host, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(host);
+    sqlite3_shutdown();
+    }
+
 } // namespace
 
 namespace {

@@ -25,7 +25,8 @@ current; they change only under the mutex.
 
 Invariants: every object is stored under its own id, which is never 0, and indexed in the R-tree
 under IndexBox(object), which does not change while it is stored; its layer name is an entry of
-the layer list. The extent holds every index box (it may be larger, see DeleteObject).
+the layer list, and the object and its index box are in that layer's entry of the layer objects.
+The extent holds every index box (it may be larger, see DeleteObject).
 */
 class CMemoryMapDataBase::CData
     {
@@ -45,6 +46,8 @@ class CMemoryMapDataBase::CData
     RefCountedString LayerRef(const MString& aName);
     /** The listed name equal to aName, or null. */
     const RefCountedString* FindLayer(const MString& aName) const;
+    /** The position of a listed name in the layer list. */
+    size_t LayerIndex(const RefCountedString& aLayer) const { return size_t(&aLayer - layers.data()); }
     uint64_t UnusedId();
     /**
     Stores and indexes the object under its id. An object already stored under it is replaced
@@ -79,11 +82,25 @@ class CMemoryMapDataBase::CData
     uint64_t nextId = KFirstId;
     /** Every layer name used, in order of first use; it never shrinks. */
     std::vector<RefCountedString> layers;
+    /** An object and the box it is indexed under. */
+    struct TIndexed
+        {
+        MapObject* object;
+        Rect box;
+        };
+    /**
+    The objects of each layer of the list by id, so that a search of a whole layer walks that layer
+    alone, where the R-tree would walk every layer's objects.
+    */
+    std::vector<std::map<uint64_t, TIndexed>> layerObjects;
     std::atomic<uint32_t> extentGeneration = 0;
     Rect extent;
     std::atomic<uint32_t> layerGeneration = 0;
 
     private:
+    /** The entry of the layer objects for the object's layer. */
+    std::map<uint64_t, TIndexed>& LayerObjectsOf(const MapObject& aObject);
+
     /** Orders the names of the layer list, which it points into, and finds a name given as any text. */
     struct TNameLess
         {
