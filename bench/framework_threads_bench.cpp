@@ -94,10 +94,10 @@ const TServed& Served()
     HalvorineBench::ToolMap("make_world_map.py")->Write(String(served.file.c_str()), FileType::KSqliteFile);
     std::unique_ptr<Framework> framework = OpenFramework(served.file);
     served.queries = { { "type=metadata", "" } };
-    for (const char* tile: { "layer=country&zoom=4&x=8&y=5", "layer=city&zoom=2&x=1&y=1", "layer=city&zoom=3&x=4&y=3",
-                             "layer=city&zoom=4&x=12&y=6" })
+    for (const char* tile: { "layer=boundary/major&zoom=4&x=8&y=5", "layer=place/major&zoom=2&x=1&y=1", "layer=place/major&zoom=3&x=4&y=3",
+                             "layer=place/major&zoom=4&x=12&y=6" })
         served.queries.push_back({ std::string("type=tile&") + tile, "" });
-    for (const auto& [text, layer]: { std::pair { "San", "city" }, std::pair { "Ber", "city" }, std::pair { "Rep", "country" } })
+    for (const auto& [text, layer]: { std::pair { "San", "place/major" }, std::pair { "Ber", "place/major" }, std::pair { "Rep", "boundary/major" } })
         served.queries.push_back({ "type=find", FindBody(text, layer) });
     served.answers.clear();
     for (const TQuery& query: served.queries)
