@@ -6,6 +6,12 @@
 
 namespace HalvorineCore {
 
+/**
+The deepest nesting of elements that the event-driven reader passes to its handlers: no document
+the engine reads comes near it, and handlers build trees as deep as the document.
+*/
+constexpr unsigned KMaxXmlNesting = 1000;
+
 /** What XmlNesting gives for a text whose element or attribute names hold a quote or '<'. */
 constexpr unsigned KXmlStrangeName = UINT_MAX;
 

@@ -134,6 +134,18 @@ TEST(ImportRulesReader, ErrorsAreReportedAtTheirLineAndColumn)
     EXPECT_EQ(OsmRules(*set).rules.size(), 2u);
     }
 
+// Rules nest in rules, and a rule set is taken apart recursively: a document nested beyond
+// reason is refused, where it overflowed the stack.
+TEST(ImportRulesReader, NestingIsBounded)
+    {
+    std::string deep;
+    for (int i = 0; i < 200000; i++)
+        deep += "<if test='1'>";
+    uint32_t result = 0;
+    ReadRules(Rules(deep), &result);
+    EXPECT_EQ(result, RulesError(1, 22 + 13 * 999));
+    }
+
 TEST(ImportRulesReader, ContainersTakeRulesAndRuleElementsTakeNone)
     {
     const auto set = ReadRules(Rules("<group test='1'><commit type='point' layer='a'/><if else='1'><commit type='point' layer='b'/></if><if else='0'><commit type='point' layer='x'/></if></group>"
