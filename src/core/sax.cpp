@@ -13,6 +13,7 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "core/xml_nesting.h"
 
 static_assert(std::is_same_v<XML_Char, uint16_t>, "the parser must deliver UTF-16 units");
 static_assert(std::is_same_v<XML_Parser, XML_ParserStruct*>, "sax.h names the parser type");
@@ -110,6 +111,9 @@ class XmlReaderCallbacks
         {
         Dispatch(userData, [&](CXmlReader& reader, MContentHandler& handler)
             {
+            // Handlers may build trees as deep as the document, and take them apart recursively.
+            if (++reader.m_depth > KMaxXmlNesting)
+                throw Result(KErrorCorrupt);
             const bool namespaces = reader.m_features[unsigned(CXmlReader::TFeature::KNamespaces)] != 0;
             Text uri, localName, qualifiedName;
             SplitName(name, namespaces, uri, localName, qualifiedName);
@@ -122,6 +126,7 @@ class XmlReaderCallbacks
         {
         Dispatch(userData, [&](CXmlReader& reader, MContentHandler& handler)
             {
+            reader.m_depth--;
             Text uri, localName, qualifiedName;
             SplitName(name, reader.m_features[unsigned(CXmlReader::TFeature::KNamespaces)] != 0,
                       uri, localName, qualifiedName);

@@ -134,7 +134,8 @@ Parses one document from an InputStream and calls the content handler. A reader 
 document; a new document needs a new reader. Features are set before parsing.
 
 Failures are thrown as Result: malformed XML as the XML code of the parser's error, line and
-column; KErrorCorrupt and KErrorExpressionVariableNotAllowed from a handler as the XML code of error 0 at the current position; any other
+column; elements nested deeper than KMaxXmlNesting as the XML code of error 0 where the element
+too many starts; KErrorCorrupt and KErrorExpressionVariableNotAllowed from a handler as the XML code of error 0 at the current position; any other
 Result from a handler or the stream unchanged. Other exceptions pass through untouched.
 */
 class CXmlReader: public MLocator
@@ -204,6 +205,8 @@ class CXmlReader: public MLocator
     // of the event that raised it (expat moves on to the end of that event when stopped).
     std::exception_ptr m_pending;
     FileLocation m_pendingLocation;
+    // The elements open at the current event.
+    unsigned m_depth = 0;
     // The system identifier the DOCTYPE gives the external subset, if it gives one.
     bool m_doctypeHasSystemId = false;
     std::u16string m_doctypeSystemId;

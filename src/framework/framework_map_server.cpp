@@ -31,8 +31,8 @@ namespace HalvorineCore {
 namespace {
 
 // What one request may ask of the server. Longer queries and bodies than any client writes are
-// refused before they are read; the payload is bounded by KMaxMapServerPayload, which clients
-// share.
+// refused before they are read; the payload is bounded by KMaxMapServerPayload and
+// KMaxMapServerObjects, which clients share.
 constexpr size_t KMaxQueryLength = 8192;
 constexpr size_t KMaxQueryBodyLength = size_t(16) << 20;
 constexpr size_t KMaxLayerQueries = 1024;
@@ -40,7 +40,8 @@ constexpr size_t KMaxRoutePoints = 100;
 // A best order may price the leg between any two of its points.
 constexpr size_t KMaxBestOrderPoints = 16;
 constexpr uint32_t KMaxBestOrderIterations = 1000000;
-constexpr auto KFindTextTime = std::chrono::seconds(10);
+// Text searches stop at this time and answer what they found; object queries fail.
+constexpr auto KQueryTime = std::chrono::seconds(10);
 constexpr int KMaxServedTileZoom = 19;
 constexpr double KMinServedTileScale = 100;
 constexpr double KMaxServedTileScale = 1000000000;
@@ -102,25 +103,6 @@ TQueryParameters ParseQuery(const std::string& aQuery)
     return parameters;
     }
 
-/** Collects the payload and refuses to grow past KMaxMapServerPayload. */
-class TPayloadStream: public MemoryOutputStream
-    {
-    public:
-    explicit TPayloadStream(std::string& aMessage): m_message(aMessage) { }
-    void Write(const uint8_t* aData, unsigned aLength) override
-        {
-        if (aLength > KMaxMapServerPayload - Data().size())
-            {
-            m_message = "reply too large";
-            throw Result(KErrorOverflow);
-            }
-        MemoryOutputStream::Write(aData, aLength);
-        }
-
-    private:
-    std::string& m_message;
-    };
-
 /** The handling of one request: the parameters, the payload and the message of a failure. */
 class TMapServerRequest
     {
@@ -173,16 +155,27 @@ class TMapServerRequest
         {
         return [this](std::unique_ptr<MapObject> aObject)
             {
-            aObject->WriteInMapCoords(m_payload);
+            m_payload.WriteObject(*aObject);
             return true;
             };
         }
-    TPayloadStream& Payload() { return m_payload; }
+    MapServerReplyWriter& Payload() { return m_payload; }
+    /**
+    A new arena for a bulk load, which bounds the time of the load from now on. The objects stay
+    in it until the reply is made, so it counts against the payload's limit.
+    */
+    std::shared_ptr<MapObjectArena> Arena()
+        {
+        auto arena = std::make_shared<MapObjectArena>();
+        m_payload.SetArena(arena);
+        m_payload.SetDeadline(std::chrono::steady_clock::now() + KQueryTime);
+        return arena;
+        }
 
     private:
     TQueryParameters m_parameters;
     std::string& m_message;
-    TPayloadStream m_payload;
+    MapServerReplyWriter m_payload;
     };
 
 constexpr char KTileMissing[] = "'x', 'y', 'zoom' or 'layer' parameter missing";
@@ -196,7 +189,7 @@ void AnswerRoads(TMapServerRequest& aRequest, CMapDataBase& aDataBase)
     const int64_t h = aRequest.Integer("h", KRoadsMissing);
     if (w < 0 || h < 0 || x + w > std::numeric_limits<int32_t>::max() || y + h > std::numeric_limits<int32_t>::max())
         aRequest.Fail(KErrorInvalidParameter, "roads rectangle outside the 32-bit plane");
-    aDataBase.LoadRoads(aRequest.Writer(), Rect(int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)), std::make_shared<MapObjectArena>());
+    aDataBase.LoadRoads(aRequest.Writer(), Rect(int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)), aRequest.Arena());
     }
 
 void AnswerTile(TMapServerRequest& aRequest, CMapDataBase& aDataBase, double aScaleDenominator)
@@ -220,7 +213,7 @@ void AnswerTile(TMapServerRequest& aRequest, CMapDataBase& aDataBase, double aSc
     if (!context->Search(param))
         return;
     while (std::unique_ptr<MapObject> object = context->Next())
-        object->WriteInMapCoords(aRequest.Payload());
+        aRequest.Payload().WriteObject(*object);
     }
 
 } // namespace
@@ -261,7 +254,7 @@ std::string Framework::HandleQuery(const std::string& aQuery, const std::string&
                 request.Fail(KErrorInvalidParameter, "too many layer queries");
             for (LayerDataParam& layer: param)
                 layer.clipOperation = 1;
-            dataBase->LoadObjects(request.Writer(), param, nullptr, std::make_shared<MapObjectArena>());
+            dataBase->LoadObjects(request.Writer(), param, nullptr, request.Arena());
             }
         else if (*type == "roads")
             AnswerRoads(request, *dataBase);
@@ -271,7 +264,7 @@ std::string Framework::HandleQuery(const std::string& aQuery, const std::string&
             {
             FindTextParam param;
             param.Read(body);
-            dataBase->FindText(request.Writer(), param, std::chrono::steady_clock::now() + KFindTextTime);
+            dataBase->FindText(request.Writer(), param, std::chrono::steady_clock::now() + KQueryTime);
             }
         else if (*type == "streets")
             {

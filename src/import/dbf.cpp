@@ -1,7 +1,12 @@
 #include "import/dbf.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "core/file.h"
 #include "core/result.h"
@@ -36,6 +41,37 @@ class TDbfKeyOrder
 
 bool DbfBlank(uint8_t aByte) { return aByte == ' ' || aByte == 0; }
 
+/**
+The file of a table, opened as a plain name (no designation syntax) and without blocking: a FIFO
+would wait for a writer for ever, and a device or folder is no table; either fails with
+KErrorInvalidParameter, a name that cannot be opened with KErrorNotFound.
+*/
+class TDbfFile
+    {
+    public:
+    explicit TDbfFile(const std::string& aName):
+        m_descriptor(open(aName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
+        {
+        if (m_descriptor < 0)
+            throw Result(KErrorNotFound);
+        struct stat status {};
+        if (fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+            {
+            close(m_descriptor);
+            throw Result(KErrorInvalidParameter);
+            }
+        }
+    ~TDbfFile() { close(m_descriptor); }
+    TDbfFile(const TDbfFile&) = delete;
+    TDbfFile& operator=(const TDbfFile&) = delete;
+
+    /** The designation of the open file for a file stream, which reads from a duplicate of it. */
+    std::string Designation() const { return ":" + std::to_string(m_descriptor); }
+
+    private:
+    const int m_descriptor;
+    };
+
 } // namespace
 
 CDbf::CDbf(const String& aFileName, const String& aPrefix, const String& aKeyField, const String& aExternalKey, int aCodePage):
@@ -44,7 +80,8 @@ CDbf::CDbf(const String& aFileName, const String& aPrefix, const String& aKeyFie
     m_external_key(aExternalKey.Length() ? aExternalKey : aKeyField),
     m_code_page(aCodePage)
     {
-    SimpleFileInputStream stream(aFileName.CreateUtf8String(), 65536);
+    const TDbfFile file(aFileName.CreateUtf8String());
+    SimpleFileInputStream stream(file.Designation(), 65536);
     ReadDbfLayout(stream, m_layout);
     for (size_t i = 0; i < m_layout.fields.size(); i++)
         if (DbfSameUnits(m_layout.fields[i].name, m_key_field))

@@ -60,7 +60,9 @@ class CDbf
     Reads the table named by aFileName. Field names are upper case: aKeyField must be too.
     aExternalKey names the object variable whose value is looked up in the key field, or is "*";
     empty, it becomes aKeyField. aCodePage decodes the fields: 0 for UTF-8, else 1251, 1252 or
-    1256. Throws the stream's result when the file cannot be read and KErrorCorrupt for a damaged table.
+    1256. The name is a plain file name, which must name a regular file (KErrorInvalidParameter
+    else; the file is opened without blocking). Throws KErrorNotFound when the file cannot be
+    opened, the stream's result when it cannot be read and KErrorCorrupt for a damaged table.
     */
     CDbf(const String& aFileName, const String& aPrefix, const String& aKeyField, const String& aExternalKey, int aCodePage);
 

@@ -2,6 +2,8 @@
 #include "import/import_rules.h"
 
 #include <cstdarg>
+#include <cstdlib>
+#include <string>
 
 #include "core/logger.h"
 #include "core/result.h"
@@ -83,19 +85,31 @@ const TComputedFeatureInfoElement KComputedFeatureInfoElements[] =
     { "set_feature_info_raw_value", FeatureInfo::KRawValue, true },
     };
 
+/** The absolute path of a file or folder with every link followed; KErrorNotFound when there is none. */
+std::string RealPath(const std::string& aPath)
+    {
+    char* real = realpath(aPath.c_str(), nullptr);
+    if (!real)
+        throw Result(KErrorNotFound);
+    std::string path(real);
+    std::free(real);
+    return path;
+    }
+
 /**
 The table named by a "dbf" element: relative names are taken from the rules file's folder (the
 working folder for rules read from memory). Unless the set allows it, a name that is absolute
-or climbs out of that folder with ".." is refused with KErrorInvalidParameter: rules from
-outside must not make the engine read any file it can reach.
+or climbs out of that folder with ".." is refused with KErrorInvalidParameter, and so is one
+whose real place, links followed, lies outside the folder's: rules from outside must not make
+the engine read any file it can reach. Such a name is given as its real path.
 */
 String RulesDbfPath(const CRuleSet& aRuleSet, const String& aName)
     {
     const bool absolute = aName.Length() && aName[0] == '/';
+    if (absolute && !aRuleSet.allowDbfOutsideFolder)
+        throw Result(KErrorInvalidParameter);
     if (!aRuleSet.allowDbfOutsideFolder)
         {
-        if (absolute)
-            throw Result(KErrorInvalidParameter);
         int depth = 0;
         unsigned start = 0;
         for (unsigned i = 0; i <= aName.Length(); i++)
@@ -116,7 +130,17 @@ String RulesDbfPath(const CRuleSet& aRuleSet, const String& aName)
         return aName;
     String path(aRuleSet.fileName.PathDirectory());
     path.Append(aName);
-    return path;
+    if (aRuleSet.allowDbfOutsideFolder)
+        return path;
+    // A link inside the folder, to a file or a folder, may point anywhere.
+    const std::string folderName = String(aRuleSet.fileName.PathDirectory()).CreateUtf8String();
+    std::string folder = RealPath(folderName.empty() ? "." : folderName);
+    const std::string real = RealPath(path.CreateUtf8String());
+    if (folder.back() != '/')
+        folder += '/';
+    if (real.compare(0, folder.size(), folder) != 0)
+        throw Result(KErrorInvalidParameter);
+    return String(real);
     }
 
 } // namespace

@@ -338,6 +338,8 @@ void CChaiScriptHandlerImplementation::Commit(const std::string& aLayer, const s
     if (!aLayer.empty())
         copy.layer = String(aLayer);
     copy.SetFeatureType(aFeatureType);
+    // What a run commits stays until the object is done: it counts as memory the script made.
+    m_engine.Charge(sizeof copy + (uint64_t(copy.layer.Length()) + copy.attributes.Length()) * sizeof(uint16_t));
     m_context->Commit(copy);
     }
 

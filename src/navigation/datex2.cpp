@@ -260,7 +260,10 @@ class Datex2Document
         {
         if (aText.size() > OpenLR::KMaxDatex2DocumentSize)
             throw std::invalid_argument("DATEX II document too large.");
-        if (XmlNesting(aText) > OpenLR::KMaxDatex2Nesting)
+        const unsigned nesting = XmlNesting(aText);
+        if (nesting == KXmlStrangeName)
+            throw std::invalid_argument("DATEX II document is not well-formed XML: a name holds a quote or '<'.");
+        if (nesting > OpenLR::KMaxDatex2Nesting)
             throw std::invalid_argument("DATEX II document nested too deeply.");
         m_text.assign(aText.begin(), aText.end());
         m_text.push_back(0);

@@ -112,19 +112,24 @@ CXmlGroup::CXmlGroup(OutputStream& aStream, const char* aName):
     m_stream.WriteUtf8(">\n");
     }
 
-CXmlGroup::~CXmlGroup() noexcept(false)
+CXmlGroup::~CXmlGroup()
     {
-    // While a failure passes through, a second one from the stream would end the program.
-    const bool unwinding = std::uncaught_exceptions() > m_uncaughtExceptions;
+    if (!m_open)
+        return;
     try
         {
-        m_stream.WriteUtf8(fmt::format("</{}>\n", m_name));
+        Close();
         }
     catch (...)
         {
-        if (!unwinding)
-            throw;
+        // The failure that left the group open is the one reported.
         }
+    }
+
+void CXmlGroup::Close()
+    {
+    m_open = false;
+    m_stream.WriteUtf8(fmt::format("</{}>\n", m_name));
     }
 
 CXmlEncoder::CXmlEncoder(Framework& aFramework, OutputStream& aStream, bool aDeclaration):
@@ -216,7 +221,7 @@ void CXmlEncoder::WriteOrientation(RoadOrientation aOrientation)
 void CXmlEncoder::WriteLocationReferencePoint(const Point2<double>& aPoint, LRFunctionalRoadClass aRoadClass, LRFormOfWay aFormOfWay,
                                               double aBearing, double aDistanceToNextPoint, bool aLast)
     {
-    const CXmlGroup point(m_stream, aLast ? "LastLocationReferencePoint" : "LocationReferencePoint");
+    CXmlGroup point(m_stream, aLast ? "LastLocationReferencePoint" : "LocationReferencePoint");
     WriteCoord("Coordinates", m_framework.ConvertPointInternal(aPoint, CoordType::KMap, CoordType::KDegrees));
     m_stream.WriteUtf8("<LineAttributes>");
     WriteFunctionalRoadClass(aRoadClass);
@@ -230,6 +235,7 @@ void CXmlEncoder::WriteLocationReferencePoint(const Point2<double>& aPoint, LRFu
         WriteDistanceToNextPoint(aDistanceToNextPoint);
         m_stream.WriteUtf8("</PathAttributes>");
         }
+    point.Close();
     }
 
 void CXmlEncoder::WriteLocationReferencePoint(const Route& aRoute, unsigned aSegmentIndex)
@@ -292,18 +298,20 @@ void CXmlEncoder::WriteLineHelper(const MString& aId, const Route& aRoute)
     {
     WritePrefix(aId);
         {
-        const CXmlGroup line(m_stream, "LineLocationReference");
+        CXmlGroup line(m_stream, "LineLocationReference");
         WriteRoutePoints(aRoute);
         const double startLength = aRoute.StartExtension().length;
         const double endLength = aRoute.EndExtension().length;
         if (startLength > 0 || endLength > 0)
             {
-            const CXmlGroup offsets(m_stream, "Offsets");
+            CXmlGroup offsets(m_stream, "Offsets");
             if (startLength > 0)
                 m_stream.WriteUtf8(fmt::format("<PosOff>{}</PosOff>", static_cast<long long>(startLength + 0.5)));
             if (endLength > 0)
                 m_stream.WriteUtf8(fmt::format("<NegOff>{}</NegOff>", static_cast<long long>(endLength + 0.5)));
+            offsets.Close();
             }
+        line.Close();
         }
     WriteSuffix();
     }
@@ -312,9 +320,11 @@ void CXmlEncoder::WriteGeoCoordinateHelper(const MString& aId, const Point2<doub
     {
     WritePrefix(aId);
         {
-        const CXmlGroup point(m_stream, "PointLocationReference");
-        const CXmlGroup coordinate(m_stream, "GeoCoordinate");
+        CXmlGroup point(m_stream, "PointLocationReference");
+        CXmlGroup coordinate(m_stream, "GeoCoordinate");
         WriteCoord("Coordinates", aPoint);
+        coordinate.Close();
+        point.Close();
         }
     WriteSuffix();
     }
@@ -339,13 +349,15 @@ void CXmlEncoder::WritePointHelper(const MString& aId, const Route& aRoute, cons
 
     WritePrefix(aId);
         {
-        const CXmlGroup point(m_stream, "PointLocationReference");
-        const CXmlGroup kind(m_stream, aPointOfInterest ? "PoiWithAccessPoint" : "PointAlongLine");
+        CXmlGroup point(m_stream, "PointLocationReference");
+        CXmlGroup kind(m_stream, aPointOfInterest ? "PoiWithAccessPoint" : "PointAlongLine");
         if (aPointOfInterest)
             WriteCoord("Coordinates", *aPointOfInterest);
         WriteLocationReferencePoint(segmentRoute, 0);
         WriteSideOfRoad(aSideOfRoad);
         WriteOrientation(aOrientation);
+        kind.Close();
+        point.Close();
         }
     WriteSuffix();
     }
@@ -354,31 +366,37 @@ void CXmlEncoder::WriteCircleHelper(const MString& aId, const Point2<double>& aC
     {
     WritePrefix(aId);
         {
-        const CXmlGroup area(m_stream, "AreaLocationReference");
-        const CXmlGroup circle(m_stream, "CircleLocationReference");
+        CXmlGroup area(m_stream, "AreaLocationReference");
+        CXmlGroup circle(m_stream, "CircleLocationReference");
             {
-            const CXmlGroup centre(m_stream, "GeoCoordinate");
+            CXmlGroup centre(m_stream, "GeoCoordinate");
             WriteCoord("Coordinates", aCentre);
+            centre.Close();
             }
         WriteRadius(aRadius);
+        circle.Close();
+        area.Close();
         }
     WriteSuffix();
     }
 
 void CXmlEncoder::WriteRectangleElement(const Point2<double>& aLowerLeft, const Point2<double>& aUpperRight)
     {
-    const CXmlGroup rectangle(m_stream, "Rectangle");
+    CXmlGroup rectangle(m_stream, "Rectangle");
     WriteCoord("LowerLeft", aLowerLeft);
     WriteCoord("UpperRight", aUpperRight);
+    rectangle.Close();
     }
 
 void CXmlEncoder::WriteRectangleHelper(const MString& aId, const Point2<double>& aFirst, const Point2<double>& aSecond)
     {
     WritePrefix(aId);
         {
-        const CXmlGroup area(m_stream, "AreaLocationReference");
-        const CXmlGroup reference(m_stream, "RectangleLocationReference");
+        CXmlGroup area(m_stream, "AreaLocationReference");
+        CXmlGroup reference(m_stream, "RectangleLocationReference");
         WriteRectangleElement(aFirst, aSecond);
+        reference.Close();
+        area.Close();
         }
     WriteSuffix();
     }
@@ -389,10 +407,12 @@ void CXmlEncoder::WriteGridHelper(const MString& aId, const Point2<double>& aFir
         throw Result(KErrorInvalidParameter);
     WritePrefix(aId);
         {
-        const CXmlGroup area(m_stream, "AreaLocationReference");
-        const CXmlGroup grid(m_stream, "GridLocationReference");
+        CXmlGroup area(m_stream, "AreaLocationReference");
+        CXmlGroup grid(m_stream, "GridLocationReference");
         WriteRectangleElement(aFirst, aSecond);
         m_stream.WriteUtf8(fmt::format("<NumColumns>{}</NumColumns><NumRows>{}</NumRows>\n", aColumns, aRows));
+        grid.Close();
+        area.Close();
         }
     WriteSuffix();
     }
@@ -403,11 +423,14 @@ void CXmlEncoder::WritePolygonHelper(const MString& aId, const std::vector<Point
         throw Result(KErrorInvalidParameter);
     WritePrefix(aId);
         {
-        const CXmlGroup area(m_stream, "AreaLocationReference");
-        const CXmlGroup polygon(m_stream, "PolygonLocationReference");
-        const CXmlGroup corners(m_stream, "PolygonCorners");
+        CXmlGroup area(m_stream, "AreaLocationReference");
+        CXmlGroup polygon(m_stream, "PolygonLocationReference");
+        CXmlGroup corners(m_stream, "PolygonCorners");
         for (const Point2<double>& corner: aCorners)
             WriteCoord("Coordinates", corner);
+        corners.Close();
+        polygon.Close();
+        area.Close();
         }
     WriteSuffix();
     }
@@ -416,9 +439,11 @@ void CXmlEncoder::WriteClosedLineHelper(const MString& aId, const Route& aRoute)
     {
     WritePrefix(aId);
         {
-        const CXmlGroup area(m_stream, "AreaLocationReference");
-        const CXmlGroup closedLine(m_stream, "ClosedLineLocationReference");
+        CXmlGroup area(m_stream, "AreaLocationReference");
+        CXmlGroup closedLine(m_stream, "ClosedLineLocationReference");
         WriteRoutePoints(aRoute);
+        closedLine.Close();
+        area.Close();
         }
     WriteSuffix();
     }

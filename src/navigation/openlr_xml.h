@@ -1,7 +1,6 @@
 // OpenLR XML: location references written as documents of the published OpenLR XML schema.
 #pragma once
 
-#include <exception>
 #include <vector>
 
 #include "navigation/openlr.h"
@@ -14,23 +13,26 @@ class OutputStream;
 namespace OpenLR {
 
 /**
-One element, open while the object lives: made, it writes the start tag; destroyed, the end tag,
-also when a failure passes through, so that the elements around a failed write are closed.
+One element, open while the object lives: made, it writes the start tag; closed, the end tag. A
+group destroyed unclosed, as when a failure passes through, writes the end tag then, so that the
+elements around a failed write are closed; a destructor never throws, so that failure is dropped.
 */
 class CXmlGroup
     {
     public:
     /** aName must outlive the group. */
     CXmlGroup(OutputStream& aStream, const char* aName);
-    /** A failure to write the end tag is thrown, except while another failure passes through. */
-    ~CXmlGroup() noexcept(false);
+    ~CXmlGroup();
     CXmlGroup(const CXmlGroup&) = delete;
     CXmlGroup& operator=(const CXmlGroup&) = delete;
+
+    /** Writes the end tag; a failure to write it is thrown. */
+    void Close();
 
     private:
     OutputStream& m_stream;
     const char* m_name;
-    int m_uncaughtExceptions = std::uncaught_exceptions();
+    bool m_open = true;
     };
 
 /**

@@ -123,12 +123,17 @@ MapClient::MapClient(const std::string& aUrl)
 
 MapClient::~MapClient() = default;
 
-void MapClient::ReadObjects(const std::string& aPayload, CMapDataBase& aDataBase, const MapObjectCallback& aCallback, bool aAll)
+void MapClient::ReadObjects(const std::string& aPayload, CMapDataBase& aDataBase, const MapObjectCallback& aCallback, bool aAll,
+                            size_t aMaxObjects)
     {
     MemoryInputStream in(reinterpret_cast<const uint8_t*>(aPayload.data()), int64_t(aPayload.size()));
-    while (!in.AtEnd())
+    for (size_t count = 0; !in.AtEnd(); count++)
+        {
+        if (count == aMaxObjects)
+            throw Result(KErrorOverflow);
         if (!aCallback(CBasicMapObject::NewObjectInMapCoords(in, aDataBase)) && !aAll)
             return;
+        }
     }
 
 MapMetaData MapClient::MetaData() const

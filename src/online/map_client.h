@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mapdata/database/map_database.h"
+#include "online/map_server_reply.h"
 
 namespace HalvorineCore {
 
@@ -88,9 +89,11 @@ class MapClient
 
     /**
     Reads the map-object sequence of a payload for the database, handing each object to the
-    callback until it returns false (or, with aAll, to the end of the payload).
+    callback until it returns false (or, with aAll, to the end of the payload). A payload of more
+    than aMaxObjects objects fails with KErrorOverflow once that many have been handed over.
     */
-    static void ReadObjects(const std::string& aPayload, CMapDataBase& aDataBase, const MapObjectCallback& aCallback, bool aAll);
+    static void ReadObjects(const std::string& aPayload, CMapDataBase& aDataBase, const MapObjectCallback& aCallback, bool aAll,
+                            size_t aMaxObjects = KMaxMapServerObjects);
 
     private:
     std::unique_ptr<MapClientInternal> m_internal;

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include "core/stack_allocator.h"
 #include "core/stream.h"
+#include "mapdata/map_object.h"
 
 namespace HalvorineCore {
 
@@ -32,6 +34,30 @@ uint64_t ReadReplyLength(const uint8_t* aReply, size_t aLength, size_t& aUsed)
     }
 
 } // namespace
+
+void MapServerReplyWriter::Write(const uint8_t* aData, unsigned aLength)
+    {
+    if (aLength > m_maxBytes - Data().size())
+        Fail(KErrorOverflow, "reply too large");
+    MemoryOutputStream::Write(aData, aLength);
+    }
+
+void MapServerReplyWriter::WriteObject(const MapObject& aObject)
+    {
+    const auto arena = m_arena.lock();
+    if (m_objects == m_maxObjects || (arena && arena->Blocks() > (m_maxBytes - Data().size()) >> 20))
+        Fail(KErrorOverflow, "reply too large");
+    if (std::chrono::steady_clock::now() > m_deadline)
+        Fail(KErrorInterrupted, "query took too long");
+    aObject.WriteInMapCoords(*this);
+    m_objects++;
+    }
+
+void MapServerReplyWriter::Fail(Result aCode, const char* aMessage)
+    {
+    m_message = aMessage;
+    throw aCode;
+    }
 
 std::string MapServerReply(const std::vector<uint8_t>& aPayload)
     {

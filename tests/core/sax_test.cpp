@@ -15,6 +15,7 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "core/xml_nesting.h"
 
 using namespace HalvorineCore;
 using Sax::CXmlReader;
@@ -693,6 +694,32 @@ TEST(Sax, EntityNestingIsBounded)
         EXPECT_TRUE(IsXmlCode(code)) << c.xml;
         EXPECT_EQ(ParserCodeOf(code), c.parserCode) << c.xml;
         }
+    }
+
+// expat keeps its own stack of open elements, but handlers build trees as deep as the document
+// and take them apart recursively (nested import rules did): no handler sees more levels than
+// any document the engine reads could have.
+TEST(Sax, ElementNestingIsBounded)
+    {
+    const auto nested = [](unsigned aLevels)
+        {
+        std::string xml;
+        for (unsigned i = 0; i < aLevels; i++)
+            xml += "<a>";
+        for (unsigned i = 0; i < aLevels; i++)
+            xml += "</a>";
+        return xml;
+        };
+    CXmlReader reader;
+    Recorder recorder;
+    reader.SetContentHandler(&recorder);
+    EXPECT_EQ(ParseText(reader, nested(KMaxXmlNesting)).code, 0u);
+    CXmlReader deeper;
+    deeper.SetContentHandler(&recorder);
+    EXPECT_EQ(ParseText(deeper, "\n" + nested(KMaxXmlNesting + 1)).code, XmlResult(0, 2, 3 * KMaxXmlNesting));
+    // Without a handler nothing is built: the parser alone takes any depth.
+    CXmlReader plain;
+    EXPECT_EQ(ParseText(plain, nested(100000)).code, 0u);
     }
 
 // Each entity refers to the one before: expat before 2.5.0-1+deb12u2 expanded such a chain by

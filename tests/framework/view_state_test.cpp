@@ -185,6 +185,7 @@ TEST(ViewState, AFailedReadLeavesTheValueAsItWas)
         { "not well formed", "<HalvorineViewState width_in_pixels='300'>", KErrorCorrupt },
         { "bad attribute", "<HalvorineViewState width_in_pixels=300/>", KErrorCorrupt },
         { "nested beyond reason", deep, KErrorCorrupt },
+        { "nesting behind a quoted name", "<HalvorineViewState><a\"b>" + deep + "<c\"d>", KErrorCorrupt },
         { "one number for the centre", ViewStateXml("view_center_degrees='5'"), KErrorCorrupt },
         { "a space before the comma", ViewStateXml("view_center_degrees='5 ,6'"), KErrorCorrupt },
         { "nothing after the comma", ViewStateXml("view_center_degrees='5,'"), KErrorCorrupt },

@@ -1,6 +1,10 @@
 #include "import/import_rules.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,18 @@ TEST(ImportRulesReader, ErrorsAreReportedAtTheirLineAndColumn)
     EXPECT_EQ(OsmRules(*set).rules.size(), 2u);
     }
 
+// Rules nest in rules, and a rule set is taken apart recursively: a document nested beyond
+// reason is refused, where it overflowed the stack.
+TEST(ImportRulesReader, NestingIsBounded)
+    {
+    std::string deep;
+    for (int i = 0; i < 200000; i++)
+        deep += "<if test='1'>";
+    uint32_t result = 0;
+    ReadRules(Rules(deep), &result);
+    EXPECT_EQ(result, RulesError(1, 22 + 13 * 999));
+    }
+
 TEST(ImportRulesReader, ContainersTakeRulesAndRuleElementsTakeNone)
     {
     const auto set = ReadRules(Rules("<group test='1'><commit type='point' layer='a'/><if else='1'><commit type='point' layer='b'/></if><if else='0'><commit type='point' layer='x'/></if></group>"
@@ -215,4 +231,46 @@ TEST(ImportRulesReader, DbfTablesAreTakenFromTheRulesFolder)
         ASSERT_EQ(allowed->fileRules.size(), 1u);
         EXPECT_EQ(allowed->fileRules[0]->ruleArray.dbfJoins.size(), 1u);
         }
+    }
+
+// The check of a table's name follows links: a link inside the folder, to a file or a folder
+// outside it, is refused as a name with ".." is. Whatever is allowed, only regular files are read:
+// a FIFO would block the reader for ever, and a device is no table.
+TEST(ImportRulesReader, DbfTablesAreRegularFilesInsideTheFolder)
+    {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/halvorine-dbf-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder(pattern);
+    fs::copy_file(KNaturalEarth + "/naturalearth_lowres/naturalearth_lowres.dbf", folder / "table.dbf");
+    fs::create_symlink(folder / "table.dbf", folder / "inside.dbf");
+    fs::create_symlink(KNaturalEarth + "/naturalearth_cities/naturalearth_cities.dbf", folder / "outside.dbf");
+    fs::create_directory_symlink(KNaturalEarth + "/naturalearth_cities", folder / "cities");
+    fs::create_symlink("/dev/zero", folder / "device.dbf");
+    ASSERT_EQ(mkfifo((folder / "fifo.dbf").c_str(), 0600), 0);
+    const std::string rulesFile = (folder / "rules.xml").string();
+
+    struct Case { std::string name; bool allowOutside; bool read; };
+    const Case cases[] = {
+        { "table.dbf", false, true },
+        { "inside.dbf", false, true },
+        { "outside.dbf", false, false },
+        { "cities/naturalearth_cities.dbf", false, false },
+        { "outside.dbf", true, true },
+        { "cities/naturalearth_cities.dbf", true, true },
+        { "device.dbf", false, false },
+        { "device.dbf", true, false },
+        { "/dev/zero", true, false },
+        { "fifo.dbf", false, false },
+        { "fifo.dbf", true, false },
+        { ".", true, false },
+    };
+    for (const Case& c: cases)
+        {
+        uint32_t result = 0;
+        const auto set = ReadRules(Rules("<file><dbf name='" + c.name + "' prefix='a_' key='NAME'/></file>"), &result, nullptr, rulesFile,
+                                   c.allowOutside);
+        EXPECT_EQ(result == 0, c.read) << c.name << (c.allowOutside ? ", outside allowed" : "");
+        }
+    fs::remove_all(folder);
     }

@@ -3,6 +3,7 @@
 // interpreter, which must fail cleanly.
 #include "import/script/script_interpreter.h"
 
+#include <clocale>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,20 @@ TEST(ScriptLanguage, LiteralsAndNumberKinds)
         { "result = 2 == 2.0", "bool", "true" },
         };
     CheckValues(cases, std::size(cases));
+    }
+
+TEST(ScriptLanguage, NumbersIgnoreTheProcessLocale)
+    {
+    // Under a locale with a decimal comma the C library reads "1.5" as 1.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "de_DE.utf8");
+    const ScriptOutcome literal = RunScript("result = 1.5 * 2");
+    const ScriptOutcome converted = RunScript("result = to_double(\"2.25e1x\")");
+    std::setlocale(LC_ALL, previous.c_str());
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(literal.text, "3");
+    EXPECT_EQ(converted.text, "22.5");
     }
 
 TEST(ScriptLanguage, StringsAndLogic)

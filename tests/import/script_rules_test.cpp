@@ -314,11 +314,13 @@ TEST(ScriptRules, ErrorsFailTheRule)
 
 TEST(ScriptRules, HostileScriptsFailWithinTheirLimits)
     {
-    // A string that doubles until it passes the memory limit, and a recursion without end.
+    // A string that doubles until it passes the memory limit, a recursion without end, and
+    // commits without end of an attribute that is small but not tiny.
     const char* const scripts[] =
         {
         "var s = \"x\"; for (var i = 0; i < 40; ++i) { s += s }",
         "def f(n) { f(n + 1) } f(0)",
+        "var s = \"x\"; for (var i = 0; i < 11; ++i) { s += s } attrib[\"a\"] = s; while (true) { commit(\"a\", \"\", 1) }",
         };
     for (const char* script: scripts)
         {

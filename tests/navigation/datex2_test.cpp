@@ -365,6 +365,9 @@ TEST(Datex2, RefusesMalformedHugeAndDeepDocuments)
     // Nor can a declaration with an open bracket hide the nesting after it.
     EXPECT_EQ(ParseFailure("<D2Payload><!ELEMENT [>" + deep.substr(11) + std::string(100000, ']') + ">"), "DATEX II document nested too deeply.");
     EXPECT_EQ(ParseFailure("<!DOCTYPEX [>" + deep), "DATEX II document nested too deeply.");
+    // Nor a quote that the parser takes into a name, read as the start of a value.
+    EXPECT_EQ(ParseFailure("<D2Payload><a\"b>" + deep + "<c\"d>"), "DATEX II document is not well-formed XML: a name holds a quote or '<'.");
+    EXPECT_EQ(ParseFailure("<D2Payload><a b'='1'><!-- ' -->" + deep), "DATEX II document is not well-formed XML: a name holds a quote or '<'.");
     // A document type's internal subset is passed over as the parser does.
     EXPECT_EQ(ParseFailure("<!DOCTYPE D2Payload [<!ENTITY x \"<a>\">]>" + deep.substr(0, 100)).rfind("DATEX II document is not well-formed XML", 0), 0u);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -373,4 +374,29 @@ TEST(OpenLRXml, FailureClosesTheElementsAroundIt)
     EXPECT_EQ(badSegment.result, KErrorCorrupt);
     EXPECT_TRUE(badSegment.text.ends_with("<ClosedLineLocationReference>\n</ClosedLineLocationReference>\n</AreaLocationReference>\n"))
         << badSegment.text;
+    }
+
+// Closing an element reports a failure to write its end tag. Destroying one never throws: an
+// element left open by a failure is closed as well as the stream allows, and a group held where
+// a destructor may not throw (here an optional reset with nothing passing through) cannot end
+// the program.
+TEST(OpenLRXml, ClosingReportsAFailureAndDestroyingNeverThrows)
+    {
+    static_assert(std::is_nothrow_destructible_v<OpenLR::CXmlGroup>);
+    class EndTagsFail: public MemoryOutputStream
+        {
+        public:
+        void Write(const uint8_t* aData, unsigned aLength) override
+            {
+            if (aLength && aData[0] == '<' && aLength > 1 && aData[1] == '/')
+                throw Result(KErrorIo);
+            MemoryOutputStream::Write(aData, aLength);
+            }
+        };
+    EndTagsFail stream;
+    EXPECT_EQ(ResultOf([&] { OpenLR::CXmlGroup group(stream, "A"); group.Close(); }), KErrorIo);
+    std::optional<OpenLR::CXmlGroup> open;
+    open.emplace(stream, "B");
+    open.reset();
+    EXPECT_EQ(StreamText(stream), "<A>\n<B>\n");
     }

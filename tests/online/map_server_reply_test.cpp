@@ -1,5 +1,7 @@
 #include "online/map_server_reply.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,10 @@
 #include <zlib.h>
 
 #include "core/stream.h"
+#include "mapdata/database/map_database.h"
+#include "mapdata/map_object.h"
 #include "support/result_of.h"
+#include "support/test_database.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineTest;
@@ -84,4 +89,42 @@ TEST(MapServerReply, DamagedRepliesFailBeforeTheyAllocate)
         EXPECT_EQ(ResultOf([&] { MapServerPayload(c.reply); }), c.want) << c.what;
     const std::vector<uint8_t> exact = MapServerPayload(Varint(5) + hello);
     EXPECT_EQ(std::string(exact.begin(), exact.end()), "hello");
+    }
+
+// A handler stops before its reply passes what a client takes: in bytes, in objects, in the arena
+// that holds the objects read for it, and in time.
+TEST(MapServerReplyWriter, StopsAtEachLimit)
+    {
+    const auto object = NewObject(MapObjectType::KLine, "road", 7, { Point(0, 0), Point(10, 10) });
+    MemoryOutputStream one;
+    object->WriteInMapCoords(one);
+    const size_t size = one.Data().size();
+
+    struct Case { const char* what; size_t maxBytes; size_t maxObjects; unsigned arenaBlocks; bool late; size_t written; uint32_t code; const char* message; };
+    const Case cases[] = {
+        { "within every limit", 3 * size, 3, 0, false, 3, KErrorNone, "" },
+        { "one byte short", 3 * size - 1, 3, 0, false, 2, KErrorOverflow, "reply too large" },
+        { "one object too many", 100 * size, 2, 0, false, 2, KErrorOverflow, "reply too large" },
+        { "an arena of a full MiB", (size_t(1) << 20) + 3 * size, 10, 1, false, 3, KErrorNone, "" },
+        { "an arena past the limit", (size_t(1) << 20) + 2 * size, 10, 2, false, 0, KErrorOverflow, "reply too large" },
+        { "past the deadline", 100 * size, 10, 0, true, 0, KErrorInterrupted, "query took too long" },
+    };
+    for (const Case& c: cases)
+        {
+        std::string message;
+        MapServerReplyWriter writer(message, c.maxBytes, c.maxObjects);
+        const auto arena = std::make_shared<MapObjectArena>();
+        for (unsigned i = 0; i < c.arenaBlocks; i++)
+            arena->Allocate(size_t(1) << 20);
+        writer.SetArena(arena);
+        if (c.late)
+            writer.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+        const uint32_t result = ResultOf([&] { for (int i = 0; i < 3; i++) writer.WriteObject(*object); });
+        EXPECT_EQ(result, c.code) << c.what;
+        EXPECT_EQ(message, c.message) << c.what;
+        // An object cut by the byte limit leaves part of itself: the reply is refused whole.
+        EXPECT_LE(writer.Data().size(), c.maxBytes) << c.what;
+        EXPECT_GE(writer.Data().size(), c.written * size) << c.what;
+        EXPECT_LT(writer.Data().size(), (c.written + 1) * size) << c.what;
+        }
     }

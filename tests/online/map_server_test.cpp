@@ -24,6 +24,7 @@
 #include "routing/route_profile.h"
 #include "routing/router_type.h"
 #include "search/find.h"
+#include "support/result_of.h"
 #include "support/test_database.h"
 
 using namespace HalvorineCore;
@@ -151,6 +152,21 @@ TEST_F(MapServer, HostileRepliesFailWithClearCodes)
     slow.pause = std::chrono::milliseconds(40);
     SetCanned(slow);
     EXPECT_EQ(client.MetaData().dataSetName, "slow");
+    }
+
+// A reply of a few hundred kilobytes may inflate to millions of tiny objects: a client holds no
+// more than a handler may send (KMaxMapServerObjects by default; a small limit here, to keep the
+// test quick).
+TEST(MapClient, RepliesCarryABoundedNumberOfObjects)
+    {
+    TestDataBase db;
+    std::vector<uint64_t> ids;
+    const std::string payload = ObjectPayload(4);
+    EXPECT_EQ(ResultOf([&] { MapClient::ReadObjects(payload, db, Collect(ids), true, 3); }), KErrorOverflow);
+    EXPECT_EQ(ids.size(), 3u);
+    ids.clear();
+    MapClient::ReadObjects(payload, db, Collect(ids), true, 4);
+    EXPECT_EQ(ids.size(), 4u);
     }
 
 TEST_F(MapServer, RouteRepliesThatAreNotXmlAreResultCodes)

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/numbers.h"
 #include "core/result.h"
 
 namespace HalvorineCore::Script {
@@ -58,7 +59,7 @@ TValue ScriptParseNumber(const std::string& aText, bool aInteger)
         const long long value = std::strtoll(start, nullptr, 10);
         return TValue::Integer(TKind::KInt, uint64_t(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value));
         }
-    return TValue::Double(std::strtod(start, nullptr));
+    return TValue::Double(Strtod(start, unsigned(aText.size()), nullptr));
     }
 
 } // namespace

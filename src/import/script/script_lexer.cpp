@@ -256,7 +256,7 @@ void TScriptLexer::ReadNumber(TToken& aToken)
 
     if (floating)
         {
-        aToken.number = TValue::Double(std::strtod(digits.c_str(), nullptr));
+        aToken.number = TValue::Double(Strtod(digits.c_str(), unsigned(digits.size()), nullptr));
         return;
         }
     if (overflow)

@@ -102,6 +102,8 @@ TEST(ReadGpx, DocumentsItRefuses)
         // Web Mercator itself reaches no further than 89.999 degrees.
         { "at the pole", Gpx("<wpt lat='90' lon='0'/>"), KErrorProjectionOverflow },
         { "nested too deep", "<gpx>" + std::string(100000, ' ') + [] { std::string s; for (int i = 0; i < 5000; i++) s += "<a>"; return s; }(), KErrorCorrupt },
+        // The parser takes the quote into the name: nothing may read it as a value hiding the tags after it.
+        { "nesting behind a quoted name", "<gpx><a\"b>" + [] { std::string s; for (int i = 0; i < 1000000; i++) s += "<x>"; return s; }() + "<c\"d>", KErrorCorrupt },
         };
     for (const Case& c: cases)
         {
