@@ -66,15 +66,10 @@ class TrafficUpdater
     One fetch and apply. Returns what came of it: KErrorNone when a document went to the framework
     (whatever the framework made of it) or the body was empty; KErrorCancel when stopped during
     the transfer; KErrorInternetIo for a failed transfer or a status other than 200; KErrorOverflow
-    for a body longer than MaxBodySize or a document inflated beyond MaxDocumentSize, whose
+    for a body longer than m_max_body_size or a document inflated beyond m_max_document_size, whose
     transfer or inflation ends there; KErrorCorrupt for a gzip body that cannot be inflated.
     */
     Result FetchAndApplyTraffic();
-
-    /** The longest body taken from the server. */
-    size_t MaxBodySize() const { return m_max_body_size; }
-    /** The longest document inflated from a gzip body. */
-    size_t MaxDocumentSize() const { return m_max_document_size; }
 
     /** Milliseconds between tests of the running flag while a request is in flight. */
     static constexpr int KPollMilliseconds = 50;

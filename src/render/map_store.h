@@ -194,7 +194,6 @@ class CMapStore
     uint32_t Generation() const { return m_generation; }
     /** The handle and change state of every database queried, ascending. */
     const std::vector<uint64_t>& DataStates() const { return m_dataStates; }
-    const std::shared_ptr<MapObjectArena>& Allocator() const { return m_allocator; }
 
     private:
     CMapStore(std::shared_ptr<CMapStyle> aStyle, uint32_t aGeneration);

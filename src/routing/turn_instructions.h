@@ -84,8 +84,6 @@ class CTurnInstructionBuilder
     const std::shared_ptr<CEngine>& Engine() const { return m_engine; }
     const VehicleType& Vehicle() const { return m_vehicleType; }
     bool MetricUnits() const { return m_metricUnits; }
-    bool Abbreviating() const { return m_abbreviate; }
-    const char* const* Phrases() const { return m_phrases; }
 
     private:
     void AppendPhrase(int aSlot);

@@ -100,7 +100,6 @@ class CGState
     GraphicsContext& Context() const { return *m_context; }
     const Svg::TDimensionParam& Param() const { return m_param; }
     double ViewBoxWidth() const { return m_viewBoxWidth; }
-    double ViewBoxHeight() const { return m_viewBoxHeight; }
     const HalvorineCore::Paint& Fill() const { return m_fill; }
     const HalvorineCore::Paint& Stroke() const { return m_stroke; }
     /** Whether the fill paints anything: a server, or a colour that is not transparent. */

@@ -199,8 +199,6 @@ class CType1Array final: public CType1MapObject
     void ReadData(Type1Reader& aReader) override;
 
     uint32_t BytesPerValue() const { return m_bytesPerValue; }
-    int32_t Columns() const { return m_columns; }
-    int32_t ValueRows() const { return m_rows; }
     /** The values row by row, B bytes each. */
     const uint8_t* Values() const { return m_hasBitmap ? m_bitmap.Data() : m_values.data(); }
 

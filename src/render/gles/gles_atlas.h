@@ -37,7 +37,6 @@ class CTextureAtlas
     bool Insert(TPlacement& aPlacement);
 
     const std::vector<TPlacement>& Placements() const { return m_placements; }
-    const std::vector<Rect>& FreeRegions() const { return m_free_regions; }
     bool AllPlaced() const { return m_all_placed; }
 
     private:

@@ -13,8 +13,7 @@ namespace HalvorineCore {
 CPolyhedronDrawGroup::CPolyhedronDrawGroup(COpenGLESVectorTileDrawData& aDrawData, std::shared_ptr<CPolygonShader> aShader,
                                            const TVectorObjectGroup& aGroup, double aUnitsPerMetre):
     CDrawGroup(aDrawData, aGroup),
-    m_shader(std::move(aShader)),
-    m_units_per_metre(aUnitsPerMetre)
+    m_shader(std::move(aShader))
     {
     TTileVertexArrays& arrays = *aDrawData.VertexArrays();
     m_first_vertex = uint32_t(arrays.polyhedronVertices.size() / 3);

@@ -32,7 +32,6 @@ class CPolyhedronDrawGroup: public CDrawGroup
     std::shared_ptr<CPolygonShader> m_shader;
     uint32_t m_first_vertex = 0;
     uint32_t m_vertex_count = 0;
-    double m_units_per_metre = 0;
     };
 
 } // namespace HalvorineCore

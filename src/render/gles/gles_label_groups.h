@@ -37,10 +37,6 @@ class COpenGLESLabelDrawData: public CGlesLabelDrawData
     void DrawNotices() const override;
 
     uint32_t LabelVertexCount() const { return m_label_vertex_count; }
-    uint32_t NoticeVertexCount() const { return m_notice_vertex_count; }
-    /** The data waiting for Init; null afterwards. */
-    const TLabelVertexData* PendingData() const { return m_temp.get(); }
-    const Transform3D& OriginTransform() const { return m_origin_transform; }
 
     private:
     void DrawTriangles(const Transform3D& aTransform, uint32_t aTexture, uint32_t aFirst, uint32_t aCount) const;

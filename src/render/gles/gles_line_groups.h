@@ -27,8 +27,6 @@ class CStripDrawGroup: public CDrawGroup
 
     uint32_t FirstVertex() const { return m_first_vertex; }
     uint32_t VertexCount() const { return m_vertex_count; }
-    /** Tile-local units from the centre line to each side of a strip. */
-    double Extrusion() const { return m_extrusion; }
 
     protected:
     CStripDrawGroup(COpenGLESVectorTileDrawData& aDrawData, const TVectorObjectGroup& aGroup, double aUnitsPerPixel);
@@ -57,8 +55,6 @@ class CLineDrawGroup: public CStripDrawGroup
     */
     CLineDrawGroup(COpenGLESVectorTileDrawData& aDrawData, std::shared_ptr<CLineShader> aShader, const TVectorObjectGroup& aGroup,
                    double aUnitsPerPixel, double aPixelSize);
-
-    bool RoundEnds() const { return m_round_ends; }
 
     private:
     void DrawPass(bool aBorder) override;

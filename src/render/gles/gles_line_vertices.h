@@ -100,9 +100,6 @@ class TLineStrips
     /** The polyline as one open contour. */
     void AddPolyline(const std::vector<Point>& aPolyline);
 
-    double Extrusion() const { return m_extrusion; }
-    bool RoundEnds() const { return m_round_ends; }
-
     private:
     void AddContour(const ContourView& aContour);
 
@@ -125,8 +122,6 @@ class TDashedLineStrips
     void AddLine(const MPath& aPath, double aStartDistance);
     void AddRect(const Point2<float>& aOffset, double aAx, double aAy, double aBx, double aBy, double aDistanceA, double aDistanceB);
     void AddTriangle(const Point2<float>& aA, float aDa, const Point2<float>& aB, float aDb, const Point2<float>& aC, float aDc);
-
-    double Extrusion() const { return m_extrusion; }
 
     private:
     std::vector<int16_t>& m_positions;

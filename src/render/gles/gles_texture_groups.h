@@ -57,7 +57,6 @@ class CRepeatingTextureDrawGroup: public CDrawGroup
 
     void DrawFirstPass() override;
 
-    uint32_t BitmapIndex() const { return m_bitmap_index; }
     uint32_t FirstVertex() const { return m_first_vertex; }
     uint32_t VertexCount() const { return m_vertex_count; }
     const Point2<float>& PatternSize() const { return m_pattern_size; }

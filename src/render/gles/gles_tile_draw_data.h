@@ -140,8 +140,6 @@ class CDrawGroup
     /** Pass in bits 24-31 (255: buildings), level + 8 in 20-23, style layer in 10-19, conditional style in 0-9. */
     uint32_t Key() const { return m_key; }
     uint32_t LayerGroup() const { return m_layer_group; }
-    /** The key in the high half, the layer-group word in the low one. */
-    uint64_t OrderWord() const { return uint64_t(m_key) << 32 | m_layer_group; }
     const TVectorObjectStyle& Style() const { return m_style; }
     COpenGLESVectorTileDrawData& DrawData() const { return m_draw_data; }
 

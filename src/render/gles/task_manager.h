@@ -94,16 +94,6 @@ template<class TRequest, class Output> class TaskManager
         }
 
     /**
-    Waits until a result is there or the time has come; whether one is there. For callers that
-    must wait for a worker (tests and the drawing loops of hosts), never the frame driver.
-    */
-    template<class Clock, class Duration> bool WaitForOutput(const std::chrono::time_point<Clock, Duration>& aDeadline)
-        {
-        std::unique_lock lock(m_mutex);
-        return m_output_available.wait_until(lock, aDeadline, [this] { return !m_outputs.empty(); });
-        }
-
-    /**
     Waits until no request is pending or running, or the time has come; whether they are idle.
     The workers publish each result before its task leaves the running set, so every result of
     the requests made before is there when this returns true.

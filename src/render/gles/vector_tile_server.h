@@ -420,7 +420,6 @@ class CVectorTileServer: public MFrameworkObserver
     void OnFrameworkDestroyed() override;
 
     // What tests and hosts read.
-    Framework& ServedFramework() const { return m_framework; }
     unsigned ThreadCount() const { return m_thread_count; }
     unsigned TileCacheLimit() const { return m_tile_cache_limit; }
     size_t TileCacheSize() const { return m_tile_cache.size(); }
@@ -428,11 +427,8 @@ class CVectorTileServer: public MFrameworkObserver
     uint32_t LayerGeneration() const { return m_layer_generation.load(); }
     uint32_t LabelCounter() const { return m_label_counter.load(); }
     uint32_t MapDataGeneration() const { return m_map_data_generation.load(); }
-    const TMapState& FrameMapState() const { return m_map_state; }
     TaskManager<VectorTileSpec, CVectorTile>& TileTasks() { return m_tile_task_manager; }
     TaskManager<TLabelSetSpec, CLabelSet>& LabelTasks() { return m_label_task_manager; }
-    /** The state that frames are animated from, for tests that set the clock. */
-    TThreadSafeMapState& AnimatedMapState() { return m_thread_safe_map_state; }
     /** Replaces the clock of Draw (steady-clock nanoseconds); for tests. */
     void SetClock(std::function<int64_t()> aClock) { m_clock = std::move(aClock); }
     /** The steady clock in nanoseconds. */

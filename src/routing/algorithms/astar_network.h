@@ -75,7 +75,6 @@ class TArc
     /** Whether the arc touches the limit's polygon. */
     bool Intersects(const Router::CPolygonSpeedLimit& aLimit) const;
 
-    bool LeavesFrom(const CNode* aNode) const noexcept { return aNode == startNode; }
     CNode* OtherNode(const CNode* aNode) const noexcept { return aNode == startNode ? endNode : startNode; }
 
     CNode* startNode = nullptr;

@@ -422,9 +422,7 @@ class CContractionHierarchyRouterForProfile: public CRouter
     */
     const std::vector<const TUnpackedArc*>& UnpackedArcs() const { return m_unpackedArcs; }
     /** Counters of the last calculation. */
-    uint32_t ArcCacheHits() const { return m_arcCacheHits; }
     uint32_t ArcRecordsRead() const { return m_arcRecordsRead; }
-    uint32_t NodeCacheHits() const { return m_nodeCacheHits; }
     uint32_t NodeRecordsRead() const { return m_nodeRecordsRead; }
     /** The nodes the two searches began at. */
     int64_t StartNodeId() const { return m_startNode ? TNode::Of(*m_startNode).id : 0; }

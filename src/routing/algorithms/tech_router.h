@@ -320,11 +320,6 @@ class CTECHRouterForProfile: public Router::CRouter
     bool SingleNode() const { return m_singleNode; }
     const std::set<int64_t>& Authorised() const { return m_authorised; }
     unsigned TableVersion() const { return m_tableVersion; }
-    /** Node look-ups, node reads, arc look-ups and arc reads since the route was last cleared. */
-    uint32_t NodeLookUps() const { return m_nodeLookUps; }
-    uint32_t NodeReads() const { return m_nodeReads; }
-    uint32_t ArcLookUps() const { return m_arcLookUps; }
-    uint32_t ArcReads() const { return m_arcReads; }
 
     private:
     /** Seeks the record's stream; null for an unloaded square. */
