@@ -34,7 +34,7 @@ std::vector<std::vector<uint32_t>> ReadRestrictionLists(InputStream& aStream, in
 
 CContractionHierarchyRouter::CContractionHierarchyRouter(std::shared_ptr<CMap> aMap, const std::vector<CMapDataBase*>& aDataBases,
                                                          int aTableType):
-    CRouter(std::move(aMap)),
+    TStoredProfileRouter(std::move(aMap)),
     m_tableType(aTableType)
     {
     if (aDataBases.empty())
@@ -77,74 +77,12 @@ CContractionHierarchyRouter::CContractionHierarchyRouter(std::shared_ptr<CMap> a
     SetBuiltInProfile(0);
     }
 
-CContractionHierarchyRouter::~CContractionHierarchyRouter()
+std::unique_ptr<CContractionHierarchyRouterForProfile> CContractionHierarchyRouter::MakeProfileRouter(unsigned aIndex)
     {
-    m_activeRouter.reset();
-    }
-
-unsigned CContractionHierarchyRouter::BuiltInProfileCount()
-    {
-    return m_inputs.empty() ? 0 : unsigned(m_inputs.front().profiles.size());
-    }
-
-const RouteProfile* CContractionHierarchyRouter::BuiltInProfile(unsigned aIndex)
-    {
-    return aIndex < BuiltInProfileCount() ? &m_inputs.front().profiles[aIndex].profile : nullptr;
-    }
-
-void CContractionHierarchyRouter::SetBuiltInProfile(unsigned aIndex)
-    {
-    if (m_activeRouter && aIndex == m_profileIndex)
-        return;
-    if (aIndex >= BuiltInProfileCount())
-        throw Result(KErrorNotFound);
     int positionBits = 0;
     if (m_tableType == int(MapTableType::KRouteTableCHTiled))
         positionBits = m_inputs.front().stream->FilePositionWidth() == 4 ? 48 : 56;
-    auto router = std::make_unique<CContractionHierarchyRouterForProfile>(map, m_inputs, aIndex, m_tableType, positionBits);
-    m_activeRouter = std::move(router);
-    m_profileIndex = aIndex;
-    profile = m_activeRouter->profile;
-    profileInternal = m_activeRouter->profileInternal;
-    }
-
-void CContractionHierarchyRouter::CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode,
-                                                 uint64_t* aCost, RouteCreationData* aData)
-    {
-    // The route server reads the search's cost from the router it holds, also after a failure.
-    try
-        {
-        m_activeRouter->CalculateRoute(aStart, aEnd, aNearestNode, aCost, aData);
-        }
-    catch (...)
-        {
-        routeCalculationCost = m_activeRouter->routeCalculationCost;
-        throw;
-        }
-    routeCalculationCost = m_activeRouter->routeCalculationCost;
-    }
-
-void CContractionHierarchyRouter::AppendRoute(Route& aRoute)
-    {
-    // The route server sets the locale of names on the router it holds.
-    m_activeRouter->locale = locale;
-    m_activeRouter->AppendRoute(aRoute);
-    }
-
-void CContractionHierarchyRouter::AppendRouteGeometry(Contour& aContour, std::vector<TArcAndDirection>* aArcs,
-                                                      const LRPoint* aLocationReference)
-    {
-    m_activeRouter->AppendRouteGeometry(aContour, aArcs, aLocationReference);
-    }
-
-void CContractionHierarchyRouter::ClearRoute()
-    {
-    m_activeRouter->ClearRoute();
-    }
-
-bool CContractionHierarchyRouter::DrivingSideKnown()
-    {
-    return m_activeRouter->DrivingSideKnown();
+    return std::make_unique<CContractionHierarchyRouterForProfile>(map, m_inputs, aIndex, m_tableType, positionBits);
     }
 
 } // namespace HalvorineCore::Router

@@ -17,6 +17,7 @@
 #include "core/string.h"
 #include "geometry/path.h"
 #include "routing/algorithms/dijkstra.h"
+#include "routing/algorithms/stored_profile_router.h"
 #include "routing/route_profile.h"
 #include "routing/router.h"
 
@@ -33,7 +34,7 @@ RouterType 3: the router for the contraction-hierarchy route tables. It offers t
 hierarchies were made for as built-in profiles, the only ones it accepts, and forwards each query
 to the router of the profile selected.
 */
-class CContractionHierarchyRouter: public CRouter
+class CContractionHierarchyRouter: public TStoredProfileRouter<CContractionHierarchyRouter, CContractionHierarchyRouterForProfile>
     {
     public:
     /** One stored profile: its section of the table and the section's turn-restriction lists. */
@@ -68,33 +69,15 @@ class CContractionHierarchyRouter: public CRouter
     version and KErrorNotFound when the first database stores no profile.
     */
     CContractionHierarchyRouter(std::shared_ptr<CMap> aMap, const std::vector<CMapDataBase*>& aDataBases, int aTableType);
-    ~CContractionHierarchyRouter() override;
 
     HalvorineCore::RouterType RouterType() const override { return HalvorineCore::RouterType::KContractionHierarchy; }
-    void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
-                        RouteCreationData* aData) override;
-    void AppendRoute(Route& aRoute) override;
-    void AppendRouteGeometry(Contour& aContour, std::vector<TArcAndDirection>* aArcs, const LRPoint* aLocationReference) override;
-    void ClearRoute() override;
-    bool CanSetProfile() override { return false; }
-    unsigned BuiltInProfileCount() override;
-    /** Null for an index out of range. */
-    const RouteProfile* BuiltInProfile(unsigned aIndex) override;
-    /**
-    Makes the router of profile aIndex the active one and copies its profile into this router;
-    KErrorNotFound for an index out of range. A failure leaves the router as it was.
-    */
-    void SetBuiltInProfile(unsigned aIndex) override;
-    unsigned BuiltInProfileIndex() const override { return m_profileIndex; }
-    bool HandlesTrafficInfo() override { return false; }
-    bool DrivingSideKnown() override;
-
-    /** The router of the selected profile. */
-    CContractionHierarchyRouterForProfile& ActiveRouter() { return *m_activeRouter; }
     const std::vector<TInputInfo>& Inputs() const { return m_inputs; }
     uint32_t DataId() const { return m_dataId; }
 
     private:
+    friend class TStoredProfileRouter<CContractionHierarchyRouter, CContractionHierarchyRouterForProfile>;
+    std::unique_ptr<CContractionHierarchyRouterForProfile> MakeProfileRouter(unsigned aIndex);
+
     std::vector<TInputInfo> m_inputs;
     std::unique_ptr<CContractionHierarchyRouterForProfile> m_activeRouter;
     unsigned m_profileIndex = 0;

@@ -33,7 +33,7 @@ void CheckInsideTable(const CTECHRouter::TInputInfo& aInput, int64_t aPosition)
 } // namespace
 
 CTECHRouter::CTECHRouter(std::shared_ptr<CMap> aMap, std::vector<CMapDataBase*>& aDataBases, int aTable):
-    CRouter(std::move(aMap)),
+    TStoredProfileRouter(std::move(aMap)),
     m_table(aTable)
     {
     if (aDataBases.empty())
@@ -115,73 +115,12 @@ CTECHRouter::CTECHRouter(std::shared_ptr<CMap> aMap, std::vector<CMapDataBase*>&
     SetBuiltInProfile(0);
     }
 
-CTECHRouter::~CTECHRouter()
+std::unique_ptr<CTECHRouterForProfile> CTECHRouter::MakeProfileRouter(unsigned aIndex)
     {
-    m_activeRouter.reset();
-    }
-
-unsigned CTECHRouter::BuiltInProfileCount()
-    {
-    return m_inputs.empty() ? 0 : unsigned(m_inputs.front().profiles.size());
-    }
-
-const RouteProfile* CTECHRouter::BuiltInProfile(unsigned aIndex)
-    {
-    return aIndex < BuiltInProfileCount() ? &m_inputs.front().profiles[aIndex].profile : nullptr;
-    }
-
-void CTECHRouter::SetBuiltInProfile(unsigned aIndex)
-    {
-    if (m_activeRouter && aIndex == m_profileIndex)
-        return;
-    if (aIndex >= BuiltInProfileCount())
-        throw Result(KErrorNotFound);
     int idBits = 0;
     if (m_table == int(MapTableType::KRouteTableTECHTiled))
         idBits = m_inputs.front().stream->FilePositionWidth() == 5 ? 56 : 48;
-    auto router = std::make_unique<CTECHRouterForProfile>(map, m_inputs, m_tableVersion, *BuiltInProfile(aIndex), aIndex, idBits);
-    m_activeRouter = std::move(router);
-    m_profileIndex = aIndex;
-    profile = m_activeRouter->profile;
-    profileInternal = m_activeRouter->profileInternal;
-    }
-
-void CTECHRouter::CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
-                                 RouteCreationData* aData)
-    {
-    // The route server reads the search's cost from the router it holds, also after a failure.
-    try
-        {
-        m_activeRouter->CalculateRoute(aStart, aEnd, aNearestNode, aCost, aData);
-        }
-    catch (...)
-        {
-        routeCalculationCost = m_activeRouter->routeCalculationCost;
-        throw;
-        }
-    routeCalculationCost = m_activeRouter->routeCalculationCost;
-    }
-
-void CTECHRouter::AppendRoute(Route& aRoute)
-    {
-    // The route server sets the locale of names on the router it holds.
-    m_activeRouter->locale = locale;
-    m_activeRouter->AppendRoute(aRoute);
-    }
-
-void CTECHRouter::AppendRouteGeometry(Contour& aContour, std::vector<Router::TArcAndDirection>* aArcs, const LRPoint* aLocationReference)
-    {
-    m_activeRouter->AppendRouteGeometry(aContour, aArcs, aLocationReference);
-    }
-
-void CTECHRouter::ClearRoute()
-    {
-    m_activeRouter->ClearRoute();
-    }
-
-bool CTECHRouter::DrivingSideKnown()
-    {
-    return m_activeRouter->DrivingSideKnown();
+    return std::make_unique<CTECHRouterForProfile>(map, m_inputs, m_tableVersion, *BuiltInProfile(aIndex), aIndex, idBits);
     }
 
 std::vector<uint32_t> CTECHRouter::TimeAndDistanceMatrix(const std::vector<Point>& aFrom, const std::vector<Point>& aTo,

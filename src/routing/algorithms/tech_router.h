@@ -15,6 +15,7 @@
 #include "core/result.h"
 #include "core/string.h"
 #include "routing/algorithms/detail/query_slots.h"
+#include "routing/algorithms/stored_profile_router.h"
 #include "geometry/point.h"
 #include "routing/hub_label.h"
 #include "routing/road_distance_rating.h"
@@ -30,7 +31,7 @@ class CTECHRouterForProfile;
 RouterType 4. Reads the table headers of its databases once, offers the profiles stored there as
 its only profiles, and forwards every query to the router of the profile selected.
 */
-class CTECHRouter: public Router::CRouter
+class CTECHRouter: public Router::TStoredProfileRouter<CTECHRouter, CTECHRouterForProfile>
     {
     public:
     class TProfileInfo
@@ -67,33 +68,20 @@ class CTECHRouter: public Router::CRouter
     above 4, KErrorCorrupt for a profile chain that ends before its count.
     */
     CTECHRouter(std::shared_ptr<CMap> aMap, std::vector<CMapDataBase*>& aDataBases, int aTable);
-    ~CTECHRouter() override;
 
     HalvorineCore::RouterType RouterType() const override { return HalvorineCore::RouterType::KContractionHierarchyHubLabels; }
-    void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
-                        RouteCreationData* aData) override;
-    void AppendRoute(Route& aRoute) override;
-    void AppendRouteGeometry(Contour& aContour, std::vector<Router::TArcAndDirection>* aArcs, const LRPoint* aLocationReference) override;
-    void ClearRoute() override;
-    bool CanSetProfile() override { return false; }
-    unsigned BuiltInProfileCount() override;
-    /** Null for an index out of range. */
-    const RouteProfile* BuiltInProfile(unsigned aIndex) override;
-    /** KErrorNotFound for an index out of range; the router is then left as it was. */
-    void SetBuiltInProfile(unsigned aIndex) override;
-    unsigned BuiltInProfileIndex() const override { return m_profileIndex; }
-    bool HandlesTrafficInfo() override { return false; }
-    bool DrivingSideKnown() override;
     std::vector<uint32_t> TimeAndDistanceMatrix(const std::vector<Point>& aFrom, const std::vector<Point>& aTo,
                                                 const LocationMatchParam& aMatchParam,
                                                 std::function<void(double, double)>* aProgress) override;
 
-    CTECHRouterForProfile& ActiveRouter() { return *m_activeRouter; }
     const std::vector<TInputInfo>& Inputs() const { return m_inputs; }
     unsigned TableVersion() const { return m_tableVersion; }
     uint32_t GraphId() const { return m_graphId; }
 
     private:
+    friend class Router::TStoredProfileRouter<CTECHRouter, CTECHRouterForProfile>;
+    std::unique_ptr<CTECHRouterForProfile> MakeProfileRouter(unsigned aIndex);
+
     std::vector<TInputInfo> m_inputs;
     std::unique_ptr<CTECHRouterForProfile> m_activeRouter;
     unsigned m_profileIndex = 0;
