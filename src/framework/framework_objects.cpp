@@ -15,6 +15,7 @@
 #include "mapdata/database/map_object_editor.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "render/map.h"
 
 namespace HalvorineCore {
@@ -159,7 +160,7 @@ Result Framework::InsertPushPin(double aX, double aY, CoordType aType, const Str
         {
         String attributes = aAttributes;
         if (aColor.Length())
-            attributes.SetAttribute(String("_color"), aColor);
+            attributes.SetAttribute(String(KColorAttribute), aColor);
         if (aCharacter)
             {
             const uint16_t character = uint16_t(aCharacter);

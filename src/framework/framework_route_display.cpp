@@ -15,6 +15,7 @@
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "navigation/navigator.h"
 #include "render/map.h"
 #include "routing/route.h"
@@ -24,13 +25,13 @@ namespace HalvorineCore {
 namespace {
 
 // The layer names, made once at load.
-const String TheRouteLayer("route");
-const String TheRouteStartLayer("route/start");
-const String TheRouteEndLayer("route/end");
-const String TheRouteWaypointLayer("route/waypoint");
-const String TheRoutePositionLayer("route/position");
-const String TheRouteVectorLayer("route/vector");
-const String TheRouteChoiceLayer("route/choice");
+const String TheRouteLayer(KRouteDisplayLayer);
+const String TheRouteStartLayer(KRouteStartLayer);
+const String TheRouteEndLayer(KRouteEndLayer);
+const String TheRouteWaypointLayer(KRouteWaypointLayer);
+const String TheRoutePositionLayer(KRoutePositionLayer);
+const String TheRouteVectorLayer(KRouteVectorLayer);
+const String TheRouteChoiceLayer(KRouteChoiceLayer);
 
 /** Selects the objects of the route layers. */
 const String TheRouteObjectCondition("@layer='route'||@layer eqw 'route/*'");
@@ -96,7 +97,7 @@ void Framework::InsertRouteObject(const MPath& aPath, const MString& aLayer, con
     attributes.SetAttribute(String("_route:time"), time);
     attributes.SetAttribute(String("_route:distance"), distance);
     attributes.SetAttribute(String("_route:profile_number"), String(fmt::format("{}", aNumber)));
-    attributes.SetAttribute(String("_route:profile_name"), String(aProfile.name));
+    attributes.SetAttribute(String(KRouteProfileNameAttribute), String(aProfile.name));
     attributes.SetAttribute(String("_route:shortest"), String(aProfile.shortest ? "true" : "false"));
     attributes.SetAttribute(String("_route:travelled"), String(aTravelled ? "true" : "false"));
     const FeatureInfo featureInfo = WithLevel(FeatureInfo(LetterFeatureType("rut")), KRouteLevel);
@@ -189,7 +190,7 @@ void Framework::SetRoutePositionAndVector(const Point& aPosition, const Point& a
     String attributes;
     if (m_navigator)
         if (const std::shared_ptr<HalvorineCore::Route> route = m_navigator->Route())
-            attributes.SetAttribute(String("_route:profile_name"), String(route->Profile().name));
+            attributes.SetAttribute(String(KRouteProfileNameAttribute), String(route->Profile().name));
     const FeatureInfo featureInfo = VehicleFeatureInfo();
     m_map_data_set->InsertPointMapObject(KMemoryMapHandle, TheRoutePositionLayer, aPosition, attributes, featureInfo, m_route_position_id,
                                          true);

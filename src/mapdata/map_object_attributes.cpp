@@ -13,6 +13,7 @@
 #include "mapdata/map_object.h"
 #include "mapdata/map_object_match.h"
 #include "mapdata/geocode_item.h"
+#include "mapdata/reserved_names.h"
 
 namespace HalvorineCore {
 
@@ -340,12 +341,12 @@ double MapObject::DimensionAttribute(const MString& aKey) const
 
 double MapObject::Top() const
     {
-    return DimensionAttribute(String("_t"));
+    return DimensionAttribute(String(KTopAttribute));
     }
 
 double MapObject::Bottom() const
     {
-    return DimensionAttribute(String("_b"));
+    return DimensionAttribute(String(KBottomAttribute));
     }
 
 Result MapObject::SetSubType(unsigned aSubType)

@@ -8,6 +8,7 @@
 #include "geometry/projection.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/map_data_condition.h"
+#include "mapdata/reserved_names.h"
 #include "online/map_client.h"
 #include "routing/route.h"
 
@@ -110,7 +111,7 @@ bool OnlineType1Context::OnSearch()
     m_objects.clear();
     m_next = 0;
     Rect rect = m_param.clip.Bounds();
-    const Rect extent = m_param.layer == "map-border" ? m_dataBase.MapBorderExtent() : m_dataBase.Extent();
+    const Rect extent = m_param.layer == KMapBorderLayer ? m_dataBase.MapBorderExtent() : m_dataBase.Extent();
     TMapDataClipOperation operation = m_param.clipOperation;
     if (rect.IsEmpty())
         {

@@ -15,6 +15,7 @@
 #include "core/numbers.h"
 #include "mapdata/database/heights.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "render/legend.h"
 #include "render/legend_navigation_state.h"
 #include "render/scale_bar.h"
@@ -577,9 +578,9 @@ void Legend::UpdateRouteDependents(CMap& aMap, const LegendNavigationState& aSna
 Color Legend::StyleRouteColor(CMap& aMap, const Route& aRoute)
     {
     String attributes;
-    attributes.SetAttribute(String("_route:profile_name"), String(aRoute.Profile().name));
+    attributes.SetAttribute(String(KRouteProfileNameAttribute), String(aRoute.Profile().name));
     const CMapDrawParam param;
-    const String layer("route");
+    const String layer(KRouteDisplayLayer);
     const TObjectStyle* style = nullptr;
     Color color;
     if (aMap.ObjectWouldBeDrawn(param, 0, MapObjectType::KLine, layer, FeatureInfo(), attributes, &style) && style)

@@ -11,6 +11,7 @@
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "graphics/icons/icon_list.h"
+#include "mapdata/reserved_names.h"
 #include "render/label_graphics.h"
 #include "render/map_painter.h"
 #include "render/notice_manager.h"
@@ -95,7 +96,7 @@ void CMap::CompileStyleSheet(FileLocation* aErrorLocation, bool aCheckAll)
     int found = 0;
     for (const std::shared_ptr<CLayerStyle>& layer: style->layers)
         {
-        Color* color = layer->name == "outline" ? &m_outlineColor : layer->name == "map-border" ? &m_mapBorderColor : nullptr;
+        Color* color = layer->name == "outline" ? &m_outlineColor : layer->name == KMapBorderLayer ? &m_mapBorderColor : nullptr;
         if (!color)
             continue;
         if (!layer->conditionalStyles.empty())

@@ -9,6 +9,7 @@
 #include "graphics/paint/blend_style.h"
 #include "mapdata/map_object.h"
 #include "graphics/icons/icon_list.h"
+#include "mapdata/reserved_names.h"
 #include "style/map_style.h"
 #include "style/object_style.h"
 
@@ -179,9 +180,9 @@ std::shared_ptr<CIcon> CMap::GetIconInfo(Color& aColor, const TObjectStyle& aSty
     if (!icon)
         return nullptr;
 
-    static const String KColorAttribute("_color");
+    static const String KColorKey(KColorAttribute);
     aColor = aStyle.color;
-    const Text colorText = attributes.Attribute(aStyle.colorAttrib.Length() ? static_cast<const MString&>(aStyle.colorAttrib) : KColorAttribute);
+    const Text colorText = attributes.Attribute(aStyle.colorAttrib.Length() ? static_cast<const MString&>(aStyle.colorAttrib) : KColorKey);
     if (colorText.Length())
         aColor = Color(colorText);
     icon->SetText(aStyle.textAttrib.Length() ? attributes.Attribute(aStyle.textAttrib) : Text());

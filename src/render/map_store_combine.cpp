@@ -8,13 +8,14 @@
 
 #include "geometry/map_transform.h"
 #include "graphics/icons/icon.h"
+#include "mapdata/reserved_names.h"
 #include "style/map_style.h"
 
 namespace HalvorineCore {
 
 namespace {
 
-const String KColorAttribute("_color");
+const String KColorKey(KColorAttribute);
 const String KCombinedAttribute("_combined");
 /** Grids with more cells than this on an axis are not combined: cell numbers must stay exact in doubles and 64-bit integers. */
 constexpr double KLargestGridSide = 4503599627370496.0;  // 2^52
@@ -227,7 +228,7 @@ void CMapLayerStore::CombinePoints(const CMapStyle& aStyle, const RectFP& aRect,
             if (!(column >= 0 && column < columns && row >= 0 && row < rows))
                 continue;
 
-            TCell one { int64_t(column), int64_t(row), display, 1, object.FeatureInfo(), object.StringAttributes().Attribute(KColorAttribute),
+            TCell one { int64_t(column), int64_t(row), display, 1, object.FeatureInfo(), object.StringAttributes().Attribute(KColorKey),
                         int64_t(i) };
             TCell* cell = occupied.Find(one.column, one.row);
             Merge(cell ? *cell : occupied.Add(one.column, one.row), one, removed);
@@ -268,7 +269,7 @@ void CMapLayerStore::CombinePoints(const CMapStyle& aStyle, const RectFP& aRect,
             object->SetFeatureInfo(cell.featureInfo);
             object->SetStringAttribute(KCombinedAttribute, String(std::to_string(cell.count)));
             if (cell.color.Length())
-                object->SetStringAttribute(KColorAttribute, cell.color);
+                object->SetStringAttribute(KColorKey, cell.color);
             combined.push_back(std::move(object));
             }
         size_t kept = 0;

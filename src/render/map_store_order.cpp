@@ -7,6 +7,7 @@
 
 #include "geometry/projection.h"
 #include "mapdata/feature_info.h"
+#include "mapdata/reserved_names.h"
 #include "style/map_style.h"
 
 namespace HalvorineCore {
@@ -14,7 +15,7 @@ namespace HalvorineCore {
 namespace {
 
 const String KAngleAttribute("_angle");
-const String KTopAttribute("_t");
+const String KTopKey(KTopAttribute);
 
 using ObjectList = std::vector<std::unique_ptr<MapObject>>;
 
@@ -55,7 +56,7 @@ void CMapLayerStore::SortBuildings(const CMapStyle& aStyle)
             continue;
         ObjectList& polygons = List(s, MapObjectType::KPolygon);
         std::partition(polygons.begin(), polygons.end(),
-                       [](const std::unique_ptr<MapObject>& aObject) { return aObject->StringAttributes().Attribute(KTopAttribute).Length() == 0; });
+                       [](const std::unique_ptr<MapObject>& aObject) { return aObject->StringAttributes().Attribute(KTopKey).Length() == 0; });
         }
     }
 

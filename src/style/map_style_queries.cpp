@@ -3,6 +3,7 @@
 #include "graphics/context/color_bitmap_context.h"
 #include "mapdata/map_data_condition.h"
 #include "graphics/icons/icon.h"
+#include "mapdata/reserved_names.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
 
@@ -77,7 +78,7 @@ void CMapStyle::SetLocationIcon(std::shared_ptr<CEngine> aEngine)
     if (!aEngine)
         return;
     const TObjectStyle* style = nullptr;
-    if (!ObjectWouldBeDrawn(nullptr, 0, MapObjectType::KLine, String("route/vector"), FeatureInfo(), String(), &style))
+    if (!ObjectWouldBeDrawn(nullptr, 0, MapObjectType::KLine, String(KRouteVectorLayer), FeatureInfo(), String(), &style))
         return;
     const std::shared_ptr<CIcon>& icon = style->line.symbol ? style->line.symbol
                                          : style->line.startSymbol ? style->line.startSymbol : style->line.endSymbol;
@@ -94,7 +95,7 @@ void CMapStyle::SetBlendStyle(const BlendStyleSet& aSet)
     {
     if (aSet.empty())
         return;
-    if (const BlendStyle* blend = aSet.FindStyle(String("map-border")))
+    if (const BlendStyle* blend = aSet.FindStyle(String(KMapBorderLayer)))
         border.SetBlendColor(blend->mainColor);
     if (const BlendStyle* blend = aSet.FindStyle(String("map-extent")))
         background.SetBlendColor(blend->mainColor);

@@ -6,6 +6,7 @@
 #include "mapdata/mapfile/detail/type1_bounds.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/mapfile/type1_reader.h"
+#include "mapdata/reserved_names.h"
 
 namespace HalvorineCore {
 
@@ -51,7 +52,7 @@ bool CType1MapDataContext::OnSearch()
     m_lastOffset = -1;
     if (m_param.layer.Length() == 0)
         return false;
-    const Rect reference = m_param.layer == "map-border" ? m_dataBase.MapBorderExtent() : m_dataBase.Extent();
+    const Rect reference = m_param.layer == KMapBorderLayer ? m_dataBase.MapBorderExtent() : m_dataBase.Extent();
     m_region = m_param.clip;
     m_clipOperation = m_param.clipOperation;
     if (!m_region.Bounds().IsEmpty())

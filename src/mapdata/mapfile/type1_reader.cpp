@@ -13,6 +13,7 @@
 #include "mapdata/mapfile/detail/type1_bounds.h"
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/mapfile/type1_map_object.h"
+#include "mapdata/reserved_names.h"
 
 namespace HalvorineCore {
 
@@ -94,7 +95,7 @@ Type1Reader& Type1Reader::Open(std::shared_ptr<MapDataCondition> aCondition, Map
     m_clip = aClip.Bounds().IsEmpty() ? ClipRegion(KAllCoordinates) : std::move(aClip);
     // Files before version 8 store old feature codes outside the route layers.
     m_conversionMode = 0;
-    if (m_majorVersion < 8 && !StartsWith(*m_layer->Name(), "_route"))
+    if (m_majorVersion < 8 && !StartsWith(*m_layer->Name(), KRouteLayer))
         {
         m_conversionMode = 1;
         m_roadTypeMask = RoadTypeMask(*m_layer->Name());

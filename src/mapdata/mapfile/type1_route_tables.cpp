@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "mapdata/mapfile/detail/type1_bounds.h"
+#include "mapdata/reserved_names.h"
 #include "routing/route_profile.h"
 
 namespace HalvorineCore {
@@ -190,7 +191,7 @@ void CType1MapDataBase::ReadRouteTableTurnExpandedCompact()
     dataSet.tableEnd = table.end;
     dataSet.offset = offset;
     dataSet.length = table.end - table.position - offset;
-    auto layer = std::make_shared<CType1Layer>(String("_route"), false);
+    auto layer = std::make_shared<CType1Layer>(String(KRouteLayer), false);
     layer->AddDataSet(dataSet);
     AddLayer(std::move(layer));
     }
@@ -214,7 +215,7 @@ void CType1MapDataBase::AddRouteLayers(const std::vector<TRouteBlock>& aBlocks, 
         dataSet.tableEnd = aTable.end;
         dataSet.offset = block.layerOffset;
         dataSet.length = end - block.position - block.layerOffset;
-        const std::string name = i == 0 ? std::string("_route") : "_route" + std::to_string(i);
+        const std::string name = RouteLayerName(unsigned(i));
         auto layer = std::make_shared<CType1Layer>(String(name), false);
         layer->AddDataSet(dataSet);
         AddLayer(std::move(layer));

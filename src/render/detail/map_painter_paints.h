@@ -5,6 +5,7 @@
 #include "core/string.h"
 #include "graphics/paint/paint_server.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 
 namespace HalvorineCore::Detail {
 
@@ -23,7 +24,7 @@ inline bool Opaque(const Paint& aPaint)
 /** An object's own fill colour. */
 inline const String& ColorAttribute()
     {
-    static const String name("_color");
+    static const String name(KColorAttribute);
     return name;
     }
 

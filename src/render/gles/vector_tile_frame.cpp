@@ -8,13 +8,14 @@
 #include "framework/framework.h"
 #include "geometry/tile.h"
 #include "mapdata/dataset/map_data_set.h"
+#include "mapdata/reserved_names.h"
 #include "render/gles/vector_tile_server.h"
 
 namespace HalvorineCore {
 
 namespace {
 
-const String KVtFrameRouteVectorLayerName("route/vector");
+const String KVtFrameRouteVectorLayerName(KRouteVectorLayer);
 
 constexpr double KVtFrameRadiansPerDegree = std::numbers::pi / 180;
 constexpr double KVtFrameDegreesPerRadian = 180 / std::numbers::pi;

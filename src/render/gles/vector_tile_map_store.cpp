@@ -12,6 +12,7 @@
 #include "geometry/tile.h"
 #include "graphics/paint/paint_server.h"
 #include "mapdata/dataset/map_data_set.h"
+#include "mapdata/reserved_names.h"
 #include "render/map_store_clip.h"
 #include "style/layer_style.h"
 
@@ -20,11 +21,11 @@ namespace HalvorineCore {
 namespace {
 
 /** The name of the layer whose objects the renderer draws itself, as the location icon. */
-const String KVtStoreRouteVectorLayer("route/vector");
+const String KVtStoreRouteVectorLayer(KRouteVectorLayer);
 const String KVtStoreTerrainHeightFeetLayer("terrain-height-feet");
-const String KVtStoreColorAttribute("_color");
+const String KVtStoreColorAttribute(KColorAttribute);
 const String KVtStoreBorderColorAttribute("_border_color");
-const String KVtStoreHeightAttribute("_t");
+const String KVtStoreHeightAttribute(KTopAttribute);
 
 /** Tiles are 512 pixels wide; curves are flattened, and objects cut, to a tile pixel. */
 constexpr double KVtStoreTilePixels = 512;

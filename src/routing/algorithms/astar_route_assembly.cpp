@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "navigation/openlr.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_router.h"
@@ -158,7 +159,7 @@ void CRouter::AppendRoute(Route& aRoute)
             {
             name = String(road->StringAttributeForLocale(Text(), locale.c_str()));
             ref = String(road->StringAttributes().Attribute(String("ref")));
-            destination = String(road->StringAttributes().Attribute(String("_d")));
+            destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
             }
         const Router::TExtendedRoadType& roadType = RoadType(arc, from);
         const bool forwards = from == arc.startNode;

@@ -13,6 +13,7 @@
 
 #include "core/result.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "routing/algorithms/detail/reversed_contour.h"
 #include "routing/algorithms/dijkstra.h"
 #include "routing/junction.h"
@@ -609,7 +610,7 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
             {
             name = String(road->StringAttributeForLocale(Text(), locale.c_str()));
             ref = String(road->StringAttributes().Attribute(String("ref")));
-            destination = String(road->StringAttributes().Attribute(String("_d")));
+            destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
             featureInfo = road->FeatureInfo();
             }
         // The hierarchy was made without dynamic information, which therefore never applies to its arcs.

@@ -14,6 +14,7 @@
 #include "core/stream.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/mapfile/map_table_type.h"
+#include "mapdata/reserved_names.h"
 #include "routing/road_type.h"
 
 namespace HalvorineCore::Router {
@@ -41,7 +42,7 @@ CContractionHierarchyRouterForProfile::CContractionHierarchyRouterForProfile(std
     m_inputs(&aInputs),
     m_arcCache(KCacheCapacity),
     m_nodeCache(KCacheCapacity),
-    m_routeLayerName(aProfileIndex == 0 ? std::string("_route") : "_route" + std::to_string(aProfileIndex)),
+    m_routeLayerName(RouteLayerName(aProfileIndex)),
     m_routeTableType(aRouteTableType),
     m_mapDataVersion(m_firstDataBase->FileVersion().majorVersion),
     m_profileIndex(aProfileIndex),

@@ -6,6 +6,7 @@
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "navigation/openlr.h"
 #include "routing/algorithms/astar_network.h"
 #include "routing/algorithms/compact_route_calculation.h"
@@ -149,7 +150,7 @@ void CRouteCalculation::AppendRoute(Router::CRouter& aRouter, Route& aRoute) con
             {
             name = String(road->StringAttributeForLocale(Text(), aRouter.locale.c_str()));
             ref = String(road->StringAttributes().Attribute(String("ref")));
-            destination = String(road->StringAttributes().Attribute(String("_d")));
+            destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
             }
         builder.AppendSegment(junction, turn.junctionName, turn.junctionRef, contour, name, ref, destination, roadType.routeInfo, length,
                               time, section);

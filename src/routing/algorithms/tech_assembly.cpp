@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/reserved_names.h"
 #include "render/map.h"
 #include "routing/algorithms/detail/reversed_contour.h"
 #include "routing/algorithms/detail/tech_detail.h"
@@ -172,7 +173,7 @@ void CTECHRouterForProfile::AppendRoute(Route& aRoute)
             {
             name = String(outRoad->StringAttributeForLocale(Text(), locale.c_str()));
             ref = String(outRoad->StringAttributes().Attribute(String("ref")));
-            destination = String(outRoad->StringAttributes().Attribute(String("_d")));
+            destination = String(outRoad->StringAttributes().Attribute(String(KDestinationAttribute)));
             type = Router::TExtendedRoadType(*outRoad);
             }
         if (m_tableVersion >= 4)

@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "core/stream.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/reserved_names.h"
 
 namespace HalvorineCore {
 
@@ -23,7 +24,7 @@ CTECHRouterForProfile::CTECHRouterForProfile(std::shared_ptr<CMap> aMap, std::ve
     m_mask(aIdBits ? (uint64_t(1) << (aIdBits - 16)) - 1 : ~uint64_t(0)),
     m_nodeCache(KNodeCacheSize),
     m_arcCache(KArcCacheSize),
-    m_routeLayerName(aProfileIndex == 0 ? std::string("_route") : "_route" + std::to_string(aProfileIndex))
+    m_routeLayerName(RouteLayerName(aProfileIndex))
     {
     profile = aProfile;
     profileInternal = Router::TProfileInternal(profile, dynamicRoutingInfo, nullptr);

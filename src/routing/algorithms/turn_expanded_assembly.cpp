@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "navigation/openlr.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_network.h"
@@ -48,7 +49,7 @@ class TRoadLabels
             return;
         name = String(m_object->StringAttributeForLocale(Text(), aLocale.c_str()));
         ref = String(m_object->StringAttributes().Attribute(String("ref")));
-        destination = String(m_object->StringAttributes().Attribute(String("_d")));
+        destination = String(m_object->StringAttributes().Attribute(String(KDestinationAttribute)));
         }
     const MapObject* Object() const { return m_object.get(); }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "mapdata/database/map_database.h"
+#include "mapdata/reserved_names.h"
 #include "routing/algorithms/compact_route_calculation.h"
 #include "routing/route_param.h"
 
@@ -10,7 +11,7 @@ namespace HalvorineCore {
 
 CTurnExpandedCompactRouter::CTurnExpandedCompactRouter(std::shared_ptr<CMap> aMap, CMapDataBase& aDataBase):
     CRouter(std::move(aMap)),
-    m_graph(std::make_unique<Compact::CRouteGraph>(aDataBase, String("_route"))),
+    m_graph(std::make_unique<Compact::CRouteGraph>(aDataBase, String(KRouteLayer))),
     m_drivingSideKnown(aDataBase.DrivingSideKnown())
     {
     SetProfileInternal();
