@@ -143,6 +143,7 @@ double Framework::DistanceInMeters(double aX1, double aY1, double aX2, double aY
         }
     catch (...)
         {
+        // The distance is the call's only answer: a point that cannot be converted gives none.
         return std::numeric_limits<double>::quiet_NaN();
         }
     }
@@ -168,6 +169,7 @@ Point2<double> Framework::DistortionAtPoint(const Point2<double>& aPoint, CoordT
         }
     catch (...)
         {
+        // A point that cannot be converted is taken as undistorted, as is a map without a projection.
         return Point2<double>(1, 1);
         }
     }
@@ -201,6 +203,7 @@ double Framework::PolygonArea(const CoordSet& aPoints, CoordType aType) const
         }
     catch (...)
         {
+        // The area is the call's only answer: points that cannot be converted measure 0.
         return 0;
         }
     }
@@ -214,6 +217,7 @@ double Framework::PolylineLength(const CoordSet& aPoints, CoordType aType) const
         }
     catch (...)
         {
+        // The length is the call's only answer: points that cannot be converted measure 0.
         return 0;
         }
     }

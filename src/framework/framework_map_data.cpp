@@ -120,6 +120,7 @@ bool Framework::MapIsEnabled(uint32_t aHandle) const
         }
     catch (...)
         {
+        // The query never fails: a handle never issued, among others, is not enabled.
         return false;
         }
     }

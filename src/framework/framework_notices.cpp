@@ -283,6 +283,8 @@ std::unique_ptr<Bitmap> Framework::CreateBitmapFromSvg(InputStream& aStream, Fil
         }
     catch (...)
         {
+        // The bitmap is the call's only answer: an SVG that cannot be drawn gives none, and an
+        // XML error leaves its position in aLocation.
         return nullptr;
         }
     }

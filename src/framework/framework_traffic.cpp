@@ -382,6 +382,7 @@ double Framework::TrafficInfoSpeed(double aX, double aY, CoordType aType, uint32
         }
     catch (...)
         {
+        // The speed is the call's only answer: where it cannot be found, nothing is known (255).
         return 255;
         }
     }
@@ -405,6 +406,7 @@ bool Framework::TrafficInfoEnabled() const
         }
     catch (...)
         {
+        // The query never fails: a navigator that cannot answer has no traffic information on.
         return false;
         }
     }

@@ -236,6 +236,7 @@ void TThreadSafeMapState::Get(const Framework& aFramework, TMapState& aState, in
         }
     catch (...)
         {
+        // A step that cannot be converted skips the animation: the target is shown at once.
         shown = to;
         }
         {

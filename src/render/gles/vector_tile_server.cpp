@@ -268,8 +268,9 @@ std::shared_ptr<CMapStyle> CVectorTileServer::GetStyleSheet(const VectorTileSpec
             const Point2<double> centre((bounds.min.x + bounds.max.x) / 2, (bounds.min.y + bounds.max.y) / 2);
             distortion = aMainDb->Projection()->DistortionAtPoint(aMainDb->MapCoordinatesToDegrees(centre));
             }
-        catch (...)
+        catch (const Result&)
             {
+            // A tile centre that cannot be converted is styled as undistorted.
             distortion = Point2<double>(1, 1);
             }
         }
@@ -394,6 +395,8 @@ void CDrawTileTask::operator()()
             }
         catch (...)
             {
+            // Nothing may leave the worker's thread: a tile that cannot be built is not published,
+            // and the view asks for it again when it next needs it.
             }
         tasks.EndTask(request);
         request = tasks.StartTask();
@@ -482,6 +485,8 @@ void CDrawLabelTask::operator()()
             }
         catch (...)
             {
+            // Nothing may leave the worker's thread: a label set that cannot be built is not
+            // published, and its request ends as a built one would.
             m_server.EndLabelBitmapTask(request);
             }
         tasks.PauseUntil(deadline);
