@@ -413,7 +413,7 @@ bool MapObject::Mergeable(const MapObject& aOther) const
     const Text label = Label();
     if (label.Length() && label == aOther.Label())
         return true;
-    const String ref("ref");
+    const String ref(KRefAttribute);
     const Text reference = StringAttributes().Attribute(ref);
     return reference.Length() && reference == aOther.StringAttributes().Attribute(ref);
     }
@@ -459,7 +459,7 @@ GeoCodeItem MapObject::GeoCodeItem(const char* aLocale) const
         }
     else if (item.type >= KFirstMajorRoadGeoCodeType && item.type <= KLastMajorRoadGeoCodeType)
         {
-        const Text reference = StringAttributes().Attribute(String("ref"));
+        const Text reference = StringAttributes().Attribute(String(KRefAttribute));
         if (reference.Length())
             {
             if (item.name.Length())

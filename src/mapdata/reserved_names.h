@@ -14,6 +14,8 @@ inline constexpr char KColorAttribute[] = "_color";
 inline constexpr char KTopAttribute[] = "_t";
 /** The height of a building's bottom above the ground, a dimension ("_b"). */
 inline constexpr char KBottomAttribute[] = "_b";
+/** A road's number, as its signs show it, or another object's reference ("ref"). */
+inline constexpr char KRefAttribute[] = "ref";
 /** The destinations that a road's signs show ("_d"). */
 inline constexpr char KDestinationAttribute[] = "_d";
 

@@ -11,6 +11,7 @@
 #include "graphics/paint/bitmap.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "render/legend_navigation_state.h"
 
 namespace HalvorineCore {
@@ -337,7 +338,7 @@ void Legend::Populate(unsigned aFlags, const MString& aTitle)
         for (const TSampleRow& row: KSampleRows)
             {
             if (row.ref)
-                attributes.SetAttribute(String("ref"), String(row.ref));
+                attributes.SetAttribute(String(KRefAttribute), String(row.ref));
             else
                 attributes = String();
             AddMapObjectLine(row.type, String(row.layer), FeatureInfo(row.featureType), attributes, String(row.text));

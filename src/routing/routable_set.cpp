@@ -13,6 +13,7 @@
 #include "mapdata/dataset/map_database_array.h"
 #include "mapdata/map_object.h"
 #include "mapdata/mapfile/map_table_type.h"
+#include "mapdata/reserved_names.h"
 #include "navigation/location_match_param.h"
 #include "render/map.h"
 #include "routing/profile_internal.h"
@@ -192,7 +193,7 @@ void GetNearestRoad(CMap& aMap, const std::string& aLocale, NearestRoadInfo& aIn
 
     aInfo.featureInfo = best->FeatureInfo();
     aInfo.name = String(best->StringAttributeForLocale(Text(), aLocale.c_str()));
-    aInfo.ref = String(best->StringAttributeForLocale(String("ref"), aLocale.c_str()));
+    aInfo.ref = String(best->StringAttributeForLocale(String(KRefAttribute), aLocale.c_str()));
     aInfo.distance = bestRating - bestAdjustment;
     aInfo.path.AppendContour(best->ContourByIndex(0));
     // A one-way road stored against its direction of travel is handed out the way it is driven.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "geometry/projection.h"
+#include "mapdata/reserved_names.h"
 #include "search/address.h"
 #include "search/countries.h"
 
@@ -417,7 +418,7 @@ void TAddressHelper::FindRoadAndAddressPoint(const MapObject*& aBuildingPolygon)
                 road = candidate.get();
                 roadDistance = distance;
                 }
-            const bool named = candidate->Label().Length() || Attribute(*candidate, "ref").Length();
+            const bool named = candidate->Label().Length() || Attribute(*candidate, KRefAttribute).Length();
             if (named && distance < namedRoadDistance)
                 {
                 namedRoad = candidate.get();

@@ -7,6 +7,7 @@
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
 #include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 
 namespace HalvorineCore {
 
@@ -60,7 +61,7 @@ bool IsNameKey(const MString& aKey, GeoCodeType aGeoCodeType)
     if (aGeoCodeType <= KLastHouseGeoCodeType)
         return aKey == "addr:housename" || aKey == "addr:housenumber";
     if (aGeoCodeType >= KFirstReferencedGeoCodeType && aGeoCodeType <= KLastReferencedGeoCodeType)
-        return aKey == "ref";
+        return aKey == KRefAttribute;
     return aGeoCodeType == KPostcodeGeoCodeType && aKey == "pco";
     }
 

@@ -158,7 +158,7 @@ void CRouter::AppendRoute(Route& aRoute)
         if (road)
             {
             name = String(road->StringAttributeForLocale(Text(), locale.c_str()));
-            ref = String(road->StringAttributes().Attribute(String("ref")));
+            ref = String(road->StringAttributes().Attribute(String(KRefAttribute)));
             destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
             }
         const Router::TExtendedRoadType& roadType = RoadType(arc, from);

@@ -609,7 +609,7 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
         if (road)
             {
             name = String(road->StringAttributeForLocale(Text(), locale.c_str()));
-            ref = String(road->StringAttributes().Attribute(String("ref")));
+            ref = String(road->StringAttributes().Attribute(String(KRefAttribute)));
             destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
             featureInfo = road->FeatureInfo();
             }

@@ -149,7 +149,7 @@ void CRouteCalculation::AppendRoute(Router::CRouter& aRouter, Route& aRoute) con
         if (road)
             {
             name = String(road->StringAttributeForLocale(Text(), aRouter.locale.c_str()));
-            ref = String(road->StringAttributes().Attribute(String("ref")));
+            ref = String(road->StringAttributes().Attribute(String(KRefAttribute)));
             destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
             }
         builder.AppendSegment(junction, turn.junctionName, turn.junctionRef, contour, name, ref, destination, roadType.routeInfo, length,

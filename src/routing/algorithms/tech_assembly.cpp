@@ -172,7 +172,7 @@ void CTECHRouterForProfile::AppendRoute(Route& aRoute)
         if (outRoad)
             {
             name = String(outRoad->StringAttributeForLocale(Text(), locale.c_str()));
-            ref = String(outRoad->StringAttributes().Attribute(String("ref")));
+            ref = String(outRoad->StringAttributes().Attribute(String(KRefAttribute)));
             destination = String(outRoad->StringAttributes().Attribute(String(KDestinationAttribute)));
             type = Router::TExtendedRoadType(*outRoad);
             }

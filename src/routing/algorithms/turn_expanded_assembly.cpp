@@ -48,7 +48,7 @@ class TRoadLabels
         if (!m_object)
             return;
         name = String(m_object->StringAttributeForLocale(Text(), aLocale.c_str()));
-        ref = String(m_object->StringAttributes().Attribute(String("ref")));
+        ref = String(m_object->StringAttributes().Attribute(String(KRefAttribute)));
         destination = String(m_object->StringAttributes().Attribute(String(KDestinationAttribute)));
         }
     const MapObject* Object() const { return m_object.get(); }
