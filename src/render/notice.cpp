@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "core/result.h"
+#include "framework/legend.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font.h"
-#include "render/legend.h"
 #include "render/map.h"
 
 namespace HalvorineCore {

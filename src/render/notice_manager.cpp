@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "framework/legend.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/paint/bitmap.h"
-#include "render/legend.h"
 #include "render/map.h"
 
 namespace HalvorineCore {

@@ -1,4 +1,4 @@
-#include "render/legend.h"
+#include "framework/legend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 
 #include "core/outcome.h"
 #include "framework/framework.h"
+#include "framework/legend_navigation_state.h"
 #include "graphics/paint/bitmap.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
-#include "render/legend_navigation_state.h"
 
 namespace HalvorineCore {
 

@@ -175,7 +175,7 @@ class Legend: public MFrameworkObserver
                 double aTime) override;
     void OnState(HalvorineCore::NavigationState aState) override;
 
-    // Drawing (render/legend_drawing.cpp).
+    // Drawing (framework/legend_drawing.cpp).
 
     /**
     The legend's image, aWidth in aUnit wide, for drawing at aPosition in the main view;

@@ -1,4 +1,4 @@
-#include "render/legend_navigation_state.h"
+#include "framework/legend_navigation_state.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "render/legend.h"
+#include "framework/legend.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include "framework/framework.h"
 #include "framework/framework_engine.h"
 #include "framework/framework_graphics.h"
+#include "framework/legend_navigation_state.h"
 #include "framework/view_state.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/blend_style.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
-#include "render/legend_navigation_state.h"
 #include "render/render_test_support.h"
 #include "render/scale_bar.h"
 #include "routing/route.h"
