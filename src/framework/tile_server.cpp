@@ -1,4 +1,4 @@
-#include "render/tile_server.h"
+#include "framework/tile_server.h"
 
 #include <algorithm>
 #include <cmath>

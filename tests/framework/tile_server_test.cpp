@@ -16,7 +16,7 @@
 #include "mapdata/dataset/map_data_set.h"
 #include "paint_test_support.h"
 #include "graphics/context/label_handler.h"
-#include "render/tile_server.h"
+#include "framework/tile_server.h"
 #include "style/map_style.h"
 #include "support/pixels.h"
 #include "support/result_of.h"
