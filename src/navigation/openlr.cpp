@@ -1,6 +1,6 @@
 #include "navigation/openlr.h"
 
-#include <iterator>
+#include <cstdint>
 #include <stdexcept>
 
 namespace HalvorineCore {
@@ -81,21 +81,6 @@ void DecodePathAttributes(const unsigned char* aBytes, LRPoint& aPoint) noexcept
     aPoint.distanceToNextPoint = aBytes[1] * KBinaryMetresPerDistanceInterval;
     }
 
-struct RoadClassAndForm
-    {
-    LRFunctionalRoadClass roadClass;
-    LRFormOfWay form;
-    };
-
-// By route type: motorway, motorway link, trunk road, trunk road link, primary road, primary road
-// link, secondary road, secondary road link, tertiary, unclassified and residential road.
-constexpr RoadClassAndForm KRouteTypeClassAndForm[] =
-    {
-    { KFrc0, KFowMotorway }, { KFrc0, KFowSlipRoad }, { KFrc1, KFowMultipleCarriageway }, { KFrc1, KFowSlipRoad },
-    { KFrc2, KFowSingleCarriageway }, { KFrc2, KFowSlipRoad }, { KFrc3, KFowSingleCarriageway }, { KFrc3, KFowSlipRoad },
-    { KFrc4, KFowSingleCarriageway }, { KFrc5, KFowSingleCarriageway }, { KFrc6, KFowSingleCarriageway },
-    };
-
 } // namespace
 
 std::vector<LRPoint> DecodeLineLocation(const std::vector<unsigned char>& aData, double& aPositiveOffset, double& aNegativeOffset)
@@ -148,17 +133,6 @@ Point2<double> AbsolutePointFromBinary(const std::vector<unsigned char>& aData)
     if (aData.size() < 7)
         throw std::invalid_argument("Payload too small for absolute coordinates.");
     return Point2<double>(DecodeAbsoluteCoordinate(aData.data() + 1), DecodeAbsoluteCoordinate(aData.data() + 4));
-    }
-
-std::pair<LRFunctionalRoadClass, LRFormOfWay> RoadClassAndFormOfWayFromFeatureInfo(FeatureInfo aFeatureInfo) noexcept
-    {
-    const FeatureType type = aFeatureInfo.Type();
-    RoadClassAndForm result { KFrc7, KFowSingleCarriageway };
-    if (type < std::size(KRouteTypeClassAndForm))
-        result = KRouteTypeClassAndForm[type];
-    if (aFeatureInfo.Roundabout())
-        result.form = KFowRoundabout;
-    return { result.roadClass, result.form };
     }
 
 } // namespace OpenLR
