@@ -15,8 +15,8 @@
 #include "geometry/point.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/color.h"
-#include "navigation/location_match_param.h"
 #include "render/notice.h"
+#include "routing/location_match_param.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineAndroidAPI;

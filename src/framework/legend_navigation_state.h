@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/string.h"
-#include "navigation/navigator_turn.h"
+#include "routing/navigator_turn.h"
 
 namespace HalvorineCore {
 

@@ -3,7 +3,7 @@
 #include "core/result.h"
 #include "framework/framework.h"
 #include "geometry/projection.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"

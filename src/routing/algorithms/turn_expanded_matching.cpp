@@ -8,10 +8,10 @@
 
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
-#include "navigation/location_match_param.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_network.h"
 #include "routing/algorithms/turn_expanded_router.h"
+#include "routing/location_match_param.h"
 #include "routing/road_distance_rating.h"
 #include "routing/route_param.h"
 #include "search/address.h"

@@ -1,4 +1,4 @@
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "navigation/navigator_turn.h"
+#include "routing/navigator_turn.h"
 
 #include <cmath>
 
