@@ -14,7 +14,7 @@
 #include "geometry/projection.h"
 #include "geometry/tile.h"
 #include "mapdata/dataset/map_data_set.h"
-#include "paint_test_support.h"
+#include "render/paint_test_support.h"
 #include "graphics/context/label_handler.h"
 #include "framework/tile_server.h"
 #include "style/map_style.h"
