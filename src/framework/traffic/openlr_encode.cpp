@@ -1,4 +1,4 @@
-#include "navigation/openlr_encode.h"
+#include "framework/traffic/openlr_encode.h"
 
 #include "core/result.h"
 #include "framework/framework.h"

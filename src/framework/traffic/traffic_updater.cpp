@@ -1,4 +1,4 @@
-#include "navigation/traffic_updater.h"
+#include "framework/traffic/traffic_updater.h"
 
 #include <chrono>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "android/java_vm.h"
 #include "framework/framework.h"
-#include "navigation/datex2.h"
+#include "framework/traffic/datex2.h"
 #include "online/tresk.h"
 
 namespace HalvorineCore {

@@ -1,4 +1,4 @@
-#include "navigation/openlr.h"
+#include "framework/traffic/openlr.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/string.h"
-#include "navigation/openlr.h"
-#include "navigation/traffic_info.h"
+#include "framework/traffic/openlr.h"
+#include "framework/traffic/traffic_info.h"
 
 namespace HalvorineCore {
 

@@ -1,4 +1,4 @@
-#include "navigation/openlr_match.h"
+#include "framework/traffic/openlr_match.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "navigation/traffic_info.h"
+#include "framework/traffic/traffic_info.h"
 
 #include <cmath>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "navigation/openlr.h"
-#include "navigation/openlr_encode.h"
+#include "framework/traffic/openlr.h"
+#include "framework/traffic/openlr_encode.h"
 
 namespace HalvorineCore {
 

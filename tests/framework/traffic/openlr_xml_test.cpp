@@ -1,7 +1,7 @@
 // OpenLR XML: the element writers, the documents of every location kind, and the points placed
 // along routes built by hand on the equator, where a metre of Web Mercator is a metre on the
 // ground (so that map units of 1/32 m give whole metres).
-#include "navigation/openlr_xml.h"
+#include "framework/traffic/openlr_xml.h"
 
 #include <clocale>
 #include <cmath>

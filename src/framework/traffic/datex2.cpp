@@ -1,4 +1,4 @@
-#include "navigation/datex2.h"
+#include "framework/traffic/datex2.h"
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "framework/traffic/openlr.h"
 #include "geometry/point.h"
-#include "navigation/openlr.h"
 
 namespace HalvorineCore {
 

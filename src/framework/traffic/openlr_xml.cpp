@@ -1,4 +1,4 @@
-#include "navigation/openlr_xml.h"
+#include "framework/traffic/openlr_xml.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // DATEX II feed applied at the interval to a framework over the Gothenburg roads, rounds that fail
 // and keep the traffic, bodies and documents beyond the limits, and stops that do not wait for a
 // transfer.
-#include "navigation/traffic_updater.h"
+#include "framework/traffic/traffic_updater.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,8 +20,8 @@
 
 #include "framework/framework_navigation_support.h"
 #include "framework/framework_route_support.h"
+#include "framework/traffic/datex2.h"
 #include "framework/traffic_test_support.h"
-#include "navigation/datex2.h"
 #include "online/tresk_test_support.h"
 #include "routing/route.h"
 #include "routing/router_type.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "navigation/traffic_event.h"
+#include "framework/traffic/traffic_event.h"
 
 namespace HalvorineCore {
 

@@ -1,4 +1,4 @@
-#include "navigation/openlr_match.h"
+#include "framework/traffic/openlr_match.h"
 
 #include <cmath>
 #include <memory>
@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/framework_test_support.h"
+#include "framework/traffic/datex2.h"
 #include "geometry/spherical.h"
 #include "mapdata/database/writable_database_param.h"
 #include "mapdata/exchange/coordinates.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
-#include "navigation/datex2.h"
 #include "search/find.h"
 #include "support/osm_network.h"
 #include "support/projections.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/traffic/traffic_event.h"
 #include "geometry/point.h"
-#include "navigation/traffic_event.h"
 
 namespace HalvorineCore {
 

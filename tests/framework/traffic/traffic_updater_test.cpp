@@ -1,5 +1,5 @@
 // The traffic updater without a worker: what Start refuses.
-#include "navigation/traffic_updater.h"
+#include "framework/traffic/traffic_updater.h"
 
 #include <gtest/gtest.h>
 
