@@ -5,9 +5,9 @@
 
 #include <zlib.h>
 
-#include "android/java_vm.h"
 #include "framework/framework.h"
 #include "framework/traffic/datex2.h"
+#include "online/java_vm.h"
 #include "online/tresk.h"
 
 namespace HalvorineCore {

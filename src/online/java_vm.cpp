@@ -1,4 +1,4 @@
-#include "android/java_vm.h"
+#include "online/java_vm.h"
 
 namespace HalvorineCore {
 
