@@ -372,6 +372,13 @@ void Legend::Populate(unsigned aFlags, const MString& aTitle)
         }
     }
 
+// The notice that shows the legend reaches it as an MNoticeLegend.
+
+MNoticeLegend& NoticeLegend(Legend& aLegend)
+    {
+    return aLegend;
+    }
+
 // Navigation.
 
 uint32_t Legend::Serial() const

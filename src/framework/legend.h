@@ -19,6 +19,7 @@
 #include "mapdata/feature_info.h"
 #include "navigation/navigator.h"
 #include "render/map.h"
+#include "render/notice.h"
 
 namespace HalvorineCore {
 
@@ -79,7 +80,7 @@ so that they look as on the map.
 The settings and lines are not guarded: one thread changes and draws a legend. Only its
 navigation record is written from other threads.
 */
-class Legend: public MFrameworkObserver
+class Legend: public MFrameworkObserver, public MNoticeLegend
     {
     public:
     /** Bits of Populate. */
@@ -138,7 +139,7 @@ class Legend: public MFrameworkObserver
     points), "mm", "cm" and "in" at the resolution; any other unit, null, or one not exactly two
     characters long, is pixels.
     */
-    int32_t Pixels(double aValue, const char* aUnit) const;
+    int32_t Pixels(double aValue, const char* aUnit) const override;
 
     // Lines.
 
@@ -155,7 +156,7 @@ class Legend: public MFrameworkObserver
     /** Appends the standard content chosen by the bits (KTitle ... KTransparentScaleBar). */
     void Populate(unsigned aFlags, const MString& aTitle);
     /** Whether a line shows the scale: the image then depends on where it is drawn. */
-    bool HasScale() const { return m_hasScale; }
+    bool HasScale() const override { return m_hasScale; }
     /** Whether the legend shows the route, and so wants to hear of navigation. */
     bool UsesRoute() const { return m_hasTurnLine || m_hasHeightProfileLine; }
     const std::vector<LegendObjectParam>& Lines() const { return m_lines; }
@@ -163,10 +164,10 @@ class Legend: public MFrameworkObserver
     // Navigation.
 
     /** Grows whenever what the legend shows of navigation changes. */
-    uint32_t Serial() const;
-    std::shared_ptr<ThreadSafeNavigationState> NavigationState() const { return m_navigationState; }
+    uint32_t Serial() const override;
+    std::shared_ptr<ThreadSafeNavigationState> NavigationState() const override { return m_navigationState; }
     /** Shows this record from now on, shared with whoever else holds it; the previous one is let go. */
-    void SetNavigationState(std::shared_ptr<ThreadSafeNavigationState> aState);
+    void SetNavigationState(std::shared_ptr<ThreadSafeNavigationState> aState) override;
     /** Replaces the generated instructions while not empty. */
     void SetTurnInstruction(const MString& aText);
     String TurnInstruction() const;
@@ -183,7 +184,7 @@ class Legend: public MFrameworkObserver
     code and the image is empty (0 × 0).
     */
     std::unique_ptr<Bitmap> CreateBitmap(Result& aResult, double aWidth, const char* aUnit, const Point& aPosition,
-                                         unsigned aScaleDenominator);
+                                         unsigned aScaleDenominator) override;
     /** A scale bar in the rectangle (aX, aY, aX + aWidth, aY + the line's height); false when it could not be drawn. */
     bool DrawScale(GraphicsContext& aContext, const LegendObjectParam& aLine, int aX, int aY, int aWidth, Color aBlend,
                    const Point& aPosition);
