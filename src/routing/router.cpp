@@ -6,7 +6,6 @@
 
 #include "mapdata/database/map_database.h"
 #include "render/map.h"
-#include "routing/algorithms/astar_router.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/road_type.h"
 #include "routing/route.h"
@@ -92,15 +91,6 @@ Outline CRouter::Range(Point aCentre, uint32_t aLimit)
         rangeRouter->SetProfileInternal();
         }
     return rangeRouter->Range(aCentre, aLimit);
-    }
-
-std::unique_ptr<CRouter> CRouter::NewRangeRouter(const Rect& aArea)
-    {
-    std::vector<CMapDataBase*> databases;
-    if (map)
-        for (const std::shared_ptr<CMapDataBase>& database: *map->MapDataBaseArray())
-            databases.push_back(database.get());
-    return std::make_unique<AStar::CRouter>(map, databases, false, &aArea);
     }
 
 std::vector<uint32_t> CRouter::TimeAndDistanceMatrix(const std::vector<Point>&, const std::vector<Point>&, const LocationMatchParam&,
