@@ -13,7 +13,7 @@
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
 #include "mapdata/object_condition.h"
-#include "mapdata/writable/detail/memory_map_data.h"
+#include "mapdata/writable/memory_map_data.h"
 
 namespace HalvorineCore {
 
