@@ -430,7 +430,9 @@ TEST(RouteFromGpxGothenburg, FollowsTheRoadsOfTheTrack)
     const std::unique_ptr<Route> driven = gothenburg.server->CreateRoute(param, nullptr);
     ASSERT_NE(driven, nullptr);
 
-    // Every 20 m along the roads driven, up to 8 m off in each direction.
+    // Every 20 m along the roads driven, up to 8 m off in each direction, but no nearer another
+    // road than those driven: a point that lands on a side street is rightly pulled into it, and
+    // where that street is one-way the route then goes round the block.
     std::vector<Point> drive;
     uint32_t scatter = 12345;
     const auto offset = [&]
@@ -440,7 +442,13 @@ TEST(RouteFromGpxGothenburg, FollowsTheRoadsOfTheTrack)
         };
     PathIterator along(driven->Path());
     do
-        drive.push_back(Point(along.position.x + offset() * KMetre, along.position.y + offset() * KMetre));
+        {
+        Point p;
+        do
+            p = Point(along.position.x + offset() * KMetre, along.position.y + offset() * KMetre);
+        while (gothenburg.RoadDistance(p) < driven->NearestSegment(p, -1, 0).distanceToRoute - 0.5);
+        drive.push_back(p);
+        }
     while (along.Forward(20 * KMetre));
     drive.push_back(along.position);
 
@@ -470,8 +478,9 @@ TEST(RouteFromGpxGothenburg, FollowsTheRoadsOfTheTrack)
         // It stays near every point driven, along the roads driven, no further than they go.
         for (const Point& p: drive)
             EXPECT_LT(route->NearestSegment(p, -1, 0).distanceToRoute, 35) << c.what << ": point " << &p - drive.data();
-        // The jump pulls the route to the road nearest it, some 45 m away, and back.
-        EXPECT_LT(route->Distance(), driven->Distance() * 1.05 + (c.jump.empty() ? 0 : 150)) << c.what;
+        // The jump pulls the route to the road nearest it, Haga Kyrkogata some 36 m away, and back
+        // onto Vasagatan, whose carriageways are one-way: round a block.
+        EXPECT_LT(route->Distance(), driven->Distance() * 1.05 + (c.jump.empty() ? 0 : 500)) << c.what;
         bool onStorgatan = false;
         for (const std::shared_ptr<RouteSegment>& segment: route->Segments())
             {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/result.h"
@@ -31,6 +32,11 @@ constexpr double KMatchFormOfWayPenalty = 100;
 constexpr double KMatchPenaltyPerDegree = 2;
 // A road's direction is measured over 20 metres, in map units of 1/32 metre.
 constexpr double KMatchBearingBaseline = 640;
+// Location-reference points stand on junctions, but the binary form keeps the first point's
+// latitude in steps of about 2.4 metres (360 degrees / 2^24) and the others' in steps of 1.1
+// metres (10^-5 degrees), so a point may lie up to about 2.7 metres off its junction: a junction of
+// the matched road this near the point is where the point stands.
+constexpr double KMatchJunctionRadiusInMetres = 3;
 
 /** The angle between two directions in degrees, 0 to 180. */
 double BearingDifference(double aDirection, double aBearing)
@@ -47,6 +53,41 @@ double LineAzimuth(const Framework& aFramework, const MContour& aLine, double aF
     const Point2<double> from = aFramework.ConvertPointInternal(aLine.PointAtLength(aFrom, 0), CoordType::KMap, CoordType::KDegrees);
     const Point2<double> to = aFramework.ConvertPointInternal(aLine.PointAtLength(aTo, 0), CoordType::KMap, CoordType::KDegrees);
     return AzimuthInDegrees(from.x, from.y, to.x, to.y);
+    }
+
+/**
+The junction of aCandidates[aRoad] nearest aPoint (degrees) within the junction radius, a point of
+its line that another candidate's line shares; or nothing.
+*/
+std::optional<Point2<double>> NearbyJunction(const Framework& aFramework, const Point2<double>& aPoint,
+                                             const std::vector<std::unique_ptr<MapObject>>& aCandidates, size_t aRoad)
+    {
+    std::optional<Point2<double>> junction;
+    double nearest = KMatchJunctionRadiusInMetres;
+    const ContourView line = aCandidates[aRoad]->ContourByIndex(0);
+    for (unsigned i = 0; i < line.Points(); i++)
+        {
+        const Point2<double> vertex(line.Point(i).x, line.Point(i).y);
+        const double distance = SphericalDistance(aFramework.ConvertPointInternal(vertex, CoordType::KMap, CoordType::KDegrees), aPoint);
+        if (distance > nearest)
+            continue;
+        auto shares = [&](const std::unique_ptr<MapObject>& aOther)
+            {
+            if (aOther == aCandidates[aRoad])
+                return false;
+            const ContourView other = aOther->ContourByIndex(0);
+            for (unsigned k = 0; k < other.Points(); k++)
+                if (other.Point(k).x == line.Point(i).x && other.Point(k).y == line.Point(i).y)
+                    return true;
+            return false;
+            };
+        if (std::any_of(aCandidates.begin(), aCandidates.end(), shares))
+            {
+            nearest = distance;
+            junction = vertex;
+            }
+        }
+    return junction;
     }
 
 } // namespace
@@ -124,8 +165,10 @@ BestRoadMatchResult BestRoadMatch(const Framework& aFramework, const Point2<doub
 
     if (best < candidates.size())
         {
+        // The nearest position may lie a metre or two short of the junction the point stands on,
+        // on a one-way road entered there: a route to it would have to go round the block.
+        result.nearestPoint = NearbyJunction(aFramework, aPoint, candidates, best).value_or(bestNearest);
         result.road = std::move(candidates[best]);
-        result.nearestPoint = bestNearest;
         }
     return result;
     }

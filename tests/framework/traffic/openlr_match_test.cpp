@@ -124,6 +124,34 @@ TEST(OpenLRMatch, NearestRoadAndPosition)
         }
     }
 
+// A point a couple of metres off the junction it stands on takes the junction: on the one-way
+// road entered there, the nearest position would lie short of the junction, reachable only round
+// the block. A point as near a bend that no other road shares keeps its nearest position, and a
+// junction further off than 3 metres is not taken.
+TEST(OpenLRMatch, APointBesideAJunctionTakesTheJunction)
+    {
+    // A street from the east ends where a one-way street runs south through the origin.
+    const auto framework = SmallMap({ Road { "road/residential", RouteInfo(KResidential), { At(100, 0), At(0, 0) } },
+                                      Road { "road/residential", RouteInfo(KResidential, true), { At(0, 60), At(0, 0), At(0, -100) } },
+                                      Road { "road/residential", RouteInfo(KResidential), { At(300, 0), At(250, 3), At(200, 0) } } });
+    struct Case { Point2<double> point; uint64_t id; Point2<double> position; };
+    const Case cases[] =
+        {
+        { At(0.5, 2), 2, At(0, 0) },            // on the junction
+        { At(-0.5, 2.8), 2, At(0, 0) },
+        { At(0.5, 3.5), 2, At(0, 3.5) },        // beyond 3 metres: the nearest position
+        { At(252, 4.5), 3, At(251.903, 2.886) } // near the bend, which is no junction
+        };
+    for (const Case& c: cases)
+        {
+        const OpenLR::BestRoadMatchResult match = OpenLR::BestRoadMatch(*framework, c.point, KFrc6, KFowSingleCarriageway, 180, true);
+        ASSERT_TRUE(match.road);
+        EXPECT_EQ(match.road->Id(), c.id);
+        EXPECT_LT(SphericalDistance(HalvorineTest::WebMercator()->Inverse(match.nearestPoint), c.position), 0.1)
+            << c.point.x << " " << c.point.y;
+        }
+    }
+
 // The score: 1000, less 5 a metre of distance, 50 a step of road class, 100 for another form of
 // way and 2 a degree of bearing; a road must score above 400. Each case lies on one side of that
 // threshold by at least 20 points. The road runs north through the origin.
