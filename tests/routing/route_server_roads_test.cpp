@@ -220,9 +220,8 @@ struct TRoadServer
 // junctions; the drives start and end in the middle. The router weighs each stretch between
 // junctions in whole metres, and each route point's connector at 1 m at least: routes agree with
 // Boost's within 3 m and 0.2%. None is shorter, which would mean a one-way street driven the wrong
-// way or a road the car may not use. Now and then the turn-expanded search settles for a route a
-// little dearer than the cheapest over its own graph (as its comparison with Dijkstra over that
-// graph shows too): such longer routes are counted, up to one in fifty.
+// way or a road the car may not use, and none longer, which would mean the search settled for a
+// dearer route than the cheapest.
 TEST(RouteServerRoads, ShortestRoutesOfTheRoadsAreBoostsShortestDrives)
     {
     TWayGraph graph;
@@ -238,7 +237,6 @@ TEST(RouteServerRoads, ShortestRoutesOfTheRoadsAreBoostsShortestDrives)
     unsigned compared = 0;
     unsigned routed = 0;
     unsigned matchedElsewhere = 0;
-    unsigned longer = 0;
     for (unsigned tries = 0; compared < pairs && tries < pairs * 3; tries++)
         {
         const TPiece& from = *ends[pick(random)];
@@ -268,16 +266,10 @@ TEST(RouteServerRoads, ShortestRoutesOfTheRoadsAreBoostsShortestDrives)
             }
         ASSERT_EQ(result, KErrorNone);
         const double tolerance = 3 + shortest * 0.002;
-        EXPECT_GE(route->Distance(), shortest - tolerance);
-        if (route->Distance() > shortest + tolerance)
-            {
-            longer++;
-            std::printf("a route of %.0f m where Boost drives %.0f m\n", route->Distance(), shortest);
-            }
+        EXPECT_NEAR(route->Distance(), shortest, tolerance);
         routed++;
         }
     EXPECT_EQ(compared, pairs);
-    EXPECT_LE(longer, pairs / 50);
     EXPECT_GT(routed, compared * 3 / 4);
     EXPECT_LT(matchedElsewhere, pairs / 10);
     }

@@ -75,7 +75,11 @@ void CTurnExpandedRouter::StartRoute(const RoutePointInternal& aStart, const Rou
     ComputeTemporaryCosts();
 
     const CRoadNode& start = (*nodes)[startNode];
-    const CRoadNode& end = (*nodes)[endNode];
+    // The estimate aims at the point where the end's road is split, not at the end node itself: that
+    // node may lie off the road (the route point as given, or a metre behind it), and a straight
+    // line to it could then be longer than the drive, overestimating the cost left and losing the
+    // cheapest route. The split's far part starts at that point.
+    const CRoadNode& end = (*nodes)[turnArcs[(*nodes)[endNode].outArcs[0]].toNode];
     destinationLongitude = end.longitude;
     destinationLatitude = end.latitude;
     cosineFactor = std::cos(std::max(std::fabs(double(end.latitude)), std::fabs(double(start.latitude))) * KTeRadiansPerDegree);
