@@ -159,7 +159,8 @@ void RouteServer::SetProfile(const RouteProfile& aProfile, unsigned aIndex)
     {
     if (!router->CanSetProfile())
         router->SetBuiltInProfile(aIndex);
-    else if (!(aProfile == router->profile))
+    // The same profile again keeps the compiled one, and with it the router's caches of junction tiles.
+    else if (!router->HasProfile(aProfile))
         {
         router->profile = aProfile;
         router->SetProfileInternal();

@@ -116,6 +116,15 @@ void CRouter::SetProfileInternal()
     profileInternal = TProfileInternal(profile, dynamicRoutingInfoEnabled ? dynamicRoutingInfo : nullptr, RoadTypeArray());
     }
 
+bool CRouter::HasProfile(const RouteProfile& aProfile)
+    {
+    if (DrivingSideKnown() || aProfile.crossTrafficTurnTime == aProfile.turnTime)
+        return aProfile == profile;
+    RouteProfile set = aProfile;
+    set.crossTrafficTurnTime = set.turnTime;
+    return set == profile;
+    }
+
 std::unique_ptr<Route> CRouter::CreateRoute()
     {
     auto route = std::make_unique<Route>(profile, map && map->Db() ? map->Db()->Projection() : nullptr);
