@@ -89,17 +89,49 @@ class CMemoryMapDataBase::CData
         Rect box;
         };
     /**
-    The objects of each layer of the list by id, so that a search of a whole layer walks that layer
-    alone, where the R-tree would walk every layer's objects.
+    The objects of one layer by id, and the same in an array made again when a search needs it
+    after a change: walking the array reads memory in order, where the tree's nodes lie scattered
+    and stepping through them took more time than matching the objects.
     */
-    std::vector<std::map<uint64_t, TIndexed>> layerObjects;
+    class TLayerObjects
+        {
+        public:
+        void Insert(uint64_t aId, const TIndexed& aIndexed)
+            {
+            m_byId.emplace(aId, aIndexed);
+            m_inIdOrder.clear();
+            }
+        void Erase(uint64_t aId)
+            {
+            m_byId.erase(aId);
+            m_inIdOrder.clear();
+            }
+        void Clear()
+            {
+            m_byId.clear();
+            m_inIdOrder.clear();
+            }
+        size_t Size() const { return m_byId.size(); }
+        /** The objects in id order, in one array. */
+        const std::vector<TIndexed>& InIdOrder();
+
+        private:
+        std::map<uint64_t, TIndexed> m_byId;
+        /** Empty when out of date. */
+        std::vector<TIndexed> m_inIdOrder;
+        };
+    /**
+    The objects of each layer of the list, so that a search of a whole layer walks that layer alone,
+    where the R-tree would walk every layer's objects.
+    */
+    std::vector<TLayerObjects> layerObjects;
     std::atomic<uint32_t> extentGeneration = 0;
     Rect extent;
     std::atomic<uint32_t> layerGeneration = 0;
 
     private:
     /** The entry of the layer objects for the object's layer. */
-    std::map<uint64_t, TIndexed>& LayerObjectsOf(const MapObject& aObject);
+    TLayerObjects& LayerObjectsOf(const MapObject& aObject);
 
     /** Orders the names of the layer list, which it points into, and finds a name given as any text. */
     struct TNameLess
