@@ -1,12 +1,15 @@
 // Serving map-server queries (Framework::HandleQuery: tiles, text searches, metadata) from the
 // examples' world map (Natural Earth, saved as an SQLite map) by N workers at once, N from 1 to 6:
-// N framework copies on N threads beside N one-thread processes, each with a framework of its own
-// over the same file. Every worker answers the same list of queries the same number of times and
-// checks each answer against the one that a single framework gave before. Each benchmark reports
-// queries_per_second (all workers together) and scaling, its rate over one worker's of the same
-// kind; the threads also report threads_to_processes, their rate over that of as many processes
-// (the processes run first). On a machine with fewer free cores than workers the figures say more
-// about the machine than about the engine.
+// N framework copies on N threads beside N processes forked from the same framework, each making
+// its copy as a thread does and serving on a thread of its own, not its main one: glibc's main heap
+// gives large freed blocks back to the system and faults them in again at the next query, which
+// made a process serving on its main thread take 2.4 times a thread's time for the same queries.
+// Every worker answers the same list of queries the same number of times and checks each answer
+// against the one that a single framework gave before. Each benchmark reports queries_per_second
+// (all workers together) and scaling, its rate over one worker's of the same kind; the threads also
+// report threads_to_processes, their rate over that of as many processes (the processes run
+// first). On a machine with fewer free cores than workers the figures say more about the machine
+// than about the engine.
 //
 // Needs tests/data/naturalearth (scripts/install-deps.sh), python3 with pyshp and PROJ's cs2cs.
 
@@ -83,6 +86,15 @@ std::unique_ptr<Framework> OpenFramework(const std::string& aFile)
     return framework;
     }
 
+std::unique_ptr<Framework> CopyOf(const Framework& aFramework)
+    {
+    Result result = KErrorNone;
+    std::unique_ptr<Framework> copy = aFramework.Copy(result, false, false);
+    if (!copy)
+        throw result;
+    return copy;
+    }
+
 const TServed& Served()
     {
     static TServed served;
@@ -140,8 +152,8 @@ void BM_HandleQueryProcesses(benchmark::State& aState)
     bool wrong = false;
     for (auto _: aState)
         {
-        // Each child opens the map, says it is ready, waits for the go (the pipe closing), serves
-        // and says whether every answer was right.
+        // Each child makes its copy of the framework as a thread does, says it is ready, waits for
+        // the go (the pipe closing), serves and says whether every answer was right.
         int ready[2], go[2], done[2];
         if (pipe(ready) || pipe(go) || pipe(done))
             throw Result(KErrorGeneral);
@@ -155,10 +167,10 @@ void BM_HandleQueryProcesses(benchmark::State& aState)
                 char byte = 0;
                 try
                     {
-                    const std::unique_ptr<Framework> framework = OpenFramework(served.file);
+                    const std::unique_ptr<Framework> framework = CopyOf(*served.framework);
                     if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 0)
                         _exit(2);
-                    byte = Serve(*framework, served) ? 1 : 0;
+                    std::thread([&] { byte = Serve(*framework, served) ? 1 : 0; }).join();
                     }
                 catch (...)
                     {
@@ -201,10 +213,7 @@ void BM_HandleQueryThreads(benchmark::State& aState)
         std::vector<std::unique_ptr<Framework>> copies;
         for (int i = 0; i < workers; i++)
             {
-            Result result = KErrorNone;
-            copies.push_back(served.framework->Copy(result, false, false));
-            if (!copies.back())
-                throw result;
+            copies.push_back(CopyOf(*served.framework));
             }
         std::vector<char> right(size_t(workers), 0);
         std::latch ready(workers + 1);

@@ -21,11 +21,11 @@
 
 #include "bench_guard.h"
 #include "core/result.h"
+#include "framework/tile_server.h"
 #include "geometry/tile.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "map_views.h"
 #include "render/map_store.h"
-#include "render/tile_server.h"
 #include "style/draw_param.h"
 
 using namespace HalvorineCore;

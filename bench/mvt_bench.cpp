@@ -5,7 +5,6 @@
 // geometry and tag words copied out.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <protozero/pbf_reader.hpp>
 
 #include "bench_guard.h"
@@ -81,10 +81,11 @@ String PeerText(protozero::data_view aView)
     return aView.size() ? String(aView.data(), unsigned(aView.size())) : String();
     }
 
+// Numbers in the decoder's own form, fmt's shortest round trip (to_chars writes 100000 as 1e+05).
 template<class T> String PeerNumber(T aValue)
     {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, aValue).ptr;
+    const char* const end = fmt::format_to_n(text, sizeof text, "{}", aValue).out;
     return String(text, unsigned(end - text));
     }
 
@@ -204,7 +205,7 @@ void BM_MvtDecodeRealTilesProtozero(benchmark::State& aState)
             {
             const Mvt::TileData::Layer& a = ours.layers[i];
             const TPeerLayer& b = theirs[i];
-            same = a.name == b.name && a.extent == b.extent && a.keys == b.keys && a.values.size() == b.values.size() &&
+            same = a.name == b.name && a.extent == b.extent && a.keys == b.keys && a.values == b.values &&
                    a.features.size() == b.features.size();
             for (size_t f = 0; same && f < b.features.size(); f++)
                 same = a.features[f].id == b.features[f].id && a.features[f].type == b.features[f].type &&
@@ -228,5 +229,6 @@ void BM_MvtDecodeRealTilesProtozero(benchmark::State& aState)
 
 } // namespace
 
-HALVORINE_BENCHMARK(BM_MvtDecodeRealTiles)->Unit(benchmark::kMillisecond);
-HALVORINE_BENCHMARK(BM_MvtDecodeRealTilesProtozero)->Unit(benchmark::kMillisecond);
+// Two seconds each: a single pass, the first, pays for the heap's growth and measures that.
+HALVORINE_BENCHMARK(BM_MvtDecodeRealTiles)->Unit(benchmark::kMillisecond)->MinTime(2);
+HALVORINE_BENCHMARK(BM_MvtDecodeRealTilesProtozero)->Unit(benchmark::kMillisecond)->MinTime(2);

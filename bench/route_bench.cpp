@@ -3,16 +3,20 @@
 // ODbL, written with route tables 10 and 12 as the tests write it), beside what they are made of:
 // the same A* router's search alone over the network built in memory from the same roads and over
 // the network read from the map file's tables, and Boost.Graph's Dijkstra over the in-memory
-// network priced by the profile, stopped when the destination is settled. On the same 200 pairs
+// network priced by the profile, stopped when the destination is settled. On the same 1,000 pairs
 // of nodes that a car can drive between, for the car profile shortest (argument 0) and quickest
-// (1); and routes through ten via points, each reached from the one before.
+// (1), each pair once, so that every figure is of the same routes; and routes through ten via
+// points, each reached from the one before.
 //
 // The framework's routes are timed with the router's junction caches warm (every pair routed
-// before) and cold (a new framework, each pair once). Each reports its time per route over the
+// before) and as a user makes them (a new framework, each pair once, its caches filling over the
+// run). Each reports its time per route over the
 // search in memory (to_search_in_memory), the figure the route's making is held to, and over
-// Boost's (to_boost_dijkstra_time). The searches report the nodes they settled. Shortest costs that differ from Boost's, or a route the framework cannot
-// make, fail the benchmark.
+// Boost's (to_boost_dijkstra_time). The searches report the nodes they settled, and the share of
+// routes dearer than Boost's (which knows no forbidden turns). A shortest cost below Boost's, or
+// a route the framework cannot make, fails the benchmark.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +51,7 @@ using namespace HalvorineTest;
 
 namespace {
 
-constexpr size_t KRoutePairs = 200;
+constexpr size_t KRoutePairs = 1000;
 constexpr size_t KViaRoutePoints = 12;
 constexpr size_t KViaRoutes = 16;
 
@@ -128,11 +132,12 @@ std::unique_ptr<AStar::CRouter> NewRouter(CMapDataBase& aDataBase, bool aStoredT
 
 TGothenburg& Gothenburg(const benchmark::State& aState)
     {
+    // The data first, so that it outlives the routers over it when the program ends.
+    TGothenburgData& data = Data();
     static std::map<int64_t, TGothenburg> networks;
     TGothenburg& g = networks[aState.range(0)];
     if (g.inMemory)
         return g;
-    TGothenburgData& data = Data();
     g.label = aState.range(0) == 0 ? "Gothenburg, shortest" : "Gothenburg, quickest";
     g.profile.shortest = aState.range(0) == 0;
     g.inMemory = NewRouter(*data.roads, false, g.profile);
@@ -182,7 +187,7 @@ RoutePointInternal PointAt(const TGothenburg& aG, uint32_t aNode)
 
 /**
 Runs aRoute over the pairs in turn, timing only it, and reports the time per route over the
-search in memory's and Boost's; aRoute returns false for a failure. For the shortest profile
+search in memory's and Boost's, and the 90th percentile of the times; aRoute returns false for a failure. For the shortest profile
 aCost, when aRoute sets it, must be Boost's cost.
 */
 template <class F> void RunRoutes(benchmark::State& aState, TGothenburg& aG, bool aSearchInMemory, F&& aRoute)
@@ -192,21 +197,30 @@ template <class F> void RunRoutes(benchmark::State& aState, TGothenburg& aG, boo
     uint64_t settled = 0;
     bool failed = false;
     bool wrong = false;
+    size_t dearer = 0;
     std::chrono::steady_clock::duration elapsed { };
+    std::vector<double> times;
     for (auto _: aState)
         {
         const size_t q = next++ % aG.pairs.size();
         uint64_t cost = aG.costs[q];
         const auto start = std::chrono::steady_clock::now();
         failed |= !aRoute(q, cost, settled);
-        elapsed += std::chrono::steady_clock::now() - start;
-        wrong |= aG.profile.shortest && cost != aG.costs[q];
+        const auto time = std::chrono::steady_clock::now() - start;
+        elapsed += time;
+        times.push_back(std::chrono::duration<double, std::milli>(time).count());
+        // Boost's graph of nodes cannot forbid a turn, as the router's network forbids sharp turns
+        // between one-way motorways and their links: a route may cost more than Boost's, never less.
+        wrong |= aG.profile.shortest && cost < aG.costs[q];
+        dearer += aG.profile.shortest && cost > aG.costs[q];
         }
     const double nanoseconds = std::chrono::duration<double, std::nano>(elapsed).count() / double(aState.iterations());
     if (failed)
         aState.SkipWithError("a route could not be made");
     else if (wrong)
-        aState.SkipWithError("a shortest route's cost differs from Boost's Dijkstra");
+        aState.SkipWithError("a shortest route costs less than Boost's Dijkstra finds");
+    if (dearer)
+        aState.counters["dearer_than_boost"] = double(dearer) / double(aState.iterations());
     if (settled)
         aState.counters["settled"] = double(settled) / double(aState.iterations());
     if (aSearchInMemory)
@@ -215,6 +229,12 @@ template <class F> void RunRoutes(benchmark::State& aState, TGothenburg& aG, boo
         aState.counters["to_search_in_memory"] = nanoseconds / aG.searchNanoseconds;
     if (aG.boostDijkstraNanoseconds > 0)
         aState.counters["to_boost_dijkstra_time"] = nanoseconds / aG.boostDijkstraNanoseconds;
+    if (!times.empty())
+        {
+        const auto p90 = times.begin() + ptrdiff_t(times.size() * 9 / 10);
+        std::nth_element(times.begin(), p90, times.end());
+        aState.counters["p90_ms"] = *p90;
+        }
     }
 
 void BM_GothenburgBoostDijkstra(benchmark::State& aState)
@@ -226,7 +246,7 @@ void BM_GothenburgBoostDijkstra(benchmark::State& aState)
         return HalvorineBench::BoostDijkstraCost(g.boost, distance, aFrom, aTo, aSettled);
         });
     }
-HALVORINE_BENCHMARK(BM_GothenburgBoostDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+HALVORINE_BENCHMARK(BM_GothenburgBoostDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
 /** The A* router's route calculation over aRouter, matching both points to the network included. */
 void SearchWith(benchmark::State& aState, TGothenburg& aG, AStar::CRouter& aRouter, bool aBaseline)
@@ -245,14 +265,14 @@ void BM_GothenburgSearchInMemory(benchmark::State& aState)
     TGothenburg& g = Gothenburg(aState);
     SearchWith(aState, g, *g.inMemory, true);
     }
-HALVORINE_BENCHMARK(BM_GothenburgSearchInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+HALVORINE_BENCHMARK(BM_GothenburgSearchInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
 void BM_GothenburgSearchOnMapFile(benchmark::State& aState)
     {
     TGothenburg& g = Gothenburg(aState);
     SearchWith(aState, g, *g.onFile, false);
     }
-HALVORINE_BENCHMARK(BM_GothenburgSearchOnMapFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+HALVORINE_BENCHMARK(BM_GothenburgSearchOnMapFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
 std::unique_ptr<Route> FrameworkRoute(Framework& aFramework, const TGothenburg& aG, const std::vector<Point2<double>>& aPoints)
     {
@@ -280,9 +300,12 @@ void BM_GothenburgFrameworkRoute(benchmark::State& aState)
         FrameworkRoute(framework, g, PairPoints(g, q));
     RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&) { return FrameworkRoute(framework, g, PairPoints(g, aQuery)) != nullptr; });
     }
-HALVORINE_BENCHMARK(BM_GothenburgFrameworkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+HALVORINE_BENCHMARK(BM_GothenburgFrameworkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
-/** The same with a framework made for the benchmark, each pair routed once: the router reads the roads of its junctions as it goes. */
+/**
+The same as a user makes them: a framework made for the benchmark, each pair routed once, the
+router reading the roads of its junctions as it goes.
+*/
 void BM_GothenburgFrameworkRouteCold(benchmark::State& aState)
     {
     TGothenburg& g = Gothenburg(aState);

@@ -27,7 +27,7 @@
 #include "route_queries.h"
 #include "core/stream.h"
 #include "mapdata/mapfile/type1_map_database.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "routing/algorithms/tech_router.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"

@@ -22,7 +22,7 @@
 #include "mapdata/feature_info.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "render/map.h"
-#include "render/tile_server.h"
+#include "framework/tile_server.h"
 #include "style/draw_param.h"
 #include "style/map_style.h"
 

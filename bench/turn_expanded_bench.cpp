@@ -15,8 +15,8 @@
 
 #include "bench_guard.h"
 #include "mapdata/writable/memory_map_database.h"
-#include "navigation/location_match_param.h"
 #include "routing/algorithms/turn_expanded_router.h"
+#include "routing/location_match_param.h"
 #include "routing/route_param.h"
 #include "support/osm_network.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "navigation/datex2.h"
+#include "framework/traffic/datex2.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "navigation/openlr.h"
+#include "framework/traffic/openlr.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;

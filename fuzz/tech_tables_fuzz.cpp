@@ -12,7 +12,7 @@
 #include "core/stream.h"
 #include "mapdata/mapfile/map_table_type.h"
 #include "mapdata/mapfile/type1_map_database.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "routing/algorithms/tech_router.h"
 #include "routing/route.h"
 #include "routing/route_param.h"

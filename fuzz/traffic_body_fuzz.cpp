@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "core/result.h"
-#include "navigation/traffic_updater.h"
+#include "framework/traffic/traffic_updater.h"
 #include "support/wire_format_fuzz.h"
 
 using namespace HalvorineCore;

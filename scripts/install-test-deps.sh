@@ -45,7 +45,7 @@ fi
 # @mapbox/sphericalmercator, which the tile tests compare with, and the OpenStreetMap road
 # network of geojson-path-finder's tests (ODbL), which the search and routing tests read, and
 # @mapbox/polyline, whose encoder the routing tests run to check the polyline decoder, and
-# openlr-js, whose OpenLR binary encoder the navigation tests run to check the decoder, and
+# openlr-js, whose OpenLR binary encoder the traffic tests run to check the decoder, and
 # @mapbox/mvt-fixtures, whose vector tiles the online and import tests read beside the decoder
 # @mapbox/vector-tile that it brings, where npm
 # puts them:

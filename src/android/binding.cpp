@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "android/java_vm.h"
 #include "android/platform_log.h"
 #include "framework/framework.h"
+#include "online/java_vm.h"
 #include "online/tresk.h"
 
 namespace HalvorineAndroidAPI {

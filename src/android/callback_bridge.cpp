@@ -1,11 +1,11 @@
 #include "android/callback_bridge.h"
 
 #include "android/binding.h"
-#include "android/java_vm.h"
 #include "android/platform_log.h"
 #include "framework/map_object_group.h"
 #include "mapdata/map_object.h"
 #include "online/detail/java_env.h"
+#include "online/java_vm.h"
 #include "routing/route.h"
 
 namespace HalvorineAndroidAPI {

@@ -11,12 +11,12 @@
 #include "core/block_cache.h"
 #include "core/version.h"
 #include "framework/framework.h"
+#include "framework/legend.h"
 #include "geometry/point.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/paint/color.h"
-#include "navigation/location_match_param.h"
-#include "render/legend.h"
 #include "render/notice.h"
+#include "routing/location_match_param.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineAndroidAPI;

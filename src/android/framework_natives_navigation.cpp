@@ -10,7 +10,7 @@
 #include "geometry/projection.h"
 #include "mapdata/map_object.h"
 #include "navigation/navigator.h"
-#include "navigation/navigator_turn.h"
+#include "routing/navigator_turn.h"
 #include "routing/route_param.h"
 #include "routing/routable_set.h"
 

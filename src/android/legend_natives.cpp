@@ -2,7 +2,7 @@
 #include "android/binding.h"
 #include "android/guarded_value.h"
 #include "framework/framework.h"
-#include "render/legend.h"
+#include "framework/legend.h"
 
 using namespace HalvorineCore;
 using namespace HalvorineAndroidAPI;

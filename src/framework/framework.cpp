@@ -1,5 +1,6 @@
 #include "framework/framework.h"
 
+#include <atomic>
 #include <utility>
 
 #include "core/outcome.h"
@@ -35,8 +36,16 @@ came here, so it calls nobody.
 class TParkingSlot
     {
     public:
+    ~TParkingSlot() { gone = true; }
+
     std::mutex mutex;
     std::unique_ptr<CNavigator> navigator;
+    /**
+    Set when the slot has gone at exit. A framework that outlives it (one with static storage
+    made before the slot, the first time a framework with a navigator went) destroys its
+    navigator itself; it is constant-initialised, so it may be read after the slot has gone.
+    */
+    static inline std::atomic<bool> gone { false };
     };
 
 /**
@@ -51,6 +60,11 @@ TParkingSlot& TheParkingSlot()
 
 void ParkNavigator(std::unique_ptr<CNavigator> aNavigator)
     {
+    if (TParkingSlot::gone)
+        {
+        aNavigator.reset();
+        return;
+        }
     TParkingSlot& slot = TheParkingSlot();
     std::unique_ptr<CNavigator> previous;
         {

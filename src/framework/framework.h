@@ -1043,7 +1043,7 @@ class Framework: public MNavigatorObserver, public MMapChangeObserver, public MA
     CMapDataBase* MainDb() const override;
 
     // Raster tiles (framework_tiles.cpp): tiles of the pyramid that the main map's projection
-    // chooses (render/tile_server.h) and rectangles of the map, drawn by a tile server with a view
+    // chooses (framework/tile_server.h) and rectangles of the map, drawn by a tile server with a view
     // of its own, which the framework's view does not follow: tiles are drawn whatever it shows.
     // Each request first runs the automatic map loader, if there is one. On a failure the bitmap
     // is empty and aResult has the code.

@@ -17,7 +17,7 @@
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/writable/memory_map_database.h"
-#include "render/legend.h"
+#include "framework/legend.h"
 #include "render/map.h"
 #include "render/notice.h"
 #include "render/notice_manager.h"

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "core/outcome.h"
+#include "framework/tile_server.h"
 #include "mapdata/dataset/auto_map_loader.h"
 #include "render/map.h"
-#include "render/tile_server.h"
 
 namespace HalvorineCore {
 

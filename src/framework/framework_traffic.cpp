@@ -13,12 +13,12 @@
 
 #include "core/outcome.h"
 #include "framework/framework_engine.h"
+#include "framework/traffic/datex2.h"
+#include "framework/traffic/openlr_match.h"
+#include "framework/traffic/traffic_event.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
-#include "navigation/datex2.h"
-#include "navigation/openlr_match.h"
-#include "navigation/traffic_event.h"
 #include "routing/dynamic_routing_info.h"
 
 namespace HalvorineCore {

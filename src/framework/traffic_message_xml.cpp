@@ -7,11 +7,11 @@
 
 #include "core/outcome.h"
 #include "core/stream.h"
+#include "framework/traffic/openlr_xml.h"
+#include "framework/traffic/traffic_event.h"
+#include "framework/traffic/traffic_info.h"
 #include "geometry/path.h"
 #include "geometry/projection.h"
-#include "navigation/openlr_xml.h"
-#include "navigation/traffic_event.h"
-#include "navigation/traffic_info.h"
 
 namespace HalvorineCore {
 

@@ -1,6 +1,6 @@
 // The junction diagram of a navigator turn: a small picture of the junction with the way to take.
 
-#include "navigation/navigator_turn.h"
+#include "routing/navigator_turn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "core/string.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/exchange/gpx.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "render/map.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"

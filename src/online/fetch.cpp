@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "android/java_vm.h"
+#include "online/java_vm.h"
 
 namespace Tresk {
 

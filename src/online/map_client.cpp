@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
-#include "android/java_vm.h"
 #include "core/stream.h"
 #include "mapdata/database/map_metadata.h"
 #include "mapdata/database/query_param.h"
 #include "mapdata/map_object.h"
 #include "online/fetch.h"
+#include "online/java_vm.h"
 #include "online/map_server_reply.h"
 #include "routing/route.h"
 #include "routing/route_param.h"

@@ -69,11 +69,22 @@ void SkipPayload(InputStream& aStream, const TField& aField)
         aStream.Skip(MessageEnd(aStream, aField.length) - aStream.Position());
     }
 
+/** Text from UTF-8 bytes. */
+String Utf8Text(const char* aBytes, size_t aLength)
+    {
+    // A length of 0xFFFFFFFF would make the text run to a NUL.
+    if (aLength >= KNulTerminated)
+        throw Result(KErrorOverflow);
+    return aLength ? String(aBytes, unsigned(aLength)) : String();
+    }
+
 /**
-A string's bytes: up to aLength of them, fewer when the stream ends first. They are gathered as
-they arrive, so a length the data declares is never allocated before its bytes are there.
+A string of up to aLength bytes, fewer when the stream ends first, with every "-" replaced by "_"
+when aDashesToUnderscores is set ("-" is ASCII, so it is replaced in the UTF-8 bytes). The bytes
+are gathered as they arrive, so a length the data declares is never allocated before its bytes are
+there; a short string goes straight from a buffer on the stack into the text.
 */
-std::string ReadStringBytes(InputStream& aStream, uint64_t aLength)
+String ReadText(InputStream& aStream, uint64_t aLength, bool aDashesToUnderscores)
     {
     if (aLength > UINT32_MAX)
         throw Result(KErrorOverflow);
@@ -81,31 +92,90 @@ std::string ReadStringBytes(InputStream& aStream, uint64_t aLength)
     const int64_t remaining = aStream.KnownRemaining();
     if (remaining >= 0)
         aLength = std::min<uint64_t>(aLength, uint64_t(remaining));
+    char buffer[4096];
     std::string bytes;
-    uint8_t buffer[4096];
-    while (bytes.size() < aLength)
+    size_t size = 0;
+    while (bytes.size() + size < aLength)
         {
+        if (size == sizeof(buffer))
+            {
+            bytes.append(buffer, size);
+            size = 0;
+            }
         unsigned read = 0;
-        aStream.ReadBytes(buffer, unsigned(std::min<uint64_t>(sizeof(buffer), aLength - bytes.size())), read);
+        const uint64_t wanted = std::min<uint64_t>(sizeof(buffer) - size, aLength - bytes.size() - size);
+        aStream.ReadBytes(reinterpret_cast<uint8_t*>(buffer) + size, unsigned(wanted), read);
         if (!read)
             break;
-        bytes.append(reinterpret_cast<const char*>(buffer), read);
+        size += read;
         }
-    return bytes;
-    }
-
-String Utf8Text(const std::string& aBytes)
-    {
-    // A length of 0xFFFFFFFF would make the text run to a NUL.
-    if (aBytes.size() >= KNulTerminated)
-        throw Result(KErrorOverflow);
-    return aBytes.empty() ? String() : String(aBytes.data(), unsigned(aBytes.size()));
+    if (!bytes.empty())
+        bytes.append(buffer, size);
+    char* const text = bytes.empty() ? buffer : bytes.data();
+    const size_t length = bytes.empty() ? size : bytes.size();
+    if (aDashesToUnderscores)
+        std::replace(text, text + length, '-', '_');
+    return Utf8Text(text, length);
     }
 
 String ReadString(InputStream& aStream, const TField& aField)
     {
     Require(aField, KLengthDelimited);
-    return Utf8Text(ReadStringBytes(aStream, aField.length));
+    return ReadText(aStream, aField.length, false);
+    }
+
+/**
+Appends the 32-bit varints packed in aLength bytes. The bytes are read a block at a time and
+decoded here, where reading each word from the stream took a call per word. A varint of more than
+five bytes, or one that runs past the payload's end, is corrupt; a stream that ends inside the
+payload fails with KErrorEndOfData.
+*/
+void ReadPackedWords(InputStream& aStream, uint64_t aLength, std::vector<uint32_t>& aWords)
+    {
+    // Every word takes at least one byte: room for as many words as there are bytes, when the
+    // stream holds them, spares the array growing word by word.
+    const int64_t remaining = aStream.KnownRemaining();
+    if (remaining >= 0)
+        aWords.reserve(aWords.size() + size_t(std::min<uint64_t>(aLength, uint64_t(remaining))));
+    uint8_t buffer[4096];
+    size_t held = 0;
+    while (aLength || held)
+        {
+        if (aLength)
+            {
+            unsigned read = 0;
+            aStream.ReadBytes(buffer + held, unsigned(std::min<uint64_t>(sizeof(buffer) - held, aLength)), read);
+            if (!read)
+                throw Result(KErrorEndOfData);
+            aLength -= read;
+            held += read;
+            }
+        const uint8_t* p = buffer;
+        const uint8_t* const end = buffer + held;
+        for (;;)
+            {
+            const uint8_t* q = p;
+            uint32_t value = 0;
+            unsigned shift = 0;
+            while (q < end && shift < 35 && (*q & 0x80))
+                {
+                value |= uint32_t(*q++ & 0x7F) << shift;   // a fifth byte's bits above bit 31 fall off
+                shift += 7;
+                }
+            if (shift == 35)
+                throw Result(KErrorCorrupt);
+            if (q == end)
+                break;
+            value |= uint32_t(*q++) << shift;
+            aWords.push_back(value);
+            p = q;
+            }
+        // What is left is the start of a word that the next block completes.
+        held = size_t(end - p);
+        if (held && !aLength)
+            throw Result(KErrorCorrupt);
+        std::copy(p, end, buffer);
+        }
     }
 
 /** A packed run of 32-bit varints up to the payload's end, or a single varint. */
@@ -117,9 +187,15 @@ void ReadWords(InputStream& aStream, const TField& aField, std::vector<uint32_t>
         return;
         }
     Require(aField, KLengthDelimited);
-    const int64_t end = MessageEnd(aStream, aField.length);
-    while (aStream.Position() < end)
-        aWords.push_back(aStream.ReadUintMax32());
+    ReadPackedWords(aStream, aField.length, aWords);
+    }
+
+/** A number as text: its shortest form that reads back the same. */
+template<class T> String NumberText(T aValue)
+    {
+    char text[32];
+    const char* const end = fmt::format_to_n(text, sizeof(text), "{}", aValue).out;
+    return Utf8Text(text, size_t(end - text));
     }
 
 /** Appends one text per field of a value message. */
@@ -129,40 +205,38 @@ void ReadValues(InputStream& aStream, uint64_t aLength, std::vector<String>& aVa
     while (aStream.Position() < end)
         {
         const TField field = ReadField(aStream);
-        std::string text;
         switch (field.number)
             {
             case 1:
                 aValues.push_back(ReadString(aStream, field));
-                continue;
+                break;
             case 2:
                 Require(field, KFixed32);
-                text = fmt::format("{}", aStream.ReadFloatLE());
+                aValues.push_back(NumberText(aStream.ReadFloatLE()));
                 break;
             case 3:
                 Require(field, KFixed64);
-                text = fmt::format("{}", aStream.ReadDoubleLE());
+                aValues.push_back(NumberText(aStream.ReadDoubleLE()));
                 break;
             case 4:
                 Require(field, KVarint);
-                text = std::to_string(int64_t(aStream.ReadUint()));
+                aValues.push_back(NumberText(int64_t(aStream.ReadUint())));
                 break;
             case 5:
                 Require(field, KVarint);
-                text = std::to_string(aStream.ReadUint());
+                aValues.push_back(NumberText(aStream.ReadUint()));
                 break;
             case 6:
                 Require(field, KVarint);
-                text = std::to_string(aStream.ReadInt());
+                aValues.push_back(NumberText(aStream.ReadInt()));
                 break;
             case 7:
                 Require(field, KVarint);
-                text = aStream.ReadUint() ? "1" : "0";
+                aValues.push_back(String(aStream.ReadUint() ? "1" : "0"));
                 break;
             default:
                 throw Result(KErrorCorrupt);
             }
-        aValues.push_back(Utf8Text(text));
         }
     }
 
@@ -224,10 +298,7 @@ TileData::Layer::Layer(InputStream& aStream, long long aLength)
             case 3:
                 {
                 Require(field, KLengthDelimited);
-                // "-" is ASCII, so it is replaced in the UTF-8 bytes: name-en becomes name_en.
-                std::string key = ReadStringBytes(aStream, field.length);
-                std::replace(key.begin(), key.end(), '-', '_');
-                keys.push_back(Utf8Text(key));
+                keys.push_back(ReadText(aStream, field.length, true));
                 break;
                 }
             case 4:

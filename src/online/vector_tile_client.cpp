@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
-#include "android/java_vm.h"
 #include "core/result.h"
 #include "core/stream.h"
 #include "online/access_key.h"
+#include "online/java_vm.h"
 #include "online/tresk.h"
 
 namespace HalvorineCore::Mvt {

@@ -10,7 +10,6 @@
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font.h"
-#include "render/legend.h"
 #include "render/map.h"
 
 namespace HalvorineCore {
@@ -206,8 +205,8 @@ CLegendNotice::CLegendNotice(std::shared_ptr<HalvorineCore::Legend> aLegend, con
     {
     if (!m_legend)
         throw Result(KErrorInvalidParameter);
-    m_xInsetPixels = m_legend->Pixels(aPosition.xInset, aPosition.xInsetUnit);
-    m_yInsetPixels = m_legend->Pixels(aPosition.yInset, aPosition.yInsetUnit);
+    m_xInsetPixels = NoticeLegend(*m_legend).Pixels(aPosition.xInset, aPosition.xInsetUnit);
+    m_yInsetPixels = NoticeLegend(*m_legend).Pixels(aPosition.yInset, aPosition.yInsetUnit);
     }
 
 PositionedBitmap& CLegendNotice::GetBitmap(const CMap& aMap)
@@ -215,7 +214,8 @@ PositionedBitmap& CLegendNotice::GetBitmap(const CMap& aMap)
     const double scale = std::max(aMap.ScaleDenominator(), 5000.0);
     const double scaleInView = aMap.ScaleDenominatorInView();
     const BlendStyleSet& blendStyles = *aMap.BlendStyles();
-    const uint32_t serial = m_legend->Serial();
+    MNoticeLegend& legend = NoticeLegend(*m_legend);
+    const uint32_t serial = legend.Serial();
     const Point before = m_bitmap.position;
     if (!m_bitmap.bitmap || scale != m_lastScale || scaleInView != m_lastScaleInView || blendStyles != m_lastBlendStyles ||
         serial != m_lastSerial)
@@ -229,7 +229,7 @@ PositionedBitmap& CLegendNotice::GetBitmap(const CMap& aMap)
     const Bitmap& bitmap = *m_bitmap.bitmap;
     m_bitmap.position = PlaceNotice(m_anchor, m_bitmap.position, aMap.Width(), aMap.Height(), bitmap.Width(), bitmap.Height(),
                                     m_xInsetPixels, m_yInsetPixels);
-    if (m_legend->HasScale() && m_bitmap.position != before)
+    if (legend.HasScale() && m_bitmap.position != before)
         MakeBitmap();
     return m_bitmap;
     }
@@ -238,12 +238,12 @@ void CLegendNotice::MakeBitmap()
     {
     // A legend that cannot be drawn gives an empty image, which draws nothing where it is placed.
     Result result = KErrorNone;
-    m_bitmap.bitmap = m_legend->CreateBitmap(result, m_width, m_widthUnit.c_str(), m_bitmap.position, 0);
+    m_bitmap.bitmap = NoticeLegend(*m_legend).CreateBitmap(result, m_width, m_widthUnit.c_str(), m_bitmap.position, 0);
     }
 
 std::shared_ptr<ThreadSafeNavigationState> CLegendNotice::NavigationState() const
     {
-    return m_legend->NavigationState();
+    return NoticeLegend(*m_legend).NavigationState();
     }
 
 } // namespace HalvorineCore

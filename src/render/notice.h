@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/result.h"
 #include "core/string.h"
 #include "geometry/point.h"
 #include "graphics/paint/bitmap.h"
@@ -121,6 +122,36 @@ class CCopyrightNotice: public CNotice
     int32_t m_lastViewWidth = 0;
     int32_t m_lastViewHeight = 0;
     };
+
+/**
+What a legend notice asks of the legend it shows: the legend (framework/legend.h) draws through a
+framework of its own and observes the facade, so the notices, which every view holds, reach it
+only through this. Called on the thread that draws the notice, and from SetLegend under the
+notice manager's mutex.
+*/
+class MNoticeLegend
+    {
+    public:
+    /** A length in whole pixels at the legend's resolution; the unit as in NoticePosition. */
+    virtual int32_t Pixels(double aValue, const char* aUnit) const = 0;
+    /** Grows whenever what the legend shows changes without the view changing. */
+    virtual uint32_t Serial() const = 0;
+    /** Whether the image depends on where it is drawn (a scale bar measures the ground there). */
+    virtual bool HasScale() const = 0;
+    /** The image, aWidth in aUnit wide, for drawing at aPosition; never null, empty on a failure. */
+    virtual std::unique_ptr<Bitmap> CreateBitmap(Result& aResult, double aWidth, const char* aUnit, const Point& aPosition,
+                                                 unsigned aScaleDenominator) = 0;
+    /** The navigation record the legend shows; may be null. */
+    virtual std::shared_ptr<ThreadSafeNavigationState> NavigationState() const = 0;
+    /** Shows aState from now on, shared with whoever else holds it. */
+    virtual void SetNavigationState(std::shared_ptr<ThreadSafeNavigationState> aState) = 0;
+
+    protected:
+    ~MNoticeLegend() = default;
+    };
+
+/** aLegend as its notice sees it; defined beside the legend, which derives from MNoticeLegend. */
+MNoticeLegend& NoticeLegend(HalvorineCore::Legend& aLegend);
 
 /**
 A legend, scale bar or turn-instruction panel placed by a notice position. Its image is made

@@ -4,7 +4,6 @@
 
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/paint/bitmap.h"
-#include "render/legend.h"
 #include "render/map.h"
 
 namespace HalvorineCore {
@@ -69,7 +68,7 @@ void CNoticeManager::SetLegend(std::shared_ptr<Legend> aLegend, const NoticePosi
     if (aLegend)
         if (const auto old = m_notices.find(key); old != m_notices.end())
             if (std::shared_ptr<ThreadSafeNavigationState> state = old->second->NavigationState())
-                aLegend->SetNavigationState(std::move(state));
+                NoticeLegend(*aLegend).SetNavigationState(std::move(state));
     Install(key, std::move(notice));
     }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "core/string.h"
 
@@ -42,6 +44,38 @@ be null; aName and aInfo may be null.
 */
 double RoadDistanceRating(const RoutePointInternal& aPoint, const ContourView& aRoad, const MapObject* aObject, const MString* aName,
                           TRoadDistanceRatingInfo* aInfo);
+
+/**
+A road's ratings (RoadDistanceRating) for each street that a route point's address may name: no
+street, the road's own label (matched as RoadDistanceRating matches it) and another name. For a
+road without a label the three are alike.
+*/
+class TStreetRatings
+    {
+    public:
+    /** Each rating the lower of its own and aOther's, and aOther's label: a road rated in parts fits as its best part. */
+    void Take(const TStreetRatings& aOther);
+
+    /** The rating when the street is aStreet (may be null or empty). */
+    double For(const MString* aStreet) const;
+
+    Text label;
+    double noStreet = 1.7976931348623157e308;
+    double ownStreet = 1.7976931348623157e308;
+    double otherStreet = 1.7976931348623157e308;
+    };
+
+/** RoadDistanceRating of the road for every street at once; aObject owns the geometry and gives the label. */
+TStreetRatings RoadDistanceRatings(const RoutePointInternal& aPoint, const ContourView& aRoad, const MapObject& aObject);
+
+/**
+The index of the road that fits the point best: of the ratings below the largest double the
+lowest, and of equal ones the last, as rated for the street that aStreet returns. aStreet (the
+point's address, which is costly to find) is called only when the street could change the
+choice, that is when the roads chosen for no street, for a name that no road has and for each of
+the roads' labels are not all one. -1 when no road is near enough.
+*/
+int BestRatedRoad(const std::vector<TStreetRatings>& aRoads, const std::function<String()>& aStreet);
 
 } // namespace Router
 

@@ -6,8 +6,8 @@
 
 #include "geometry/geometry.h"
 #include "mapdata/map_object.h"
-#include "navigation/navigator_turn.h"
 #include "render/map.h"
+#include "routing/navigator_turn.h"
 #include "routing/route.h"
 #include "routing/turn_instructions.h"
 #include "search/address.h"

@@ -6,7 +6,7 @@
 
 #include "geometry/point.h"
 #include "geometry/projection.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "routing/route_profile.h"
 
 namespace HalvorineCore {

@@ -7,7 +7,6 @@
 
 #include "core/outcome.h"
 #include "mapdata/mapfile/map_table_type.h"
-#include "navigation/openlr.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_router.h"
 #include "routing/algorithms/ch_router.h"
@@ -16,6 +15,7 @@
 #include "routing/algorithms/turn_expanded_router.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/online_router.h"
+#include "routing/openlr_road.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"
 
@@ -159,7 +159,8 @@ void RouteServer::SetProfile(const RouteProfile& aProfile, unsigned aIndex)
     {
     if (!router->CanSetProfile())
         router->SetBuiltInProfile(aIndex);
-    else if (!(aProfile == router->profile))
+    // The same profile again keeps the compiled one, and with it the router's caches of junction tiles.
+    else if (!router->HasProfile(aProfile))
         {
         router->profile = aProfile;
         router->SetProfileInternal();

@@ -6,7 +6,6 @@
 
 #include "mapdata/database/map_database.h"
 #include "render/map.h"
-#include "routing/algorithms/astar_router.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/road_type.h"
 #include "routing/route.h"
@@ -94,15 +93,6 @@ Outline CRouter::Range(Point aCentre, uint32_t aLimit)
     return rangeRouter->Range(aCentre, aLimit);
     }
 
-std::unique_ptr<CRouter> CRouter::NewRangeRouter(const Rect& aArea)
-    {
-    std::vector<CMapDataBase*> databases;
-    if (map)
-        for (const std::shared_ptr<CMapDataBase>& database: *map->MapDataBaseArray())
-            databases.push_back(database.get());
-    return std::make_unique<AStar::CRouter>(map, databases, false, &aArea);
-    }
-
 std::vector<uint32_t> CRouter::TimeAndDistanceMatrix(const std::vector<Point>&, const std::vector<Point>&, const LocationMatchParam&,
                                                      std::function<void(double, double)>*)
     {
@@ -124,6 +114,15 @@ void CRouter::SetProfileInternal()
     if (!DrivingSideKnown())
         profile.crossTrafficTurnTime = profile.turnTime;
     profileInternal = TProfileInternal(profile, dynamicRoutingInfoEnabled ? dynamicRoutingInfo : nullptr, RoadTypeArray());
+    }
+
+bool CRouter::HasProfile(const RouteProfile& aProfile)
+    {
+    if (DrivingSideKnown() || aProfile.crossTrafficTurnTime == aProfile.turnTime)
+        return aProfile == profile;
+    RouteProfile set = aProfile;
+    set.crossTrafficTurnTime = set.turnTime;
+    return set == profile;
     }
 
 std::unique_ptr<Route> CRouter::CreateRoute()

@@ -116,6 +116,8 @@ class CRouter
     be told apart and costs as much as any turn: profile's cross-traffic time becomes its turn time.
     */
     void SetProfileInternal();
+    /** Whether the router's profile is aProfile as SetProfileInternal leaves it, so that setting it would change nothing. */
+    bool HasProfile(const RouteProfile& aProfile);
     /** A new route with the router's profile and the main database's projection, holding the calculated leg. */
     std::unique_ptr<Route> CreateRoute();
     /** Throw 7 when the router does not handle traffic information. */

@@ -12,7 +12,7 @@
 
 #include "geometry/point.h"
 #include "graphics/text/engine.h"
-#include "navigation/navigator_turn.h"
+#include "routing/navigator_turn.h"
 #include "routing/road_type.h"
 
 namespace HalvorineCore::Router {

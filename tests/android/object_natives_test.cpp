@@ -14,7 +14,7 @@
 #include "framework/framework.h"
 #include "geometry/geometry.h"
 #include "mapdata/map_object.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "routing/route.h"
 #include "routing/route_param.h"
 #include "routing/route_profile.h"

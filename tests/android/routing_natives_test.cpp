@@ -14,7 +14,7 @@
 #include "framework/framework.h"
 #include "framework/time_and_distance_matrix.h"
 #include "geometry/geometry.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "navigation/navigator.h"
 #include "routing/route.h"
 #include "routing/route_param.h"

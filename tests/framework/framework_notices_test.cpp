@@ -9,11 +9,11 @@
 #include "core/file.h"
 #include "core/stream.h"
 #include "framework/framework_map_support.h"
+#include "framework/legend.h"
 #include "graphics/paint/bitmap.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
 #include "mapdata/writable/memory_map_database.h"
-#include "render/legend.h"
 #include "render/notice.h"
 #include "render/notice_manager.h"
 

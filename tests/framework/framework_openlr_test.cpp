@@ -1,7 +1,7 @@
 // OpenLR locations of real routes over OpenStreetMap's roads of Gothenburg, written as OpenLR XML:
 // read back, made binary by the npm package openlr-js and decoded both by it and by the engine's
 // own decoder, whose raw fields must agree, then matched to the map again by the traffic facade.
-#include "navigation/openlr_xml.h"
+#include "framework/traffic/openlr_xml.h"
 
 #include <cmath>
 #include <memory>
@@ -14,9 +14,9 @@
 #include "core/stream.h"
 #include "core/utilities.h"
 #include "framework/framework_route_support.h"
+#include "framework/traffic/openlr.h"
 #include "framework/traffic_test_support.h"
 #include "geometry/spherical.h"
-#include "navigation/openlr.h"
 #include "routing/route.h"
 #include "support/coord_sets.h"
 #include "support/openlr_raw_fields.h"

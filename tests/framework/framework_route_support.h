@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "framework/framework_map_support.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "support/osm_route_map.h"
 
 namespace HalvorineTest {

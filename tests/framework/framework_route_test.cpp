@@ -5,7 +5,9 @@
 #include "framework/framework.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -322,4 +324,48 @@ TEST(FrameworkRoadMap, RoutesAndNavigatesOnTheRoadsOfAnSqliteMap)
         }
     EXPECT_EQ(framework.NavigationState(), NavigationState::KOnRoute);
     std::filesystem::remove_all(folder);
+    }
+
+namespace {
+
+/** A weak reference to a framework's map, which its navigator holds on to. */
+class MapWatch: public RouteFramework
+    {
+    public:
+    static std::weak_ptr<CMap> MapOf(Framework& aFramework) { return aFramework.*&MapWatch::m_map; }
+    };
+
+/** Set before the kept framework is made, so that it outlives it at exit. */
+std::weak_ptr<CMap>* TheKeptMap = nullptr;
+
+} // namespace
+
+// A framework destroyed hands its navigator to a slot that lives until exit. A framework kept for
+// a program's whole run in a static made before the slot (before any framework with a navigator
+// went) is destroyed at exit after the slot has gone: its navigator goes too, and with it the map
+// it holds, before the program's last exit handler.
+TEST(FrameworkLifetime, AFrameworkDestroyedAtExitAfterAnotherTakesItsNavigatorWithIt)
+    {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+        TheKeptMap = new std::weak_ptr<CMap>();
+        std::atexit([] { std::_Exit(TheKeptMap->expired() ? 0 : 2); });
+        static std::unique_ptr<RouteFramework> kept;
+        kept = NewGothenburgFramework();
+        auto makeNavigator = [](RouteFramework& aFramework)
+            {
+            Result result = KErrorNone;
+            aFramework.CreateRoute(result, KCar, InDegrees({ Gothenburg::KAvenyn, Gothenburg::KAvenyn }));
+            return OpenFramework::HasNavigator(aFramework);
+            };
+        bool made = kept && makeNavigator(*kept);
+        made = made && makeNavigator(*NewGothenburgFramework());
+        if (made)
+            *TheKeptMap = MapWatch::MapOf(*kept);
+        std::exit(made ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
     }

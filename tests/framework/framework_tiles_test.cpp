@@ -15,7 +15,7 @@
 #include "framework/framework_map_support.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/context/label_handler.h"
-#include "render/tile_server.h"
+#include "framework/tile_server.h"
 #include "support/pixels.h"
 #include "support/run_tool.h"
 #include "support/world_map.h"

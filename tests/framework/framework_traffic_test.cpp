@@ -12,11 +12,11 @@
 
 #include "core/string.h"
 #include "framework/framework_route_support.h"
+#include "framework/traffic/traffic_event.h"
 #include "framework/traffic_test_support.h"
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/feature_info.h"
 #include "mapdata/map_object.h"
-#include "navigation/traffic_event.h"
 #include "routing/route.h"
 #include "support/test_files.h"
 

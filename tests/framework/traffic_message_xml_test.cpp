@@ -10,10 +10,10 @@
 
 #include "core/stream.h"
 #include "framework/framework_route_support.h"
+#include "framework/traffic/openlr_xml.h"
+#include "framework/traffic/traffic_event.h"
+#include "framework/traffic/traffic_info.h"
 #include "framework/traffic_test_support.h"
-#include "navigation/openlr_xml.h"
-#include "navigation/traffic_event.h"
-#include "navigation/traffic_info.h"
 #include "routing/route.h"
 #include "support/coord_sets.h"
 #include "support/openlr_xml_support.h"

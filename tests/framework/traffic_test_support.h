@@ -11,9 +11,9 @@
 #include <zlib.h>
 
 #include "framework/framework.h"
+#include "framework/traffic/openlr.h"
 #include "geometry/point.h"
 #include "mapdata/map_object.h"
-#include "navigation/openlr.h"
 
 namespace HalvorineTest {
 

@@ -5,10 +5,10 @@
 // Every file under SRC_DIR may include headers of its own layer and of the layers listed before
 // it. An include that goes up the order fails unless the layer file allows that exact include of
 // that exact file; an allowance that no longer matches an include fails too, so the list stays
-// the true list. Two units (a header with its source) in different layers that include each
-// other fail even when allowed, and so does any loop of headers including headers. Each failure
-// is one line naming the file, the line and the edge; the exit code is the number of failures,
-// capped at 1.
+// the true list. Units (a header with its source) of different folders that include each other,
+// directly or round a loop, fail even when allowed, and so does any loop of headers including
+// headers. Each failure is one line naming the files, the lines and the edges; the exit code is 1
+// when any failure is found.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -170,23 +170,98 @@ void CheckDirections(const std::vector<Include>& includes, Layers& layers)
             layers.errors.push_back("allowance " + edge.first + " -> " + edge.second + " matches no upward include");
     }
 
-/** Units in different layers that include each other: one of them has to give way. */
-void CheckPairs(const std::vector<Include>& includes, Layers& layers)
+std::string FolderOf(const std::string& unit)
     {
-    std::map<std::pair<std::string, std::string>, const Include*> unitEdges;
+    const size_t slash = unit.rfind('/');
+    return slash == std::string::npos ? std::string() : unit.substr(0, slash);
+    }
+
+/**
+Knots: units (a header with its source) that reach each other through includes, directly or round
+a loop, and lie in more than one folder. A folder's units may knot among themselves; across folders
+one of them has to give way. Each knot is one failure naming its units and the includes that tie
+them.
+*/
+void CheckKnots(const std::vector<Include>& includes, Layers& layers)
+    {
+    std::map<std::string, std::vector<const Include*>> graph;
     for (const Include& include: includes)
+        if (Unit(include.file) != Unit(include.target))
+            {
+            graph[Unit(include.file)].push_back(&include);
+            graph.try_emplace(Unit(include.target));
+            }
+    // Tarjan's strongly connected components, with an explicit stack: the graph has thousands of units.
+    std::map<std::string, int> index, low;
+    std::set<std::string> onStack;
+    std::vector<std::string> stack;
+    std::vector<std::vector<std::string>> knots;
+    int next = 0;
+    for (const auto& [root, rootEdges]: graph)
         {
-        const std::string from = Unit(include.file), to = Unit(include.target);
-        if (from != to && LayerOf(layers, include.file) != LayerOf(layers, include.target))
-            unitEdges.emplace(std::make_pair(from, to), &include);
+        if (index.count(root))
+            continue;
+        std::vector<std::pair<std::string, size_t>> work{{root, 0}};
+        index[root] = low[root] = next++;
+        stack.push_back(root);
+        onStack.insert(root);
+        while (!work.empty())
+            {
+            auto& [unit, edge] = work.back();
+            const std::vector<const Include*>& edges = graph[unit];
+            if (edge < edges.size())
+                {
+                const std::string target = Unit(edges[edge++]->target);
+                if (!index.count(target))
+                    {
+                    index[target] = low[target] = next++;
+                    stack.push_back(target);
+                    onStack.insert(target);
+                    work.emplace_back(target, 0);
+                    }
+                else if (onStack.count(target))
+                    low[unit] = std::min(low[unit], index[target]);
+                continue;
+                }
+            const std::string done = unit;
+            work.pop_back();
+            if (!work.empty())
+                low[work.back().first] = std::min(low[work.back().first], low[done]);
+            if (low[done] != index[done])
+                continue;
+            std::vector<std::string> component;
+            std::string member;
+            do
+                {
+                member = stack.back();
+                stack.pop_back();
+                onStack.erase(member);
+                component.push_back(member);
+                }
+            while (member != done);
+            if (component.size() > 1)
+                knots.push_back(std::move(component));
+            }
         }
-    for (const auto& [edge, include]: unitEdges)
+    for (std::vector<std::string>& knot: knots)
         {
-        auto back = unitEdges.find({edge.second, edge.first});
-        if (back != unitEdges.end() && edge.first < edge.second)
-            layers.errors.push_back("src/" + include->file + ":" + std::to_string(include->line) + ": " + edge.first +
-                                    " and " + edge.second + " include each other (also src/" + back->second->file +
-                                    ":" + std::to_string(back->second->line) + ")");
+        std::sort(knot.begin(), knot.end());
+        std::set<std::string> folders;
+        for (const std::string& unit: knot)
+            folders.insert(FolderOf(unit));
+        if (folders.size() < 2)
+            continue;
+        const std::set<std::string> members(knot.begin(), knot.end());
+        std::string text = "a knot of " + std::to_string(knot.size()) + " units crosses folders:";
+        for (const std::string& unit: knot)
+            text += " " + unit;
+        text += "; tied by";
+        for (const std::string& unit: knot)
+            for (const Include* include: graph[unit])
+                if (members.count(Unit(include->target)))
+                    text += " src/" + include->file + ":" + std::to_string(include->line) + " -> " + include->target + ",";
+        text.pop_back();
+        layers.errors.push_back(text);
         }
     }
 
@@ -239,7 +314,7 @@ int main(int argc, char** argv)
     CheckFoldersListed(src, layers);
     const std::vector<Include> includes = ReadIncludes(src);
     CheckDirections(includes, layers);
-    CheckPairs(includes, layers);
+    CheckKnots(includes, layers);
     CheckHeaderLoops(includes, layers);
     for (const std::string& error: layers.errors)
         std::cout << error << '\n';

@@ -1,6 +1,6 @@
 // The junction diagram of a turn, checked pixel by pixel: a plain turn, a roundabout entry, the
 // smallest size and the widest angle.
-#include "navigation/navigator_turn.h"
+#include "routing/navigator_turn.h"
 
 #include <cmath>
 #include <cstring>

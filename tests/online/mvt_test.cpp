@@ -132,12 +132,33 @@ TEST(MvtDecoding, RefusesCorruptTiles)
         { "a key longer than 32 bits", Layer(Tag(3, 2) + Varint(uint64_t(1) << 32)), KErrorOverflow },
         { "a varint cut off", Layer(Tag(5, 0) + "\x80"), KErrorEndOfData },
         { "a double cut off", Layer(Bytes(4, Tag(3, 1) + "\x01\x02")), KErrorEndOfData },
+        { "a packed word of 6 bytes", Layer(Bytes(2, Bytes(4, std::string(5, '\x80') + '\x01'))), KErrorCorrupt },
+        { "a packed word running past its run", Layer(Bytes(2, Bytes(4, "\x81") + VarintField(3, 2))), KErrorCorrupt },
+        { "packed words cut off", Layer(Tag(2, 2) + Varint(5) + Tag(4, 2) + Varint(3) + "\x09"), KErrorEndOfData },
         };
     for (const auto& test: cases)
         EXPECT_EQ(DecodeResult(test.bytes), test.result) << test.what;
 
     // Fields the decoder does not know are skipped, in tiles, layers and features alike.
     EXPECT_EQ(DecodeResult(Bytes(8, "x") + Layer(Bytes(8, "y") + Bytes(2, Bytes(8, "z") + Tag(9, 5) + "abcd"))), KErrorNone);
+    }
+
+TEST(MvtDecoding, LongPackedRunsKeepEveryWord)
+    {
+    // Words of one to five bytes, over several thousand bytes, so that words straddle the places
+    // where a reader that takes the bytes in blocks cuts them.
+    std::vector<uint32_t> words;
+    std::string packed;
+    for (uint32_t i = 0; packed.size() < 20000; i++)
+        {
+        words.push_back(i % 5 == 4 ? UINT32_MAX - i : i * i * 37);
+        packed += Varint(words.back());
+        }
+    const Mvt::TileData data = Decode(Layer(Bytes(2, Bytes(4, packed) + Bytes(2, packed))));
+    ASSERT_EQ(data.layers.size(), 1u);
+    ASSERT_EQ(data.layers[0].features.size(), 1u);
+    EXPECT_EQ(data.layers[0].features[0].geometry, words);
+    EXPECT_EQ(data.layers[0].features[0].tags, words);
     }
 
 TEST(MvtGeometry, CommandsBecomeContours)

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <thread>
 
+#include "framework/legend_navigation_state.h"
 #include "graphics/context/color_bitmap_context.h"
 #include "graphics/text/engine.h"
 #include "graphics/text/font.h"
-#include "render/legend_navigation_state.h"
 #include "render/notice_manager.h"
 #include "render/notice_test_support.h"
 

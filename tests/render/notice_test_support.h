@@ -8,9 +8,9 @@
 
 #include "core/stream.h"
 #include "framework/framework_engine.h"
+#include "framework/legend.h"
 #include "graphics/paint/bitmap.h"
 #include "mapdata/dataset/map_data_set.h"
-#include "render/legend.h"
 #include "render/map.h"
 #include "support/pixels.h"
 #include "support/test_database.h"

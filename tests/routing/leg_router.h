@@ -116,7 +116,7 @@ class LegRouter: public HalvorineCore::Router::CRouter
     bool CanSetProfile() override { return canSetProfile; }
     void SetBuiltInProfile(unsigned aIndex) override { builtInProfiles.push_back(aIndex); }
     bool HandlesTrafficInfo() override { return true; }
-    bool DrivingSideKnown() override { return true; }
+    bool DrivingSideKnown() override { return drivingSideKnown; }
     HalvorineCore::Outline Range(HalvorineCore::Point aCentre, uint32_t aLimit) override
         {
         ranges.push_back(aLimit);
@@ -132,6 +132,7 @@ class LegRouter: public HalvorineCore::Router::CRouter
 
     HalvorineCore::RouterType type = HalvorineCore::RouterType::KAStar;
     bool canSetProfile = true;
+    bool drivingSideKnown = true;
     /** The cost of a leg; the straight-line distance in map units when empty. */
     std::function<uint64_t(const HalvorineCore::RoutePointInternal&, const HalvorineCore::RoutePointInternal&)> cost;
     /** A code to throw for a leg, or 0. */

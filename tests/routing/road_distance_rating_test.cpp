@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "routing/route_param.h"
 #include "support/test_database.h"
@@ -92,4 +94,70 @@ TEST(RoadDistanceRating, ReportsTheNearestPointAndTheLikelyDirection)
     EXPECT_EQ(info.directionX, -200 * KMetre);
     Rating(east, *Road(100, 5, -100, 5, FeatureInfo::KOneWayFlag | FeatureInfo::KBackwardFlag), nullptr, &info);
     EXPECT_EQ(info.directionX, 200 * KMetre);
+    }
+
+TEST(RoadDistanceRatings, RateAsEachStreetAlone)
+    {
+    const RoutePointInternal east = PointHeading(1024, 0);
+    const RoutePointInternal none;
+    // Within the accuracy at 5 m and beyond it at 9 m: with its own name the far part fits best.
+    auto bent = NewObject(MapObjectType::KLine, "road", 1,
+                          { Point(-100 * KMetre, 5 * KMetre), Point(0, 5 * KMetre), Point(0, 9 * KMetre), Point(100 * KMetre, 9 * KMetre) },
+                          "High Street");
+    bent->SetFeatureInfo(FeatureInfo(FeatureType(10)));
+    const std::unique_ptr<CBasicMapObject> roads[] = { Road(-100, 20, 100, 20, 0, "High Street"), Road(-100, 5, 100, 5, 0, "High Street"),
+                                                       Road(-100, 20, 100, 20), Road(100, 5, -100, 5, FeatureInfo::KOneWayFlag, "High Street"),
+                                                       std::move(bent) };
+    for (const RoutePointInternal* point: { &east, &none })
+        for (size_t r = 0; r < std::size(roads); r++)
+            {
+            const TStreetRatings ratings = RoadDistanceRatings(*point, roads[r]->ContourByIndex(0), *roads[r]);
+            for (const char* street: { (const char*)nullptr, "", "HIGH STREET", "Low Street" })
+                {
+                const String name(street ? street : "");
+                EXPECT_EQ(ratings.For(street ? &name : nullptr), Rating(*point, *roads[r], street)) << r << ' ' << (street ? street : "null");
+                }
+            }
+    }
+
+TEST(RoadDistanceRatings, TheStreetIsLookedUpOnlyWhenItCouldChooseAnotherRoad)
+    {
+    const RoutePointInternal none;
+    struct Case
+        {
+        const char* what;
+        std::vector<std::unique_ptr<CBasicMapObject>> roads;
+        const char* street;
+        bool lookedUp;
+        int chosen;
+        };
+    auto roads = [](auto... aRoads)
+        {
+        std::vector<std::unique_ptr<CBasicMapObject>> list;
+        (list.push_back(std::move(aRoads)), ...);
+        return list;
+        };
+    Case cases[] =
+        {
+        { "on a road", roads(Road(-100, 0, 100, 0, 0, "A Street"), Road(-100, 20, 100, 20, 0, "B Street")), "B Street", false, 0 },
+        { "the nearer of two", roads(Road(-100, 20, 100, 20, 0, "A Street"), Road(-100, 25, 100, 25, 0, "B Street")), "b street", true, 1 },
+        { "the nearer without a street", roads(Road(-100, 20, 100, 20, 0, "A Street"), Road(-100, 25, 100, 25, 0, "B Street")), "", true, 0 },
+        { "equally near", roads(Road(-100, 20, 100, 20, 0, "A Street"), Road(-100, -20, 100, -20, 0, "A Street")), "A Street", false, 1 },
+        { "too far", roads(Road(-100, 150, 100, 150, 0, "A Street")), "A Street", false, -1 },
+        { "none", roads(), "A Street", false, -1 },
+        };
+    for (const Case& c: cases)
+        {
+        std::vector<TStreetRatings> ratings;
+        for (const auto& road: c.roads)
+            ratings.push_back(RoadDistanceRatings(none, road->ContourByIndex(0), *road));
+        bool lookedUp = false;
+        const int chosen = BestRatedRoad(ratings, [&]
+            {
+            lookedUp = true;
+            return String(c.street);
+            });
+        EXPECT_EQ(chosen, c.chosen) << c.what;
+        EXPECT_EQ(lookedUp, c.lookedUp) << c.what;
+        }
     }

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "mapdata/writable/memory_map_database.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "routing/profile_internal.h"
 #include "routing/router.h"
 #include "routing/routing_view.h"

@@ -15,9 +15,9 @@
 #include "mapdata/database/writable_database_param.h"
 #include "mapdata/mapfile/map_table_type.h"
 #include "mapdata/writable/memory_map_database.h"
-#include "navigation/openlr.h"
 #include "routing/dynamic_routing_info.h"
 #include "routing/leg_router.h"
+#include "routing/openlr_road.h"
 #include "routing/routable_set.h"
 #include "routing/route.h"
 #include "routing/routing_view.h"
@@ -308,6 +308,21 @@ TEST(RouteServer, SetsTheProfileOfEachRequest)
     param.profile = RouteProfile(RouteProfileType::KCycle);
     server->CreateRoute(param, nullptr);
     EXPECT_NE(router.profileInternal.id, id);
+    // So too where the data does not say which side traffic drives on, and the router's profile
+    // has its turn time for crossing traffic.
+    router.drivingSideKnown = false;
+    param.profile = RouteProfile(RouteProfileType::KCar);
+    server->CreateRoute(param, nullptr);
+    EXPECT_EQ(router.profile.crossTrafficTurnTime, router.profile.turnTime);
+    const int32_t car = router.profileInternal.id;
+    server->CreateRoute(param, nullptr);
+    EXPECT_EQ(router.profileInternal.id, car);
+    param.profile.crossTrafficTurnTime = param.profile.turnTime;
+    server->CreateRoute(param, nullptr);
+    EXPECT_EQ(router.profileInternal.id, car);
+    param.profile.turnTime++;
+    server->CreateRoute(param, nullptr);
+    EXPECT_NE(router.profileInternal.id, car);
 
     // A router with built-in profiles only is given the request's index.
     Served builtIn;

@@ -1,6 +1,6 @@
 #include "routing/turn_instructions.h"
 
-#include "navigation/navigator_turn.h"
+#include "routing/navigator_turn.h"
 
 #include <gtest/gtest.h>
 

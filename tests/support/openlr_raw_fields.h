@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "navigation/openlr.h"
+#include "framework/traffic/openlr.h"
 
 namespace HalvorineTest {
 

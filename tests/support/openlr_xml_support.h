@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/stream.h"
-#include "navigation/openlr_xml.h"
+#include "framework/traffic/openlr_xml.h"
 #include "support/result_of.h"
 #include "support/run_tool.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/icons/detail/svg_parsing.h"
+#include "graphics/icons/svg_parsing.h"
 #include "graphics/icons/svg_values.h"
 
 namespace HalvorineCore {

@@ -6,8 +6,8 @@
 
 #include "geometry/path.h"
 #include "graphics/context/color_bitmap_context.h"
-#include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/icons/svg_gradient.h"
+#include "graphics/icons/svg_parsing.h"
 #include "graphics/icons/svg_reader.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/font.h"

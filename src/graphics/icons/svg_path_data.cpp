@@ -5,7 +5,7 @@
 
 #include "geometry/path.h"
 #include "geometry/shapes.h"
-#include "graphics/icons/detail/svg_parsing.h"
+#include "graphics/icons/svg_parsing.h"
 #include "graphics/icons/svg_values.h"
 
 namespace HalvorineCore {

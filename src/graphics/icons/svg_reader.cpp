@@ -6,7 +6,7 @@
 #include "geometry/path.h"
 #include "geometry/shapes.h"
 #include "graphics/context/color_bitmap_context.h"
-#include "graphics/icons/detail/svg_parsing.h"
+#include "graphics/icons/svg_parsing.h"
 #include "graphics/paint/bitmap.h"
 
 namespace HalvorineCore {

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "geometry/affine_transform.h"
-#include "graphics/icons/detail/svg_parsing.h"
 #include "graphics/icons/svg_graphics_state.h"
+#include "graphics/icons/svg_parsing.h"
 #include "graphics/paint/paint_server.h"
 #include "graphics/text/text_box.h"
 #include "graphics/text/typeface.h"

@@ -14,7 +14,7 @@
 #include "core/outcome.h"
 #include "core/stream.h"
 #include "graphics/paint/bitmap.h"
-#include "graphics/paint/detail/image_codecs.h"
+#include "graphics/paint/image_codecs.h"
 
 namespace HalvorineCore {
 

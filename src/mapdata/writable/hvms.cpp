@@ -23,7 +23,7 @@
 #include "geometry/geometry.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "mapdata/writable/detail/memory_map_data.h"
+#include "mapdata/writable/memory_map_data.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "search/find.h"
 

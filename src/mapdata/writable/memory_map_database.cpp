@@ -13,7 +13,7 @@
 #include "mapdata/map_data_condition.h"
 #include "mapdata/map_object.h"
 #include "mapdata/object_condition.h"
-#include "mapdata/writable/detail/memory_map_data.h"
+#include "mapdata/writable/memory_map_data.h"
 
 namespace HalvorineCore {
 
@@ -45,14 +45,20 @@ template<class F> class TSearchHandler
         // Stored objects share the list's names, so this is mostly a comparison of pointers.
         if (!(aObject->LayerName() == m_layer))
             return true;
+        return OnLayer(*aObject);
+        }
+
+    /** The same for an object known to lie on the layer. */
+    bool OnLayer(MapObject& aObject) const
+        {
         int style = 0;
         if (m_condition)
             {
-            style = m_condition->MatchedStyleIndex(*aObject, nullptr, nullptr);
+            style = m_condition->MatchedStyleIndex(aObject, nullptr, nullptr);
             if (style < 0)
                 return true;
             }
-        return m_callback(*aObject, style);
+        return m_callback(aObject, style);
         }
 
     private:
@@ -70,6 +76,12 @@ template<class F> TSearchHandler<F> SearchHandler(F& aCallback, const RefCounted
 bool Touches(const Rect& aA, const Rect& aB)
     {
     return aA.min.x <= aB.max.x && aB.min.x <= aA.max.x && aA.min.y <= aB.max.y && aB.min.y <= aA.max.y;
+    }
+
+/** Whether the first box holds the second, sides included: then every index box touches the first. */
+bool Holds(const Rect& aOuter, const Rect& aInner)
+    {
+    return aOuter.min.x <= aInner.min.x && aOuter.min.y <= aInner.min.y && aOuter.max.x >= aInner.max.x && aOuter.max.y >= aInner.max.y;
     }
 
 double Area(const Rect& aRect)
@@ -158,9 +170,21 @@ const RefCountedString* TData::FindLayer(const MString& aName) const
     return found == m_layerIndex.end() ? nullptr : &layers[found->second];
     }
 
-std::map<uint64_t, TData::TIndexed>& TData::LayerObjectsOf(const MapObject& aObject)
+TData::TLayerObjects& TData::LayerObjectsOf(const MapObject& aObject)
     {
     return layerObjects[LayerIndex(*FindLayer(*aObject.LayerName()))];
+    }
+
+const std::vector<TData::TIndexed>& TData::TLayerObjects::InIdOrder()
+    {
+    if (m_inIdOrder.size() != m_byId.size())
+        {
+        m_inIdOrder.clear();
+        m_inIdOrder.reserve(m_byId.size());
+        for (const auto& entry: m_byId)
+            m_inIdOrder.push_back(entry.second);
+        }
+    return m_inIdOrder;
     }
 
 uint64_t TData::UnusedId()
@@ -196,18 +220,18 @@ void TData::InsertObject(std::unique_ptr<MapObject> aObject, bool aReplace)
 
     MapObject* object = aObject.get();
     const Rect box = IndexBox(*object);
-    std::map<uint64_t, TIndexed>& layer = LayerObjectsOf(*object);
+    TLayerObjects& layer = LayerObjectsOf(*object);
     const auto stored = objects.emplace(id, std::move(aObject)).first;
     try
         {
-        layer.emplace(id, TIndexed { object, box });
+        layer.Insert(id, TIndexed { object, box });
         const int min[2] = { box.min.x, box.min.y };
         const int max[2] = { box.max.x, box.max.y };
         rtree.Insert(min, max, object);
         }
     catch (...)
         {
-        layer.erase(id);
+        layer.Erase(id);
         objects.erase(stored);
         throw;
         }
@@ -255,15 +279,15 @@ void TData::DeleteObject(MapObject& aObject, bool& aExtentTouched)
         const int max[2] = { indexBox.max.x, indexBox.max.y };
         rtree.Remove(min, max, &aObject);
         }
-    LayerObjectsOf(aObject).erase(aObject.Id());
+    LayerObjectsOf(aObject).Erase(aObject.Id());
     objects.erase(aObject.Id());
     }
 
 uint64_t TData::Clear()
     {
     const uint64_t count = objects.size();
-    for (std::map<uint64_t, TIndexed>& layer: layerObjects)
-        layer.clear();
+    for (TLayerObjects& layer: layerObjects)
+        layer.Clear();
     objects.clear();
     extent = Rect();
     extentGeneration++;
@@ -514,14 +538,15 @@ std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(con
 
     // The layer's own objects are walked when they are fewer than the R-tree would visit: about the
     // objects of every layer in the part of the extent that the clip covers.
-    const std::map<uint64_t, TData::TIndexed>& layerObjects = m_data->layerObjects[m_data->LayerIndex(*layer)];
+    TData::TLayerObjects& layerObjects = m_data->layerObjects[m_data->LayerIndex(*layer)];
     Rect covered = bounds;
     covered.Intersection(m_data->extent);
-    if (double(layerObjects.size()) * Area(m_data->extent) <= double(m_data->objects.size()) * Area(covered))
+    if (double(layerObjects.Size()) * Area(m_data->extent) <= double(m_data->objects.size()) * Area(covered))
         {
-        for (const auto& [id, indexed]: layerObjects)
-            if (Touches(indexed.box, bounds))
-                handler(indexed.object);
+        const bool everywhere = Holds(bounds, m_data->extent);
+        for (const TData::TIndexed& indexed: layerObjects.InIdOrder())
+            if (everywhere || Touches(indexed.box, bounds))
+                handler.OnLayer(*indexed.object);
         return result;
         }
 

@@ -9,11 +9,11 @@
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 #include "mapdata/reserved_names.h"
-#include "navigation/openlr.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_router.h"
 #include "routing/algorithms/detail/astar_geometry.h"
 #include "routing/dynamic_routing_info.h"
+#include "routing/openlr_road.h"
 #include "routing/route.h"
 #include "routing/route_builder.h"
 

@@ -117,10 +117,6 @@ TArcMatch CRouteInfo::Arc(const RoutePointInternal& aPoint, Router::TProfileInte
     if (roads.empty())
         throw noRoad;
 
-    String street;
-    if (aUseAddress && m_map)
-        street = m_map->GetAddress(p.x, p.y, CoordType::KMap, nullptr, nullptr, false).street;
-
     // The split arcs of each road: a road's own arcs for a loaded road, a record's pieces for the
     // object of a record.
     auto splitRanges = [&](const MapObject& aRoad, CMapDataBase* aDataBase, const Contour* aContour)
@@ -164,28 +160,28 @@ TArcMatch CRouteInfo::Arc(const RoutePointInternal& aPoint, Router::TProfileInte
         candidate.parts = PartsOutside(record->contour.Points(), splitRanges(*record->object, candidate.dataBase, &record->contour));
         }
 
-    const TCandidate* best = nullptr;
-    double bestRating = std::numeric_limits<double>::max();
-    for (const TCandidate& candidate: candidates)
+    std::vector<Router::TStreetRatings> ratings(candidates.size());
+    for (size_t i = 0; i < candidates.size(); i++)
         {
+        const TCandidate& candidate = candidates[i];
         if (!candidate.road->Contours())
             continue;
         const ContourView contour = candidate.road->ContourByIndex(0);
-        double rating = std::numeric_limits<double>::max();
         for (const TPointRange& part: candidate.parts)
             {
             const ContourView view = contour.HasOutlinePoints()
                                          ? ContourView(contour.OutlinePointData() + part.first, part.second - part.first + 1, false)
                                          : ContourView(contour.PointData() + part.first, part.second - part.first + 1, false);
-            rating = std::min(rating, Router::RoadDistanceRating(aPoint, view, candidate.road, street.Length() ? &street : nullptr, nullptr));
-            }
-        // Among equal ratings the later candidate wins.
-        if (rating < std::numeric_limits<double>::max() && rating <= bestRating)
-            {
-            bestRating = rating;
-            best = &candidate;
+            ratings[i].Take(Router::RoadDistanceRatings(aPoint, view, *candidate.road));
             }
         }
+    // The street of the point's address, which prefers the roads of its name, is looked up only
+    // when it could change the choice.
+    const int chosen = Router::BestRatedRoad(ratings, [&]
+        {
+        return aUseAddress && m_map ? m_map->GetAddress(p.x, p.y, CoordType::KMap, nullptr, nullptr, false).street : String();
+        });
+    const TCandidate* best = chosen < 0 ? nullptr : &candidates[size_t(chosen)];
     if (!best)
         throw noRoad;
 

@@ -8,10 +8,10 @@
 
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
-#include "navigation/location_match_param.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_network.h"
 #include "routing/algorithms/turn_expanded_router.h"
+#include "routing/location_match_param.h"
 #include "routing/road_distance_rating.h"
 #include "routing/route_param.h"
 #include "search/address.h"
@@ -93,25 +93,17 @@ CTurnExpandedRouter::TNodeMatch CTurnExpandedRouter::NearestNodes(const RoutePoi
     if (roads.empty())
         throw noRoad;
 
-    String street;
-    if (aUseAddress && map)
-        street = map->GetAddress(p.x, p.y, CoordType::KMap, nullptr, nullptr, false).street;
-
-    const MapObject* best = nullptr;
-    double bestRating = std::numeric_limits<double>::max();
-    for (const std::unique_ptr<MapObject>& road: roads)
+    std::vector<Router::TStreetRatings> ratings(roads.size());
+    for (size_t i = 0; i < roads.size(); i++)
+        if (roads[i]->Contours())
+            ratings[i] = Router::RoadDistanceRatings(aPoint, roads[i]->ContourByIndex(0), *roads[i]);
+    // Among equal ratings the road loaded later wins. The street of the point's address, which
+    // prefers the roads of its name, is looked up only when it could change the choice.
+    const int chosen = Router::BestRatedRoad(ratings, [&]
         {
-        if (road->Contours() == 0)
-            continue;
-        const double rating = Router::RoadDistanceRating(aPoint, road->ContourByIndex(0), road.get(), street.Length() ? &street : nullptr,
-                                                         nullptr);
-        // Among equal ratings the road loaded later wins.
-        if (rating <= bestRating && rating < std::numeric_limits<double>::max())
-            {
-            bestRating = rating;
-            best = road.get();
-            }
-        }
+        return aUseAddress && map ? map->GetAddress(p.x, p.y, CoordType::KMap, nullptr, nullptr, false).street : String();
+        });
+    const MapObject* best = chosen < 0 ? nullptr : roads[size_t(chosen)].get();
     if (!best)
         throw noRoad;
 

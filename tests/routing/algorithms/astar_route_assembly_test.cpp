@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "navigation/openlr.h"
 #include "routing/algorithms/astar_test_map.h"
 #include "routing/dynamic_routing_info.h"
+#include "routing/openlr_road.h"
 #include "routing/route.h"
 #include "routing/route_param.h"
 #include "support/result_of.h"

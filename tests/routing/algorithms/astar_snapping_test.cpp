@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <numbers>
+#include <random>
 #include <vector>
 
+#include "framework/framework_engine.h"
+#include "mapdata/dataset/map_data_set.h"
 #include "mapdata/map_object.h"
+#include "render/map.h"
 #include "routing/algorithms/astar_router.h"
 #include "routing/algorithms/astar_test_map.h"
+#include "routing/road_distance_rating.h"
 #include "routing/route_param.h"
 #include "routing/router.h"
+#include "search/address.h"
+#include "support/osm_network.h"
+#include "support/projections.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;
@@ -267,4 +278,66 @@ TEST(AStarSnapping, FailuresSayWhichEnd)
     EXPECT_EQ(ResultOf([&] { s.Node(far, false); }), KErrorNoRoadsNearEndOfRoute);
     TArc single(nullptr, *s.Road().startNode, *s.Road().endNode, 10, 0, 1, 0, 1, 0, 0, 0);
     EXPECT_EQ(ResultOf([&] { s.Network().SplitArc(single, s.map.At('M'), s.router->profileInternal); }), KErrorInvalidParameter);
+    }
+
+// The street of a point's address prefers roads of its name; matching looks it up only when it could
+// change the road chosen. On Gothenburg's roads, for points up to 40 m off them, some with a
+// heading, the road is the one that rating every road with the address's street chooses.
+TEST(AStarSnapping, TheRoadChosenIsTheOneTheAddressesStreetChooses)
+    {
+    auto engine = std::make_shared<FrameworkEngine>(String());
+    auto map = std::make_shared<CMap>(std::make_shared<FrameworkMapDataSet>(engine, OsmNetworkMemoryMap()));
+    const std::vector<CMapDataBase*> dataBases { map->Db() };
+    CRouter router(map, dataBases, false, nullptr);
+    const std::vector<std::unique_ptr<MapObject>> ways = OsmNetworkObjects(WebMercator());
+
+    std::mt19937 random(11);
+    size_t byStreet = 0;
+    size_t matched = 0;
+    for (int i = 0; i < 300; i++)
+        {
+        const MapObject& way = *ways[random() % ways.size()];
+        const ContourView contour = way.ContourByIndex(0);
+        const OutlinePoint vertex = contour.Point(unsigned(random() % contour.Points()));
+        const double angle = std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(random);
+        const double metres = std::uniform_real_distribution<double>(0, 40)(random);
+        RoutePointInternal point;
+        point.point = Point(vertex.x + int32_t(std::lround(std::cos(angle) * metres * KMetre)),
+                            vertex.y + int32_t(std::lround(std::sin(angle) * metres * KMetre)));
+        if (i % 3 == 0)
+            point.headingVector = Point(int32_t(random() % 2049) - 1024, int32_t(random() % 2049) - 1024);
+
+        const int32_t half = 100 * KMetre;
+        std::vector<std::unique_ptr<MapObject>> roads;
+        Router::LoadData(dataBases, roads, Rect(point.point.x - half, point.point.y - half, point.point.x + half, point.point.y + half),
+                         &router.profileInternal, false, true, nullptr);
+        const String street = map->GetAddress(point.point.x, point.point.y, CoordType::KMap, nullptr, nullptr, false).street;
+        auto choose = [&](const MString* aStreet)
+            {
+            const MapObject* best = nullptr;
+            double lowest = std::numeric_limits<double>::max();
+            for (const auto& road: roads)
+                {
+                const double rating = Router::RoadDistanceRating(point, road->ContourByIndex(0), road.get(), aStreet, nullptr);
+                if (rating < std::numeric_limits<double>::max() && rating <= lowest)
+                    {
+                    lowest = rating;
+                    best = road.get();
+                    }
+                }
+            return best;
+            };
+        const MapObject* best = choose(street.Length() ? &street : nullptr);
+        byStreet += best != choose(nullptr);
+        if (!best)
+            {
+            EXPECT_EQ(ResultOf([&] { router.Network().Arc(point, router.profileInternal, true, true); }), KErrorNoRoadsNearStartOfRoute);
+            continue;
+            }
+        matched++;
+        EXPECT_EQ(router.Network().Arc(point, router.profileInternal, true, true).arc->id, best->Id()) << i;
+        }
+    // The street decides some of the points.
+    EXPECT_GT(byStreet, 0u);
+    EXPECT_GT(matched, 250u);
     }

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "navigation/location_match_param.h"
 #include "routing/algorithms/tech_test_tables.h"
+#include "routing/location_match_param.h"
 #include "support/result_of.h"
 
 using namespace HalvorineCore;

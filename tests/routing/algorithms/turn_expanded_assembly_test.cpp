@@ -8,9 +8,9 @@
 #include <string>
 
 #include "mapdata/writable/memory_map_database.h"
-#include "navigation/openlr.h"
 #include "routing/algorithms/astar_network.h"
 #include "routing/dynamic_routing_info.h"
+#include "routing/openlr_road.h"
 #include "routing/route.h"
 #include "turn_expanded_test_map.h"
 

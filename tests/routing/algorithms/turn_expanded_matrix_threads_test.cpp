@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "mapdata/writable/memory_map_database.h"
-#include "navigation/location_match_param.h"
+#include "routing/location_match_param.h"
 #include "support/osm_network.h"
 #include "support/sample_size.h"
 #include "astar_grid.h"

@@ -67,11 +67,13 @@ public class LegendTest
             assertEquals(0, framework.setLegend(position, legend));
             int[] withLegend = draw(framework);
 
-            // The legend covers the top right corner and leaves the rest of the map alone.
+            // The legend covers the top right corner and leaves the rest of the map alone, but for
+            // names that would have run under it: they give way, and one may find room elsewhere
+            // (a name is a few hundred pixels at most).
             int inCorner = differing(plain, withLegend, WIDTH / 2, 0, WIDTH, HEIGHT / 2);
             assertTrue("pixels changed in the corner: " + inCorner, inCorner > 2000);
-            assertEquals(0, differing(plain, withLegend, 0, 0, WIDTH / 3, HEIGHT));
-            assertEquals(0, differing(plain, withLegend, 0, 2 * HEIGHT / 3, WIDTH, HEIGHT));
+            int elsewhere = differing(plain, withLegend, 0, 0, WIDTH / 3, HEIGHT) + differing(plain, withLegend, WIDTH / 3, 2 * HEIGHT / 3, WIDTH, HEIGHT);
+            assertTrue("pixels changed away from the corner: " + elsewhere, elsewhere < 400);
 
             // The framework shows a copy: clearing the Java legend changes nothing until it is installed again.
             legend.clear();

@@ -170,8 +170,13 @@ public class RouteTest extends GothenburgTests
             assertEquals(TestFixtures.routeValues(car.routeRef)[5], profile.speed[0], 0);
 
             profile.name = "slow car \u00e5\u00e4\u00f6";
+            // Half speed on every road: the bonuses (which may be negative) are halved with the
+            // speeds, as a bonus larger than its road's speed would close the road.
             for (int i = 0; i < profile.speed.length; i++)
+                {
                 profile.speed[i] /= 2;
+                profile.bonus[i] /= 2;
+                }
             profile.turnTime = 9;
             profile.crossTrafficTurnTime = 9;
             profile.gradientFlags = 0x8000000000000001L;

@@ -1,7 +1,0 @@
-#include "android/java_vm.h"
-
-namespace HalvorineCore {
-
-JavaVM* TheJavaVm = nullptr;
-
-} // namespace HalvorineCore

@@ -1,0 +1,7 @@
+#include "online/java_vm.h"
+
+namespace HalvorineCore {
+
+JavaVM* TheJavaVm = nullptr;
+
+} // namespace HalvorineCore

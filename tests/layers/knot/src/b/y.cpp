@@ -1,0 +1,2 @@
+#include "b/y.h"
+#include "b/z.h"

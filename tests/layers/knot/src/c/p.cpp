@@ -1,0 +1,2 @@
+#include "c/p.h"
+#include "c/q.h"
