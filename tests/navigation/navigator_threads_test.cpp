@@ -229,6 +229,13 @@ TEST(NavigatorThreads, FixesGoOnWhileTheWorkerReRoutes)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     EXPECT_GT(reRoutes, 0);
-    drive.Feed(drive.Fix(time + 1, 200, 80));
+    // A re-route of the loop that failed may come back with this fix, as in the loop.
+    try
+        {
+        drive.Feed(drive.Fix(time + 1, 200, 80));
+        }
+    catch (Result)
+        {
+        }
     drive.navigator.reset();
     }
