@@ -8,6 +8,11 @@
 // (1), each pair once, so that every figure is of the same routes; and routes through ten via
 // points, each reached from the one before.
 //
+// The same for the turn-expanded router, which the route server builds from the roads of a map
+// with no route tables: the framework's routes over the map file without its tables, beside that
+// router's search alone over the roads in memory. (The hierarchy routers are not here: their
+// tables cannot be written from a map's roads by the library, only by the tests' own writers.)
+//
 // The framework's routes are timed with the router's junction caches warm (every pair routed
 // before) and as a user makes them (a new framework, each pair once, its caches filling over the
 // run). Each reports its time per route over the
@@ -41,6 +46,7 @@
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "routing/algorithms/astar_router.h"
+#include "routing/algorithms/turn_expanded_router.h"
 #include "routing/route.h"
 #include "routing/route_param.h"
 #include "support/osm_network.h"
@@ -71,10 +77,18 @@ struct TGothenburg: HalvorineBench::RouteQueries
     RouteProfile profile { RouteProfileType::KCar };
     std::unique_ptr<AStar::CRouter> inMemory;
     std::unique_ptr<AStar::CRouter> onFile;
+    /** The turn-expanded router over the same roads in memory. */
+    std::unique_ptr<CTurnExpandedRouter> turnExpanded;
+    /**
+    The pairs it routes: a junction of the car's network may be matched to a road a car may not
+    use (a path crossing it), which the turn-expanded router's roads hold and the A* network not.
+    */
+    std::vector<size_t> turnExpandedPairs;
     BoostGraph boost;
     /** Map coordinates of the pairs' nodes: the in-memory network's and the file's are the same. */
     std::vector<Point> positions;
     double searchNanoseconds = 0;
+    double turnExpandedSearchNanoseconds = 0;
     };
 
 /** The roads in memory, the map file's bytes and name, the file read once, and a framework over it. */
@@ -85,10 +99,14 @@ struct TGothenburgData
     std::string fileName;
     std::unique_ptr<CType1MapDataBase> file;
     std::unique_ptr<BenchFramework> framework;
+    /** The map file without its route tables: the route server routes on its roads. */
+    std::string roadsFileName;
+    std::unique_ptr<BenchFramework> roadsFramework;
 
     ~TGothenburgData()
         {
         framework.reset();
+        roadsFramework.reset();
         if (!folder.empty())
             std::filesystem::remove_all(folder);
         }
@@ -119,6 +137,10 @@ TGothenburgData& Data()
     data.fileName = data.folder + "/gothenburg.hvm";
     std::ofstream(data.fileName, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     data.framework = NewFramework(data.fileName);
+    const std::vector<uint8_t> roads = WriteMapFile(Detail::OsmRouteMapDescription()).bytes;
+    data.roadsFileName = data.folder + "/gothenburg_roads.hvm";
+    std::ofstream(data.roadsFileName, std::ios::binary).write(reinterpret_cast<const char*>(roads.data()), std::streamsize(roads.size()));
+    data.roadsFramework = NewFramework(data.roadsFileName);
     return data;
     }
 
@@ -128,6 +150,13 @@ std::unique_ptr<AStar::CRouter> NewRouter(CMapDataBase& aDataBase, bool aStoredT
     router->profile = aProfile;
     router->SetProfileInternal();
     return router;
+    }
+
+RoutePointInternal PointAt(const TGothenburg& aG, uint32_t aNode)
+    {
+    RoutePointInternal point;
+    point.point = aG.positions[aNode];
+    return point;
     }
 
 TGothenburg& Gothenburg(const benchmark::State& aState)
@@ -142,6 +171,9 @@ TGothenburg& Gothenburg(const benchmark::State& aState)
     g.profile.shortest = aState.range(0) == 0;
     g.inMemory = NewRouter(*data.roads, false, g.profile);
     g.onFile = NewRouter(*data.file, true, g.profile);
+    g.turnExpanded = std::make_unique<CTurnExpandedRouter>(nullptr, std::vector<CMapDataBase*> { data.roads.get() }, nullptr, false, nullptr);
+    g.turnExpanded->profile = g.profile;
+    g.turnExpanded->SetProfileInternal();
 
     AStar::CRouter& router = *g.inMemory;
     const AStar::CRouteInfo& network = router.Network();
@@ -175,22 +207,30 @@ TGothenburg& Gothenburg(const benchmark::State& aState)
         g.pairs.emplace_back(a, b);
         g.costs.push_back(distance[b]);
         }
+    for (size_t q = 0; q < g.pairs.size(); q++)
+        {
+        uint64_t cost = 0;
+        try
+            {
+            g.turnExpanded->CalculateRoute(PointAt(g, g.pairs[q].first), PointAt(g, g.pairs[q].second), false, &cost, nullptr);
+            g.turnExpandedPairs.push_back(q);
+            }
+        catch (const Result&)
+            {
+            }
+        }
     return g;
-    }
-
-RoutePointInternal PointAt(const TGothenburg& aG, uint32_t aNode)
-    {
-    RoutePointInternal point;
-    point.point = aG.positions[aNode];
-    return point;
     }
 
 /**
 Runs aRoute over the pairs in turn, timing only it, and reports the time per route over the
 search in memory's and Boost's, and the 90th percentile of the times; aRoute returns false for a failure. For the shortest profile
-aCost, when aRoute sets it, must be Boost's cost.
+aCost, when aRoute sets it, must be Boost's cost. aBaseline is the search in memory that the routes
+are held to, the A* router's or the turn-expanded router's.
 */
-template <class F> void RunRoutes(benchmark::State& aState, TGothenburg& aG, bool aSearchInMemory, F&& aRoute)
+template <class F>
+void RunRoutes(benchmark::State& aState, TGothenburg& aG, bool aSearchInMemory, F&& aRoute,
+               double TGothenburg::*aBaseline = &TGothenburg::searchNanoseconds)
     {
     aState.SetLabel(aG.label);
     size_t next = 0;
@@ -224,9 +264,9 @@ template <class F> void RunRoutes(benchmark::State& aState, TGothenburg& aG, boo
     if (settled)
         aState.counters["settled"] = double(settled) / double(aState.iterations());
     if (aSearchInMemory)
-        aG.searchNanoseconds = nanoseconds;
-    if (aG.searchNanoseconds > 0)
-        aState.counters["to_search_in_memory"] = nanoseconds / aG.searchNanoseconds;
+        aG.*aBaseline = nanoseconds;
+    if (aG.*aBaseline > 0)
+        aState.counters["to_search_in_memory"] = nanoseconds / (aG.*aBaseline);
     if (aG.boostDijkstraNanoseconds > 0)
         aState.counters["to_boost_dijkstra_time"] = nanoseconds / aG.boostDijkstraNanoseconds;
     if (!times.empty())
@@ -313,6 +353,57 @@ void BM_GothenburgFrameworkRouteCold(benchmark::State& aState)
     RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&) { return FrameworkRoute(*framework, g, PairPoints(g, aQuery)) != nullptr; });
     }
 HALVORINE_BENCHMARK(BM_GothenburgFrameworkRouteCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
+
+/**
+The turn-expanded router's search alone over the roads in memory, matching both points included:
+its costs are its own (it weighs turns), so they are not compared with Boost's.
+*/
+void BM_GothenburgTurnExpandedSearchInMemory(benchmark::State& aState)
+    {
+    TGothenburg& g = Gothenburg(aState);
+    CTurnExpandedRouter& router = *g.turnExpanded;
+    aState.counters["pairs_routed"] = double(g.turnExpandedPairs.size()) / double(g.pairs.size());
+    RunRoutes(aState, g, true, [&](size_t aQuery, uint64_t&, uint64_t& aSettled)
+        {
+        const auto& [from, to] = g.pairs[g.turnExpandedPairs[aQuery % g.turnExpandedPairs.size()]];
+        uint64_t cost = 0;
+        router.CalculateRoute(PointAt(g, from), PointAt(g, to), false, &cost, nullptr);
+        aSettled += router.steps;
+        return true;
+        }, &TGothenburg::turnExpandedSearchNanoseconds);
+    }
+HALVORINE_BENCHMARK(BM_GothenburgTurnExpandedSearchInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
+
+/**
+Routes through the framework over the map file without route tables, where the route server
+routes with the turn-expanded router it builds from the roads: warm, every pair routed before.
+*/
+void BM_GothenburgTurnExpandedFrameworkRoute(benchmark::State& aState)
+    {
+    TGothenburg& g = Gothenburg(aState);
+    Framework& framework = *Data().roadsFramework;
+    for (const size_t q: g.turnExpandedPairs)
+        FrameworkRoute(framework, g, PairPoints(g, q));
+    RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&)
+        { return FrameworkRoute(framework, g, PairPoints(g, g.turnExpandedPairs[aQuery % g.turnExpandedPairs.size()])) != nullptr; },
+        &TGothenburg::turnExpandedSearchNanoseconds);
+    }
+HALVORINE_BENCHMARK(BM_GothenburgTurnExpandedFrameworkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
+
+/**
+The same as a user makes them: a new framework, each pair routed once. Its first route builds the
+graph from the roads (seconds, once per map), so one route is made before the timing starts.
+*/
+void BM_GothenburgTurnExpandedFrameworkRouteCold(benchmark::State& aState)
+    {
+    TGothenburg& g = Gothenburg(aState);
+    const std::unique_ptr<BenchFramework> framework = NewFramework(Data().roadsFileName);
+    FrameworkRoute(*framework, g, PairPoints(g, g.turnExpandedPairs.back()));
+    RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&)
+        { return FrameworkRoute(*framework, g, PairPoints(g, g.turnExpandedPairs[aQuery % g.turnExpandedPairs.size()])) != nullptr; },
+        &TGothenburg::turnExpandedSearchNanoseconds);
+    }
+HALVORINE_BENCHMARK(BM_GothenburgTurnExpandedFrameworkRouteCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
 /**
 Routes through twelve points in order, ten of them via points, each reached from the one before:
