@@ -46,9 +46,12 @@
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "routing/algorithms/astar_router.h"
+#include "routing/algorithms/ch_router.h"
 #include "routing/algorithms/turn_expanded_router.h"
 #include "routing/route.h"
 #include "routing/route_param.h"
+#include "support/ch_contractor.h"
+#include "support/ch_writer.h"
 #include "support/osm_network.h"
 #include "support/osm_route_map.h"
 
@@ -84,6 +87,7 @@ struct TGothenburg: HalvorineBench::RouteQueries
     use (a path crossing it), which the turn-expanded router's roads hold and the A* network not.
     */
     std::vector<size_t> turnExpandedPairs;
+    double hierarchySearchNanoseconds = 0;
     BoostGraph boost;
     /** Map coordinates of the pairs' nodes: the in-memory network's and the file's are the same. */
     std::vector<Point> positions;
@@ -102,11 +106,19 @@ struct TGothenburgData
     /** The map file without its route tables: the route server routes on its roads. */
     std::string roadsFileName;
     std::unique_ptr<BenchFramework> roadsFramework;
+    /** The ways as lines with a contraction hierarchy (table 14) of each profile, shortest first. */
+    std::vector<uint8_t> hierarchyBytes;
+    std::unique_ptr<CType1MapDataBase> hierarchyFile;
+    std::unique_ptr<Router::CContractionHierarchyRouter> hierarchy;
+    std::string hierarchyFileName;
+    std::unique_ptr<BenchFramework> hierarchyFramework;
 
     ~TGothenburgData()
         {
         framework.reset();
         roadsFramework.reset();
+        hierarchyFramework.reset();
+        hierarchy.reset();
         if (!folder.empty())
             std::filesystem::remove_all(folder);
         }
@@ -141,6 +153,30 @@ TGothenburgData& Data()
     data.roadsFileName = data.folder + "/gothenburg_roads.hvm";
     std::ofstream(data.roadsFileName, std::ios::binary).write(reinterpret_cast<const char*>(roads.data()), std::streamsize(roads.size()));
     data.roadsFramework = NewFramework(data.roadsFileName);
+
+    MapFileDescription hierarchyMap;
+    hierarchyMap.projection = MapFileProjection();
+    hierarchyMap.projection->type = 10;
+    hierarchyMap.projection->proj4 = KWebMercatorProj4Text;
+    hierarchyMap.layers = { ChOsmRoadLayer() };
+    const ChGraph graph = ChOsmNetworkGraph();
+    std::vector<ChSection> sections;
+    for (const bool shortest: { true, false })
+        {
+        RouteProfile profile(RouteProfileType::KCar);
+        profile.shortest = shortest;
+        ChSection& section = sections.emplace_back();
+        section.profileXml = ChProfileXml(profile);
+        section.hierarchy = ChContract(graph, Router::TProfileInternal(profile, nullptr, nullptr));
+        }
+    data.hierarchyBytes = WriteChMapFile(hierarchyMap, 14, sections).file.bytes;
+    data.hierarchyFile = std::make_unique<CType1MapDataBase>(
+        std::make_unique<MemoryInputStream>(data.hierarchyBytes.data(), int64_t(data.hierarchyBytes.size())));
+    data.hierarchy = std::make_unique<Router::CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { data.hierarchyFile.get() }, 14);
+    data.hierarchyFileName = data.folder + "/gothenburg_ch.hvm";
+    std::ofstream(data.hierarchyFileName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.hierarchyBytes.data()), std::streamsize(data.hierarchyBytes.size()));
+    data.hierarchyFramework = NewFramework(data.hierarchyFileName);
     return data;
     }
 
@@ -404,6 +440,50 @@ void BM_GothenburgTurnExpandedFrameworkRouteCold(benchmark::State& aState)
         &TGothenburg::turnExpandedSearchNanoseconds);
     }
 HALVORINE_BENCHMARK(BM_GothenburgTurnExpandedFrameworkRouteCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
+
+/**
+The contraction hierarchy's search alone over the table read from memory (section 0 shortest, 1
+quickest), matching both points included; its costs are its own.
+*/
+void BM_GothenburgHierarchySearch(benchmark::State& aState)
+    {
+    TGothenburg& g = Gothenburg(aState);
+    Router::CContractionHierarchyRouter& router = *Data().hierarchy;
+    router.SetBuiltInProfile(unsigned(aState.range(0)));
+    size_t failures = 0;
+    RunRoutes(aState, g, true, [&](size_t aQuery, uint64_t&, uint64_t&)
+        {
+        const auto& [from, to] = g.pairs[aQuery];
+        uint64_t cost = 0;
+        try
+            {
+            router.ActiveRouter().CalculateRoute(PointAt(g, from), PointAt(g, to), false, &cost, nullptr);
+            }
+        catch (const Result&)
+            {
+            failures++;
+            }
+        return true;
+        }, &TGothenburg::hierarchySearchNanoseconds);
+    aState.counters["not_routed"] = double(failures) / double(aState.iterations());
+    }
+HALVORINE_BENCHMARK(BM_GothenburgHierarchySearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
+
+/** Routes through the framework over the map file of the hierarchy, its built-in profile chosen. */
+void BM_GothenburgHierarchyFrameworkRoute(benchmark::State& aState)
+    {
+    TGothenburg& g = Gothenburg(aState);
+    Framework& framework = *Data().hierarchyFramework;
+    framework.SetBuiltInRouteProfile(uint32_t(aState.range(0)));
+    size_t failures = 0;
+    RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&)
+        {
+        failures += FrameworkRoute(framework, g, PairPoints(g, aQuery)) == nullptr;
+        return true;
+        }, &TGothenburg::hierarchySearchNanoseconds);
+    aState.counters["not_routed"] = double(failures) / double(aState.iterations());
+    }
+HALVORINE_BENCHMARK(BM_GothenburgHierarchyFrameworkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
 /**
 Routes through twelve points in order, ten of them via points, each reached from the one before:
