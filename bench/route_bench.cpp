@@ -10,8 +10,9 @@
 //
 // The same for the turn-expanded router, which the route server builds from the roads of a map
 // with no route tables: the framework's routes over the map file without its tables, beside that
-// router's search alone over the roads in memory. (The hierarchy routers are not here: their
-// tables cannot be written from a map's roads by the library, only by the tests' own writers.)
+// router's search alone over the roads in memory; and for the contraction hierarchy, over a map
+// file of the ways with a hierarchy of each profile (written by the tests' own writer: the library
+// writes none). These peers are built only when their benchmarks run.
 //
 // The framework's routes are timed with the router's junction caches warm (every pair routed
 // before) and as a user makes them (a new framework, each pair once, its caches filling over the
@@ -103,22 +104,10 @@ struct TGothenburgData
     std::string fileName;
     std::unique_ptr<CType1MapDataBase> file;
     std::unique_ptr<BenchFramework> framework;
-    /** The map file without its route tables: the route server routes on its roads. */
-    std::string roadsFileName;
-    std::unique_ptr<BenchFramework> roadsFramework;
-    /** The ways as lines with a contraction hierarchy (table 14) of each profile, shortest first. */
-    std::vector<uint8_t> hierarchyBytes;
-    std::unique_ptr<CType1MapDataBase> hierarchyFile;
-    std::unique_ptr<Router::CContractionHierarchyRouter> hierarchy;
-    std::string hierarchyFileName;
-    std::unique_ptr<BenchFramework> hierarchyFramework;
 
     ~TGothenburgData()
         {
         framework.reset();
-        roadsFramework.reset();
-        hierarchyFramework.reset();
-        hierarchy.reset();
         if (!folder.empty())
             std::filesystem::remove_all(folder);
         }
@@ -149,35 +138,60 @@ TGothenburgData& Data()
     data.fileName = data.folder + "/gothenburg.hvm";
     std::ofstream(data.fileName, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     data.framework = NewFramework(data.fileName);
-    const std::vector<uint8_t> roads = WriteMapFile(Detail::OsmRouteMapDescription()).bytes;
-    data.roadsFileName = data.folder + "/gothenburg_roads.hvm";
-    std::ofstream(data.roadsFileName, std::ios::binary).write(reinterpret_cast<const char*>(roads.data()), std::streamsize(roads.size()));
-    data.roadsFramework = NewFramework(data.roadsFileName);
-
-    MapFileDescription hierarchyMap;
-    hierarchyMap.projection = MapFileProjection();
-    hierarchyMap.projection->type = 10;
-    hierarchyMap.projection->proj4 = KWebMercatorProj4Text;
-    hierarchyMap.layers = { ChOsmRoadLayer() };
-    const ChGraph graph = ChOsmNetworkGraph();
-    std::vector<ChSection> sections;
-    for (const bool shortest: { true, false })
-        {
-        RouteProfile profile(RouteProfileType::KCar);
-        profile.shortest = shortest;
-        ChSection& section = sections.emplace_back();
-        section.profileXml = ChProfileXml(profile);
-        section.hierarchy = ChContract(graph, Router::TProfileInternal(profile, nullptr, nullptr));
-        }
-    data.hierarchyBytes = WriteChMapFile(hierarchyMap, 14, sections).file.bytes;
-    data.hierarchyFile = std::make_unique<CType1MapDataBase>(
-        std::make_unique<MemoryInputStream>(data.hierarchyBytes.data(), int64_t(data.hierarchyBytes.size())));
-    data.hierarchy = std::make_unique<Router::CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { data.hierarchyFile.get() }, 14);
-    data.hierarchyFileName = data.folder + "/gothenburg_ch.hvm";
-    std::ofstream(data.hierarchyFileName, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.hierarchyBytes.data()), std::streamsize(data.hierarchyBytes.size()));
-    data.hierarchyFramework = NewFramework(data.hierarchyFileName);
     return data;
+    }
+
+/** Writes aBytes as the file aName in the data's folder; its path. */
+std::string SaveInFolder(const std::vector<uint8_t>& aBytes, const char* aName)
+    {
+    const std::string name = Data().folder + "/" + aName;
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(aBytes.data()), std::streamsize(aBytes.size()));
+    return name;
+    }
+
+/** The map file without its route tables, on which the route server routes with the roads. */
+const std::string& RoadsFileName()
+    {
+    static const std::string name = SaveInFolder(WriteMapFile(Detail::OsmRouteMapDescription()).bytes, "gothenburg_roads.hvm");
+    return name;
+    }
+
+/** The ways as lines with a contraction hierarchy (table 14) of each profile, shortest first; its router and a framework over it. */
+struct THierarchy
+    {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<CType1MapDataBase> file;
+    std::unique_ptr<Router::CContractionHierarchyRouter> router;
+    std::unique_ptr<BenchFramework> framework;
+    };
+
+THierarchy& Hierarchy()
+    {
+    static THierarchy hierarchy = []
+        {
+        MapFileDescription map;
+        map.projection = MapFileProjection();
+        map.projection->type = 10;
+        map.projection->proj4 = KWebMercatorProj4Text;
+        map.layers = { ChOsmRoadLayer() };
+        const ChGraph graph = ChOsmNetworkGraph();
+        std::vector<ChSection> sections;
+        for (const bool shortest: { true, false })
+            {
+            RouteProfile profile(RouteProfileType::KCar);
+            profile.shortest = shortest;
+            ChSection& section = sections.emplace_back();
+            section.profileXml = ChProfileXml(profile);
+            section.hierarchy = ChContract(graph, Router::TProfileInternal(profile, nullptr, nullptr));
+            }
+        THierarchy made;
+        made.bytes = WriteChMapFile(map, 14, sections).file.bytes;
+        made.file = std::make_unique<CType1MapDataBase>(std::make_unique<MemoryInputStream>(made.bytes.data(), int64_t(made.bytes.size())));
+        made.router = std::make_unique<Router::CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { made.file.get() }, 14);
+        made.framework = NewFramework(SaveInFolder(made.bytes, "gothenburg_ch.hvm"));
+        return made;
+        }();
+    return hierarchy;
     }
 
 std::unique_ptr<AStar::CRouter> NewRouter(CMapDataBase& aDataBase, bool aStoredTables, const RouteProfile& aProfile)
@@ -207,9 +221,6 @@ TGothenburg& Gothenburg(const benchmark::State& aState)
     g.profile.shortest = aState.range(0) == 0;
     g.inMemory = NewRouter(*data.roads, false, g.profile);
     g.onFile = NewRouter(*data.file, true, g.profile);
-    g.turnExpanded = std::make_unique<CTurnExpandedRouter>(nullptr, std::vector<CMapDataBase*> { data.roads.get() }, nullptr, false, nullptr);
-    g.turnExpanded->profile = g.profile;
-    g.turnExpanded->SetProfileInternal();
 
     AStar::CRouter& router = *g.inMemory;
     const AStar::CRouteInfo& network = router.Network();
@@ -243,6 +254,18 @@ TGothenburg& Gothenburg(const benchmark::State& aState)
         g.pairs.emplace_back(a, b);
         g.costs.push_back(distance[b]);
         }
+    return g;
+    }
+
+/** Gothenburg with its turn-expanded router over the roads in memory, and the pairs that router routes. */
+TGothenburg& TurnExpandedGothenburg(const benchmark::State& aState)
+    {
+    TGothenburg& g = Gothenburg(aState);
+    if (g.turnExpanded)
+        return g;
+    g.turnExpanded = std::make_unique<CTurnExpandedRouter>(nullptr, std::vector<CMapDataBase*> { Data().roads.get() }, nullptr, false, nullptr);
+    g.turnExpanded->profile = g.profile;
+    g.turnExpanded->SetProfileInternal();
     for (size_t q = 0; q < g.pairs.size(); q++)
         {
         uint64_t cost = 0;
@@ -256,6 +279,12 @@ TGothenburg& Gothenburg(const benchmark::State& aState)
             }
         }
     return g;
+    }
+
+/** The pair of the turn-expanded benchmarks' aQuery-th route: the routed pairs in turn. */
+size_t TurnExpandedPair(const TGothenburg& aG, size_t aQuery)
+    {
+    return aG.turnExpandedPairs[aQuery % aG.turnExpandedPairs.size()];
     }
 
 /**
@@ -396,12 +425,12 @@ its costs are its own (it weighs turns), so they are not compared with Boost's.
 */
 void BM_GothenburgTurnExpandedSearchInMemory(benchmark::State& aState)
     {
-    TGothenburg& g = Gothenburg(aState);
+    TGothenburg& g = TurnExpandedGothenburg(aState);
     CTurnExpandedRouter& router = *g.turnExpanded;
     aState.counters["pairs_routed"] = double(g.turnExpandedPairs.size()) / double(g.pairs.size());
     RunRoutes(aState, g, true, [&](size_t aQuery, uint64_t&, uint64_t& aSettled)
         {
-        const auto& [from, to] = g.pairs[g.turnExpandedPairs[aQuery % g.turnExpandedPairs.size()]];
+        const auto& [from, to] = g.pairs[TurnExpandedPair(g, aQuery)];
         uint64_t cost = 0;
         router.CalculateRoute(PointAt(g, from), PointAt(g, to), false, &cost, nullptr);
         aSettled += router.steps;
@@ -416,12 +445,12 @@ routes with the turn-expanded router it builds from the roads: warm, every pair 
 */
 void BM_GothenburgTurnExpandedFrameworkRoute(benchmark::State& aState)
     {
-    TGothenburg& g = Gothenburg(aState);
-    Framework& framework = *Data().roadsFramework;
+    TGothenburg& g = TurnExpandedGothenburg(aState);
+    static const std::unique_ptr<BenchFramework> framework = NewFramework(RoadsFileName());
     for (const size_t q: g.turnExpandedPairs)
-        FrameworkRoute(framework, g, PairPoints(g, q));
+        FrameworkRoute(*framework, g, PairPoints(g, q));
     RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&)
-        { return FrameworkRoute(framework, g, PairPoints(g, g.turnExpandedPairs[aQuery % g.turnExpandedPairs.size()])) != nullptr; },
+        { return FrameworkRoute(*framework, g, PairPoints(g, TurnExpandedPair(g, aQuery))) != nullptr; },
         &TGothenburg::turnExpandedSearchNanoseconds);
     }
 HALVORINE_BENCHMARK(BM_GothenburgTurnExpandedFrameworkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
@@ -432,11 +461,11 @@ graph from the roads (seconds, once per map), so one route is made before the ti
 */
 void BM_GothenburgTurnExpandedFrameworkRouteCold(benchmark::State& aState)
     {
-    TGothenburg& g = Gothenburg(aState);
-    const std::unique_ptr<BenchFramework> framework = NewFramework(Data().roadsFileName);
+    TGothenburg& g = TurnExpandedGothenburg(aState);
+    const std::unique_ptr<BenchFramework> framework = NewFramework(RoadsFileName());
     FrameworkRoute(*framework, g, PairPoints(g, g.turnExpandedPairs.back()));
     RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&)
-        { return FrameworkRoute(*framework, g, PairPoints(g, g.turnExpandedPairs[aQuery % g.turnExpandedPairs.size()])) != nullptr; },
+        { return FrameworkRoute(*framework, g, PairPoints(g, TurnExpandedPair(g, aQuery))) != nullptr; },
         &TGothenburg::turnExpandedSearchNanoseconds);
     }
 HALVORINE_BENCHMARK(BM_GothenburgTurnExpandedFrameworkRouteCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
@@ -448,7 +477,7 @@ quickest), matching both points included; its costs are its own.
 void BM_GothenburgHierarchySearch(benchmark::State& aState)
     {
     TGothenburg& g = Gothenburg(aState);
-    Router::CContractionHierarchyRouter& router = *Data().hierarchy;
+    Router::CContractionHierarchyRouter& router = *Hierarchy().router;
     router.SetBuiltInProfile(unsigned(aState.range(0)));
     size_t failures = 0;
     RunRoutes(aState, g, true, [&](size_t aQuery, uint64_t&, uint64_t&)
@@ -473,7 +502,7 @@ HALVORINE_BENCHMARK(BM_GothenburgHierarchySearch)->Arg(0)->Arg(1)->Unit(benchmar
 void BM_GothenburgHierarchyFrameworkRoute(benchmark::State& aState)
     {
     TGothenburg& g = Gothenburg(aState);
-    Framework& framework = *Data().hierarchyFramework;
+    Framework& framework = *Hierarchy().framework;
     framework.SetBuiltInRouteProfile(uint32_t(aState.range(0)));
     size_t failures = 0;
     RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&)
