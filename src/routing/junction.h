@@ -52,6 +52,21 @@ class TRoadArcInfo
     uint32_t restrictionIndex = 0;
     };
 
+/**
+The roads that meet at a point and the arcs leaving the point along them: for each road in turn,
+for each time it passes the point, the arc back along it, then the arc on.
+*/
+class TJunctionArcs
+    {
+    public:
+    /** The roads, as indexes into a list of roads held elsewhere. */
+    std::vector<uint32_t> roads;
+    std::vector<TRoadArcInfo> arcs;
+    /** For each arc, the road's point next to the junction along it, and its road's place in roads. */
+    std::vector<Point> neighbours;
+    std::vector<uint32_t> arcRoads;
+    };
+
 /** A turn condensed into the bits that decide its cost. */
 class TTurnFlags
     {

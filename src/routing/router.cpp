@@ -31,8 +31,7 @@ bool Covers(const Rect& aOuter, const Rect& aInner)
 CRouter::CRouter(std::shared_ptr<CMap> aMap):
     map(std::move(aMap)),
     profile(RouteProfileType::KCar),
-    dynamicRoutingInfo(std::make_shared<CDynamicRoutingInfo>(this)),
-    junctionTile(0, 0, 0, 0)
+    dynamicRoutingInfo(std::make_shared<CDynamicRoutingInfo>(this))
     {
     }
 

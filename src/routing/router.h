@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/stack_allocator.h"
@@ -46,14 +48,28 @@ class TurnContextOverrides
     bool trafficLight = false;
     };
 
-/** The caches of a junction tile other than the current one, kept for going back to it. */
+/** Points hashed for the junction caches. */
+class TJunctionPointHash
+    {
+    public:
+    size_t operator()(const Point& aPoint) const noexcept
+        {
+        return size_t((uint64_t(uint32_t(aPoint.x)) << 32 | uint32_t(aPoint.y)) * 0x9E3779B97F4A7C15ull >> 16);
+        }
+    };
+
+/** What the routable roads of a junction tile hold for the junctions met so far in it. */
 class TJunctionTileCaches
     {
     public:
     Rect tile;
+    /** The routable roads and the junction and traffic-signal objects. */
     std::vector<std::unique_ptr<MapObject>> roads;
     std::vector<std::unique_ptr<MapObject>> objects;
+    /** roads by cells of the tile, which give the few roads that may meet at a point. */
     TJunctionRoadIndex roadIndex;
+    /** The roads and arcs at each point where a route has turned, their road indexes into roads. */
+    std::unordered_map<Point, TJunctionArcs, TJunctionPointHash> points;
     };
 
 /**
@@ -151,23 +167,19 @@ class CRouter
     int32_t routeCalculationCost = 0;
     /** Built on demand by the default Range. */
     std::unique_ptr<CRouter> rangeRouter;
-    /** The routable roads and the junction and traffic-signal objects of the current junction tile. */
-    std::vector<std::unique_ptr<MapObject>> junctionRoads;
-    std::vector<std::unique_ptr<MapObject>> junctionObjects;
-    Rect junctionTile;
+    /** The caches of the current junction tile. */
+    TJunctionTileCaches junctionTile;
     /** The compiled profile's id when the caches were filled: they hold while it is current. */
     uint32_t junctionTileProfileId = 0;
     /** The map's data generation and each database's handle and change count when the current and kept tiles were read. */
     std::vector<uint64_t> junctionTileDataState;
-    /** junctionRoads by cells of the tile, which give the few roads that may meet at a point. */
-    TJunctionRoadIndex junctionRoadIndex;
     /**
     The caches of the tiles left before, the last first, filled with the same profile id: a route
     that runs back into a tile, and the next routes in the same part of the map (a driver's new
     routes after leaving the last), take them again instead of reading the tile anew, unless the
     map's data has changed since. They hold at most KKeptJunctionRoads roads between them.
     */
-    std::vector<TJunctionTileCaches> keptJunctionTiles;
+    std::list<TJunctionTileCaches> keptJunctionTiles;
     /**
     The roads of a town, for a few megabytes: a road object with its points and attributes takes a
     few hundred bytes, and Gothenburg's roads and paths number some 20,000.
@@ -186,6 +198,8 @@ class CRouter
     /** Hands the dynamic information, when enabled and not empty, to the compiled profile. */
     void UpdateProfileDynamicInfo();
     void LoadJunctionTile(const Point& aPoint);
+    /** The arcs at aPoint of the junction tile's roads: the tile's cache, filled on first use. */
+    const TJunctionArcs& JunctionTileArcs(const Point& aPoint);
     };
 
 /**

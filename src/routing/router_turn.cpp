@@ -2,6 +2,7 @@
 // turns among them, and what the turn is called.
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "mapdata/database/map_database.h"
 #include "mapdata/database/query_param.h"
@@ -86,6 +87,87 @@ std::vector<uint64_t> JunctionDataState(const CMap& aMap)
     return state;
     }
 
+/** Whether one of the route's splits of a road may lie on one of aRoads: its ends are points of the road. */
+bool SplitsMeet(const std::vector<std::array<OutlinePoint, 3>>* aSplits, const std::vector<const MapObject*>& aRoads)
+    {
+    if (!aSplits)
+        return false;
+    for (const auto& split: *aSplits)
+        for (const MapObject* road: aRoads)
+            {
+            const Rect box = road->CBox();
+            const Point a = split[0].ToPoint();
+            if (a.x >= box.min.x && a.x <= box.max.x && a.y >= box.min.y && a.y <= box.max.y)
+                return true;
+            }
+    return false;
+    }
+
+/**
+Appends the arcs leaving aPoint along each of aRoads that passes it, with aSplits' points put into
+the roads they split.
+*/
+void AddJunctionArcs(TJunctionArcs& aArcs, const std::vector<const MapObject*>& aRoads, const Point& aPoint,
+                     const std::vector<std::array<OutlinePoint, 3>>* aSplits)
+    {
+    for (uint32_t r = 0; r < aRoads.size(); r++)
+        {
+        const MapObject& road = *aRoads[r];
+        if (road.Contours() != 1)
+            continue;
+        const ContourView view = road.ContourByIndex(0);
+        std::vector<OutlinePoint> points(view.Points());
+        for (unsigned i = 0; i < points.size(); i++)
+            points[i] = view.Point(i);
+        if (aSplits)
+            for (const auto& [a, b, c]: *aSplits)
+                for (size_t i = 0; i + 1 < points.size(); i++)
+                    if ((points[i] == a && points[i + 1] == c) || (points[i] == c && points[i + 1] == a))
+                        {
+                        points.insert(points.begin() + ptrdiff_t(i) + 1, b);
+                        break;
+                        }
+        std::optional<TExtendedRoadType> roadType;
+        const FeatureInfo info = road.FeatureInfo();
+        // The road type for travel along the road from the junction, against the geometry or with it.
+        auto directed = [&](bool aWithGeometry)
+            {
+            if (!roadType)
+                roadType.emplace(road);
+            TExtendedRoadType type = *roadType;
+            if (info.Route())
+                {
+                const bool against = info.OneWay() && (aWithGeometry ? info.Backward() : !info.Backward());
+                type.routeInfo = FeatureInfo::FromWord((info.Word() & ~KBackwardBit) | (against ? KBackwardBit : 0));
+                }
+            return type;
+            };
+        auto addArc = [&](float aAngle, bool aWithGeometry, const Point& aNeighbour)
+            {
+            aArcs.arcs.push_back(TRoadArcInfo { aAngle, directed(aWithGeometry), 0 });
+            aArcs.neighbours.push_back(aNeighbour);
+            aArcs.arcRoads.push_back(r);
+            };
+        for (size_t k = 0; k < points.size(); k++)
+            {
+            if (points[k].type != PointType::KOnCurve || points[k].ToPoint() != aPoint)
+                continue;
+            float start = 0;
+            float end = 0;
+            if (k > 0)
+                {
+                GetArcAngles(points.data(), points.data() + k + 1, false, KArcAngleDistanceSquared, start, end);
+                addArc(start, false, points[k - 1].ToPoint());
+                }
+            if (k + 1 < points.size())
+                {
+                GetArcAngles(points.data() + k, points.data() + points.size(), true, KArcAngleDistanceSquared, start, end);
+                addArc(start, true, points[k + 1].ToPoint());
+                }
+            }
+        }
+    }
+
 } // namespace
 
 int32_t TurnTypeOfAngle(double aAngle)
@@ -117,48 +199,65 @@ void CRouter::LoadJunctionTile(const Point& aPoint)
     std::vector<uint64_t> dataState = JunctionDataState(*map);
     if (junctionTileProfileId != uint32_t(profileInternal.id) || junctionTileDataState != dataState)
         keptJunctionTiles.clear();
-    else if (!junctionTile.IsEmpty())
+    else if (!junctionTile.tile.IsEmpty())
         {
-        keptJunctionTiles.insert(keptJunctionTiles.begin(),
-                                 TJunctionTileCaches { junctionTile, std::move(junctionRoads), std::move(junctionObjects),
-                                                       std::move(junctionRoadIndex) });
+        keptJunctionTiles.push_front(std::move(junctionTile));
         size_t roads = 0;
-        for (size_t i = 0; i < keptJunctionTiles.size(); i++)
+        for (auto kept = keptJunctionTiles.begin(); kept != keptJunctionTiles.end(); ++kept)
             {
-            roads += keptJunctionTiles[i].roads.size();
+            roads += kept->roads.size();
             if (roads > KKeptJunctionRoads)
                 {
-                keptJunctionTiles.resize(i);
+                keptJunctionTiles.erase(kept, keptJunctionTiles.end());
                 break;
                 }
             }
         }
-    junctionRoads.clear();
-    junctionObjects.clear();
-    junctionRoadIndex.Clear();
+    junctionTile = TJunctionTileCaches();
     junctionTileProfileId = uint32_t(profileInternal.id);
     junctionTileDataState = std::move(dataState);
-    junctionTile = tile;
     for (auto kept = keptJunctionTiles.begin(); kept != keptJunctionTiles.end(); ++kept)
         if (kept->tile == tile)
             {
-            junctionRoads = std::move(kept->roads);
-            junctionObjects = std::move(kept->objects);
-            junctionRoadIndex = std::move(kept->roadIndex);
+            junctionTile = std::move(*kept);
             keptJunctionTiles.erase(kept);
             return;
             }
 
+    junctionTile.tile = tile;
     std::vector<CMapDataBase*> databases;
     if (const auto array = map->MapDataBaseArray())
         for (const auto& database: *array)
             databases.push_back(database.get());
-    LoadData(databases, junctionRoads, junctionTile, &profileInternal, true, true, nullptr);
+    LoadData(databases, junctionTile.roads, tile, &profileInternal, true, true, nullptr);
     if (CMapDataBase* main = map->Db())
-        LoadJunctionObjects(*main, junctionTile, "(@feature_type=='jct') or (@feature_type=='trf')", junctionObjects);
-    for (const auto& object: junctionObjects)
+        LoadJunctionObjects(*main, tile, "(@feature_type=='jct') or (@feature_type=='trf')", junctionTile.objects);
+    for (const auto& object: junctionTile.objects)
         object->SetUserData(UserData(object->FeatureInfo().Type() == LetterFeatureType("jct") ? 1 : 0));
-    junctionRoadIndex.Build(junctionTile.min, junctionRoads);
+    junctionTile.roadIndex.Build(tile.min, junctionTile.roads);
+    }
+
+const TJunctionArcs& CRouter::JunctionTileArcs(const Point& aPoint)
+    {
+    if (!junctionTile.tile.Contains(aPoint) || junctionTileProfileId != uint32_t(profileInternal.id))
+        LoadJunctionTile(aPoint);
+    const auto [place, added] = junctionTile.points.try_emplace(aPoint);
+    TJunctionArcs& arcs = place->second;
+    if (added)
+        {
+        const Rect near = AroundPoint(aPoint, 1);
+        std::vector<uint32_t> candidates;
+        junctionTile.roadIndex.Candidates(near, candidates);
+        std::vector<const MapObject*> roads;
+        for (const uint32_t i: candidates)
+            if (junctionTile.roads[i]->Intersects(near))
+                {
+                arcs.roads.push_back(i);
+                roads.push_back(junctionTile.roads[i].get());
+                }
+        AddJunctionArcs(arcs, roads, aPoint, nullptr);
+        }
+    return arcs;
     }
 
 void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point& aPoint, const ContourView* aInContour,
@@ -172,9 +271,13 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
     if (!map || (aInContour && aInContour->Points() < 2) || aOutContour.Points() < 2)
         return;
 
-    // The roads that meet at the point, and the junction's name and traffic light.
+    // The roads that meet at the point with the arcs along them, and the junction's name and traffic
+    // light. The arcs of the junction tile's roads are worked out once a point, unless the route
+    // splits one of the roads near it at a route point.
     std::vector<std::unique_ptr<MapObject>> overrideRoads;
     std::vector<const MapObject*> roads;
+    TJunctionArcs ownArcs;
+    const TJunctionArcs* junctionArcs = &ownArcs;
     String junctionName;
     String junctionRef;
     bool trafficLight = false;
@@ -192,20 +295,21 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
             }
         for (const auto& road: overrideRoads)
             roads.push_back(road.get());
+        if (aInContour)
+            AddJunctionArcs(ownArcs, roads, aPoint, aSplits);
         trafficLight = aOverrides->trafficLight;
         }
     else
         {
-        if (!junctionTile.Contains(aPoint) || junctionTileProfileId != uint32_t(profileInternal.id))
-            LoadJunctionTile(aPoint);
-        const Rect near = AroundPoint(aPoint, 1);
-        std::vector<uint32_t> candidates;
-        junctionRoadIndex.Candidates(near, candidates);
-        for (const uint32_t i: candidates)
-            if (junctionRoads[i]->Intersects(near))
-                roads.push_back(junctionRoads[i].get());
+        const TJunctionArcs& tileArcs = JunctionTileArcs(aPoint);
+        for (const uint32_t i: tileArcs.roads)
+            roads.push_back(junctionTile.roads[i].get());
+        if (aInContour && SplitsMeet(aSplits, roads))
+            AddJunctionArcs(ownArcs, roads, aPoint, aSplits);
+        else
+            junctionArcs = &tileArcs;
         bool named = false;
-        for (const auto& object: junctionObjects)
+        for (const auto& object: junctionTile.objects)
             {
             if (object->CBox().min != aPoint)
                 continue;
@@ -227,63 +331,16 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
     if (aInContour)
         {
         const Point prevPoint = Neighbour(*aInContour, aPoint);
-        for (const MapObject* road: roads)
+        arcs = junctionArcs->arcs;
+        for (size_t i = 0; i < arcs.size(); i++)
             {
-            if (road->Contours() != 1)
-                continue;
-            const ContourView view = road->ContourByIndex(0);
-            std::vector<OutlinePoint> points(view.Points());
-            for (unsigned i = 0; i < points.size(); i++)
-                points[i] = view.Point(i);
-            if (aSplits)
-                for (const auto& [a, b, c]: *aSplits)
-                    for (size_t i = 0; i + 1 < points.size(); i++)
-                        if ((points[i] == a && points[i + 1] == c) || (points[i] == c && points[i + 1] == a))
-                            {
-                            points.insert(points.begin() + ptrdiff_t(i) + 1, b);
-                            break;
-                            }
-            const TExtendedRoadType roadType(*road);
-            const FeatureInfo info = road->FeatureInfo();
-            // The road type for travel along the road from the junction, against the geometry or with it.
-            auto directed = [&](bool aWithGeometry)
+            const Point& neighbour = junctionArcs->neighbours[i];
+            if (inIndex < 0 && neighbour == prevPoint)
+                inIndex = int(i);
+            else if (outIndex < 0 && neighbour == nextPoint)
                 {
-                TExtendedRoadType type = roadType;
-                if (info.Route())
-                    {
-                    const bool against = info.OneWay() && (aWithGeometry ? info.Backward() : !info.Backward());
-                    type.routeInfo = FeatureInfo::FromWord((info.Word() & ~KBackwardBit) | (against ? KBackwardBit : 0));
-                    }
-                return type;
-                };
-            auto addArc = [&](double aAngle, const TExtendedRoadType& aType, const Point& aNeighbour)
-                {
-                const int index = int(arcs.size());
-                arcs.push_back(TRoadArcInfo { aAngle, aType, 0 });
-                if (inIndex < 0 && aNeighbour == prevPoint)
-                    inIndex = index;
-                else if (outIndex < 0 && aNeighbour == nextPoint)
-                    {
-                    outIndex = index;
-                    outRoad = road;
-                    }
-                };
-            for (size_t k = 0; k < points.size(); k++)
-                {
-                if (points[k].type != PointType::KOnCurve || points[k].ToPoint() != aPoint)
-                    continue;
-                float start = 0;
-                float end = 0;
-                if (k > 0)
-                    {
-                    GetArcAngles(points.data(), points.data() + k + 1, false, KArcAngleDistanceSquared, start, end);
-                    addArc(start, directed(false), points[k - 1].ToPoint());
-                    }
-                if (k + 1 < points.size())
-                    {
-                    GetArcAngles(points.data() + k, points.data() + points.size(), true, KArcAngleDistanceSquared, start, end);
-                    addArc(start, directed(true), points[k + 1].ToPoint());
-                    }
+                outIndex = int(i);
+                outRoad = roads[junctionArcs->arcRoads[i]];
                 }
             }
         }
@@ -306,7 +363,6 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
         return;
 
     // Route geometry stands in for roads the map does not have here.
-    const TExtendedRoadType fallback = outRoad ? TExtendedRoadType(*outRoad) : TExtendedRoadType(FeatureInfo(FeatureType(KStreetRoad)));
     auto contourAngle = [&aPoint](const ContourView& aContour) { return LeavingAngle(aContour, aContour.Point(0).ToPoint() == aPoint); };
     if (inIndex < 0 && outIndex < 0)
         arcs.clear();
@@ -318,6 +374,7 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
     if (outIndex < 0)
         {
         outIndex = int(arcs.size());
+        const TExtendedRoadType fallback = outRoad ? TExtendedRoadType(*outRoad) : TExtendedRoadType(FeatureInfo(FeatureType(KStreetRoad)));
         arcs.push_back(TRoadArcInfo { contourAngle(aOutContour), fallback, 0 });
         }
     aJunctionInfo = TJunctionInfo(profileInternal, nullptr, arcs.data(), uint32_t(arcs.size()), uint32_t(inIndex), uint32_t(outIndex),
