@@ -162,6 +162,7 @@ struct THierarchy
     std::vector<uint8_t> bytes;
     std::unique_ptr<CType1MapDataBase> file;
     std::unique_ptr<Router::CContractionHierarchyRouter> router;
+    std::string fileName;
     std::unique_ptr<BenchFramework> framework;
     };
 
@@ -188,7 +189,8 @@ THierarchy& Hierarchy()
         made.bytes = WriteChMapFile(map, 14, sections).file.bytes;
         made.file = std::make_unique<CType1MapDataBase>(std::make_unique<MemoryInputStream>(made.bytes.data(), int64_t(made.bytes.size())));
         made.router = std::make_unique<Router::CContractionHierarchyRouter>(nullptr, std::vector<CMapDataBase*> { made.file.get() }, 14);
-        made.framework = NewFramework(SaveInFolder(made.bytes, "gothenburg_ch.hvm"));
+        made.fileName = SaveInFolder(made.bytes, "gothenburg_ch.hvm");
+        made.framework = NewFramework(made.fileName);
         return made;
         }();
     return hierarchy;
@@ -498,21 +500,37 @@ void BM_GothenburgHierarchySearch(benchmark::State& aState)
     }
 HALVORINE_BENCHMARK(BM_GothenburgHierarchySearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
-/** Routes through the framework over the map file of the hierarchy, its built-in profile chosen. */
-void BM_GothenburgHierarchyFrameworkRoute(benchmark::State& aState)
+/** Routes through the framework over the map file of the hierarchy with aFramework, its built-in profile chosen. */
+void HierarchyFrameworkRoutes(benchmark::State& aState, TGothenburg& aG, Framework& aFramework, bool aWarm)
     {
-    TGothenburg& g = Gothenburg(aState);
-    Framework& framework = *Hierarchy().framework;
-    framework.SetBuiltInRouteProfile(uint32_t(aState.range(0)));
+    aFramework.SetBuiltInRouteProfile(uint32_t(aState.range(0)));
+    if (aWarm)
+        for (size_t q = 0; q < aG.pairs.size(); q++)
+            FrameworkRoute(aFramework, aG, PairPoints(aG, q));
     size_t failures = 0;
-    RunRoutes(aState, g, false, [&](size_t aQuery, uint64_t&, uint64_t&)
+    RunRoutes(aState, aG, false, [&](size_t aQuery, uint64_t&, uint64_t&)
         {
-        failures += FrameworkRoute(framework, g, PairPoints(g, aQuery)) == nullptr;
+        failures += FrameworkRoute(aFramework, aG, PairPoints(aG, aQuery)) == nullptr;
         return true;
         }, &TGothenburg::hierarchySearchNanoseconds);
     aState.counters["not_routed"] = double(failures) / double(aState.iterations());
     }
+
+/** Warm, every pair routed before, as the A* router's routes through the framework. */
+void BM_GothenburgHierarchyFrameworkRoute(benchmark::State& aState)
+    {
+    HierarchyFrameworkRoutes(aState, Gothenburg(aState), *Hierarchy().framework, true);
+    }
 HALVORINE_BENCHMARK(BM_GothenburgHierarchyFrameworkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
+
+/** As a user makes them: a new framework, each pair routed once. */
+void BM_GothenburgHierarchyFrameworkRouteCold(benchmark::State& aState)
+    {
+    TGothenburg& g = Gothenburg(aState);
+    const std::unique_ptr<BenchFramework> framework = NewFramework(Hierarchy().fileName);
+    HierarchyFrameworkRoutes(aState, g, *framework, false);
+    }
+HALVORINE_BENCHMARK(BM_GothenburgHierarchyFrameworkRouteCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(KRoutePairs);
 
 /**
 Routes through twelve points in order, ten of them via points, each reached from the one before:
