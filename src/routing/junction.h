@@ -59,8 +59,8 @@ for each time it passes the point, the arc back along it, then the arc on.
 class TJunctionArcs
     {
     public:
-    /** The roads, as indexes into a list of roads held elsewhere. */
-    std::vector<uint32_t> roads;
+    /** The roads, held elsewhere. */
+    std::vector<const MapObject*> roads;
     std::vector<TRoadArcInfo> arcs;
     /** For each arc, the road's point next to the junction along it, and its road's place in roads. */
     std::vector<Point> neighbours;

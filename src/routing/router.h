@@ -68,7 +68,7 @@ class TJunctionTileCaches
     std::vector<std::unique_ptr<MapObject>> objects;
     /** roads by cells of the tile, which give the few roads that may meet at a point. */
     TJunctionRoadIndex roadIndex;
-    /** The roads and arcs at each point where a route has turned, their road indexes into roads. */
+    /** The roads (of roads) and arcs at each point where a route has turned. */
     std::unordered_map<Point, TJunctionArcs, TJunctionPointHash> points;
     };
 

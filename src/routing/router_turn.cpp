@@ -104,15 +104,14 @@ bool SplitsMeet(const std::vector<std::array<OutlinePoint, 3>>* aSplits, const s
     }
 
 /**
-Appends the arcs leaving aPoint along each of aRoads that passes it, with aSplits' points put into
-the roads they split.
+Appends the arcs leaving aPoint along each of aArcs' roads that passes it, with aSplits' points
+put into the roads they split.
 */
-void AddJunctionArcs(TJunctionArcs& aArcs, const std::vector<const MapObject*>& aRoads, const Point& aPoint,
-                     const std::vector<std::array<OutlinePoint, 3>>* aSplits)
+void AddJunctionArcs(TJunctionArcs& aArcs, const Point& aPoint, const std::vector<std::array<OutlinePoint, 3>>* aSplits)
     {
-    for (uint32_t r = 0; r < aRoads.size(); r++)
+    for (uint32_t r = 0; r < aArcs.roads.size(); r++)
         {
-        const MapObject& road = *aRoads[r];
+        const MapObject& road = *aArcs.roads[r];
         if (road.Contours() != 1)
             continue;
         const ContourView view = road.ContourByIndex(0);
@@ -248,14 +247,10 @@ const TJunctionArcs& CRouter::JunctionTileArcs(const Point& aPoint)
         const Rect near = AroundPoint(aPoint, 1);
         std::vector<uint32_t> candidates;
         junctionTile.roadIndex.Candidates(near, candidates);
-        std::vector<const MapObject*> roads;
         for (const uint32_t i: candidates)
             if (junctionTile.roads[i]->Intersects(near))
-                {
-                arcs.roads.push_back(i);
-                roads.push_back(junctionTile.roads[i].get());
-                }
-        AddJunctionArcs(arcs, roads, aPoint, nullptr);
+                arcs.roads.push_back(junctionTile.roads[i].get());
+        AddJunctionArcs(arcs, aPoint, nullptr);
         }
     return arcs;
     }
@@ -275,7 +270,6 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
     // light. The arcs of the junction tile's roads are worked out once a point, unless the route
     // splits one of the roads near it at a route point.
     std::vector<std::unique_ptr<MapObject>> overrideRoads;
-    std::vector<const MapObject*> roads;
     TJunctionArcs ownArcs;
     const TJunctionArcs* junctionArcs = &ownArcs;
     String junctionName;
@@ -294,20 +288,21 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
                 ReadJunctionName(*junctions.front(), locale, junctionName, junctionRef);
             }
         for (const auto& road: overrideRoads)
-            roads.push_back(road.get());
+            ownArcs.roads.push_back(road.get());
         if (aInContour)
-            AddJunctionArcs(ownArcs, roads, aPoint, aSplits);
+            AddJunctionArcs(ownArcs, aPoint, aSplits);
         trafficLight = aOverrides->trafficLight;
         }
     else
         {
         const TJunctionArcs& tileArcs = JunctionTileArcs(aPoint);
-        for (const uint32_t i: tileArcs.roads)
-            roads.push_back(junctionTile.roads[i].get());
-        if (aInContour && SplitsMeet(aSplits, roads))
-            AddJunctionArcs(ownArcs, roads, aPoint, aSplits);
-        else
-            junctionArcs = &tileArcs;
+        junctionArcs = &tileArcs;
+        if (aInContour && SplitsMeet(aSplits, tileArcs.roads))
+            {
+            ownArcs.roads = tileArcs.roads;
+            AddJunctionArcs(ownArcs, aPoint, aSplits);
+            junctionArcs = &ownArcs;
+            }
         bool named = false;
         for (const auto& object: junctionTile.objects)
             {
@@ -323,16 +318,15 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
             }
         }
 
+    const std::vector<const MapObject*>& roads = junctionArcs->roads;
     const Point nextPoint = Neighbour(aOutContour, aPoint);
     const MapObject* outRoad = nullptr;
-    std::vector<TRoadArcInfo> arcs;
     int inIndex = -1;
     int outIndex = -1;
     if (aInContour)
         {
         const Point prevPoint = Neighbour(*aInContour, aPoint);
-        arcs = junctionArcs->arcs;
-        for (size_t i = 0; i < arcs.size(); i++)
+        for (size_t i = 0; i < junctionArcs->arcs.size(); i++)
             {
             const Point& neighbour = junctionArcs->neighbours[i];
             if (inIndex < 0 && neighbour == prevPoint)
@@ -363,22 +357,33 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
         return;
 
     // Route geometry stands in for roads the map does not have here.
+    const TRoadArcInfo* arcs = junctionArcs->arcs.data();
+    size_t arcCount = junctionArcs->arcs.size();
+    std::vector<TRoadArcInfo> ownArcInfo;
+    if (inIndex < 0 || outIndex < 0)
+        {
+        if (inIndex >= 0 || outIndex >= 0)
+            ownArcInfo = junctionArcs->arcs;
+        ownArcInfo.reserve(ownArcInfo.size() + 2);
+        }
     auto contourAngle = [&aPoint](const ContourView& aContour) { return LeavingAngle(aContour, aContour.Point(0).ToPoint() == aPoint); };
-    if (inIndex < 0 && outIndex < 0)
-        arcs.clear();
     if (inIndex < 0)
         {
-        inIndex = int(arcs.size());
-        arcs.push_back(TRoadArcInfo { contourAngle(*aInContour), TExtendedRoadType(FeatureInfo(FeatureType(KUnknownRouteType))), 0 });
+        inIndex = int(ownArcInfo.size());
+        ownArcInfo.push_back(TRoadArcInfo { contourAngle(*aInContour), TExtendedRoadType(FeatureInfo(FeatureType(KUnknownRouteType))), 0 });
         }
     if (outIndex < 0)
         {
-        outIndex = int(arcs.size());
+        outIndex = int(ownArcInfo.size());
         const TExtendedRoadType fallback = outRoad ? TExtendedRoadType(*outRoad) : TExtendedRoadType(FeatureInfo(FeatureType(KStreetRoad)));
-        arcs.push_back(TRoadArcInfo { contourAngle(aOutContour), fallback, 0 });
+        ownArcInfo.push_back(TRoadArcInfo { contourAngle(aOutContour), fallback, 0 });
         }
-    aJunctionInfo = TJunctionInfo(profileInternal, nullptr, arcs.data(), uint32_t(arcs.size()), uint32_t(inIndex), uint32_t(outIndex),
-                                  trafficLight);
+    if (!ownArcInfo.empty())
+        {
+        arcs = ownArcInfo.data();
+        arcCount = ownArcInfo.size();
+        }
+    aJunctionInfo = TJunctionInfo(profileInternal, nullptr, arcs, uint32_t(arcCount), uint32_t(inIndex), uint32_t(outIndex), trafficLight);
 
     const double inAngle = arcs[size_t(inIndex)].angle;
     const double reversedIn = inAngle >= 0 ? inAngle - std::numbers::pi : inAngle + std::numbers::pi;
@@ -398,8 +403,8 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
     aTurn.rightAlternatives = aJunctionInfo.rightAlternatives;
     aTurn.nearAlternative = aJunctionInfo.nearAlternative;
     aTurn.turnOffMajorRoad = aJunctionInfo.turnOffMajorRoad;
-    aTurn.junctionName = junctionName;
-    aTurn.junctionRef = junctionRef;
+    aTurn.junctionName = std::move(junctionName);
+    aTurn.junctionRef = std::move(junctionRef);
     // Going straight on where the road forks, or off a greater road, is bearing to one side.
     if (aTurn.turnType == 1 && (aTurn.turnOffMajorRoad || (aTurn.choices == 2 && aTurn.nearAlternative)))
         aTurn.turnType = aTurn.leftAlternatives != 0 ? 2 : 8;
