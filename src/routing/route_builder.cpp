@@ -5,10 +5,22 @@
 #include <memory>
 
 #include "core/result.h"
+#include "mapdata/map_object.h"
+#include "mapdata/reserved_names.h"
 #include "routing/junction.h"
 #include "routing/route.h"
 
 namespace HalvorineCore {
+
+void ReadRoadLabels(const MapObject& aRoad, const std::string& aLocale, String& aName, String& aRef, String& aDestination)
+    {
+    static const String refKey(KRefAttribute);
+    static const String destinationKey(KDestinationAttribute);
+    const Text attributes = aRoad.StringAttributes();
+    aName = String(aRoad.StringAttributeForLocale(Text(), aLocale.c_str()));
+    aRef = String(attributes.Attribute(refKey));
+    aDestination = String(attributes.Attribute(destinationKey));
+    }
 
 namespace {
 
@@ -62,11 +74,13 @@ bool InRoundabout(const std::shared_ptr<RouteSegment>& aSegment)
 
 /**
 Whether the stretch simply goes on along the road it arrives on, so that the turn needs no
-instruction. aPrevious is the route's last segment, aSegment the new one with its turn so far.
+instruction. aPrevious is the route's last segment; aTurn, aName and aRef are the new stretch's
+turn so far and its road's names.
 */
-bool IsContinuation(const Router::TJunctionInfo& aJunction, const RouteSegment& aPrevious, const RouteSegment& aSegment)
+bool IsContinuation(const Router::TJunctionInfo& aJunction, const RouteSegment& aPrevious, const Turn& aTurn, const String& aName,
+                    const String& aRef)
     {
-    const Turn& turn = aSegment.turn;
+    const Turn& turn = aTurn;
     const FeatureType inType = aJunction.inRouteInfo.Type();
     // First view, from the number of ways on.
     bool continuation = false;
@@ -94,8 +108,8 @@ bool IsContinuation(const Router::TJunctionInfo& aJunction, const RouteSegment& 
         return false;
 
     // Confirmed only when nothing that an instruction would name changes.
-    if (MajorRouteType(a) != MajorRouteType(b) || arrival.Toll() != aJunction.outRouteInfo.Toll() || aPrevious.ref != aSegment.ref ||
-        (!aPrevious.ref.Length() && aPrevious.name != aSegment.name))
+    if (MajorRouteType(a) != MajorRouteType(b) || arrival.Toll() != aJunction.outRouteInfo.Toll() || aPrevious.ref != aRef ||
+        (!aPrevious.ref.Length() && aPrevious.name != aName))
         return false;
     if (turn.choices >= 2 && (FeatureTypeIsPath(a) || FeatureTypeIsPath(b)))
         return false;
@@ -112,13 +126,20 @@ void RouteBuilder::AppendSegment(const Router::TJunctionInfo& aJunction, const S
     if (points.size() < 2)
         return;
     const double turnTime = double(aJunction.time);
-    auto segment = std::make_shared<RouteSegment>(aFeatureInfo, aName, aRef, aDestination, aDistance, aTime, turnTime, aPath, aSection,
-                                                  Turn(), String());
-    Turn& turn = segment->turn;
+    // The segment is made only when the stretch does not simply lengthen the last one.
+    auto newSegment = [&](Turn&& aTurn)
+        {
+        auto segment = std::make_shared<RouteSegment>(aFeatureInfo, aName, aRef, aDestination, aDistance, aTime, turnTime, aPath, aSection,
+                                                      Turn(), String());
+        segment->turn = std::move(aTurn);
+        return segment;
+        };
+    const double time = aTime + turnTime;
+    Turn turn;
     turn.isContinue = false;
 
-    m_route.m_distance += segment->distance;
-    m_route.m_time += segment->time;
+    m_route.m_distance += aDistance;
+    m_route.m_time += time;
     OnCurveContour& routePath = m_route.m_path;
     const bool joined = routePath.Points() && routePath.PointVector().back() == points.front().ToPoint() &&
                         points.front().type == PointType::KOnCurve;
@@ -135,17 +156,12 @@ void RouteBuilder::AppendSegment(const Router::TJunctionInfo& aJunction, const S
         if (direction < 0)
             direction += 360.0f;
         turn.inDirection = turn.outDirection = direction < 360.0f ? direction : 0.0f;
-        m_route.m_segments.push_back(std::move(segment));
+        Push(newSegment(std::move(turn)), endAngle);
         return;
         }
 
     RouteSegment& previous = *m_route.m_segments.back();
-    const std::vector<Point>& previousPoints = previous.path.PointVector();
-    float previousStart;
-    float previousEnd;
-    Router::GetArcAngles(previousPoints.data(), previousPoints.data() + previousPoints.size(), true, KMinArcDistanceSquared,
-                         previousStart, previousEnd);
-    turn.inDirection = CompassDirection(previousEnd);
+    turn.inDirection = CompassDirection(LastEndAngle());
     turn.outDirection = CompassDirection(startAngle);
     turn.turnAngle = turn.outDirection - turn.inDirection;
     if (turn.turnAngle > 180)
@@ -163,10 +179,8 @@ void RouteBuilder::AppendSegment(const Router::TJunctionInfo& aJunction, const S
     // side away from the other road.
     if (turn.turnType == KAhead && ((turn.choices == 2 && turn.nearAlternative) || turn.turnOffMajorRoad))
         turn.turnType = turn.leftAlternatives ? KBearRight : KBearLeft;
-    turn.junctionName = aJunctionName;
-    turn.junctionRef = aJunctionRef;
 
-    turn.isContinue = IsContinuation(aJunction, previous, *segment) && previous.section == segment->section;
+    turn.isContinue = IsContinuation(aJunction, previous, turn, aName, aRef) && previous.section == aSection;
 
     const FeatureInfo arrival = aJunction.inRouteInfo.Type() == KUnknownRouteType ? previous.featureInfo : aJunction.inRouteInfo;
     const bool arrivesInRoundabout = arrival.Roundabout();
@@ -193,18 +207,40 @@ void RouteBuilder::AppendSegment(const Router::TJunctionInfo& aJunction, const S
         turn.roundaboutState = KRoundaboutExit;
         }
 
-    if (turn.choices == 1 && turn.isContinue && segment->featureInfo == previous.featureInfo && segment->name == previous.name &&
-        segment->ref == previous.ref && segment->section == previous.section)
+    if (turn.choices == 1 && turn.isContinue && aFeatureInfo == previous.featureInfo && aName == previous.name && aRef == previous.ref &&
+        aSection == previous.section)
         {
         // Nowhere else to go on the same road: one segment, already counted in the totals.
-        previous.distance += segment->distance;
-        previous.time += segment->time;
-        const std::vector<Point>& more = segment->path.PointVector();
-        for (size_t i = 1; i < more.size(); i++)
-            previous.path.AppendPoint(OutlinePoint(more[i]));
+        previous.distance += aDistance;
+        previous.time += time;
+        for (size_t i = 1; i < points.size(); i++)
+            previous.path.AppendPoint(points[i]);
         return;
         }
-    m_route.m_segments.push_back(std::move(segment));
+    turn.junctionName = aJunctionName;
+    turn.junctionRef = aJunctionRef;
+    Push(newSegment(std::move(turn)), endAngle);
+    }
+
+void RouteBuilder::Push(std::shared_ptr<RouteSegment> aSegment, float aEndAngle)
+    {
+    // The segment's path holds the same points as the stretch its angles were measured on.
+    m_lastSegment = aSegment.get();
+    m_lastSegmentPoints = aSegment->path.Points();
+    m_lastEndAngle = aEndAngle;
+    m_route.m_segments.push_back(std::move(aSegment));
+    }
+
+float RouteBuilder::LastEndAngle() const
+    {
+    const RouteSegment& last = *m_route.m_segments.back();
+    if (&last == m_lastSegment && last.path.Points() == m_lastSegmentPoints)
+        return m_lastEndAngle;
+    const std::vector<Point>& points = last.path.PointVector();
+    float start;
+    float end;
+    Router::GetArcAngles(points.data(), points.data() + points.size(), true, KMinArcDistanceSquared, start, end);
+    return end;
     }
 
 void RouteBuilder::AppendSegment(const RouteSegment& aSegment)

@@ -2,12 +2,16 @@
 // them, finished segments, or whole legs.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "core/string.h"
 #include "geometry/path.h"
 #include "mapdata/feature_info.h"
 
 namespace HalvorineCore {
 
+class MapObject;
 class Route;
 class RouteExtension;
 class RouteSegment;
@@ -16,10 +20,14 @@ namespace Router {
 class TJunctionInfo;
 }
 
+/** What a route segment on aRoad is called: the road's name for aLocale, its reference number and its signed destination. */
+void ReadRoadLabels(const MapObject& aRoad, const std::string& aLocale, String& aName, String& aRef, String& aDestination);
+
 /**
-Appends to a route. It keeps nothing of its own: each decision reads the route's last segments,
-so a builder may be made afresh for each leg. Legs are told apart by their section numbers; the
-first stretch of a leg never continues the last segment of the one before.
+Appends to a route. It keeps nothing of its own but the angle of the last segment it added: each
+decision reads the route's last segments, so a builder may be made afresh for each leg. Legs are
+told apart by their section numbers; the first stretch of a leg never continues the last segment
+of the one before.
 */
 class RouteBuilder
     {
@@ -61,7 +69,16 @@ class RouteBuilder
     void SetAllSectionsToZero();
 
     private:
+    /** Appends the segment, whose path runs into the end at aEndAngle. */
+    void Push(std::shared_ptr<RouteSegment> aSegment, float aEndAngle);
+    /** The end angle of the route's last segment, measured again only when its path has grown since it was added. */
+    float LastEndAngle() const;
+
     Route& m_route;
+    /** The last segment this builder added, its number of points then, and the angle its path ends at. */
+    const RouteSegment* m_lastSegment = nullptr;
+    unsigned m_lastSegmentPoints = 0;
+    float m_lastEndAngle = 0;
     };
 
 } // namespace HalvorineCore

@@ -8,7 +8,6 @@
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "mapdata/reserved_names.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_router.h"
 #include "routing/algorithms/detail/astar_geometry.h"
@@ -157,9 +156,7 @@ void CRouter::AppendRoute(Route& aRoute)
         String destination;
         if (road)
             {
-            name = String(road->StringAttributeForLocale(Text(), locale.c_str()));
-            ref = String(road->StringAttributes().Attribute(String(KRefAttribute)));
-            destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
+            ReadRoadLabels(*road, locale, name, ref, destination);
             }
         const Router::TExtendedRoadType& roadType = RoadType(arc, from);
         const bool forwards = from == arc.startNode;

@@ -13,7 +13,6 @@
 
 #include "core/result.h"
 #include "mapdata/map_object.h"
-#include "mapdata/reserved_names.h"
 #include "routing/algorithms/detail/reversed_contour.h"
 #include "routing/algorithms/dijkstra.h"
 #include "routing/junction.h"
@@ -608,9 +607,7 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
         FeatureInfo featureInfo = FeatureInfo::FromWord(FeatureInfo::KOneWayFlag);
         if (road)
             {
-            name = String(road->StringAttributeForLocale(Text(), locale.c_str()));
-            ref = String(road->StringAttributes().Attribute(String(KRefAttribute)));
-            destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
+            ReadRoadLabels(*road, locale, name, ref, destination);
             featureInfo = road->FeatureInfo();
             }
         // The hierarchy was made without dynamic information, which therefore never applies to its arcs.

@@ -6,7 +6,6 @@
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "mapdata/reserved_names.h"
 #include "routing/algorithms/astar_network.h"
 #include "routing/algorithms/compact_route_calculation.h"
 #include "routing/algorithms/detail/reversed_contour.h"
@@ -148,9 +147,7 @@ void CRouteCalculation::AppendRoute(Router::CRouter& aRouter, Route& aRoute) con
         String destination;
         if (road)
             {
-            name = String(road->StringAttributeForLocale(Text(), aRouter.locale.c_str()));
-            ref = String(road->StringAttributes().Attribute(String(KRefAttribute)));
-            destination = String(road->StringAttributes().Attribute(String(KDestinationAttribute)));
+            ReadRoadLabels(*road, aRouter.locale, name, ref, destination);
             }
         builder.AppendSegment(junction, turn.junctionName, turn.junctionRef, contour, name, ref, destination, roadType.routeInfo, length,
                               time, section);

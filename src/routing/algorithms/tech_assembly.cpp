@@ -8,7 +8,6 @@
 
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
-#include "mapdata/reserved_names.h"
 #include "render/map.h"
 #include "routing/algorithms/detail/reversed_contour.h"
 #include "routing/algorithms/detail/tech_detail.h"
@@ -171,9 +170,7 @@ void CTECHRouterForProfile::AppendRoute(Route& aRoute)
         Router::TExtendedRoadType type { FeatureInfo(FeatureType(TechDetail::KUnclassifiedRoad)) };
         if (outRoad)
             {
-            name = String(outRoad->StringAttributeForLocale(Text(), locale.c_str()));
-            ref = String(outRoad->StringAttributes().Attribute(String(KRefAttribute)));
-            destination = String(outRoad->StringAttributes().Attribute(String(KDestinationAttribute)));
+            ReadRoadLabels(*outRoad, locale, name, ref, destination);
             type = Router::TExtendedRoadType(*outRoad);
             }
         if (m_tableVersion >= 4)

@@ -8,7 +8,6 @@
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
-#include "mapdata/reserved_names.h"
 #include "render/map.h"
 #include "routing/algorithms/astar_network.h"
 #include "routing/algorithms/detail/reversed_contour.h"
@@ -47,9 +46,7 @@ class TRoadLabels
         m_object = aNode.dataBase->LoadObjectById(m_id);
         if (!m_object)
             return;
-        name = String(m_object->StringAttributeForLocale(Text(), aLocale.c_str()));
-        ref = String(m_object->StringAttributes().Attribute(String(KRefAttribute)));
-        destination = String(m_object->StringAttributes().Attribute(String(KDestinationAttribute)));
+        ReadRoadLabels(*m_object, aLocale, name, ref, destination);
         }
     const MapObject* Object() const { return m_object.get(); }
 
