@@ -12,6 +12,7 @@
 #include "mapdata/database/merge.h"
 #include "search/place_search.h"
 #include "mapdata/database/relevance.h"
+#include "mapdata/database/text_match.h"
 
 namespace HalvorineCore {
 
@@ -22,35 +23,6 @@ constexpr const char* KRoadLayers = "road/";
 constexpr std::chrono::milliseconds KStreetSearchTime(500);
 // The search for the building on the streets found stops starting new streets after this long.
 constexpr std::chrono::seconds KBuildingSearchTime(1);
-
-/** Whether the value matches the text: begins with it under the prefix flag, else contains it. */
-bool Matches(const MString& aValue, const FindTextParam& aParam)
-    {
-    if (aParam.matchMethod.AnyAreSet(StringMatchMethod::Flag::PrefixFlag))
-        return aValue.Compare(aParam.text, aParam.matchMethod) == 0;
-    return aValue.Find(aParam.text, aParam.matchMethod) != KNotFound;
-    }
-
-/** Whether the label or any attribute, or with a list of keys any of those attributes, matches. */
-bool Matches(const MapObject& aObject, const FindTextParam& aParam)
-    {
-    const Text attributes = aObject.StringAttributes();
-    if (attributes.Length() == 0)
-        return false;
-    if (aParam.attributes.empty())
-        {
-        unsigned position = 0;
-        Text key, value;
-        while (attributes.NextAttribute(position, key, value))
-            if (Matches(value, aParam))
-                return true;
-        return false;
-        }
-    for (const String& key: aParam.attributes)
-        if (Matches(attributes.Attribute(key), aParam))
-            return true;
-    return false;
-    }
 
 } // namespace
 
@@ -66,8 +38,6 @@ void CMapDataBase::FindText(MapObjectCallback aCallback, const FindTextParam& aP
     LayerDataParam param;
     param.clip = aParam.clip;
     param.purpose = KSearchPurpose;
-    // A cursor that can test the stored objects copies only those that match.
-    const MapObjectFilter filter = [&aParam](const MapObject& aObject) { return Matches(aObject, aParam); };
     const std::vector<String> everyLayer { String("*") };
     for (const String& pattern: aParam.layers.empty() ? everyLayer : aParam.layers)
         for (size_t i = 0; i < searched.size(); i++)
@@ -76,10 +46,12 @@ void CMapDataBase::FindText(MapObjectCallback aCallback, const FindTextParam& aP
                 continue;
             searched[i] = true;
             param.layer = *m_layers[i];
+            // A cursor that can test the stored objects copies only those that match.
             const std::unique_ptr<CMapDataContext> context = NewContext();
-            context->SetFilter(&filter);
+            context->SetTextFilter(&aParam);
             if (!context->Search(param))
                 continue;
+            const bool tested = context->AppliesTextFilter();
             for (;;)
                 {
                 if (std::chrono::steady_clock::now() > aDeadline)
@@ -87,7 +59,7 @@ void CMapDataBase::FindText(MapObjectCallback aCallback, const FindTextParam& aP
                 std::unique_ptr<MapObject> object = context->Next();
                 if (!object)
                     break;
-                if (Matches(*object, aParam) && !aCallback(std::move(object)))
+                if ((tested || MatchesText(*object, aParam)) && !aCallback(std::move(object)))
                     return;
                 }
             }

@@ -57,9 +57,6 @@ using ProviderParamMap = std::map<std::string, std::string>;
 /** Takes each object found, as soon as it is found; returns false to stop the search. */
 using MapObjectCallback = std::function<bool(std::unique_ptr<MapObject>)>;
 
-/** A test of a stored object, which a cursor may apply before it copies the object out. */
-using MapObjectFilter = std::function<bool(const MapObject&)>;
-
 /** The arena that bulk loads lend a database, so that a map file can place objects in it. */
 using MapObjectArena = StackAllocatorBase<1048576>;
 
@@ -83,17 +80,18 @@ class CMapDataContext
     bool Search(const LayerDataParam& aParam);
     const LayerDataParam& Param() const { return m_param; }
     /**
-    From the next Search on, lets the cursor pass over the objects that fail aFilter (null: none)
-    without copying them. A cursor may ignore it, so the caller still tests what Next returns. The
-    filter must outlive the searches.
+    From the next Search on, lets the cursor pass over the objects that do not match the text
+    search aText (null: none) without copying them. The text search must outlive the searches.
     */
-    void SetFilter(const MapObjectFilter* aFilter) { m_filter = aFilter; }
+    void SetTextFilter(const FindTextParam* aText) { m_textFilter = aText; }
+    /** Whether Next returns only objects that match the text filter; a cursor that does not say so is tested by its caller. */
+    virtual bool AppliesTextFilter() const { return false; }
 
     protected:
     CMapDataContext() = default;
 
     LayerDataParam m_param;
-    const MapObjectFilter* m_filter = nullptr;
+    const FindTextParam* m_textFilter = nullptr;
     };
 
 /**

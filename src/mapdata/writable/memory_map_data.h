@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,13 +134,23 @@ class CMemoryMapDataBase::CData
     /** The entry of the layer objects for the object's layer. */
     TLayerObjects& LayerObjectsOf(const MapObject& aObject);
 
-    /** Orders the names of the layer list, which it points into, and finds a name given as any text. */
+    /**
+    Orders the names of the layer list, which it points into, and finds a name given as any text:
+    by length, then by their bytes, which finds a name with fewer steps than an order of code
+    points would; this order is used for nothing else.
+    */
     struct TNameLess
         {
         using is_transparent = void;
-        bool operator()(const String* aA, const String* aB) const { return *aA < *aB; }
-        bool operator()(const String* aA, const MString& aB) const { return *aA < aB; }
-        bool operator()(const MString& aA, const String* aB) const { return aA < *aB; }
+        static bool Less(const MString& aA, const MString& aB)
+            {
+            if (aA.Length() != aB.Length())
+                return aA.Length() < aB.Length();
+            return aA.Length() && std::memcmp(aA.Data(), aB.Data(), aA.Length() * sizeof(uint16_t)) < 0;
+            }
+        bool operator()(const String* aA, const String* aB) const { return Less(*aA, *aB); }
+        bool operator()(const String* aA, const MString& aB) const { return Less(*aA, aB); }
+        bool operator()(const MString& aA, const String* aB) const { return Less(aA, *aB); }
         };
 
     /** The index of each name of the layer list, so that finding a layer does not walk the list. */

@@ -7,6 +7,7 @@
 
 #include "core/result.h"
 #include "core/stream.h"
+#include "mapdata/database/text_match.h"
 #include "mapdata/database/writable_database_param.h"
 #include "geometry/clip_region.h"
 #include "geometry/path.h"
@@ -499,7 +500,7 @@ void CMemoryMapDataBase::Read(InputStream& aStream, FileType aType)
 
 // Loading.
 
-std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(const LayerDataParam& aParam, const MapObjectFilter* aFilter)
+std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(const LayerDataParam& aParam, const FindTextParam* aText)
     {
     std::vector<std::unique_ptr<MapObject>> result;
     if (aParam.layer.Length() == 0)
@@ -520,8 +521,6 @@ std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(con
 
     auto take = [&](const MapObject& aObject, int aStyle)
         {
-        if (aFilter && !(*aFilter)(aObject))
-            return true;
         std::unique_ptr<MapObject> found;
         if (aParam.clipOperation == 0 || !aObject.Clip(*clip, found, nullptr, aParam.clipOperation == 2))
             found = CopyOf(aObject);
@@ -536,34 +535,54 @@ std::vector<std::unique_ptr<MapObject>> CMemoryMapDataBase::LoadLayerObjects(con
         };
     const auto handler = SearchHandler(take, *layer, condition);
 
-    // The layer's own objects are walked when they are fewer than the R-tree would visit: about the
-    // objects of every layer in the part of the extent that the clip covers.
+    // The objects on the layer whose boxes touch the clip, in id order: the layer's own objects when
+    // they are fewer than the R-tree would visit (about the objects of every layer in the part of
+    // the extent that the clip covers), else those the R-tree finds.
     TData::TLayerObjects& layerObjects = m_data->layerObjects[m_data->LayerIndex(*layer)];
     Rect covered = bounds;
     covered.Intersection(m_data->extent);
+    const std::vector<TData::TIndexed>* candidates = nullptr;
+    std::vector<TData::TIndexed> inClip;
     if (double(layerObjects.Size()) * Area(m_data->extent) <= double(m_data->objects.size()) * Area(covered))
         {
-        const bool everywhere = Holds(bounds, m_data->extent);
-        for (const TData::TIndexed& indexed: layerObjects.InIdOrder())
-            if (everywhere || Touches(indexed.box, bounds))
-                handler.OnLayer(*indexed.object);
-        return result;
+        candidates = &layerObjects.InIdOrder();
+        if (!Holds(bounds, m_data->extent))
+            {
+            for (const TData::TIndexed& indexed: *candidates)
+                if (Touches(indexed.box, bounds))
+                    inClip.push_back(indexed);
+            candidates = &inClip;
+            }
+        }
+    else
+        {
+        const int min[2] = { bounds.min.x, bounds.min.y };
+        const int max[2] = { bounds.max.x, bounds.max.y };
+        m_data->rtree.Search(min, max, [&inClip, layer](MapObject* aObject)
+            {
+            // Stored objects share the list's names, so this is mostly a comparison of pointers.
+            if (aObject->LayerName() == *layer)
+                inClip.push_back(TData::TIndexed { aObject, Rect() });
+            return true;
+            });
+        std::sort(inClip.begin(), inClip.end(), [](const TData::TIndexed& aA, const TData::TIndexed& aB)
+            {
+            return aA.object->Id() < aB.object->Id();
+            });
+        candidates = &inClip;
         }
 
-    const int min[2] = { bounds.min.x, bounds.min.y };
-    const int max[2] = { bounds.max.x, bounds.max.y };
-    m_data->rtree.Search(min, max, handler);
-    std::sort(result.begin(), result.end(), [](const std::unique_ptr<MapObject>& aA, const std::unique_ptr<MapObject>& aB)
-        {
-        return aA->Id() < aB->Id();
-        });
+    // The text goes first: most objects fail it, and it costs less than a condition.
+    for (const TData::TIndexed& indexed: *candidates)
+        if (!aText || MatchesText(*indexed.object, *aText))
+            handler.OnLayer(*indexed.object);
     return result;
     }
 
 bool CMemoryMapDataBaseContext::OnSearch()
     {
     m_position = 0;
-    m_results = m_dataBase.LoadLayerObjects(m_param, m_filter);
+    m_results = m_dataBase.LoadLayerObjects(m_param, m_textFilter);
     return !m_results.empty();
     }
 

@@ -83,10 +83,10 @@ class CMemoryMapDataBase: public CMapDataBase, public MWritableMapDataBase
     /**
     Copies of the objects of exactly the layer aParam names that pass its condition (the matched
     style index in the low half of their user data) and meet its clip (the extent when the clip is
-    empty), clipped unless the clip operation is 0; in ascending id order. Objects that fail the
-    filter (null: none) are passed over before they are copied.
+    empty), clipped unless the clip operation is 0; in ascending id order. Objects that do not
+    match the text search aText (null: none) are passed over before they are copied.
     */
-    std::vector<std::unique_ptr<MapObject>> LoadLayerObjects(const LayerDataParam& aParam, const MapObjectFilter* aFilter = nullptr);
+    std::vector<std::unique_ptr<MapObject>> LoadLayerObjects(const LayerDataParam& aParam, const FindTextParam* aText = nullptr);
 
     /**
     Reads the serialised in-memory form (mapdata/writable/hvms.cpp). Into an empty database the
@@ -120,6 +120,7 @@ class CMemoryMapDataBaseContext: public CMapDataContext
 
     bool OnSearch() override;
     std::unique_ptr<MapObject> Next() override;
+    bool AppliesTextFilter() const override { return true; }
 
     private:
     CMemoryMapDataBase& m_dataBase;

@@ -559,11 +559,13 @@ TEST(MemoryMapIndex, AgreesWithAScanOfEveryObject)
             const Rect box = indexBox(stored.points);
             ASSERT_TRUE(extent.min.x <= box.min.x && extent.min.y <= box.min.y && box.max.x <= extent.max.x && box.max.y <= extent.max.y) << id;
             }
-        // Small clips, which the R-tree serves, then none (the extent) and one around everything,
-        // which walk the layer's own objects.
-        for (int q = 0; q < 6; q++)
+        // Small clips, which the R-tree serves, then none (the extent), one around everything and
+        // one of all but the extent's left eighth, which walk the layer's own objects.
+        for (int q = 0; q < 7; q++)
             {
             Rect clip = q == 4 ? extent : Rect(-5000, -5000, 5000, 5000);
+            if (q == 6)
+                clip = Rect(extent.min.x + (extent.max.x - extent.min.x) / 8, extent.min.y, extent.max.x, extent.max.y);
             if (q < 4)
                 {
                 const int x = coordinate(1200), y = coordinate(1200);
