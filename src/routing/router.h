@@ -73,6 +73,23 @@ class TJunctionTileCaches
     };
 
 /**
+What turns at junctions whose roads the router names by id keep between routes, while the map's
+data and the locale stay as they were when it was filled.
+*/
+class TJunctionOverrideCaches
+    {
+    public:
+    std::vector<uint64_t> dataState;
+    std::string locale;
+    /** The main database's roads read by id; null for an id it does not hold. */
+    std::unordered_map<uint64_t, std::unique_ptr<MapObject>> roads;
+    /** At each point, the arcs of each list of road ids met there, the roads in the list's order. */
+    std::unordered_map<Point, std::vector<std::pair<std::vector<uint64_t>, TJunctionArcs>>, TJunctionPointHash> points;
+    /** The name and reference of the junction object at each point; empty when there is none. */
+    std::unordered_map<Point, std::pair<String, String>, TJunctionPointHash> names;
+    };
+
+/**
 The abstract router. The route server owns one at a time and serialises every call; a router
 holds no lock. After any change of profile the owner calls SetProfileInternal.
 */
@@ -180,6 +197,8 @@ class CRouter
     map's data has changed since. They hold at most KKeptJunctionRoads roads between them.
     */
     std::list<TJunctionTileCaches> keptJunctionTiles;
+    /** For turns given their roads by id. They hold at most KKeptJunctionRoads roads. */
+    TJunctionOverrideCaches junctionOverrides;
     /**
     The roads of a town, for a few megabytes: a road object with its points and attributes takes a
     few hundred bytes, and Gothenburg's roads and paths number some 20,000.
@@ -200,6 +219,13 @@ class CRouter
     void LoadJunctionTile(const Point& aPoint);
     /** The arcs at aPoint of the junction tile's roads: the tile's cache, filled on first use. */
     const TJunctionArcs& JunctionTileArcs(const Point& aPoint);
+    /**
+    The roads aOverrides names with the arcs they make at aPoint (afresh in aOwn when aSplits split
+    one of them; without arcs when aWithArcs is false), and the junction's name and reference.
+    */
+    const TJunctionArcs& OverrideArcs(const Point& aPoint, const TurnContextOverrides& aOverrides, bool aWithArcs,
+                                      const std::vector<std::array<OutlinePoint, 3>>* aSplits, TJunctionArcs& aOwn, String& aName,
+                                      String& aRef);
     };
 
 /**

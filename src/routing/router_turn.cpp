@@ -255,6 +255,59 @@ const TJunctionArcs& CRouter::JunctionTileArcs(const Point& aPoint)
     return arcs;
     }
 
+const TJunctionArcs& CRouter::OverrideArcs(const Point& aPoint, const TurnContextOverrides& aOverrides, bool aWithArcs,
+                                           const std::vector<std::array<OutlinePoint, 3>>* aSplits, TJunctionArcs& aOwn, String& aName,
+                                           String& aRef)
+    {
+    CMapDataBase* main = map->Db();
+    if (!main)
+        return aOwn;
+    TJunctionOverrideCaches& kept = junctionOverrides;
+    std::vector<uint64_t> dataState = JunctionDataState(*map);
+    if (kept.dataState != dataState || kept.locale != locale || kept.roads.size() > KKeptJunctionRoads)
+        {
+        kept = TJunctionOverrideCaches();
+        kept.dataState = std::move(dataState);
+        kept.locale = locale;
+        }
+
+    const auto [name, named] = kept.names.try_emplace(aPoint);
+    if (named)
+        {
+        std::vector<std::unique_ptr<MapObject>> junctions;
+        LoadJunctionObjects(*main, AroundPoint(aPoint, 1), "(@feature_type=='jct')", junctions);
+        if (!junctions.empty())
+            ReadJunctionName(*junctions.front(), locale, name->second.first, name->second.second);
+        }
+    aName = name->second.first;
+    aRef = name->second.second;
+
+    std::vector<const MapObject*> roads;
+    for (const uint64_t id: aOverrides.ids)
+        {
+        const auto [road, added] = kept.roads.try_emplace(id);
+        if (added)
+            road->second = main->LoadObjectById(id);
+        if (road->second)
+            roads.push_back(road->second.get());
+        }
+    if (!aWithArcs || SplitsMeet(aSplits, roads))
+        {
+        aOwn.roads = std::move(roads);
+        if (aWithArcs)
+            AddJunctionArcs(aOwn, aPoint, aSplits);
+        return aOwn;
+        }
+    std::vector<std::pair<std::vector<uint64_t>, TJunctionArcs>>& atPoint = kept.points[aPoint];
+    for (const auto& [ids, arcs]: atPoint)
+        if (ids == aOverrides.ids)
+            return arcs;
+    TJunctionArcs& arcs = atPoint.emplace_back(aOverrides.ids, TJunctionArcs()).second;
+    arcs.roads = std::move(roads);
+    AddJunctionArcs(arcs, aPoint, nullptr);
+    return arcs;
+    }
+
 void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point& aPoint, const ContourView* aInContour,
                          const ContourView& aOutContour, const MapObject** aOutRoad,
                          const std::vector<std::array<OutlinePoint, 3>>* aSplits, const TurnContextOverrides* aOverrides)
@@ -269,7 +322,6 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
     // The roads that meet at the point with the arcs along them, and the junction's name and traffic
     // light. The arcs of the junction tile's roads are worked out once a point, unless the route
     // splits one of the roads near it at a route point.
-    std::vector<std::unique_ptr<MapObject>> overrideRoads;
     TJunctionArcs ownArcs;
     const TJunctionArcs* junctionArcs = &ownArcs;
     String junctionName;
@@ -277,20 +329,7 @@ void CRouter::CreateTurn(Turn& aTurn, TJunctionInfo& aJunctionInfo, const Point&
     bool trafficLight = false;
     if (aOverrides)
         {
-        if (CMapDataBase* main = map->Db())
-            {
-            for (const uint64_t id: aOverrides->ids)
-                if (auto road = main->LoadObjectById(id))
-                    overrideRoads.push_back(std::move(road));
-            std::vector<std::unique_ptr<MapObject>> junctions;
-            LoadJunctionObjects(*main, AroundPoint(aPoint, 1), "(@feature_type=='jct')", junctions);
-            if (!junctions.empty())
-                ReadJunctionName(*junctions.front(), locale, junctionName, junctionRef);
-            }
-        for (const auto& road: overrideRoads)
-            ownArcs.roads.push_back(road.get());
-        if (aInContour)
-            AddJunctionArcs(ownArcs, aPoint, aSplits);
+        junctionArcs = &OverrideArcs(aPoint, *aOverrides, aInContour != nullptr, aSplits, ownArcs, junctionName, junctionRef);
         trafficLight = aOverrides->trafficLight;
         }
     else
