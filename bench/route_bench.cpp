@@ -474,7 +474,9 @@ HALVORINE_BENCHMARK(BM_GothenburgTurnExpandedFrameworkRouteCold)->Arg(0)->Arg(1)
 
 /**
 The contraction hierarchy's search alone over the table read from memory (section 0 shortest, 1
-quickest), matching both points included; its costs are its own.
+quickest), matching both points included; its costs are its own. Every pair is searched once
+before the timing, so that the router holds the records it reads, as the network of the A*
+router's search is all in memory.
 */
 void BM_GothenburgHierarchySearch(benchmark::State& aState)
     {
@@ -482,7 +484,7 @@ void BM_GothenburgHierarchySearch(benchmark::State& aState)
     Router::CContractionHierarchyRouter& router = *Hierarchy().router;
     router.SetBuiltInProfile(unsigned(aState.range(0)));
     size_t failures = 0;
-    RunRoutes(aState, g, true, [&](size_t aQuery, uint64_t&, uint64_t&)
+    auto search = [&](size_t aQuery)
         {
         const auto& [from, to] = g.pairs[aQuery];
         uint64_t cost = 0;
@@ -492,8 +494,15 @@ void BM_GothenburgHierarchySearch(benchmark::State& aState)
             }
         catch (const Result&)
             {
-            failures++;
+            return false;
             }
+        return true;
+        };
+    for (size_t q = 0; q < g.pairs.size(); q++)
+        search(q);
+    RunRoutes(aState, g, true, [&](size_t aQuery, uint64_t&, uint64_t&)
+        {
+        failures += !search(aQuery);
         return true;
         }, &TGothenburg::hierarchySearchNanoseconds);
     aState.counters["not_routed"] = double(failures) / double(aState.iterations());
