@@ -580,8 +580,9 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
     if (m_routeArcs.empty() || !m_startNode)
         return;
     RouteBuilder builder(aRoute);
-    Contour previous;
-    const int section = builder.NextLeg(previous);
+    Contour lastLeg;
+    const int section = builder.NextLeg(lastLeg);
+    const Contour* previous = &lastLeg;
     // The approach arcs of a route point on or beside its road have no length: no stretch of their own.
     size_t first = 0;
     size_t end = m_routeArcs.size();
@@ -589,6 +590,12 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
         first++;
     if (end - first > 1 && ZeroLength(m_routeArcs.back().geometry))
         end--;
+    // The names of the last road read, which the next arcs along the same road share.
+    String name;
+    String ref;
+    String destination;
+    uint64_t namedId = 0;
+    const CMapDataBase* namedDataBase = nullptr;
     for (size_t i = first; i < end; i++)
         {
         const CRouteArc& routeArc = m_routeArcs[i];
@@ -597,25 +604,32 @@ void CContractionHierarchyRouterForProfile::AppendRoute(Route& aRoute)
         Turn turn;
         TJunctionInfo junction;
         const MapObject* road = nullptr;
-        const ContourView in = previous.ContourByIndex(0);
+        const ContourView in = previous->ContourByIndex(0);
         const Point junctionPoint = geometry.Points() ? geometry.Point(0).ToPoint() : Point(routeArc.from->x, routeArc.from->y);
-        CreateTurn(turn, junction, junctionPoint, previous.Points() ? &in : nullptr, geometry.ContourByIndex(0), &road, &m_splitPoints,
+        CreateTurn(turn, junction, junctionPoint, previous->Points() ? &in : nullptr, geometry.ContourByIndex(0), &road, &m_splitPoints,
                    nullptr);
-        String name;
-        String ref;
-        String destination;
         FeatureInfo featureInfo = FeatureInfo::FromWord(FeatureInfo::KOneWayFlag);
         if (road)
             {
-            ReadRoadLabels(*road, locale, name, ref, destination);
+            if (road->Id() == 0 || road->Id() != namedId || RoadDataBase(*road) != namedDataBase)
+                {
+                ReadRoadLabels(*road, locale, name, ref, destination);
+                namedId = road->Id();
+                namedDataBase = RoadDataBase(*road);
+                }
             featureInfo = road->FeatureInfo();
+            }
+        else
+            {
+            name = ref = destination = String();
+            namedId = 0;
             }
         // The hierarchy was made without dynamic information, which therefore never applies to its arcs.
         const double time = profileInternal.ArcTime(nullptr, TExtendedRoadType(arc.featureInfo),
                                                     int32_t(std::min<uint32_t>(arc.length, INT32_MAX)), true);
         builder.AppendSegment(junction, turn.junctionName, turn.junctionRef, geometry, name, ref, destination, featureInfo, double(arc.length),
                               time, section);
-        previous = geometry;
+        previous = &geometry;
         }
     }
 
