@@ -95,15 +95,13 @@ TEST(FrameworkNavigationThreads, FixesReRoutesAndDrawingUntilTheFrameworkGoesWit
                 for (int wait = 0; wait < 3000 && !framework->NewRouteWaiting(); wait++)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-        // Off the route once more: a re-route is under way as the framework goes.
-        for (int i = 0; i < 2; i++)
-            {
-            NavigationData fix;
-            fix.validity = NavigationData::KTimeValid | NavigationData::KPositionValid;
-            fix.time = time += 2;
-            fix.position = PointAtAzimuth(Gothenburg::KJarntorget, 0, 150 + 60 * i);
-            framework->Navigate(fix);
-            }
+        // Off the route once more: a re-route is under way as the framework goes. One fix, which
+        // asks for it at once: a second could take over a re-route that had already ended.
+        NavigationData fix;
+        fix.validity = NavigationData::KTimeValid | NavigationData::KPositionValid;
+        fix.time = time += 2;
+        fix.position = PointAtAzimuth(Gothenburg::KJarntorget, 0, 150);
+        framework->Navigate(fix);
         });
     fixes.join();
     stopDrawing = true;
