@@ -87,6 +87,19 @@ std::vector<uint64_t> JunctionDataState(const CMap& aMap)
     return state;
     }
 
+/** Whether aState is the map's data state now, read without making it anew. */
+bool JunctionDataStateIs(const CMap& aMap, const std::vector<uint64_t>& aState)
+    {
+    if (aState.empty() || aState[0] != aMap.MapDataGeneration())
+        return false;
+    size_t i = 1;
+    if (const auto array = aMap.MapDataBaseArray())
+        for (const auto& database: *array)
+            if (i >= aState.size() || aState[i++] != (database ? database->CombinedHandleAndState() : 0))
+                return false;
+    return i == aState.size();
+    }
+
 /** Whether one of the route's splits of a road may lie on one of aRoads: its ends are points of the road. */
 bool SplitsMeet(const std::vector<std::array<OutlinePoint, 3>>* aSplits, const std::vector<const MapObject*>& aRoads)
     {
@@ -195,8 +208,8 @@ void CRouter::LoadJunctionTile(const Point& aPoint)
 
     // The current tile's caches are kept aside while they hold for the profile and the map's
     // data; a tile kept before is taken back.
-    std::vector<uint64_t> dataState = JunctionDataState(*map);
-    if (junctionTileProfileId != uint32_t(profileInternal.id) || junctionTileDataState != dataState)
+    const bool sameData = JunctionDataStateIs(*map, junctionTileDataState);
+    if (junctionTileProfileId != uint32_t(profileInternal.id) || !sameData)
         keptJunctionTiles.clear();
     else if (!junctionTile.tile.IsEmpty())
         {
@@ -214,7 +227,8 @@ void CRouter::LoadJunctionTile(const Point& aPoint)
         }
     junctionTile = TJunctionTileCaches();
     junctionTileProfileId = uint32_t(profileInternal.id);
-    junctionTileDataState = std::move(dataState);
+    if (!sameData)
+        junctionTileDataState = JunctionDataState(*map);
     for (auto kept = keptJunctionTiles.begin(); kept != keptJunctionTiles.end(); ++kept)
         if (kept->tile == tile)
             {
@@ -263,11 +277,10 @@ const TJunctionArcs& CRouter::OverrideArcs(const Point& aPoint, const TurnContex
     if (!main)
         return aOwn;
     TJunctionOverrideCaches& kept = junctionOverrides;
-    std::vector<uint64_t> dataState = JunctionDataState(*map);
-    if (kept.dataState != dataState || kept.locale != locale || kept.roads.size() > KKeptJunctionRoads)
+    if (!JunctionDataStateIs(*map, kept.dataState) || kept.locale != locale || kept.roads.size() > KKeptJunctionRoads)
         {
         kept = TJunctionOverrideCaches();
-        kept.dataState = std::move(dataState);
+        kept.dataState = JunctionDataState(*map);
         kept.locale = locale;
         }
 
