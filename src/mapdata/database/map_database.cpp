@@ -47,6 +47,14 @@ bool IsRoad(const MapObject& aObject)
 
 } // namespace
 
+bool RoutingReads(FeatureInfo aInfo, const MString& aLayer)
+    {
+    // The height layers are "terrain-height-metres/..." and "terrain-height-feet/...".
+    constexpr char KHeightLayers[] = "terrain-height-";
+    return aInfo.Route() || aInfo.Type() == LetterFeatureType("jct") || aInfo.Type() == LetterFeatureType("trf") ||
+           aLayer.First(sizeof(KHeightLayers) - 1) == KHeightLayers;
+    }
+
 CMapDataContext::~CMapDataContext() = default;
 
 bool CMapDataContext::Search(const LayerDataParam& aParam)

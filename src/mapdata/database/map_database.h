@@ -95,6 +95,13 @@ class CMapDataContext
     };
 
 /**
+Whether routing reads an object of this FeatureInfo in this layer: roads and ferries, which it
+routes along; junctions and traffic signals, which name and price its turns; and terrain heights,
+which give its roads their gradients.
+*/
+bool RoutingReads(FeatureInfo aInfo, const MString& aLayer);
+
+/**
 The writable side of the in-memory and SQLite databases, their second base. It is never deleted
 through this interface.
 */
@@ -220,6 +227,12 @@ class CMapDataBase
     virtual void UpdateLayers() { }
     /** Brings the extent up to date. */
     virtual void UpdateExtent() { }
+    /**
+    Counts the changes to the objects that routing reads (see RoutingReads), shared with the
+    database's thread-safe copies, so that a router over a copy can tell that its roads changed.
+    A database whose objects never change keeps 0.
+    */
+    virtual uint32_t RoadChangeCount() const { return 0; }
     virtual std::string ApiKey() const { return std::string(); }
     virtual bool CanReverseGeocode() const { return false; }
     virtual Address ReverseGeocode(double aLongitude, double aLatitude, const char* aLocale);

@@ -76,6 +76,8 @@ class CMemoryMapDataBase::CData
     static Rect IndexBox(const MapObject& aObject);
     /** The box of the object's points, all zeros when it has none. */
     static Rect PointsBox(const MapObject& aObject);
+    /** Counts a stored or deleted object in roadGeneration when routing reads it. */
+    void CountRoadChange(const MapObject& aObject);
 
     std::mutex mutex;
     std::map<uint64_t, std::unique_ptr<MapObject>> objects;
@@ -129,6 +131,8 @@ class CMemoryMapDataBase::CData
     std::atomic<uint32_t> extentGeneration = 0;
     Rect extent;
     std::atomic<uint32_t> layerGeneration = 0;
+    /** Counts the insertions and deletions of objects that routing reads. */
+    std::atomic<uint32_t> roadGeneration = 0;
 
     private:
     /** The entry of the layer objects for the object's layer. */

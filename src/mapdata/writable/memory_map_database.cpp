@@ -242,6 +242,7 @@ void TData::InsertObject(std::unique_ptr<MapObject> aObject, bool aReplace)
     else
         extent.Combine(box);
     extentGeneration++;
+    CountRoadChange(*object);
     }
 
 void TData::InsertObjectIfNotDuplicate(std::unique_ptr<MapObject> aObject)
@@ -281,12 +282,25 @@ void TData::DeleteObject(MapObject& aObject, bool& aExtentTouched)
         rtree.Remove(min, max, &aObject);
         }
     LayerObjectsOf(aObject).Erase(aObject.Id());
+    CountRoadChange(aObject);
     objects.erase(aObject.Id());
+    }
+
+void TData::CountRoadChange(const MapObject& aObject)
+    {
+    if (RoutingReads(aObject.FeatureInfo(), *aObject.LayerName()))
+        roadGeneration++;
     }
 
 uint64_t TData::Clear()
     {
     const uint64_t count = objects.size();
+    for (const auto& [id, object]: objects)
+        if (RoutingReads(object->FeatureInfo(), *object->LayerName()))
+            {
+            roadGeneration++;
+            break;
+            }
     for (TLayerObjects& layer: layerObjects)
         layer.Clear();
     objects.clear();
@@ -375,6 +389,11 @@ void CMemoryMapDataBase::UpdateExtent()
         return;
     std::lock_guard lock(m_data->mutex);
     RefreshExtent();
+    }
+
+uint32_t CMemoryMapDataBase::RoadChangeCount() const
+    {
+    return m_data->roadGeneration.load();
     }
 
 void CMemoryMapDataBase::RefreshLayers()

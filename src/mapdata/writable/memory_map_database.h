@@ -52,6 +52,8 @@ class CMemoryMapDataBase: public CMapDataBase, public MWritableMapDataBase
     std::unique_ptr<MapObject> LoadObjectById(uint64_t aId) override;
     void UpdateLayers() override;
     void UpdateExtent() override;
+    /** Shared with the copies, as the contents are. */
+    uint32_t RoadChangeCount() const override;
 
     // MWritableMapDataBase.
     /**

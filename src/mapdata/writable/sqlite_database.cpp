@@ -155,7 +155,7 @@ CSqliteDataBase::CSqliteDataBase(const char* aFileName, const CWritableDataBaseP
     try
         {
         if (aParam)
-            ConstructNew(*aParam);
+            ConstructNew(*aParam, aFileName);
         else
             ConstructExisting(aFileName);
         }
@@ -196,9 +196,9 @@ void CSqliteDataBase::Open(const std::string& aFileName, bool aCreate)
         sqlite3_extended_result_codes(m_connection, 1);
     }
 
-void CSqliteDataBase::ConstructNew(const CWritableDataBaseParam& aParam)
+void CSqliteDataBase::ConstructNew(const CWritableDataBaseParam& aParam, const char* aFileName)
     {
-    const std::string name = aParam.fileName.CreateUtf8String();
+    const std::string name = aParam.fileName.Length() || !aFileName ? aParam.fileName.CreateUtf8String() : std::string(aFileName);
     m_name = name;
     std::remove(name.c_str());
     m_projection = aParam.projection;
@@ -249,10 +249,7 @@ void CSqliteDataBase::ConstructExisting(const char* aFileName)
     if (proj4.Length())
         m_projection = std::make_shared<HalvorineCore::Projection>(proj4);
 
-    GetExtent(m_extent);
-    if (m_wholeMetres)
-        m_extent = Rect(MetresTo32nds(m_extent.min.x), MetresTo32nds(m_extent.min.y), MetresTo32nds(m_extent.max.x),
-                        MetresTo32nds(m_extent.max.y));
+    ReadExtent();
     ReadLayers();
     }
 
@@ -260,13 +257,61 @@ void CSqliteDataBase::ReadLayers()
     {
     // Objects name their layer by its place in the list, so the ids must run 0, 1, 2 ...
     TSqliteStatement statement(CheckedConnection(), "SELECT layer_id, layer_name FROM halvorine_layer ORDER BY layer_id");
-    m_layers.clear();
+    std::vector<RefCountedString> layers;
     while (statement.Step())
         {
-        if (sqlite3_column_int64(statement.Get(), 0) != int64_t(m_layers.size()))
+        if (sqlite3_column_int64(statement.Get(), 0) != int64_t(layers.size()))
             throw Result(KErrorCorrupt);
-        AppendLayer(StringFromUtf8(TextColumn(statement.Get(), 1)));
+        layers.emplace_back(StringFromUtf8(TextColumn(statement.Get(), 1)));
         }
+    m_layers = std::move(layers);
+    }
+
+void CSqliteDataBase::ReadExtent()
+    {
+    Rect extent;
+    GetExtent(extent);
+    if (m_wholeMetres)
+        extent = Rect(MetresTo32nds(extent.min.x), MetresTo32nds(extent.min.y), MetresTo32nds(extent.max.x), MetresTo32nds(extent.max.y));
+    m_extent = extent;
+    }
+
+void CSqliteDataBase::Refresh()
+    {
+    const uint32_t writes = m_shared->writes.load();
+    if (writes == m_writesSeen || !m_connection)
+        return;
+    try
+        {
+        ReadLayers();
+        ReadExtent();
+        m_writesSeen = writes;
+        }
+    catch (const Result&)
+        {
+        // Tried again at the next look; until then the layers and the extent read before serve.
+        }
+    }
+
+uint32_t CSqliteDataBase::RoadChangeCount() const
+    {
+    return m_shared->roadWrites.load();
+    }
+
+bool CSqliteDataBase::RoutingReadsAnyOf(int64_t aFirst, int64_t aLast)
+    {
+    TSqliteStatement statement(CheckedConnection(), "SELECT layer_id, int_attrib FROM halvorine_object WHERE id >= ? AND id <= ?");
+    statement.BindInt64(1, aFirst);
+    statement.BindInt64(2, aLast);
+    while (statement.Step())
+        {
+        const int64_t layer = sqlite3_column_int64(statement.Get(), 0);
+        // A row naming no layer of the list is counted: what it holds cannot be told.
+        if (layer < 0 || uint64_t(layer) >= m_layers.size() ||
+            RoutingReads(FeatureInfo::FromWord(uint32_t(sqlite3_column_int64(statement.Get(), 1))), *m_layers[size_t(layer)]))
+            return true;
+        }
+    return false;
     }
 
 sqlite3* CSqliteDataBase::CheckedConnection() const
@@ -414,8 +459,12 @@ std::unique_ptr<CMapDataContext> CSqliteDataBase::NewContext()
 
 std::unique_ptr<CMapDataBase> CSqliteDataBase::ThreadSafeCopy(bool)
     {
+    // Counted before the file is read: a write in between is read again at the copy's first look.
+    const uint32_t writes = m_shared->writes.load();
     auto copy = std::make_unique<CSqliteDataBase>(m_name.c_str(), nullptr);
     copy->CopyHelper(*this);
+    copy->m_shared = m_shared;
+    copy->m_writesSeen = writes;
     return copy;
     }
 
@@ -423,8 +472,11 @@ std::unique_ptr<CMapDataBase> CSqliteDataBase::ThreadSafeCopy(bool)
 
 template<class F> void CSqliteDataBase::RunTransaction(F&& aWork)
     {
+    // The work appends to the layer list and widens the extent: they must hold what a copy wrote.
+    Refresh();
     const size_t layers = m_layers.size();
     const Rect extent = m_extent;
+    m_roadWrite = false;
     ExecuteSql(m_connection, "BEGIN");
     try
         {
@@ -442,6 +494,11 @@ template<class F> void CSqliteDataBase::RunTransaction(F&& aWork)
             ThrowSqliteResult(code);
         throw;
         }
+    if (m_roadWrite)
+        m_shared->roadWrites++;
+    // The layers and the extent stay current here when they were before, unless a copy wrote too.
+    if (m_shared->writes.fetch_add(1) == m_writesSeen)
+        m_writesSeen++;
     }
 
 unsigned CSqliteDataBase::LayerIndexForInsertion(const MString& aLayer)
@@ -476,6 +533,8 @@ void CSqliteDataBase::InsertMapObjectHelper(MapObjectType aType, const MString& 
     geometry.clear();
     aGeometry.Write(m_geometry);
 
+    if (RoutingReads(aFeatureInfo, aLayer) || (aId && aReplace && RoutingReadsAnyOf(int64_t(aId), int64_t(aId))))
+        m_roadWrite = true;
     if (aId && aReplace)
         {
         // The rows of the object replaced go with it; otherwise its attributes would outlive it,
@@ -578,6 +637,8 @@ void CSqliteDataBase::DeleteMapObjectRange(uint64_t aFirst, uint64_t aLast, uint
     uint64_t deleted = 0;
     RunTransaction([&]
         {
+        if (RoutingReadsAnyOf(first, last))
+            m_roadWrite = true;
         TSqliteStatement objects(connection, "DELETE FROM halvorine_object WHERE id >= ? AND id <= ?");
         objects.BindInt64(1, first);
         objects.BindInt64(2, last);

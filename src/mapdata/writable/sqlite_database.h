@@ -1,6 +1,7 @@
 // The SQLite map: a writable map database kept in an SQLite file, indexed by an R*Tree.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,14 +63,17 @@ ids below 2^63 can be stored. Files whose point format is whole metres are read,
 
 One thread at a time uses a database and its cursors; ThreadSafeCopy() opens a connection of its
 own for another thread, and SQLite's file locks arbitrate between connections (a connection
-waits up to 5 s for a lock held by another).
+waits up to 5 s for a lock held by another). A database and its copies count the writes committed
+through any of them, so that each reads its layer list and extent again after another's write.
 */
 class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     {
     public:
     /**
-    With a parameter, creates a new file of its file name, replacing one that is there; otherwise
-    opens the existing file aFileName (UTF-8). A file that is not an SQLite database fails with KErrorUnknownDataFormat,
+    With a parameter, creates a new file of its file name, or of aFileName when the parameter names
+    none, replacing one that is there; with neither name the map is a temporary file that SQLite
+    deletes when the database is closed, which no copy can open. Without a parameter, opens the
+    existing file aFileName (UTF-8). A file that is not an SQLite database fails with KErrorUnknownDataFormat,
     one whose globals are missing or whose layers are damaged with KErrorCorrupt, one whose point format or
     axes are not understood with KErrorUnimplemented, and SQLite's failures with their results.
     */
@@ -84,6 +88,11 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     MWritableMapDataBase* GetWritableDataBaseInterface() override { return this; }
     /** KErrorNotFound when there is no object of that id. */
     std::unique_ptr<MapObject> LoadObjectById(uint64_t aId) override;
+    /** Read again after a write through a copy; a failed read keeps what there was. */
+    void UpdateLayers() override { Refresh(); }
+    void UpdateExtent() override { Refresh(); }
+    /** Counts the writes, through this database or its copies, that routing reads. */
+    uint32_t RoadChangeCount() const override;
 
     /**
     An id of 0 asks for a new one (the next row id), written back. With aReplace an object stored
@@ -119,11 +128,23 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
 
     private:
     class CStatements;
+    /** What a database shares with its copies: the writes committed through any of them, and of those the ones that routing reads. */
+    class TSharedCounts
+        {
+        public:
+        std::atomic<uint32_t> writes = 0;
+        std::atomic<uint32_t> roadWrites = 0;
+        };
 
-    void ConstructNew(const CWritableDataBaseParam& aParam);
+    void ConstructNew(const CWritableDataBaseParam& aParam, const char* aFileName);
     void ConstructExisting(const char* aFileName);
     void Open(const std::string& aFileName, bool aCreate);
     void ReadLayers();
+    void ReadExtent();
+    /** Reads the layers and the extent again when a copy has written since they were read. */
+    void Refresh();
+    /** Whether routing reads one of the objects with ids aFirst to aLast. */
+    bool RoutingReadsAnyOf(int64_t aFirst, int64_t aLast);
     sqlite3* CheckedConnection() const;
     void CheckWritable() const;
     /** Runs the work in one transaction, rolled back and thrown again when it fails. */
@@ -137,6 +158,11 @@ class CSqliteDataBase: public CMapDataBase, public MWritableMapDataBase
     sqlite3* m_connection = nullptr;
     std::unique_ptr<CStatements> m_statements;
     bool m_wholeMetres = false;
+    std::shared_ptr<TSharedCounts> m_shared = std::make_shared<TSharedCounts>();
+    /** The shared count of writes when the layers and the extent were last read or brought up to date. */
+    uint32_t m_writesSeen = 0;
+    /** Set by the running transaction's work when it writes an object that routing reads. */
+    bool m_roadWrite = false;
     // Reused by every insertion for the geometry's binary path.
     MemoryOutputStream m_geometry;
     };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -498,6 +499,50 @@ TEST(MemoryMapCopies, CopiesShareTheContentsBothWays)
     EXPECT_EQ(map.Clear(), 3u);
     EXPECT_TRUE(copy->IsEmpty());
     EXPECT_EQ(copy->Extent(), Rect());
+    }
+
+// Routers over a copy tell by the count that the roads they read have changed; other edits, such
+// as the route shown on the map or traffic, leave it alone.
+TEST(MemoryMapCopies, TheRoadChangesAreCountedForTheCopiesToo)
+    {
+    TestMap map;
+    const std::unique_ptr<CMapDataBase> copy = map.ThreadSafeCopy(false);
+    const Outline line = PathOf({ Point(0, 0), Point(100, 0) });
+    const FeatureInfo road((FeatureType(10)));
+    const FeatureInfo pin;
+    auto insert = [&](const char* aLayer, FeatureInfo aInfo, uint64_t aId)
+        {
+        map.InsertMapObject(MapObjectType::KLine, String(aLayer), line, String(), aInfo, aId, true);
+        };
+    struct Edit
+        {
+        const char* what;
+        std::function<void()> edit;
+        bool counted;
+        };
+    const Edit edits[] =
+        {
+        { "a pin", [&] { insert("pins", pin, 1); }, false },
+        { "a road", [&] { insert("road/residential", road, 2); }, true },
+        { "a junction", [&] { insert("junctions", FeatureInfo(LetterFeatureType("jct")), 3); }, true },
+        { "traffic signals", [&] { insert("amenity/minor", FeatureInfo(LetterFeatureType("trf")), 4); }, true },
+        { "a height raster's layer", [&] { insert("terrain-height-metres/1", pin, 5); }, true },
+        { "a pin replaced by a pin", [&] { insert("pins", pin, 1); }, false },
+        { "a pin replaced by a road", [&] { insert("pins", road, 1); }, true },
+        { "that road replaced by a pin", [&] { insert("pins", pin, 1); }, true },
+        { "the pin deleted", [&] { EXPECT_EQ(map.Delete(1, 1), 1u); }, false },
+        { "the road deleted", [&] { EXPECT_EQ(map.Delete(2, 2), 1u); }, true },
+        { "nothing deleted", [&] { EXPECT_EQ(map.Delete(100, 200), 0u); }, false },
+        { "everything cleared", [&] { EXPECT_EQ(map.Clear(), 3u); }, true },
+        { "nothing cleared", [&] { EXPECT_EQ(map.Clear(), 0u); }, false },
+        };
+    for (const Edit& edit: edits)
+        {
+        const uint32_t before = map.RoadChangeCount();
+        edit.edit();
+        EXPECT_EQ(map.RoadChangeCount() != before, edit.counted) << edit.what;
+        EXPECT_EQ(copy->RoadChangeCount(), map.RoadChangeCount()) << edit.what;
+        }
     }
 
 TEST(MemoryMapAccessor, MakesInMemoryMapsAndOpensNoFiles)

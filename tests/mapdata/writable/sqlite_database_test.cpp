@@ -324,6 +324,80 @@ TEST(CSqliteDataBase, DeletingRangesOfIds)
     EXPECT_EQ(Count(file, "halvorine_object") + Count(file, "halvorine_attrib") + Count(file, "halvorine_bounds"), "0\n0\n0\n");
     }
 
+// Copies of a database see what is written through the others, also in new layers and outside
+// the extent they read, and share the count of the writes that routing reads.
+TEST(CSqliteDataBase, CopiesFollowTheWritesOfTheOthers)
+    {
+    const TestFolder folder;
+    const std::string file = folder / "map.hvsql";
+    auto db = NewMap(file);
+    Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { 0, 0 } }));
+    const std::unique_ptr<CMapDataBase> copy = db->ThreadSafeCopy(false);
+    const std::unique_ptr<CMapDataBase> copyOfCopy = copy->ThreadSafeCopy(false);
+    auto roadsOf = [](CMapDataBase& aDataBase)
+        {
+        size_t roads = 0;
+        aDataBase.LoadRoads([&roads](std::unique_ptr<MapObject>)
+            {
+            roads++;
+            return true;
+            }, Rect(-100000, -100000, 100000, 100000), nullptr);
+        return roads;
+        };
+
+    std::unique_ptr<MapObject> road = NewObject(MapObjectType::KLine, "road/residential", 0, { { 5000, 5000 }, { 9000, 5000 } });
+    road->SetFeatureInfo(FeatureInfo(FeatureType(10)));
+    const uint64_t id = Insert(*db, *road);
+    EXPECT_EQ(copy->LayerIndex(String("road/residential")), 1);
+    // A box without height is stored one unit wider and higher.
+    EXPECT_EQ(copy->Extent(), Rect(0, 0, 9001, 5001));
+    EXPECT_EQ(roadsOf(*copy), 1u);
+    EXPECT_EQ(copy->RoadChangeCount(), 1u);
+    EXPECT_EQ(copyOfCopy->RoadChangeCount(), 1u);
+
+    // A write through a copy, in a layer of its own: the others number their next layer after it.
+    Insert(dynamic_cast<CSqliteDataBase&>(*copyOfCopy), *NewObject(MapObjectType::KPoint, "cafe", 0, { { -3000, 0 } }));
+    Insert(*db, *NewObject(MapObjectType::KPoint, "bar", 0, { { 1, 1 } }));
+    EXPECT_EQ(copy->LayerIndex(String("cafe")), 2);
+    EXPECT_EQ(copy->LayerIndex(String("bar")), 3);
+    EXPECT_EQ(db->Extent(), Rect(-3000, 0, 9001, 5001));
+    EXPECT_EQ(db->RoadChangeCount(), 1u);
+
+    uint64_t count = 0;
+    // The road made a motorway, then deleted through a copy.
+    road->SetFeatureInfo(FeatureInfo(FeatureType(0)));
+    Insert(*db, *road, id, true);
+    EXPECT_EQ(copy->RoadChangeCount(), 2u);
+    copy->GetWritableDataBaseInterface()->DeleteMapObjectRange(id, id, count, String());
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(roadsOf(*db), 0u);
+    EXPECT_EQ(db->RoadChangeCount(), 3u);
+    // Points are no roads: deleting them does not count.
+    db->DeleteMapObjectRange(0, KLargestId, count, String());
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(copyOfCopy->RoadChangeCount(), 3u);
+    }
+
+// A parameter that names no file takes the caller's; with no name at all SQLite keeps the map in a
+// temporary file, which no copy can open.
+TEST(CSqliteDataBase, TheCallersNameServesAParameterWithoutOne)
+    {
+    const TestFolder folder;
+    const std::string file = folder / "map.hvsql";
+    CWritableDataBaseParam param;
+    param.projection = WebMercator();
+    auto db = std::make_unique<CSqliteDataBase>(file.c_str(), &param);
+    EXPECT_EQ(db->Name(), file);
+    Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { 3, 4 } }));
+    db.reset();
+    EXPECT_EQ(AllObjects(*OpenMap(file)).size(), 1u);
+
+    CSqliteDataBase temporary(nullptr, &param);
+    Insert(temporary, *NewObject(MapObjectType::KPoint, "poi", 0, { { 3, 4 } }));
+    EXPECT_EQ(AllObjects(temporary).size(), 1u);
+    EXPECT_NE(ResultOf([&] { temporary.ThreadSafeCopy(false); }), KErrorNone);
+    }
+
 TEST(CSqliteDataBase, FilesThatAreNotMapsAreRefused)
     {
     const TestFolder folder;
@@ -727,8 +801,8 @@ TEST(CSqliteDataBaseThreads, ACopyReadsWhileTheOriginalWrites)
     const TestFolder folder;
     const std::string file = folder / "map.hvsql";
     auto db = NewMap(file);
-    // A copy knows the extent and the layers of the moment it was made: the data set makes a new
-    // copy when they change. So the objects written here lie in that extent.
+    // A copy reads the extent and the layers again after a write; the objects written here lie in
+    // the extent it read first, so that each look of the reader finds them all.
     Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { 0, 0 } }));
     Insert(*db, *NewObject(MapObjectType::KPoint, "poi", 0, { { 1000, 1000 } }));
     std::unique_ptr<CMapDataBase> copy = db->ThreadSafeCopy(true);
