@@ -107,6 +107,21 @@ void CDynamicRoutingInfo::CopySpeedLimits(TArcAndDirection aFrom, TArcAndDirecti
         m_arcLimits.emplace(aTo, limit);
     }
 
+void CDynamicRoutingInfo::TakeLimits(CDynamicRoutingInfo& aOther,
+                                     const std::function<const std::vector<TArcAndDirection>&(const TArcAndDirection&)>& aArcs)
+    {
+    for (std::unique_ptr<CPolygonSpeedLimit>& limit: aOther.m_polygonLimits)
+        {
+        const auto place = std::find_if(m_polygonLimits.begin(), m_polygonLimits.end(),
+                                        [&limit](const auto& aLimit) { return aLimit->speed > limit->speed; });
+        m_polygonLimits.insert(place, std::move(limit));
+        }
+    for (const auto& [key, limit]: aOther.m_arcLimits)
+        for (const TArcAndDirection& arc: aArcs(key))
+            m_arcLimits.emplace(arc, limit);
+    aOther.Clear();
+    }
+
 void CDynamicRoutingInfo::Clear()
     {
     m_polygonLimits.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,6 +26,22 @@ class TArcAndDirection
     bool forward = true;
 
     auto operator<=>(const TArcAndDirection&) const = default;
+    };
+
+/**
+Where an arc lies on the map: a stretch of one road object, travelled along its points or against
+them. An arc limit follows its arc into a router made anew over changed roads by it.
+*/
+class TRoadStretch
+    {
+    public:
+    /** The handle of the road's database. */
+    uint32_t dataBase = 0;
+    uint64_t id = 0;
+    /** Fractional point indexes on the object's first contour, first <= last. */
+    double first = 0;
+    double last = 0;
+    bool alongPoints = true;
     };
 
 /** The vehicle-type mask of a limit: bits 26-31 of the given mask, or every class but 'other' when it has none of them. */
@@ -78,6 +95,11 @@ class CDynamicRoutingInfo
     void DeleteSpeedLimits(TArcAndDirection aKey);
     /** Gives aTo a copy of every limit of aFrom, so that limits follow an arc that a router splits. */
     void CopySpeedLimits(TArcAndDirection aFrom, TArcAndDirection aTo);
+    /**
+    Moves every limit of aOther here: the polygon limits as they are, and each arc limit onto the
+    arcs that aArcs gives for its arc, in order; a limit whose arc has none is dropped.
+    */
+    void TakeLimits(CDynamicRoutingInfo& aOther, const std::function<const std::vector<TArcAndDirection>&(const TArcAndDirection&)>& aArcs);
     void Clear();
     bool Empty() const { return m_polygonLimits.empty() && m_arcLimits.empty(); }
 

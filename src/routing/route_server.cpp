@@ -130,19 +130,46 @@ void RouteServer::SetLocale(const char* aLocale)
 
 void RouteServer::CreateRouter()
     {
-    if (router)
+    if (!router)
+        {
+        MakeRouter();
         return;
+        }
+    // A router over route tables reads the roads themselves only at junctions, whose caches follow
+    // their changes; one built from the roads is built again, with what it knew of traffic.
+    if (!routerFromRoads || Router::RoadDataStateIs(*map, routerRoadState))
+        return;
+    std::unique_ptr<Router::CRouter> old = std::move(router);
+    try
+        {
+        MakeRouter();
+        }
+    catch (...)
+        {
+        // The call fails as a new router would; the next one tries again.
+        router = std::move(old);
+        throw;
+        }
+    if (router->CanSetProfile())
+        router->profile = old->profile;
+    router->TakeDynamicRoutingInfo(*old);
+    }
+
+void RouteServer::MakeRouter()
+    {
+    // Taken first, so that roads changed while the router is made are seen by the next request.
+    std::vector<uint64_t> state = Router::RoadDataState(*map);
     Router::RoutableSet set = Router::GetRoutableSet(*map, preferredRouterType);
-    if (set.databases.empty())
+    const bool fromRoads = set.databases.empty();
+    if (fromRoads)
         {
         // Without route tables the turn-expanded router routes over the roads themselves. Looking
-        // for roads reads a map without any whole, so a failed look lasts for the generation.
-        const uint32_t generation = map->MapDataGeneration();
-        if (!noRoadsSeen || *noRoadsSeen != generation)
+        // for roads reads a map without any whole, so a failed look lasts while the roads do.
+        if (noRoadsSeen != state)
             set = Router::GetRoadSet(*map);
         if (set.databases.empty())
             {
-            noRoadsSeen = generation;
+            noRoadsSeen = std::move(state);
             throw Result(KErrorNoRouteData);
             }
         }
@@ -152,6 +179,8 @@ void RouteServer::CreateRouter()
     made->locale = locale;
     routerType.store(made->RouterType());
     router = std::move(made);
+    routerFromRoads = fromRoads;
+    routerRoadState = std::move(state);
     routerMade.store(true);
     }
 

@@ -56,7 +56,8 @@ class AsyncRouterTask
 
 /**
 Serves the route requests of one map view, with the router of its routing data or, on a map of
-roads without route tables, the turn-expanded router built from its roads. Every use of the
+roads without route tables, the turn-expanded router built from its roads, built again at the
+first request after they change. Every use of the
 router happens under the server mutex; the queue has a mutex of its own, which is never held
 while a route is calculated, and no code holds both.
 
@@ -139,7 +140,9 @@ class RouteServer
 
     private:
     // The caller of these holds the server mutex.
+    /** Makes the router unless there is one, and makes one built from the roads again when they have changed. */
     void CreateRouter();
+    void MakeRouter();
     /** If the router takes any profile, gives it aProfile (recompiling only a changed one); else selects built-in profile aIndex. */
     void SetProfile(const RouteProfile& aProfile, unsigned aIndex);
     void CalculateRoute(const RoutePointInternal& aStart, const RoutePointInternal& aEnd, bool aNearestNode, uint64_t* aCost,
@@ -166,8 +169,11 @@ class RouteServer
     std::atomic<HalvorineCore::RouterType> routerType { HalvorineCore::RouterType::KDefault };
     std::atomic<bool> routerMade { false };
     RouterFactory routerFactory;
-    /** The data set's generation when the map was last found to hold neither routing data nor roads. */
-    std::optional<uint32_t> noRoadsSeen;
+    /** Whether the router was built from the roads of the map, and their state (Router::RoadDataState) then. */
+    bool routerFromRoads = false;
+    std::vector<uint64_t> routerRoadState;
+    /** The road data state when the map was last found to hold neither routing data nor roads. */
+    std::optional<std::vector<uint64_t>> noRoadsSeen;
     std::deque<AsyncRouterTask> taskQueue;
     /** Guards taskQueue and stop. */
     std::mutex queueMutex;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "mapdata/database/map_database.h"
 #include "render/map.h"
@@ -78,9 +80,11 @@ Outline CRouter::Range(Point aCentre, uint32_t aLimit)
     const double metres = profile.shortest ? double(aLimit)
                                            : double(aLimit) / KCostPerSecond * (2048.0 / std::max(profileInternal.minWeight, 1u)) / 3.6;
     const double radius = metres * 32;
-    if (!rangeRouter || !Covers(rangeRouter->Extent(), SquareAround(aCentre, radius)))
+    if (!rangeRouter || !Covers(rangeRouter->Extent(), SquareAround(aCentre, radius)) || (map && !RoadDataStateIs(*map, rangeRouterDataState)))
         {
         rangeRouter.reset();
+        if (map)
+            rangeRouterDataState = RoadDataState(*map);
         rangeRouter = NewRangeRouter(SquareAround(aCentre, radius * 1.5));
         }
     // The range is searched for this router's traveller, whichever profile the range router was made with.
@@ -192,6 +196,72 @@ bool CRouter::EnableDynamicRoutingInfo(bool aEnable)
     dynamicRoutingInfoEnabled = aEnable;
     profileInternal.SetDynamicRoutingInfo(aEnable && !dynamicRoutingInfo->Empty() ? dynamicRoutingInfo : nullptr);
     return previous;
+    }
+
+std::vector<std::optional<TRoadStretch>> CRouter::ArcStretches(const std::vector<const void*>& aArcs) const
+    {
+    return std::vector<std::optional<TRoadStretch>>(aArcs.size());
+    }
+
+std::vector<std::vector<const void*>> CRouter::StretchArcs(const std::vector<TRoadStretch>& aStretches) const
+    {
+    return std::vector<std::vector<const void*>>(aStretches.size());
+    }
+
+void CRouter::TakeDynamicRoutingInfo(CRouter& aOld)
+    {
+    // Each arc with limits is placed on its road by the old router and found again by this one.
+    std::vector<const void*> oldArcs;
+    for (const auto& [key, limit]: aOld.dynamicRoutingInfo->ArcLimits())
+        if (oldArcs.empty() || oldArcs.back() != key.arc)
+            oldArcs.push_back(key.arc);
+    const std::vector<std::optional<TRoadStretch>> stretches = aOld.ArcStretches(oldArcs);
+    std::vector<TRoadStretch> placed;
+    for (const std::optional<TRoadStretch>& stretch: stretches)
+        if (stretch)
+            placed.push_back(*stretch);
+    const std::vector<std::vector<const void*>> found = StretchArcs(placed);
+
+    std::map<TArcAndDirection, std::vector<TArcAndDirection>> newArcs;
+    for (size_t i = 0, p = 0; i < oldArcs.size(); i++)
+        {
+        if (!stretches[i])
+            continue;
+        for (const bool forward: { true, false })
+            {
+            std::vector<TArcAndDirection>& arcs = newArcs[TArcAndDirection { oldArcs[i], forward }];
+            for (const void* arc: found[p])
+                arcs.push_back(TArcAndDirection { arc, forward });
+            }
+        p++;
+        }
+    const std::vector<TArcAndDirection> none;
+    dynamicRoutingInfo->TakeLimits(*aOld.dynamicRoutingInfo, [&](const TArcAndDirection& aKey) -> const std::vector<TArcAndDirection>&
+        {
+        const auto arcs = newArcs.find(aKey);
+        return arcs != newArcs.end() ? arcs->second : none;
+        });
+    dynamicRoutingInfoEnabled = aOld.dynamicRoutingInfoEnabled;
+    SetProfileInternal();
+    }
+
+std::vector<uint64_t> RoadDataState(const CMap& aMap)
+    {
+    std::vector<uint64_t> state;
+    if (const auto array = aMap.MapDataBaseArray())
+        for (const auto& database: *array)
+            state.push_back(database ? uint64_t(database->Handle()) << 32 | database->RoadChangeCount() : 0);
+    return state;
+    }
+
+bool RoadDataStateIs(const CMap& aMap, const std::vector<uint64_t>& aState)
+    {
+    size_t i = 0;
+    if (const auto array = aMap.MapDataBaseArray())
+        for (const auto& database: *array)
+            if (i >= aState.size() || aState[i++] != (database ? uint64_t(database->Handle()) << 32 | database->RoadChangeCount() : 0))
+                return false;
+    return i == aState.size() && i > 0;
     }
 
 void LoadData(const std::vector<CMapDataBase*>& aDataBases, std::vector<std::unique_ptr<MapObject>>& aRoads, const Rect& aClip,

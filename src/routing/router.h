@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,7 @@ class CDynamicRoutingInfo;
 class CPolygonSpeedLimit;
 class TArcAndDirection;
 class TExtendedRoadType;
+class TRoadStretch;
 class TJunctionInfo;
 
 /** The objects of a junction given by the caller instead of being found in the map. */
@@ -142,6 +144,13 @@ class CRouter
     virtual bool MutuallyAccessible(const std::vector<RoutePointInternal>& aPoints, std::vector<uint32_t>* aGroups);
     /** Map coordinates; empty by default. */
     virtual Rect Extent();
+    /**
+    Where each of the arcs lies, for the arc limits that follow them into a router made anew over
+    changed roads (TakeDynamicRoutingInfo); none for an arc the router cannot place, as by default.
+    */
+    virtual std::vector<std::optional<TRoadStretch>> ArcStretches(const std::vector<const void*>& aArcs) const;
+    /** The arcs of this router that share some length with each stretch, travelled its way; none by default. */
+    virtual std::vector<std::vector<const void*>> StretchArcs(const std::vector<TRoadStretch>& aStretches) const;
 
     /**
     Compiles profile, with the dynamic routing information when enabled and the router's road
@@ -161,6 +170,12 @@ class CRouter
     double GetTrafficInfoSpeed(const RoutePointInternal& aPoint, uint32_t aVehicleTypes);
     /** Returns the previous setting. */
     bool EnableDynamicRoutingInfo(bool aEnable);
+    /**
+    Takes over the dynamic routing information of aOld, a router of the same kind over the same
+    maps before their roads changed, and its setting: the polygon limits as they are, each arc limit
+    on the arcs of this router that lie where its arc lay (dropped where its road has gone).
+    */
+    void TakeDynamicRoutingInfo(CRouter& aOld);
     /**
     Analyses the turn at aPoint from aInContour (null at the start of a route) onto aOutContour;
     see router_turn.cpp. aOutRoad, when given, receives the road left on, valid until the next
@@ -182,19 +197,20 @@ class CRouter
     bool dynamicRoutingInfoEnabled = true;
     /** Search steps of the last calculation. */
     int32_t routeCalculationCost = 0;
-    /** Built on demand by the default Range. */
+    /** Built on demand by the default Range, from the roads of the road data state rangeRouterDataState. */
     std::unique_ptr<CRouter> rangeRouter;
+    std::vector<uint64_t> rangeRouterDataState;
     /** The caches of the current junction tile. */
     TJunctionTileCaches junctionTile;
     /** The compiled profile's id when the caches were filled: they hold while it is current. */
     uint32_t junctionTileProfileId = 0;
-    /** The map's data generation and each database's handle and change count when the current and kept tiles were read. */
+    /** The road data state (RoadDataState) when the current and kept tiles were read. */
     std::vector<uint64_t> junctionTileDataState;
     /**
     The caches of the tiles left before, the last first, filled with the same profile id: a route
     that runs back into a tile, and the next routes in the same part of the map (a driver's new
     routes after leaving the last), take them again instead of reading the tile anew, unless the
-    map's data has changed since. They hold at most KKeptJunctionRoads roads between them.
+    map's roads have changed since. They hold at most KKeptJunctionRoads roads between them.
     */
     std::list<TJunctionTileCaches> keptJunctionTiles;
     /** For turns given their roads by id. They hold at most KKeptJunctionRoads roads. */
@@ -227,6 +243,16 @@ class CRouter
                                       const std::vector<std::array<OutlinePoint, 3>>* aSplits, TJunctionArcs& aOwn, String& aName,
                                       String& aRef);
     };
+
+/**
+The state of the objects of the map's databases that routing reads: each database's handle and
+count of such changes (CMapDataBase::RoadChangeCount). An edit of a road, junction or height
+anywhere, or a database added or taken away, changes it; other edits do not. Routers and the
+caches of what they read keep the state they were made with and are made anew when it moves.
+*/
+std::vector<uint64_t> RoadDataState(const CMap& aMap);
+/** Whether aState is the map's road data state now, read without making it anew. */
+bool RoadDataStateIs(const CMap& aMap, const std::vector<uint64_t>& aState);
 
 /**
 Appends to aRoads the roads in aClip of every database in turn. With a profile, roads whose row is

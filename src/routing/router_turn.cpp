@@ -77,29 +77,6 @@ void ReadJunctionName(const MapObject& aJunction, const std::string& aLocale, St
     aRef = String(aJunction.StringAttributes().Attribute(String("_jr")));
     }
 
-/** The map's data generation, then each database's handle and change count: an edit or another database changes it. */
-std::vector<uint64_t> JunctionDataState(const CMap& aMap)
-    {
-    std::vector<uint64_t> state { aMap.MapDataGeneration() };
-    if (const auto array = aMap.MapDataBaseArray())
-        for (const auto& database: *array)
-            state.push_back(database ? database->CombinedHandleAndState() : 0);
-    return state;
-    }
-
-/** Whether aState is the map's data state now, read without making it anew. */
-bool JunctionDataStateIs(const CMap& aMap, const std::vector<uint64_t>& aState)
-    {
-    if (aState.empty() || aState[0] != aMap.MapDataGeneration())
-        return false;
-    size_t i = 1;
-    if (const auto array = aMap.MapDataBaseArray())
-        for (const auto& database: *array)
-            if (i >= aState.size() || aState[i++] != (database ? database->CombinedHandleAndState() : 0))
-                return false;
-    return i == aState.size();
-    }
-
 /** Whether one of the route's splits of a road may lie on one of aRoads: its ends are points of the road. */
 bool SplitsMeet(const std::vector<std::array<OutlinePoint, 3>>* aSplits, const std::vector<const MapObject*>& aRoads)
     {
@@ -208,7 +185,7 @@ void CRouter::LoadJunctionTile(const Point& aPoint)
 
     // The current tile's caches are kept aside while they hold for the profile and the map's
     // data; a tile kept before is taken back.
-    const bool sameData = JunctionDataStateIs(*map, junctionTileDataState);
+    const bool sameData = RoadDataStateIs(*map, junctionTileDataState);
     if (junctionTileProfileId != uint32_t(profileInternal.id) || !sameData)
         keptJunctionTiles.clear();
     else if (!junctionTile.tile.IsEmpty())
@@ -228,7 +205,7 @@ void CRouter::LoadJunctionTile(const Point& aPoint)
     junctionTile = TJunctionTileCaches();
     junctionTileProfileId = uint32_t(profileInternal.id);
     if (!sameData)
-        junctionTileDataState = JunctionDataState(*map);
+        junctionTileDataState = RoadDataState(*map);
     for (auto kept = keptJunctionTiles.begin(); kept != keptJunctionTiles.end(); ++kept)
         if (kept->tile == tile)
             {
@@ -252,7 +229,8 @@ void CRouter::LoadJunctionTile(const Point& aPoint)
 
 const TJunctionArcs& CRouter::JunctionTileArcs(const Point& aPoint)
     {
-    if (!junctionTile.tile.Contains(aPoint) || junctionTileProfileId != uint32_t(profileInternal.id))
+    if (!junctionTile.tile.Contains(aPoint) || junctionTileProfileId != uint32_t(profileInternal.id) ||
+        !RoadDataStateIs(*map, junctionTileDataState))
         LoadJunctionTile(aPoint);
     const auto [place, added] = junctionTile.points.try_emplace(aPoint);
     TJunctionArcs& arcs = place->second;
@@ -277,10 +255,10 @@ const TJunctionArcs& CRouter::OverrideArcs(const Point& aPoint, const TurnContex
     if (!main)
         return aOwn;
     TJunctionOverrideCaches& kept = junctionOverrides;
-    if (!JunctionDataStateIs(*map, kept.dataState) || kept.locale != locale || kept.roads.size() > KKeptJunctionRoads)
+    if (!RoadDataStateIs(*map, kept.dataState) || kept.locale != locale || kept.roads.size() > KKeptJunctionRoads)
         {
         kept = TJunctionOverrideCaches();
-        kept.dataState = JunctionDataState(*map);
+        kept.dataState = RoadDataState(*map);
         kept.locale = locale;
         }
 

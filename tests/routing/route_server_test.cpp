@@ -211,6 +211,59 @@ TEST(RouteServer, RoutesOverRoadsWithoutRoutingData)
     EXPECT_EQ(route->Path().PointVector().back(), end);
     }
 
+// The router built from the roads is built again when they change, and the traffic it knew of
+// follows: a closure on a road that a new road splits closes both halves.
+TEST(RouteServer, BuildsTheRouterOfTheRoadsAgainWhenTheyChange)
+    {
+    CWritableDataBaseParam memory;
+    memory.projection = WebMercator();
+    auto made = std::make_unique<CMemoryMapDataBase>(memory);
+    CMemoryMapDataBase& roads = *made;
+    RoutingView view(std::make_unique<RoutingDataBase>(std::initializer_list<MapTableType> { }));
+    view.Add(std::move(made));
+    RouteServer server(view.map, RouterType::KDefault);
+    // Near Gothenburg: a road east, then one north through m, 3200 map units (some 50 m) each way.
+    const Point a(44000000, 250000000);
+    const Point b(a.x + 3200, a.y);
+    const Point m(b.x, b.y + 1600);
+    const Point c(b.x, b.y + 3200);
+    auto insert = [&](uint64_t aId, std::vector<Point> aPoints, FeatureInfo aType = FeatureInfo(FeatureType(10)))
+        {
+        OnCurveContour road;
+        for (const Point& point: aPoints)
+            road.AppendPoint(point);
+        roads.InsertMapObject(MapObjectType::KLine, String("road/residential"), road, String(), aType, aId, true);
+        };
+    insert(1, { a, b });
+    insert(2, { b, m, c });
+    const Point start(a.x + 1600, a.y);
+    auto routedTo = [&](const Point& aEnd) { return ResultOf([&] { server.CreateRoute(Request({ start, aEnd }), nullptr); }); };
+    auto routed = [&] { return routedTo(Point(b.x, b.y + 2400)); };
+    ASSERT_EQ(routed(), KErrorNone);
+
+    // Closed northwards along the second road.
+    Contour geometry;
+    std::vector<Router::TArcAndDirection> arcs;
+    server.GetRouteGeometry(Request({ Point(b.x, b.y + 400), Point(b.x, b.y + 2800) }), nullptr, geometry, &arcs, false);
+    ASSERT_FALSE(arcs.empty());
+    constexpr uint32_t KMotorVehicles = 0x20000000;
+    server.AddSpeedLimit(7, arcs, 0, KMotorVehicles);
+    EXPECT_NE(routed(), KErrorNone);
+
+    // A road from m splits the second road there; the router is built again and both halves stay closed.
+    insert(3, { m, Point(m.x + 3200, m.y) });
+    EXPECT_NE(routed(), KErrorNone);
+    EXPECT_EQ(server.GetTrafficInfoSpeed(At(Point(b.x, b.y + 800)), KMotorVehicles), 0);
+    EXPECT_EQ(server.GetTrafficInfoSpeed(At(Point(b.x, b.y + 2400)), KMotorVehicles), 0);
+    server.DeleteSpeedLimit(7);
+    EXPECT_EQ(routed(), KErrorNone);
+    EXPECT_EQ(routedTo(Point(m.x + 2400, m.y)), KErrorNone);
+
+    // The first road made one-way westwards: no route leaves eastwards along it.
+    insert(1, { a, b }, FeatureInfo::FromWord(FeatureInfo(FeatureType(10)).Word() | FeatureInfo::KOneWayFlag | FeatureInfo::KBackwardFlag));
+    EXPECT_NE(routed(), KErrorNone);
+    }
+
 // Each router of a route table reports what is wrong with a table that holds no data.
 TEST(RouteServer, RefusesEmptyRouteTables)
     {

@@ -183,6 +183,48 @@ void CRoadNode::Precompute(const Router::TProfileInternal& aProfile)
     time = WholeSeconds(aProfile.ArcTime(NodeArcHandle(arcHandle), type, int32_t(std::min<uint32_t>(length, 0x7FFFFFFF)), true));
     }
 
+std::vector<std::optional<Router::TRoadStretch>> CTurnExpandedRouter::ArcStretches(const std::vector<const void*>& aArcs) const
+    {
+    std::vector<std::optional<Router::TRoadStretch>> stretches(aArcs.size());
+    for (size_t i = 0; i < aArcs.size(); i++)
+        {
+        const uintptr_t handle = reinterpret_cast<uintptr_t>(aArcs[i]);
+        if (handle == 0 || handle > nodes->size())
+            continue;
+        const CRoadNode& node = (*nodes)[handle - 1];
+        if (node.arcHandle != handle || !node.dataBase || node.mapObjectId == 0)
+            continue;
+        // Stored nodes come in pairs, the first of each along the object's points.
+        stretches[i] = Router::TRoadStretch { node.dataBase->Handle(), node.mapObjectId, node.firstPoint, node.lastPoint, (handle - 1) % 2 == 0 };
+        }
+    return stretches;
+    }
+
+std::vector<std::vector<const void*>> CTurnExpandedRouter::StretchArcs(const std::vector<Router::TRoadStretch>& aStretches) const
+    {
+    // Less than this (a fraction of a point index) is no shared length: stretches that merely meet.
+    constexpr double KLeastOverlap = 1e-4;
+    std::multimap<std::pair<uint32_t, uint64_t>, size_t> byRoad;
+    for (size_t i = 0; i < aStretches.size(); i++)
+        byRoad.emplace(std::pair(aStretches[i].dataBase, aStretches[i].id), i);
+    std::vector<std::vector<const void*>> arcs(aStretches.size());
+    for (size_t n = 0; n < nodes->size(); n++)
+        {
+        const CRoadNode& node = (*nodes)[n];
+        if (node.arcHandle == 0 || !node.dataBase || node.mapObjectId == 0)
+            continue;
+        const auto [first, last] = byRoad.equal_range(std::pair(node.dataBase->Handle(), node.mapObjectId));
+        for (auto i = first; i != last; ++i)
+            {
+            const Router::TRoadStretch& stretch = aStretches[i->second];
+            if (stretch.alongPoints == (n % 2 == 0) &&
+                std::min<double>(stretch.last, node.lastPoint) - std::max<double>(stretch.first, node.firstPoint) > KLeastOverlap)
+                arcs[i->second].push_back(NodeArcHandle(node.arcHandle));
+            }
+        }
+    return arcs;
+    }
+
 CTurnExpandedRouter::CTurnExpandedRouter(const CTurnExpandedRouter& aOther):
     CRouter(aOther.map),
     dataBases(aOther.dataBases),

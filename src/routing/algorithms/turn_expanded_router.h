@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -178,6 +179,9 @@ class CTurnExpandedRouter: public Router::CRouter
     bool DrivingSideKnown() override;
     std::shared_ptr<std::vector<Router::TExtendedRoadType>> RoadTypeArray() override { return roadTypes; }
     bool ArcIntersects(const void* aArc, const Router::CPolygonSpeedLimit& aLimit) const override;
+    /** A stored node's stretch of its road object; none for any other arc. */
+    std::vector<std::optional<Router::TRoadStretch>> ArcStretches(const std::vector<const void*>& aArcs) const override;
+    std::vector<std::vector<const void*>> StretchArcs(const std::vector<Router::TRoadStretch>& aStretches) const override;
     Outline Range(Point aCentre, uint32_t aLimit) override;
     std::vector<uint32_t> TimeAndDistanceMatrix(const std::vector<Point>& aFrom, const std::vector<Point>& aTo,
                                                 const LocationMatchParam& aMatchParam,
