@@ -161,9 +161,6 @@ inline std::optional<double> ScaleDenominator(const char* aProgram, const std::s
     return scale;
     }
 
-/** Where Web Mercator's square world ends, north and south, in degrees. */
-constexpr double KWebMercatorLatitudeLimit = 85.0511287798;
-
 /**
 Shows the view: centred on aCentre (degrees) at the scale 1 : aScale at the centre, either of them
 given, or the whole map when neither is. Returns the exit status: 0 done, 2 for a centre beyond

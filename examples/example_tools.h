@@ -99,6 +99,9 @@ inline std::optional<std::pair<double, double>> NumberPair(const std::string& aT
     return std::pair(*first, *second);
     }
 
+/** Where Web Mercator's square world ends, north and south, in degrees. */
+constexpr double KWebMercatorLatitudeLimit = 85.0511287798;
+
 /** Whether the file name ends in ".png", in any case: the only format the tools write. */
 inline bool NamesPng(const std::string& aName)
     {
