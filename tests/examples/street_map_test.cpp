@@ -199,6 +199,37 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
     EXPECT_FALSE(std::filesystem::exists(Path("n.sqlite")));
     }
 
+// Both files or neither: an output that cannot be written is named with what keeps it from being
+// written, and the other is not left behind.
+TEST_F(StreetMapTest, WritesThePictureAndTheRouteWholeOrNeither)
+    {
+    ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
+    const std::string folder = Path("whole");
+    std::filesystem::create_directory(folder);
+    struct Case
+        {
+        std::string png;
+        std::string gpx;
+        std::string says;
+        };
+    const Case cases[] =
+        {
+        { folder + "/r.png", folder + "/none/r.gpx",
+          "cannot write the route as GPX to " + folder + "/none/r.gpx: there is no folder " + folder + "/none (error 0x" },
+        { folder + "/none/r.png", folder + "/r.gpx",
+          "cannot write the route's picture to " + folder + "/none/r.png: there is no folder " + folder + "/none (error 0x" },
+        };
+    for (const Case& c: cases)
+        {
+        int status = -1;
+        const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml --size 300x200 " + Map() + " " +
+                                              c.png + " " + c.gpx, status);
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << "wanted: " << c.says << "\n" << output;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << output;
+        }
+    }
+
 // The world map's countries and places carry their feature types and lie in the layers that
 // search and geocoding read, so that world_map_data's answers are those a user expects.
 TEST(WorldMapAnswers, FindsLimaAndTellsTheCountryOfAPoint)
