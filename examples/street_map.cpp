@@ -388,8 +388,9 @@ int Run(const Options& aOptions)
         return HalvorineExamples::Fail(KProgram, "cannot make the GPX of the route", result);
     if (!WriteOutputs(aOptions, *picture, gpx))
         return 1;
-    std::printf("The route drawn into %s, %d x %d pixels at 1 : %.0f\n", aOptions.png.c_str(), aOptions.width, aOptions.height,
-                framework->ScaleDenominator());
+    // The scale at the centre, as draw_map reports it and the legend shows it.
+    std::printf("The route drawn into %s, %d x %d pixels at 1 : %.0f at the centre\n", aOptions.png.c_str(), aOptions.width, aOptions.height,
+                framework->ScaleDenominatorInView());
     std::printf("The route written as GPX to %s\n", aOptions.gpx.c_str());
 
     // Navigation: the route followed fix by fix.

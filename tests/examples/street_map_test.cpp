@@ -112,7 +112,8 @@ TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
         // Bellmansgatan is one-way to the west: the route leaves it westwards, away from where it goes.
         "Drive west on Bellmansgatan.",
         "Turn left on to Engelbrektsgatan.",
-        "The route drawn into " + Path("route.png"),
+        // The scale at the centre, as draw_map reports it.
+        "The route drawn into " + Path("route.png") + ", 1200 x 900 pixels at 1 : 2500 at the centre\n",
         "The route written as GPX to " + Path("route.gpx"),
         ": departure; ",
         ": arrived; You have arrived.",
