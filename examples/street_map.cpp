@@ -380,6 +380,7 @@ int Run(const Options& aOptions)
     // The route over the map, with the map's copyright line, and the route as GPX.
     if ((result = framework->UseRoute(route)) || (result = framework->SetViewToRoute(40, 2000)) || (result = framework->SetCopyrightNotice()))
         return HalvorineExamples::Fail(KProgram, "cannot show the route", result);
+    framework->DrawNoticesAutomatically(true);
     const BitmapView* picture = framework->MapBitmap(result);
     if (!picture)
         return HalvorineExamples::FailOnFile(KProgram, "cannot draw the map " + aOptions.map, aOptions.map, result);
