@@ -159,39 +159,59 @@ void DrawUntilComplete(MapRenderer& aRenderer)
     }
 
 /**
-The share of pixels of the picture that differ from those of the PNG file by more than 24 in a
-channel (anti-aliased edges and text differ by less), or a negative number when the file cannot
-be read or is of another size.
+The picture to compare with, read before anything is drawn, so that a file that cannot serve
+leaves no picture behind; nothing after saying what is wrong with it.
 */
-double DifferingShare(const Bitmap& aPicture, const std::string& aFileName)
+std::optional<Bitmap> ComparedPicture(const GpuOptions& aOptions)
     {
     try
         {
-        SimpleFileInputStream stream(aFileName, 65536);
-        const Bitmap other(stream);
-        if (other.Width() != aPicture.Width() || other.Height() != aPicture.Height())
-            return -1;
-        const BitmapColorFunction ours = aPicture.ColorFunction();
-        const BitmapColorFunction theirs = other.ColorFunction();
-        uint64_t differing = 0;
-        for (int32_t y = 0; y < aPicture.Height(); y++)
-            for (int32_t x = 0; x < aPicture.Width(); x++)
-                {
-                const Color a = ours(aPicture, unsigned(x), unsigned(y));
-                const Color b = theirs(other, unsigned(x), unsigned(y));
-                for (int shift = 0; shift < 32; shift += 8)
-                    if (std::abs(int((a.Value() >> shift) & 0xFF) - int((b.Value() >> shift) & 0xFF)) > 24)
-                        {
-                        differing++;
-                        break;
-                        }
-                }
-        return double(differing) / (double(aPicture.Width()) * double(aPicture.Height()));
+        SimpleFileInputStream stream(aOptions.compare, 65536);
+        Bitmap picture(stream, ImageCompleteness::KRequireWhole);
+        if (picture.Width() != aOptions.width || picture.Height() != aOptions.height)
+            {
+            std::fprintf(stderr, "%s: cannot compare with %s: it is %d x %d pixels, not %d x %d as the picture drawn (--size %dx%d "
+                                 "draws it at its size)\n", KProgram, aOptions.compare.c_str(), picture.Width(), picture.Height(),
+                         aOptions.width, aOptions.height, picture.Width(), picture.Height());
+            return std::nullopt;
+            }
+        return picture;
         }
     catch (...)
         {
-        return -1;
+        const Result result = CurrentExceptionResult();
+        // The engine says no more of a file of a kind it does not read than that it does not know the format.
+        if (result == KErrorUnknownDataFormat && HalvorineExamples::FileTrouble(aOptions.compare).empty())
+            std::fprintf(stderr, "%s: cannot compare with %s: it is not a PNG picture (%s)\n", KProgram, aOptions.compare.c_str(),
+                         HalvorineExamples::CodeText(result).c_str());
+        else
+            HalvorineExamples::FailOnFile(KProgram, "cannot compare with " + aOptions.compare, aOptions.compare, result);
+        return std::nullopt;
         }
+    }
+
+/**
+The share of pixels of the picture that differ from the other's by more than 24 in a channel
+(anti-aliased edges and text differ by less).
+*/
+double DifferingShare(const Bitmap& aPicture, const Bitmap& aOther)
+    {
+    const BitmapColorFunction ours = aPicture.ColorFunction();
+    const BitmapColorFunction theirs = aOther.ColorFunction();
+    uint64_t differing = 0;
+    for (int32_t y = 0; y < aPicture.Height(); y++)
+        for (int32_t x = 0; x < aPicture.Width(); x++)
+            {
+            const Color a = ours(aPicture, unsigned(x), unsigned(y));
+            const Color b = theirs(aOther, unsigned(x), unsigned(y));
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(int((a.Value() >> shift) & 0xFF) - int((b.Value() >> shift) & 0xFF)) > 24)
+                    {
+                    differing++;
+                    break;
+                    }
+            }
+    return double(differing) / (double(aPicture.Width()) * double(aPicture.Height()));
     }
 
 } // namespace
@@ -216,6 +236,9 @@ int main(int argc, char** argv)
     framework->SetAnimateTransitions(false);
     if (const int status = HalvorineExamples::ShowView(KProgram, *framework, options->centre, options->scale))
         return status;
+    std::optional<Bitmap> compared;
+    if (!options->compare.empty() && !(compared = ComparedPicture(*options)))
+        return 1;
     // The renderer's tile workers drop what fails and leave its place blank: a raster drawing of
     // the view first finds a map whose data is damaged, and blames it as draw_map does.
     Result result = KErrorNone;
@@ -264,16 +287,12 @@ int main(int argc, char** argv)
         }
     catch (...)
         {
-        return HalvorineExamples::Fail(KProgram, "cannot write " + options->output, CurrentExceptionResult());
+        return HalvorineExamples::FailOnOutput(KProgram, "cannot write " + options->output, options->output, CurrentExceptionResult());
         }
     std::printf("%s: %s drawn on %s into %s, %d x %d pixels, in %.2f s\n", KProgram, options->map.c_str(), context->Renderer().c_str(),
                 options->output.c_str(), options->width, options->height, seconds);
-    if (!options->compare.empty())
-        {
-        const double share = DifferingShare(picture, options->compare);
-        if (share < 0)
-            return HalvorineExamples::Fail(KProgram, "cannot compare with " + options->compare + " (a PNG of the same size)", KErrorGeneral);
-        std::printf("%s: %.2f%% of the pixels differ from %s\n", KProgram, share * 100, options->compare.c_str());
-        }
+    if (compared)
+        std::printf("%s: %.2f%% of the pixels differ from %s\n", KProgram, DifferingShare(picture, *compared) * 100,
+                    options->compare.c_str());
     return 0;
     }

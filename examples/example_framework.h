@@ -40,6 +40,16 @@ inline int FailOnFile(const char* aProgram, const std::string& aWhat, const std:
     }
 
 /**
+Says that a file could not be written, after the program's name: what keeps it from being written,
+when the system tells, and the code. Returns 1.
+*/
+inline int FailOnOutput(const char* aProgram, const std::string& aWhat, const std::string& aFile, HalvorineCore::Result aResult)
+    {
+    std::fprintf(stderr, "%s: %s: %s\n", aProgram, aWhat.c_str(), OutputCodeText(aFile, aResult).c_str());
+    return 1;
+    }
+
+/**
 Whether the font opens as a typeface; says why not under the program's name. The framework would
 fail as a whole on it, and then the map would seem to blame.
 */
@@ -150,9 +160,6 @@ inline std::optional<double> ScaleDenominator(const char* aProgram, const std::s
         }
     return scale;
     }
-
-/** Where Web Mercator's square world ends, north and south, in degrees. */
-constexpr double KWebMercatorLatitudeLimit = 85.0511287798;
 
 /**
 Shows the view: centred on aCentre (degrees) at the scale 1 : aScale at the centre, either of them

@@ -99,6 +99,9 @@ inline std::optional<std::pair<double, double>> NumberPair(const std::string& aT
     return std::pair(*first, *second);
     }
 
+/** Where Web Mercator's square world ends, north and south, in degrees. */
+constexpr double KWebMercatorLatitudeLimit = 85.0511287798;
+
 /** Whether the file name ends in ".png", in any case: the only format the tools write. */
 inline bool NamesPng(const std::string& aName)
     {
@@ -179,6 +182,43 @@ inline std::string FileCodeText(const std::string& aName, uint32_t aCode)
     const std::string designation = DesignationNote(aName);
     const std::string trouble = designation.empty() ? FileTrouble(aName) : std::string();
     return trouble.empty() ? CodeText(aCode) + designation : trouble + " (" + CodeText(aCode) + ")";
+    }
+
+/**
+What keeps a file from being written, as the system tells: "there is no folder out", "the folder
+out cannot be written: Permission denied", "out is not a folder" or "it is a folder, not a file";
+empty when nothing shows, so that the fault lies in the writing. The engine's codes say only "not
+found" for a folder that is not there.
+*/
+inline std::string OutputTrouble(const std::string& aName)
+    {
+    struct stat status;
+    if (stat(aName.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return "it is a folder, not a file";
+    const size_t slash = aName.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : aName.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        folder = "/";
+    if (stat(folder.c_str(), &status) != 0)
+        return errno == ENOENT ? "there is no folder " + folder : "the folder " + folder + " cannot be reached: " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode))
+        return folder + " is not a folder";
+    // The file is written beside its name and renamed over it: the folder is what must be writable.
+    if (access(folder.c_str(), W_OK) != 0)
+        return "the folder " + folder + " cannot be written: " + std::strerror(errno);
+    return std::string();
+    }
+
+/**
+A code the engine gave for a file it could not write, as the tools print it: what keeps it from
+being written first (OutputTrouble), then the code.
+*/
+inline std::string OutputCodeText(const std::string& aName, uint32_t aCode)
+    {
+    const std::string trouble = OutputTrouble(aName);
+    return trouble.empty() ? CodeText(aCode) : trouble + " (" + CodeText(aCode) + ")";
     }
 
 } // namespace HalvorineExamples

@@ -12,18 +12,21 @@
 //                                     build/release/street_map.png build/release/street_route.gpx
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/file.h"
 #include "core/result.h"
 #include "core/string.h"
 #include "framework/framework.h"
 #include "framework/map_object_group.h"
 #include "geometry/projection.h"
 #include "geometry/spherical.h"
+#include "graphics/paint/bitmap.h"
 #include "mapdata/database/map_database.h"
 #include "mapdata/map_object.h"
 #include "routing/route.h"
@@ -300,6 +303,44 @@ bool Drive(Framework& aFramework, const Route& aRoute)
     return state == NavigationState::KArrived;
     }
 
+/**
+Writes the picture and the GPX, both whole or neither: each is written beside its name, and only
+when both are there do they take their names. Whether they did, after saying which file could not
+be written and why.
+*/
+bool WriteOutputs(const Options& aOptions, const BitmapView& aPicture, const std::string& aGpx)
+    {
+    const std::string* file = &aOptions.png;
+    try
+        {
+        FileReplacement png(aOptions.png);
+            {
+            FileOutputStream stream(png.TemporaryName());
+            if (const Result result = aPicture.WritePng(stream, false))
+                throw Result(result);
+            stream.Close();
+            }
+        file = &aOptions.gpx;
+        FileReplacement route(aOptions.gpx);
+            {
+            FileOutputStream stream(route.TemporaryName());
+            stream.Write(reinterpret_cast<const uint8_t*>(aGpx.data()), unsigned(aGpx.size()));
+            stream.Close();
+            }
+        file = &aOptions.png;
+        png.Commit();
+        file = &aOptions.gpx;
+        route.Commit();
+        return true;
+        }
+    catch (...)
+        {
+        const std::string what = file == &aOptions.png ? "the route's picture" : "the route as GPX";
+        HalvorineExamples::FailOnOutput(KProgram, "cannot write " + what + " to " + *file, *file, CurrentExceptionResult());
+        return false;
+        }
+    }
+
 int Run(const Options& aOptions)
     {
     const std::unique_ptr<Framework> framework =
@@ -336,14 +377,21 @@ int Run(const Options& aOptions)
                 route->Segments().size());
     std::printf("%s\n", Utf8(framework->RouteInstructions(*route)).c_str());
 
-    // The route over the map, with the map's copyright line.
-    if ((result = framework->UseRoute(route)) || (result = framework->SetViewToRoute(40, 2000)) ||
-        (result = framework->SetCopyrightNotice()) || (result = framework->WriteMapImage(String(aOptions.png.c_str()), FileType::KPngFile)))
-        return HalvorineExamples::Fail(KProgram, "cannot draw the route into " + aOptions.png, result);
-    std::printf("The route drawn into %s, %d x %d pixels at 1 : %.0f\n", aOptions.png.c_str(), aOptions.width, aOptions.height,
-                framework->ScaleDenominator());
-    if ((result = framework->WriteRouteAsXml(*route, String(aOptions.gpx.c_str()), FileType::KGpxFile)))
-        return HalvorineExamples::Fail(KProgram, "cannot write the route to " + aOptions.gpx, result);
+    // The route over the map, with the map's copyright line, and the route as GPX.
+    if ((result = framework->UseRoute(route)) || (result = framework->SetViewToRoute(40, 2000)) || (result = framework->SetCopyrightNotice()))
+        return HalvorineExamples::Fail(KProgram, "cannot show the route", result);
+    framework->DrawNoticesAutomatically(true);
+    const BitmapView* picture = framework->MapBitmap(result);
+    if (!picture)
+        return HalvorineExamples::FailOnFile(KProgram, "cannot draw the map " + aOptions.map, aOptions.map, result);
+    std::string gpx;
+    if ((result = framework->WriteRouteAsXmlString(*route, gpx, FileType::KGpxFile)))
+        return HalvorineExamples::Fail(KProgram, "cannot make the GPX of the route", result);
+    if (!WriteOutputs(aOptions, *picture, gpx))
+        return 1;
+    // The scale at the centre, as draw_map reports it and the legend shows it.
+    std::printf("The route drawn into %s, %d x %d pixels at 1 : %.0f at the centre\n", aOptions.png.c_str(), aOptions.width, aOptions.height,
+                framework->ScaleDenominatorInView());
     std::printf("The route written as GPX to %s\n", aOptions.gpx.c_str());
 
     // Navigation: the route followed fix by fix.

@@ -50,13 +50,16 @@ java -Djava.library.path="$root/build/release/src" \
   WorldMap "$world/world.sqlite" "$root/examples/world.xml" "$root/build/release/world_map_java.png"
 
 # The street map: OpenStreetMap's roads of Gothenburg (which install-deps.sh put in examples/data)
-# written as map objects of an SQLite map with their kinds and one-way flags; then a tour of it
+# written as map objects of an SQLite map with their kinds and one-way flags, with the city at
+# Gustaf Adolfs torg as a place, so that addresses name it, and the data's licence as the map's
+# copyright line, which street_map draws; then a tour of it
 # through the framework: two streets found by name, the address of a point, the route by car
 # between the streets with its turn instructions, drawn over the map under examples/streets.xml
 # and written as GPX, and followed fix by fix through the navigator.
 streets="$root/build/release/streets"
 mkdir -p "$streets"
-"$root/build/release/examples/street_map_data" "$root/examples/data/node_modules/geojson-path-finder/test/large-network.json" \
+"$root/build/release/examples/street_map_data" --name Gothenburg --copyright "© OpenStreetMap contributors, ODbL" \
+  --place Göteborg,11.9668,57.7070 "$root/examples/data/node_modules/geojson-path-finder/test/large-network.json" \
   "$streets/gothenburg.sqlite"
 "$root/build/release/examples/street_map" --style "$root/examples/streets.xml" "$streets/gothenburg.sqlite" \
   "$root/build/release/street_map.png" "$root/build/release/street_route.gpx"

@@ -3,14 +3,16 @@ import com.halvorine.Framework;
 import com.halvorine.FrameworkParam;
 import com.halvorine.HalvorineException;
 import java.awt.image.BufferedImage;
-import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.util.Locale;
 import javax.imageio.ImageIO;
 
@@ -103,16 +105,7 @@ public final class WorldMap
             pixels[i] = (p & 0xFF00FF00) | ((p & 0xFF) << 16) | ((p >>> 16) & 0xFF);
             }
         image.setRGB(0, 0, width, height, pixels, 0, width);
-        try
-            {
-            if (!ImageIO.write(image, "png", new File(args[2])))
-                throw new IOException("no PNG writer");
-            }
-        catch (IOException e)
-            {
-            System.err.println("WorldMap: cannot write " + args[2] + ": " + e.getMessage());
-            System.exit(1);
-            }
+        writePng(image, args[2]);
         System.out.println("WorldMap: " + args[0] + " drawn through the Java binding into " + args[2] + ", " + width + " x " + height
                            + " pixels");
         }
@@ -165,6 +158,78 @@ public final class WorldMap
         catch (IOException e)
             {
             return "it cannot be read: " + e.getMessage();
+            }
+        }
+
+    /**
+    What keeps a file from being written, as the C++ tools say it: "there is no folder out", "out is
+    not a folder", "the folder out cannot be written" or "it is a folder, not a file"; empty when
+    nothing shows.
+    */
+    private static String outputTrouble(String name)
+        {
+        Path path = Paths.get(name);
+        if (Files.isDirectory(path))
+            return "it is a folder, not a file";
+        Path folder = path.toAbsolutePath().getParent();
+        String shown = path.getParent() == null ? "." : path.getParent().toString();
+        if (!Files.exists(folder))
+            return "there is no folder " + shown;
+        if (!Files.isDirectory(folder))
+            return shown + " is not a folder";
+        if (!Files.isWritable(folder))
+            return "the folder " + shown + " cannot be written: Permission denied";
+        return "";
+        }
+
+    /**
+    Writes the picture whole or not at all, as the C++ tools do: into a new file beside the name,
+    which then takes the name, so that a failure leaves any file of that name as it was. A link is
+    followed, and the file keeps its permissions.
+    */
+    private static void writePng(BufferedImage image, String name)
+        {
+        Path temporary = null;
+        String failure = null;
+        try
+            {
+            Path target = Paths.get(name).toAbsolutePath();
+            if (Files.exists(target))
+                target = target.toRealPath();
+            temporary = target.resolveSibling("." + target.getFileName() + "." + ProcessHandle.current().pid() + ".part");
+            try (OutputStream stream = Files.newOutputStream(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE))
+                {
+                if (!ImageIO.write(image, "png", stream))
+                    throw new IOException("no PNG writer");
+                }
+            if (Files.exists(target))
+                Files.setPosixFilePermissions(temporary, Files.getPosixFilePermissions(target));
+            Files.move(temporary, target, StandardCopyOption.ATOMIC_MOVE);
+            temporary = null;
+            }
+        catch (IOException e)
+            {
+            String trouble = outputTrouble(name);
+            failure = "cannot write " + name + ": " + (trouble.isEmpty() ? e.toString() : trouble);
+            }
+        finally
+            {
+            if (temporary != null)
+                {
+                try
+                    {
+                    Files.deleteIfExists(temporary);
+                    }
+                catch (IOException e)
+                    {
+                    System.err.println("WorldMap: cannot remove " + temporary + ": " + e);
+                    }
+                }
+            }
+        if (failure != null)
+            {
+            System.err.println("WorldMap: " + failure);
+            System.exit(1);
             }
         }
 

@@ -53,6 +53,15 @@ Point FirstPoint(const RouteSegment& aSegment)
     return aSegment.path.PointVector().front();
     }
 
+/** The time in words, empty for one that says nothing: a step of less than a second has no time in whole seconds. */
+std::string TimeText(const Router::CTurnInstructionBuilder& aBuilder, const char* aLocale, bool aMetricUnits, bool aAbbreviate,
+                     double aSeconds)
+    {
+    Router::CTurnInstructionBuilder time(aBuilder.Engine(), aLocale, aMetricUnits, aAbbreviate, aBuilder.Vehicle());
+    time.AppendTime(aSeconds);
+    return time.Text().CreateUtf8String();
+    }
+
 } // namespace
 
 String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, bool aAbbreviate) const
@@ -72,9 +81,9 @@ String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, b
             }
         }
     text.AppendDistance(m_distance);
-    text.Append(" (");
-    text.AppendTime(m_time);
-    text.Append(")\n");
+    if (const std::string time = TimeText(text, aLocale, aMetricUnits, aAbbreviate, m_time); !time.empty())
+        text.Append(" (" + time + ")");
+    text.Append("\n");
 
     double runningTime = 0;
     unsigned index = 0;
@@ -111,8 +120,8 @@ String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, b
                 {
                 text.Append(" (");
                 text.AppendDistance(turn.distance);
-                text.Append("; ");
-                text.AppendTime(turn.time);
+                if (const std::string time = TimeText(text, aLocale, aMetricUnits, aAbbreviate, turn.time); !time.empty())
+                    text.Append("; " + time);
                 if (turn.time > 0)
                     {
                     text.Append("; ");

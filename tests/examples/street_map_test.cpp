@@ -43,13 +43,25 @@ class StreetMapTest: public ::testing::Test
         {
         s_folder = new std::string(SuiteDirectory("halvorine_street_map"));
         int status = -1;
-        s_made = new std::string(RunExample("street_map_data --area 11.935,57.690,11.985,57.705 '" + std::string(HALVORINE_STREET_NETWORK) +
-                                     "' " + Map(), status));
+        // The city by name and place from the command line, as scripts/run-example.sh gives them; the
+        // copyright line from the data, which overpass-turbo wrote.
+        s_made = new std::string(RunExample("street_map_data --area 11.935,57.690,11.985,57.705 --name Gothenburg "
+                                            "--place Göteborg,11.9668,57.7070 '" + std::string(HALVORINE_STREET_NETWORK) + "' " + Map(),
+                                            status));
         s_madeStatus = status;
         // Features that are not ways of roads, or whose parts have the wrong types, are passed over.
         std::ofstream(Path("odd.json")) << R"({"features": [1, {"properties": 1, "geometry": {}}, {"properties": {"highway": "path"}},
             {"properties": {"highway": "residential"}, "geometry": {"type": "LineString", "coordinates": [[11.9, "57.7"], [12, 57.7]]}},
-            {"properties": {"highway": "residential"}, "geometry": {"type": "LineString", "coordinates": 5}}]})";
+            {"properties": {"highway": "residential"}, "geometry": {"type": "LineString", "coordinates": 5}},
+            {"properties": {"place": "city", "name": "Nowhere"}, "geometry": {"type": "Point", "coordinates": [11.9, 57.7]}}]})";
+        // A street and a village, a place without a name, and the data's copyright line.
+        std::ofstream(Path("village.json")) << R"({"type": "FeatureCollection", "copyright": "© Village data", "features": [
+            {"type": "Feature", "properties": {"highway": "residential", "name": "Storgatan"},
+             "geometry": {"type": "LineString", "coordinates": [[11.0, 57.0], [11.001, 57.0]]}},
+            {"type": "Feature", "properties": {"place": "village", "name": "Byn"}, "geometry": {"type": "Point", "coordinates": [11.0005, 57.0005]}},
+            {"type": "Feature", "properties": {"place": "village"}, "geometry": {"type": "Point", "coordinates": [11.0, 57.0]}}]})";
+        std::ofstream(Path("not_json.json")) << R"({"features": [)";
+        std::ofstream(Path("array.json")) << "[]";
         }
 
     static void TearDownTestSuite()
@@ -79,6 +91,8 @@ TEST_F(StreetMapTest, MakesTheMapOfTheRoadsInTheArea)
     // Only the ways wholly within the area, and the city as a place.
     EXPECT_NE(s_made->find(" in the layer \"road/minor\""), std::string::npos) << *s_made;
     EXPECT_NE(s_made->find("1 in the layer \"place/major\"; longitudes 11.9350 to 11.9850"), std::string::npos) << *s_made;
+    EXPECT_NE(s_made->find("the map is named \"Gothenburg\"; its copyright line: The data included in this document is from "
+                           "www.openstreetmap.org. The data is made available under ODbL.\n"), std::string::npos) << *s_made;
     }
 
 TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
@@ -90,7 +104,7 @@ TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
     ASSERT_EQ(status, 0) << output;
     const std::string says[] =
         {
-        "Gothenburg: © OpenStreetMap contributors, ODbL",
+        "Gothenburg: The data included in this document is from www.openstreetmap.org. The data is made available under ODbL.",
         "\"Bellmansgatan\": 1 road, 145 m in all, found as \"Bellmansgatan\" (residential road); route point at 57.6985 N, 11.9641 E",
         "\"Engelbrektsgatan\": ",
         "The address at 57.6999 N, 11.9522 E: Järntorget, Göteborg",
@@ -98,7 +112,8 @@ TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
         // Bellmansgatan is one-way to the west: the route leaves it westwards, away from where it goes.
         "Drive west on Bellmansgatan.",
         "Turn left on to Engelbrektsgatan.",
-        "The route drawn into " + Path("route.png"),
+        // The scale at the centre, as draw_map reports it.
+        "The route drawn into " + Path("route.png") + ", 1200 x 900 pixels at 1 : 2500 at the centre\n",
         "The route written as GPX to " + Path("route.gpx"),
         ": departure; ",
         ": arrived; You have arrived.",
@@ -139,7 +154,7 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
         {
         std::string command;
         int status;
-        const char* says;
+        std::string says;
         };
     const Case cases[] =
         {
@@ -149,11 +164,31 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
         { "street_map --style " + style + " --address 200,0 " + Map() + " a.png a.gpx", 2, "--address wants a longitude and a latitude" },
         { "street_map_data --help", 0, "--area W,S,E,N" },
         { "street_map_data --area 12,57,11,58 a.json a.sqlite", 2, "--area wants WEST,SOUTH,EAST,NORTH" },
-        { "street_map_data " + Path("none.json") + " " + Path("n.sqlite"), 1, "is not a GeoJSON feature collection (it does not open)" },
-        { "street_map_data " + Path("odd.json") + " " + Path("odd.sqlite"), 0, "odd.sqlite holds 1 in the layer \"place/major\";" },
-        // The map just made holds the city and no roads.
-        { "street_map --style " + style + " " + Path("odd.sqlite") + " " + Path("a.png") + " " + Path("a.gpx"), 1,
-          "the map has no street named \"Bellmansgatan\"" },
+        { "street_map_data --place Göteborg,11.9,91 a.json a.sqlite", 2, "--place wants NAME,LON,LAT" },
+        // What is wrong with the input: missing, not JSON, not a feature collection, or without a road to map.
+        { "street_map_data " + Path("none.json") + " " + Path("n.sqlite"), 1, "cannot read " + Path("none.json") + ": there is no such file\n" },
+        { "street_map_data " + Path("not_json.json") + " " + Path("n.sqlite"), 1,
+          "cannot read " + Path("not_json.json") + ": it is not JSON: Invalid value. (at byte 14)" },
+        { "street_map_data " + Path("array.json") + " " + Path("n.sqlite"), 1, "it is not a GeoJSON feature collection" },
+        { "street_map_data " + Path("odd.json") + " " + Path("n.sqlite"), 1,
+          "odd.json holds no road or path (a LineString feature whose \"highway\" is a kind of road or path): nothing is written to " },
+        { "street_map_data --area 12,57,13,58 " + Path("village.json") + " " + Path("n.sqlite"), 1,
+          "village.json holds no road or path wholly within the area (" },
+        { "street_map_data " + Path("village.json") + " " + Path("none/v.sqlite"), 1,
+          "cannot write " + Path("none/v.sqlite") + ": there is no folder " + Path("none") + " (error 0x" },
+        // The places and copyright line of the data, or of the command line.
+        { "street_map_data " + Path("village.json") + " " + Path("v.sqlite"), 0,
+          "holds 1 in the layer \"road/minor\", 1 in the layer \"place/minor\"; " },
+        { "street_map_data " + Path("village.json") + " " + Path("v.sqlite"), 0,
+          "the map is named \"village\"; its copyright line: © Village data\n" },
+        { "street_map_data --name Town --copyright '© Me' --place 'By, the sea,11,57' " + Path("village.json") + " " + Path("v.sqlite"), 0,
+          "1 in the layer \"place/minor\", 1 in the layer \"place/major\"; " },
+        { "street_map_data --name Town --copyright '© Me' " + Path("village.json") + " " + Path("v.sqlite"), 0,
+          "the map is named \"Town\"; its copyright line: © Me\n" },
+        { "street_map_data --area 10,56,12,57.0001 " + Path("village.json") + " " + Path("v.sqlite"), 0,
+          "the map has no place, so addresses on it name no town (--place NAME,LON,LAT gives one)" },
+        { "street_map --style " + style + " --from Nowhere " + Map() + " " + Path("a.png") + " " + Path("a.gpx"), 1,
+          "the map has no street named \"Nowhere\"" },
         };
     for (const Case& c: cases)
         {
@@ -161,6 +196,38 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
         const std::string output = RunExample(c.command, status);
         EXPECT_EQ(status, c.status) << c.command << "\n" << output;
         EXPECT_NE(output.find(c.says), std::string::npos) << c.command << "\nwanted: " << c.says << "\n" << output;
+        }
+    EXPECT_FALSE(std::filesystem::exists(Path("n.sqlite")));
+    }
+
+// Both files or neither: an output that cannot be written is named with what keeps it from being
+// written, and the other is not left behind.
+TEST_F(StreetMapTest, WritesThePictureAndTheRouteWholeOrNeither)
+    {
+    ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
+    const std::string folder = Path("whole");
+    std::filesystem::create_directory(folder);
+    struct Case
+        {
+        std::string png;
+        std::string gpx;
+        std::string says;
+        };
+    const Case cases[] =
+        {
+        { folder + "/r.png", folder + "/none/r.gpx",
+          "cannot write the route as GPX to " + folder + "/none/r.gpx: there is no folder " + folder + "/none (error 0x" },
+        { folder + "/none/r.png", folder + "/r.gpx",
+          "cannot write the route's picture to " + folder + "/none/r.png: there is no folder " + folder + "/none (error 0x" },
+        };
+    for (const Case& c: cases)
+        {
+        int status = -1;
+        const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml --size 300x200 " + Map() + " " +
+                                              c.png + " " + c.gpx, status);
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << "wanted: " << c.says << "\n" << output;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << output;
         }
     }
 

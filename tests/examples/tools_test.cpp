@@ -298,6 +298,17 @@ TEST_F(ToolsTest, DrawMapGpu)
         { "draw_map_gpu --help", 0, "the picture in pixels, 1 to 8192 each (default 1024x768)" },
         { "draw_map_gpu --help", 0, "--compare FILE.png" },
         { "draw_map_gpu --style {style} --size 9000x10 {map} {dir}/no.png", 2, "--size wants two whole numbers of pixels from 1 to 8192" },
+        // A picture to compare with that cannot serve is named with what is wrong with it, before anything is drawn.
+        { "draw_map --style {style} --size 64x48 {map} {dir}/c.png", 0, "drawn into {dir}/c.png" },
+        { "draw_map_gpu --style {style} --size 32x32 --compare {dir}/c.png {map} {dir}/no.png", 1,
+          "draw_map_gpu: cannot compare with {dir}/c.png: it is 64 x 48 pixels, not 32 x 32 as the picture drawn "
+          "(--size 64x48 draws it at its size)\n" },
+        { "draw_map_gpu --style {style} --compare {dir}/none.png {map} {dir}/no.png", 1,
+          "draw_map_gpu: cannot compare with {dir}/none.png: there is no such file (error 0x" },
+        { "draw_map_gpu --style {style} --compare {dir}/warn.xml {map} {dir}/no.png", 1,
+          "draw_map_gpu: cannot compare with {dir}/warn.xml: it is not a PNG picture (error 0x" },
+        { "draw_map_gpu --style {style} --size 64x48 --compare {dir}/c.png {map} {dir}/g.png", 0, "of the pixels differ from {dir}/c.png\n" },
         };
     RunCases(std::begin(cases), std::end(cases), Filled);
+    EXPECT_FALSE(std::ifstream(s_world->Folder() + "/no.png").good());
     }

@@ -227,8 +227,8 @@ class JunctionMap
 
     CMap& Map() { return *m_map; }
 
-    /** A drive through the letters at 10 m/s, as a router builds it, its turns analysed at each letter. */
-    Route DriveRoute(const char* aLetters)
+    /** A drive through the letters at 10 m/s unless told, as a router builds it, its turns analysed at each letter. */
+    Route DriveRoute(const char* aLetters, double aSecondsPerMetre = 0.1)
         {
         HalvorineTest::TestRouter router(m_map);
         Route route(router.profile, HalvorineTest::WebMercator());
@@ -244,7 +244,8 @@ class JunctionMap
                               nullptr, nullptr);
             const double metres = stretch.Length() / 32;
             RouteBuilder(route).AppendSegment(junction, turn.junctionName, turn.junctionRef, stretch, road ? String(road->Label()) : String(),
-                                              String(), String(), road ? road->FeatureInfo() : FeatureInfo(), metres, metres / 10, 0);
+                                              String(), String(), road ? road->FeatureInfo() : FeatureInfo(), metres,
+                                              metres * aSecondsPerMetre, 0);
             previous = stretch;
             }
         return route;
@@ -358,6 +359,26 @@ TEST(Route, InstructionsListTheTurnsOfTheRoute)
     EXPECT_EQ(map.DriveRoute("EX").Instructions(map.Map(), "de", true, false).CreateUtf8String(),
               "Work => Home\n40 m (4 Sekunden)\n\n[00:00:00] Fahren Sie nach Westen auf Mill Lane. (40 m; 4 Sekunden; 36 km/h)");
     EXPECT_EQ(Route(RouteProfile(RouteProfileType::KCar), nullptr).Instructions(map.Map(), "en", true, false).Length(), 0u);
+    }
+
+// A step of less than a second has no time in whole seconds: its speed still says how fast it is
+// driven, and a step of no time gives only its length.
+TEST(Route, InstructionsLeaveOutTimesOfLessThanASecond)
+    {
+    JunctionMap map(KCrossing, CrossingRoads(), 0, "", "", { { 'S', "Home" }, { 'X', "Corner" } });
+    struct Case
+        {
+        double secondsPerMetre;
+        const char* text;
+        };
+    const Case cases[] =
+        {
+        { 0.04, "Home => Corner\n20 metres\n\n[00:00:00] Drive north on High Street. (20 metres; 90 km/h)" },
+        { 0, "Home => Corner\n20 metres\n\n[00:00:00] Drive north on High Street. (20 metres)" },
+        };
+    for (const Case& c: cases)
+        EXPECT_EQ(map.DriveRoute("SX", c.secondsPerMetre).Instructions(map.Map(), "en", true, false).CreateUtf8String(), c.text)
+            << c.secondsPerMetre;
     }
 
 TEST(Route, InstructionsNameEndsWithoutAPushpinByTheirAddress)

@@ -62,6 +62,7 @@ public class WorldMapExampleTest
         Files.write(warn.toPath(), ("<HalvorineStyleSheet>\n<layer name=\"country\">\n  <label font-sise=\"12\"/>\n"
                                     + "  <shape fill=\"notacolour\"/>\n</layer>\n</HalvorineStyleSheet>\n").getBytes(StandardCharsets.UTF_8));
         folder.newFile("empty.xml");
+        folder.newFolder("folder.png");
         Object[][] cases =
             {
             { new String[] { "--help" }, 0, "the picture in pixels, 1 to 8192 each (default 1600x1000)" },
@@ -71,6 +72,11 @@ public class WorldMapExampleTest
             { new String[] { dir + "/none.sqlite", style, dir + "/w.png" }, 1,
               "WorldMap: cannot open the map " + dir + "/none.sqlite: there is no such file (error 0x0000003F: map file was not found)" },
             { new String[] { map, dir + "/empty.xml", dir + "/w.png" }, 1, "the file is empty (error 0x00000001: general error)" },
+            // An output that cannot be written is named with what keeps it from being written.
+            { new String[] { map, style, dir + "/none/w.png", "20x20" }, 1, "WorldMap: cannot write " + dir + "/none/w.png: there is no folder "
+              + dir + "/none\n" },
+            { new String[] { map, style, dir + "/folder.png", "20x20" }, 1,
+              "WorldMap: cannot write " + dir + "/folder.png: it is a folder, not a file\n" },
             // A sheet that compiles with faults draws as it always has, with the warnings.
             { new String[] { map, warn.getPath(), dir + "/w.png", "200x125" }, 0,
               warn.getPath() + ":4:2: warning: attribute \"fill\" of <shape>: \"notacolour\" is not a colour; drawn in opaque black" },
@@ -82,9 +88,14 @@ public class WorldMapExampleTest
             String line = String.join(" ", args);
             assertEquals(line + "\n" + run.said, ((Integer) c[1]).intValue(), run.status);
             assertTrue(line + "\nwanted: " + c[2] + "\n" + run.said, run.said.contains((String) c[2]));
-            // The binding's debug lines are for whoever asks for them (HALVORINE_DEBUG).
+            // The binding's debug lines are for whoever asks for them (HALVORINE_DEBUG), and a failure is said, not thrown.
             assertFalse(line + "\n" + run.said, run.said.contains("D/Halvorine"));
+            assertFalse(line + "\n" + run.said, run.said.contains("\tat "));
             }
         assertFalse(new File(dir, "w.jpg").exists());
+        // Nothing is left of a picture that could not be written.
+        assertTrue(new File(dir, "folder.png").isDirectory());
+        for (String name : folder.getRoot().list())
+            assertFalse(name, name.endsWith(".part"));
         }
     }
