@@ -53,15 +53,6 @@ Point FirstPoint(const RouteSegment& aSegment)
     return aSegment.path.PointVector().front();
     }
 
-/** The time in words, empty for one that says nothing: a step of less than a second has no time in whole seconds. */
-std::string TimeText(const Router::CTurnInstructionBuilder& aBuilder, const char* aLocale, bool aMetricUnits, bool aAbbreviate,
-                     double aSeconds)
-    {
-    Router::CTurnInstructionBuilder time(aBuilder.Engine(), aLocale, aMetricUnits, aAbbreviate, aBuilder.Vehicle());
-    time.AppendTime(aSeconds);
-    return time.Text().CreateUtf8String();
-    }
-
 } // namespace
 
 String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, bool aAbbreviate) const
@@ -81,8 +72,12 @@ String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, b
             }
         }
     text.AppendDistance(m_distance);
-    if (const std::string time = TimeText(text, aLocale, aMetricUnits, aAbbreviate, m_time); !time.empty())
-        text.Append(" (" + time + ")");
+    if (Router::CTurnInstructionBuilder::TimeIsWritten(m_time))
+        {
+        text.Append(" (");
+        text.AppendTime(m_time);
+        text.Append(")");
+        }
     text.Append("\n");
 
     double runningTime = 0;
@@ -120,8 +115,11 @@ String Route::Instructions(CMap& aMap, const char* aLocale, bool aMetricUnits, b
                 {
                 text.Append(" (");
                 text.AppendDistance(turn.distance);
-                if (const std::string time = TimeText(text, aLocale, aMetricUnits, aAbbreviate, turn.time); !time.empty())
-                    text.Append("; " + time);
+                if (Router::CTurnInstructionBuilder::TimeIsWritten(turn.time))
+                    {
+                    text.Append("; ");
+                    text.AppendTime(turn.time);
+                    }
                 if (turn.time > 0)
                     {
                     text.Append("; ");

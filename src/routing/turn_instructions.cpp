@@ -597,7 +597,7 @@ void CTurnInstructionBuilder::AppendAfterDistanceAndTime(double aMetres, double 
 
 void CTurnInstructionBuilder::AppendTimeInParentheses(double aSeconds)
     {
-    if (aSeconds > 0)
+    if (TimeIsWritten(aSeconds))
         {
         AppendAscii(" (");
         AppendTime(aSeconds);
@@ -933,8 +933,11 @@ String NavigatorTurn::CreateInstructions(std::shared_ptr<CEngine> aEngine, const
             text.SetRoundingStep(1);
         text.Append("\n[");
         text.AppendDistance(aDistanceToDestination);
-        text.Append("; ");
-        text.AppendTime(aTimeToDestination);
+        if (Router::CTurnInstructionBuilder::TimeIsWritten(aTimeToDestination))
+            {
+            text.Append("; ");
+            text.AppendTime(aTimeToDestination);
+            }
         text.Append("]");
         }
     return text.Text();

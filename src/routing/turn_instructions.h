@@ -47,9 +47,12 @@ class CTurnInstructionBuilder
     void AppendDistance(double aMetres);
     /**
     Hours, minutes and seconds of the seconds truncated: hours from an hour on, then minutes;
-    seconds only below five minutes, and otherwise rounding the minutes. Nothing for 0.
+    seconds only below five minutes, and otherwise rounding the minutes. Nothing for less than a
+    second (TimeIsWritten).
     */
     void AppendTime(double aSeconds);
+    /** Whether AppendTime writes anything: not for less than a second. */
+    static bool TimeIsWritten(double aSeconds) { return aSeconds >= 1; }
 
     /** Metres over seconds as km/h or mph, one decimal below 10; nothing for a time that is not positive. */
     void AppendSpeed(double aMetres, double aSeconds);
@@ -89,7 +92,7 @@ class CTurnInstructionBuilder
     void AppendPhrase(int aSlot);
     /** The phrase with a blank before and after it. */
     void AppendSpacedPhrase(int aSlot);
-    /** " (", the time, ")" for a positive time. */
+    /** " (", the time, ")" for a time that is written (TimeIsWritten). */
     void AppendTimeInParentheses(double aSeconds);
     void AppendAscii(const char* aText);
     void AppendNumber(int64_t aNumber);

@@ -236,6 +236,10 @@ TEST(NavigatorTurn, InstructionsByDistanceAndState)
     EXPECT_EQ(first.CreateInstructions(nullptr, car, "en", true, false, nullptr, NavigationState::KOnRoute, &then, 0, 0)
                   .CreateUtf8String(),
               "Turn right on to Övre Husargatan.");
+    // Less than a second to go has no time to tell.
+    EXPECT_EQ(first.CreateInstructions(nullptr, car, "en", true, false, nullptr, NavigationState::KOnRoute, nullptr, 6, 0.5)
+                  .CreateUtf8String(),
+              "Turn right on to Övre Husargatan.\n[6 metres]");
     first.SetInstructions(nullptr, car, "sv", true, false, nullptr, NavigationState::KArrived);
     EXPECT_EQ(first.instructions.CreateUtf8String().substr(0, 1), "D");
     }
