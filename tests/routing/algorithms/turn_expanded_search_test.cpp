@@ -291,6 +291,52 @@ TEST(TurnExpandedSearch, RoutesOverRoadMaps)
         }
     }
 
+// A one-way street from N past the corner X to S, or only one of its halves, meets the two-way
+// W-X-E; S-F-E leads round. A point on the corner sets off along, or arrives by, whichever road
+// leads best, whatever road its matching rates best (of equals, the road listed last): once it
+// had to leave along a one-way street that starts there, or arrive by one that ends there, round
+// the block.
+TEST(TurnExpandedSearch, PointsOnAJunctionUseEveryRoadThere)
+    {
+    const char* corner =
+        "......N......\n"
+        ".............\n"
+        "W.....X.....E\n"
+        ".............\n"
+        "......S.....F\n";
+    const FeatureInfo oneWay = RoadInfo(10, true);
+    struct Case
+        {
+        const char* what;
+        std::initializer_list<TeMapRoad> roads;
+        char from;
+        char to;
+        const char* route;
+        };
+    const Case cases[] = {
+        { "leaving where a one-way street starts", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "XS", oneWay } }, 'X', 'E', "XE" },
+        { "the one-way street listed first", { { "XS", oneWay }, { "WX" }, { "XE" }, { "SF" }, { "FE" } }, 'X', 'E', "XE" },
+        { "and along it", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "XS", oneWay } }, 'X', 'S', "XS" },
+        { "arriving where a one-way street ends", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "SX", oneWay } }, 'W', 'X', "WX" },
+        { "and by it", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "SX", oneWay } }, 'S', 'X', "SX" },
+        { "leaving where a one-way street passes", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "NXS", oneWay } }, 'X', 'W', "XW" },
+        { "arriving where a one-way street passes", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "NXS", oneWay } }, 'E', 'X', "EX" },
+    };
+    for (const Case& c: cases)
+        {
+        TeRoadMapRouter map(corner, c.roads);
+        EXPECT_EQ(map.Route(c.from, c.to), c.route) << c.what;
+        // A metre off the corner is on the corner too; snapped there, the same.
+        auto nearCorner = [&](char aLetter)
+            {
+            const Point p = map.map.At(aLetter);
+            return TePointAt(aLetter == 'X' ? Point(p.x + 20, p.y + 20) : p);
+            };
+        EXPECT_EQ(map.Route(nearCorner(c.from), nearCorner(c.to)), c.route) << c.what << ", a metre off";
+        EXPECT_EQ(map.Route(TePointAt(map.map.At(c.from)), TePointAt(map.map.At(c.to)), nullptr, true), c.route) << c.what << ", snapped";
+        }
+    }
+
 // The search leaves the graph as it found it, whatever it split, and a new search number makes
 // every label stale at once.
 TEST(TurnExpandedSearch, ClearRouteRestoresTheGraph)
