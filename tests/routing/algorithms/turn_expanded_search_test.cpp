@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mapdata/writable/memory_map_database.h"
+#include "routing/route.h"
 #include "support/osm_network.h"
 #include "support/result_of.h"
 #include "turn_expanded_test_map.h"
@@ -334,6 +335,28 @@ TEST(TurnExpandedSearch, PointsOnAJunctionUseEveryRoadThere)
             };
         EXPECT_EQ(map.Route(nearCorner(c.from), nearCorner(c.to)), c.route) << c.what << ", a metre off";
         EXPECT_EQ(map.Route(TePointAt(map.map.At(c.from)), TePointAt(map.map.At(c.to)), nullptr, true), c.route) << c.what << ", snapped";
+        }
+    }
+
+// A route from a point to the same point, on a corner or along a street, is no drive at all:
+// once it left the point and came back round the block.
+TEST(TurnExpandedSearch, RouteFromAPointToItself)
+    {
+    TeRoadMapRouter map("W.....X.....E\n"
+                        ".............\n"
+                        "......S.....F\n",
+                        { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "XS", RoadInfo(10, true) } });
+    CTurnExpandedRouter& router = *map.router;
+    const Point x = map.map.At('X');
+    const Point s = map.map.At('S');
+    for (const Point& p: { x, Point(x.x + 320, x.y), Point((x.x + s.x) / 2, (x.y + s.y) / 2) })
+        {
+        uint64_t cost = 0;
+        ASSERT_EQ(ResultOf([&] { router.CalculateRoute(TePointAt(p), TePointAt(p), false, &cost, nullptr); }), KErrorNone) << p.x << " " << p.y;
+        EXPECT_EQ(router.route.size(), 2u) << p.x << " " << p.y;
+        const std::unique_ptr<Route> route = router.CreateRoute();
+        EXPECT_EQ(route->Distance(), 0.0) << p.x << " " << p.y;
+        EXPECT_TRUE(route->Segments().empty()) << p.x << " " << p.y;
         }
     }
 
