@@ -397,6 +397,65 @@ TEST(CompactRouter, EstimateNeverSettlesADearerRoute)
     EXPECT_EQ(cost, 10u + 100 + 5);
     }
 
+/*
+A one-way road between X and S meets the corner X of the two-way W-X-E; S-F-E leads round. Each
+road is 1000 m. The point's own road on a corner is the last of the roads that fit it equally,
+X-S here: a route from the corner sets off along whichever road leads best, not round the block
+along X-S when it runs from X, and a route to the corner arrives by whichever road comes the best
+way, not round the block to come along X-S when it runs to X.
+
+    W-----X-----E           W (-32000, 0), X (0, 0), E (32000, 0)
+          |     |
+          S-----F           S (0, -32000), F (32000, -32000)
+*/
+TEST(CompactRouter, PointsOnAJunctionUseEveryRoadThere)
+    {
+    constexpr int32_t k = 32000;
+    struct Case
+        {
+        const char* what;
+        bool fromX;
+        Point from;
+        Point to;
+        bool nearestNode;
+        double metres;
+        };
+    const Case cases[] = {
+        { "from the corner", true, { 0, 0 }, { k, 0 }, false, 1000 },
+        { "from a metre off it", true, { 20, -20 }, { k, 0 }, false, 1000 },
+        { "snapped to it", true, { 640, -640 }, { k, 0 }, true, 1000 },
+        { "along the one-way road", true, { 0, 0 }, { 0, -k }, false, 1000 },
+        { "to the corner", false, { -k, 0 }, { 0, 0 }, false, 1000 },
+        { "to a metre off it", false, { k, 0 }, { 20, -20 }, false, 1000 },
+        { "along the one-way road to it", false, { 0, -k }, { 0, 0 }, false, 1000 },
+        { "from the corner to itself", true, { 0, 0 }, { 0, 0 }, false, 0 },
+    };
+    for (const Case& c: cases)
+        {
+        const MapFilePoint s { 0, -k };
+        TeGraph graph = CompactGraph({ { { -k, 0 }, { 0, 0 } }, { { 0, 0 }, { k, 0 } },
+                                       c.fromX ? std::vector<MapFilePoint> { { 0, 0 }, s } : std::vector<MapFilePoint> { s, { 0, 0 } },
+                                       { s, { k, -k } }, { { k, -k }, { k, 0 } } });
+        const uint32_t oneWay = FeatureInfo(FeatureType(10)).Word() | FeatureInfo::KOneWayFlag;
+        graph.roadTypes.push_back(TeRoadType { oneWay, 3, { }, 0 });
+        graph.roadTypes.push_back(TeRoadType { FeatureInfo::FromWord(oneWay).ArcRouteInfo(false).Word(), 2, { }, 0 });
+        graph.roads[2].roadType = 2;
+        for (std::vector<TeArc>& arcs: graph.arcs)
+            for (TeArc& arc: arcs)
+                if (arc.target == 5)
+                    arc.restriction = KTeAgainstOneWay;
+        const CompactMap map(graph);
+        CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+        ASSERT_EQ(ResultOf([&] { router.CalculateRoute(CompactPoint(c.from.x, c.from.y), CompactPoint(c.to.x, c.to.y), c.nearestNode, nullptr,
+                                                       nullptr); }),
+                  KErrorNone)
+            << c.what;
+        Route route(router.profile, nullptr);
+        router.AppendRoute(route);
+        EXPECT_NEAR(route.Distance(), c.metres, 2) << c.what;
+        }
+    }
+
 // A range reaches the roads its limit buys: all of a small square for much, less for less, nothing for nothing.
 TEST(CompactRouter, RangeCoversWhatTheLimitReaches)
     {
