@@ -64,6 +64,8 @@ class CRouteCalculation
 
     /** The junction between a route point's access leg and its road, joined (aStart) or left, in either direction. */
     Router::TJunctionInfo JunctionInfo(const CRouteGraph::TNearestNodeInfo& aInfo, bool aStart, bool aForward) const;
+    /** JunctionInfo for joining (aStart) or leaving the road of aNode, aNode's way, at the point of aInfo. */
+    Router::TJunctionInfo JunctionInfoAt(const CRouteGraph::TNearestNodeInfo& aInfo, uint32_t aNode, bool aStart) const;
 
     // Assembly of the route found (compact_route_assembly.cpp).
     void AppendRoute(Router::CRouter& aRouter, Route& aRoute) const;
@@ -80,6 +82,9 @@ class CRouteCalculation
     uint32_t DestinationPseudoNode() const { return m_destinationNode; }
     const CRouteGraph::TNearestNodeInfo& StartInfo() const { return m_startInfo; }
     const CRouteGraph::TNearestNodeInfo& EndInfo() const { return m_endInfo; }
+    /** For a start on a junction, the nodes that leave it, which the start joins; for an end on one, those that arrive there. Else empty. */
+    const std::vector<uint32_t>& JunctionLeaving() const { return m_junctionLeaving; }
+    const std::vector<uint32_t>& JunctionArriving() const { return m_junctionArriving; }
     const std::vector<TNodeState>& States() const { return m_states; }
     /** Nodes settled by the last search. */
     uint32_t Steps() const { return m_steps; }
@@ -105,8 +110,6 @@ class CRouteCalculation
     every road at that junction, not only to its own.
     */
     void MeetJunction(CRouteGraph::TNearestNodeInfo& aInfo, Point& aPosition, bool aNearestNode, bool aStart);
-    /** JunctionInfo for joining (aStart) or leaving the road of aNode, aNode's way, at the point of aInfo. */
-    Router::TJunctionInfo JunctionInfoAt(const CRouteGraph::TNearestNodeInfo& aInfo, uint32_t aNode, bool aStart) const;
     /** The cost of a route point's access leg, across from the point to its road. */
     TRouteCost AccessCost(const CRouteGraph::TNearestNodeInfo& aInfo) const;
     void AddNodeToRange(uint32_t aNode, uint64_t aEntryCost, uint64_t aNodeCost);

@@ -51,10 +51,11 @@ struct TCompactLess
 /**
 The cheapest route as Boost's Dijkstra finds it over the turn-expanded graph between the route
 points the router matched: a source before the start road's two nodes and a sink after the end
-road's, each node priced from the compiled profile's table for its road (the part of it beyond
-or before a route point on the start and end roads) and each turn by its flags, the step onto
-the start road by the access leg, the junction there and a turn without flags. Restricted roads
-are left out; the caller takes pairs whose end roads are not restricted and differ.
+road's (for a point on a junction, before every node leaving it, or after every node arriving
+there too), each node priced from the compiled profile's table for its road (the part of it
+beyond or before a route point on the start and end roads) and each turn by its flags, the step
+onto the start road by the access leg, the junction there and a turn without flags. Restricted
+roads are left out; the caller takes pairs whose end roads are not restricted and differ.
 
 The graph is built once with an edge from the source to every node and from every node to the
 sink, all out of reach; a route re-weighs the few edges at its two roads and restores them.
@@ -89,16 +90,13 @@ class CompactDijkstra
         {
         SetStart(aCalculation);
         const CRouteGraph::TNearestNodeInfo& end = aCalculation.EndInfo();
-        for (const bool forward: { true, false })
+        for (const uint32_t last: EndNodes(aCalculation))
             {
-            const uint32_t last = forward ? end.node : end.node + 1;
-            if (last >= m_n)
-                continue;
-            const double part = forward ? end.fraction : 1 - end.fraction;
-            Set(m_toSink[last], Weight(aCalculation.JunctionInfo(end, false, forward).TurnFlags().Cost(m_profile), AccessCost(end)));
-            for (const auto& [edge, turn]: m_in[last])
-                Set(edge, Weight(turn, Charged(last, part)));
-            // The end road's nodes lead only to the destination.
+            Set(m_toSink[last], Arrival(aCalculation, last));
+            if ((last >> 1) == (end.node >> 1))
+                for (const auto& [edge, turn]: m_in[last])
+                    Set(edge, Weight(turn, Charged(last, EndPart(end, last))));
+            // The nodes that reach the end lead only to the destination.
             for (const Edge& edge: m_out[last])
                 Set(edge, KOutOfReach);
             }
@@ -131,17 +129,17 @@ class CompactDijkstra
             Restore();
             }
         const CRouteGraph::TNearestNodeInfo& end = aCalculation.EndInfo();
+        const std::vector<uint32_t> ends = EndNodes(aCalculation);
         uint64_t best = KUnreached;
-        for (const bool forward: { true, false })
+        for (const uint32_t last: ends)
             {
-            const uint32_t last = forward ? end.node : end.node + 1;
-            if (last >= m_n || m_distance[last] >= KOutOfReach)
+            if (m_distance[last] >= KOutOfReach)
                 continue;
             for (size_t v = m_predecessor[last]; v != m_n; v = m_predecessor[v])
-                if ((v >> 1) == (end.node >> 1))
+                if (std::find(ends.begin(), ends.end(), uint32_t(v)) != ends.end())
                     return Cost(aCalculation);
-            const uint64_t arrival = Weight(aCalculation.JunctionInfo(end, false, forward).TurnFlags().Cost(m_profile), AccessCost(end));
-            const uint64_t part = Charged(last, forward ? end.fraction : 1 - end.fraction);
+            const uint64_t arrival = Arrival(aCalculation, last);
+            const uint64_t part = Charged(last, EndPart(end, last));
             if (arrival < KOutOfReach && part < KOutOfReach)
                 best = std::min(best, m_distance[last] - Charged(last, 1) + part + arrival);
             }
@@ -151,27 +149,67 @@ class CompactDijkstra
     private:
     using Edge = BoostGraph::edge_descriptor;
 
+    /** The nodes that may reach the destination: the end road's, and those arriving at a junction the end lies on. */
+    std::vector<uint32_t> EndNodes(const CRouteCalculation& aCalculation) const
+        {
+        const uint32_t road = aCalculation.EndInfo().node;
+        std::vector<uint32_t> nodes;
+        for (const uint32_t node: { road, road + 1 })
+            if (node < m_n)
+                nodes.push_back(node);
+        for (const uint32_t node: aCalculation.JunctionArriving())
+            if ((node >> 1) != (road >> 1))
+                nodes.push_back(node);
+        return nodes;
+        }
+
+    /** The part of an end node charged: up to the end on the end road, all of any other. */
+    static double EndPart(const CRouteGraph::TNearestNodeInfo& aEnd, uint32_t aNode)
+        {
+        if ((aNode >> 1) != (aEnd.node >> 1))
+            return 1;
+        return (aNode & 1) == 0 ? aEnd.fraction : 1 - aEnd.fraction;
+        }
+
+    uint64_t Arrival(const CRouteCalculation& aCalculation, uint32_t aNode) const
+        {
+        return Weight(aCalculation.JunctionInfoAt(aCalculation.EndInfo(), aNode, false).TurnFlags().Cost(m_profile),
+                      AccessCost(aCalculation.EndInfo()));
+        }
+
     uint64_t AccessCost(const CRouteGraph::TNearestNodeInfo& aInfo) const
         {
         const Router::TExtendedRoadType access { FeatureInfo(FeatureType(22)) };
         return m_profile.ArcCost(nullptr, access, uint32_t(aInfo.distance), true, true);
         }
 
-    /** The source's edges onto the start road, and the start road's nodes charged from the start on. */
+    /**
+    The source's edges onto the start road, or onto every node leaving a junction the start lies
+    on, and the start road's nodes charged from the start on.
+    */
     void SetStart(const CRouteCalculation& aCalculation)
         {
         const CRouteGraph::TNearestNodeInfo& start = aCalculation.StartInfo();
-        for (const bool forward: { true, false })
-            {
-            const uint32_t first = forward ? start.node : start.node + 1;
-            if (first >= m_n)
-                continue;
-            const double part = forward ? 1 - start.fraction : start.fraction;
-            Set(m_fromSource[first], Weight(AccessCost(start) + aCalculation.JunctionInfo(start, true, forward).cost +
-                                             Router::TTurnFlags().Cost(m_profile), Charged(first, part)));
-            for (const auto& [edge, turn]: m_in[first])
-                Set(edge, Weight(turn, Charged(first, part)));
-            }
+        std::vector<uint32_t> firsts = aCalculation.JunctionLeaving();
+        if (firsts.empty())
+            for (const uint32_t node: { start.node, start.node + 1 })
+                if (node < m_n)
+                    firsts.push_back(node);
+        for (const uint32_t first: firsts)
+            Set(m_fromSource[first], Weight(AccessCost(start) + aCalculation.JunctionInfoAt(start, first, true).cost +
+                                             Router::TTurnFlags().Cost(m_profile), Charged(first, StartPart(start, first))));
+        for (const uint32_t first: { start.node, start.node + 1 })
+            if (first < m_n)
+                for (const auto& [edge, turn]: m_in[first])
+                    Set(edge, Weight(turn, Charged(first, StartPart(start, first))));
+        }
+
+    /** The part of a node charged from the start: beyond the start on the start road, all of any other. */
+    static double StartPart(const CRouteGraph::TNearestNodeInfo& aStart, uint32_t aNode)
+        {
+        if ((aNode >> 1) != (aStart.node >> 1))
+            return 1;
+        return (aNode & 1) == 0 ? 1 - aStart.fraction : aStart.fraction;
         }
 
     void Restore()
