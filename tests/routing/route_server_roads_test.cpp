@@ -1,8 +1,8 @@
 // The route server on maps of roads without route tables: it builds the turn-expanded router from
 // OpenStreetMap's roads of Gothenburg, its shortest car routes are as long as the shortest drives
-// that Boost.Graph's Dijkstra finds over the ways of the file, one-way streets one way only, and
-// the roads route alike read from an in-memory map, an SQLite map, the in-memory serialisation
-// and a map file.
+// that Boost.Graph's Dijkstra finds over the ways of the file, one-way streets one way only (from
+// points along the streets and from points of the ways, junctions among them), and the roads route
+// alike read from an in-memory map, an SQLite map, the in-memory serialisation and a map file.
 #include "routing/route_server.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@
 #include "mapdata/mapfile/type1_map_database.h"
 #include "mapdata/writable/memory_map_database.h"
 #include "mapdata/writable/sqlite_database.h"
+#include "routing/algorithms/astar_router.h"
+#include "routing/algorithms/turn_expanded_router.h"
 #include "routing/profile_internal.h"
 #include "routing/road_type.h"
 #include "routing/route.h"
@@ -131,12 +134,18 @@ class TWayGraph
             }
         // Two more vertices: the start and the end of the drive asked for.
         m_graph = std::make_unique<BoostGraph>(m_vertices.size() + 2);
+        points.resize(m_vertices.size());
+        oneWayMeets.assign(m_vertices.size(), false);
+        for (const auto& [point, vertex]: m_vertices)
+            points[vertex] = Point(point.first, point.second);
         for (const TPiece& piece: pieces)
             {
             if (piece.oneway >= 0)
                 boost::add_edge(Vertex(piece.a), Vertex(piece.b), piece.metres, *m_graph);
             if (piece.oneway <= 0)
                 boost::add_edge(Vertex(piece.b), Vertex(piece.a), piece.metres, *m_graph);
+            if (piece.oneway != 0)
+                oneWayMeets[Vertex(piece.a)] = oneWayMeets[Vertex(piece.b)] = true;
             }
         }
 
@@ -159,20 +168,31 @@ class TWayGraph
             add(Vertex(aTo.a), end, aTo.metres / 2);
         if (aTo.oneway <= 0)
             add(Vertex(aTo.b), end, aTo.metres / 2);
+        const double distance = Shortest(start, end);
+        for (const auto& [u, v]: added)
+            boost::remove_edge(u, v, *m_graph);
+        return distance;
+        }
+
+    /** Metres of the shortest drive from one vertex, a point of the ways, to another; infinite when there is none. */
+    double Shortest(size_t aFrom, size_t aTo)
+        {
         std::vector<double> distance(boost::num_vertices(*m_graph));
         try
             {
-            boost::dijkstra_shortest_paths(*m_graph, start, boost::distance_map(distance.data()).visitor(TStopAt { {}, end }));
+            boost::dijkstra_shortest_paths(*m_graph, aFrom, boost::distance_map(distance.data()).visitor(TStopAt { {}, aTo }));
             }
         catch (const TStopAt&)
             {
             }
-        for (const auto& [u, v]: added)
-            boost::remove_edge(u, v, *m_graph);
-        return distance[end];
+        return distance[aTo];
         }
 
     std::vector<TPiece> pieces;
+    /** The vertices' points. */
+    std::vector<Point> points;
+    /** Whether a one-way piece starts or ends at the vertex. */
+    std::vector<bool> oneWayMeets;
 
     private:
     /** Ends the search once the end is settled: its distance is final then. */
@@ -272,6 +292,108 @@ TEST(RouteServerRoads, ShortestRoutesOfTheRoadsAreBoostsShortestDrives)
     EXPECT_EQ(compared, pairs);
     EXPECT_GT(routed, compared * 3 / 4);
     EXPECT_LT(matchedElsewhere, pairs / 10);
+    }
+
+namespace {
+
+/**
+aPairs drives between points of the ways, vertices of Boost's graph (with aOneWayEnds, only those
+where a one-way piece starts or ends), by the turn-expanded router called directly and by the route
+server, which makes one of its own from the roads. A point on a junction may set off along, or
+arrive by, any road meeting there, as Boost's drive does: no route is longer than the shortest
+drive by more than 1 % and 20 m both, which a route made to leave along a one-way street the wrong
+way for it is. Boost's graph knows no turns: where its drive turns sharply from a motorway's link
+onto the other carriageway, which the routers' networks bar, the A* router's route (held to Boost
+over its own network, barred turns and all, by the A* router's tests) is the shortest instead.
+*/
+void ExpectDrivesBetweenRoadNodesAreShortest(unsigned aPairs, bool aOneWayEnds, uint32_t aSeed)
+    {
+    TWayGraph graph;
+    std::vector<size_t> ends;
+    for (size_t v = 0; v < graph.points.size(); v++)
+        if (!aOneWayEnds || graph.oneWayMeets[v])
+            ends.push_back(v);
+    const std::unique_ptr<CMemoryMapDataBase> roads = OsmNetworkMemoryMap();
+    CTurnExpandedRouter direct(nullptr, { roads.get() }, nullptr, false, nullptr);
+    direct.profile = ShortestCar();
+    direct.SetProfileInternal();
+    TRoadServer gothenburg(OsmNetworkMemoryMap());
+    std::unique_ptr<AStar::CRouter> astar;
+
+    std::mt19937 random(aSeed);
+    std::uniform_int_distribution<size_t> pick(0, ends.size() - 1);
+    unsigned compared = 0;
+    unsigned matchedElsewhere = 0;
+    unsigned turnsBarred = 0;
+    for (unsigned tries = 0; compared < aPairs && tries < aPairs * 3; tries++)
+        {
+        const size_t from = ends[pick(random)];
+        const size_t to = ends[pick(random)];
+        const double shortest = graph.Shortest(from, to);
+        if (from == to || shortest == std::numeric_limits<double>::max())
+            continue;
+        const Point& a = graph.points[from];
+        const Point& b = graph.points[to];
+        SCOPED_TRACE(std::to_string(a.x) + " " + std::to_string(a.y) + " to " + std::to_string(b.x) + " " + std::to_string(b.y));
+        std::unique_ptr<Route> routes[2];
+        ASSERT_EQ(ResultOf([&] { direct.CalculateRoute(At(a), At(b), false, nullptr, nullptr); }), KErrorNone);
+        routes[0] = direct.CreateRoute();
+        direct.ClearRoute();
+        Result result = KErrorNone;
+        std::tie(routes[1], result) = Drive(gothenburg.server, a, b);
+        ASSERT_EQ(result, KErrorNone);
+        // A point where two streets overlap may be matched to the other one.
+        auto near = [](const Point& aA, const Point& aB) { return std::hypot(aA.x - aB.x, aA.y - aB.y) <= 32; };
+        bool elsewhere = false;
+        for (const std::unique_ptr<Route>& route: routes)
+            {
+            const std::vector<Point>& path = route->Path().PointVector();
+            elsewhere = elsewhere || path.empty() || !near(path.front(), a) || !near(path.back(), b);
+            }
+        if (elsewhere)
+            {
+            matchedElsewhere++;
+            continue;
+            }
+        compared++;
+        auto longest = [](double aShortest) { return aShortest + std::max(aShortest * 0.01, 20.0); };
+        double legal = shortest;
+        if (std::max(routes[0]->Distance(), routes[1]->Distance()) > longest(shortest))
+            {
+            if (!astar)
+                {
+                astar = std::make_unique<AStar::CRouter>(nullptr, std::vector<CMapDataBase*> { roads.get() }, false, nullptr);
+                astar->profile = ShortestCar();
+                astar->SetProfileInternal();
+                }
+            ASSERT_EQ(ResultOf([&] { astar->CalculateRoute(At(a), At(b), false, nullptr, nullptr); }), KErrorNone);
+            const double barred = astar->CreateRoute()->Distance();
+            if (barred > longest(shortest))
+                {
+                legal = barred;
+                turnsBarred++;
+                }
+            }
+        EXPECT_LE(routes[0]->Distance(), longest(legal)) << "called directly, the shortest " << shortest;
+        EXPECT_LE(routes[1]->Distance(), longest(legal)) << "through the route server, the shortest " << shortest;
+        }
+    EXPECT_EQ(compared, aPairs);
+    EXPECT_LT(matchedElsewhere, aPairs / 10);
+    EXPECT_LE(turnsBarred, aPairs / 100);
+    }
+
+} // namespace
+
+// Points of the ways where one-way streets start, end or pass, where the road a point is matched to
+// decides the most.
+TEST(RouteServerRoads, DrivesFromWhereOneWayStreetsMeetAreShortest)
+    {
+    ExpectDrivesBetweenRoadNodesAreShortest(SampleSize(200, 40), true, 5101);
+    }
+
+TEST(RouteServerRoadsFull, DrivesBetweenRoadNodesAreShortest)
+    {
+    ExpectDrivesBetweenRoadNodesAreShortest(1000, false, 5102);
     }
 
 // The same roads in each kind of map: routes of the same length between the same places.

@@ -21,6 +21,8 @@ namespace {
 
 // A route point at least this far from its road (metres) approaches it square on.
 constexpr double KCompactAccessDistance = 10;
+// Closer than this (map units: a metre) to an end of its road, a route point lies on the junction there.
+constexpr double KOnJunctionDistance = 32;
 // The access leg between a route point and its road is priced as a plain road.
 constexpr FeatureType KAccessRoadType = 22;
 
@@ -74,6 +76,8 @@ void CRouteCalculation::Clear(const Router::TProfileInternal& aProfile)
     m_hasEnd = false;
     m_startInfo = CRouteGraph::TNearestNodeInfo();
     m_endInfo = CRouteGraph::TNearestNodeInfo();
+    m_junctionLeaving.clear();
+    m_junctionArriving.clear();
     m_estimateFactor = 0;
     m_steps = 0;
     }
@@ -112,17 +116,8 @@ void CRouteCalculation::StartRoute(const RoutePointInternal& aStart, const Route
     m_endInfo = m_graph.NearestNode(*m_profile, aEnd, false);
     m_endPosition = aEnd.point;
     m_hasEnd = true;
-    if (aNearestNode)
-        for (auto [info, position]: { std::pair { &m_startInfo, &m_startPosition }, std::pair { &m_endInfo, &m_endPosition } })
-            {
-            info->distance = 0;
-            info->headingDifference = -1;
-            const bool atStart = info->fraction < 0.5 || info->node + 1 >= m_graph.NodeCount();
-            *position = NodePosition(atStart ? info->node : info->node + 1);
-            info->fraction = atStart ? 0 : 1;
-            info->nearestX = position->x;
-            info->nearestY = position->y;
-            }
+    MeetJunction(m_startInfo, m_startPosition, aNearestNode, true);
+    MeetJunction(m_endInfo, m_endPosition, aNearestNode, false);
 
     // The estimate aims at the nearer end of the end road, where any route joins it.
     unsigned targets = 0;
@@ -143,10 +138,50 @@ void CRouteCalculation::StartRoute(const RoutePointInternal& aStart, const Route
 
     AuthoriseNodeRecursively(m_startInfo.node);
     AuthoriseNodeRecursively(m_endInfo.node);
+    for (const std::vector<uint32_t>* nodes: { &m_junctionLeaving, &m_junctionArriving })
+        for (const uint32_t node: *nodes)
+            AuthoriseNodeRecursively(node);
     State(m_startNode).authorised = true;
     State(m_destinationNode).authorised = true;
     m_destinationAccessCost = AccessCost(m_endInfo);
     OpenStart();
+    }
+
+void CRouteCalculation::MeetJunction(CRouteGraph::TNearestNodeInfo& aInfo, Point& aPosition, bool aNearestNode, bool aStart)
+    {
+    const bool atStart = aInfo.fraction < 0.5 || aInfo.node + 1 >= m_graph.NodeCount();
+    const Point end = NodePosition(atStart ? aInfo.node : aInfo.node + 1);
+    std::vector<uint32_t> leaving;
+    std::vector<uint32_t> arriving;
+    if (aNearestNode || std::hypot(double(end.x) - aPosition.x, double(end.y) - aPosition.y) <= KOnJunctionDistance)
+        m_graph.NodesAt(*m_profile, end, leaving, arriving);
+    // Where only the point's own road ends, it joins that road as it would anywhere along it.
+    auto own = [&](uint32_t aNode) { return (aNode >> 1) == (aInfo.node >> 1); };
+    const bool junction = !std::all_of(leaving.begin(), leaving.end(), own) || !std::all_of(arriving.begin(), arriving.end(), own);
+    if (!aNearestNode && !junction)
+        return;
+    if (aNearestNode)
+        {
+        aInfo.distance = 0;
+        aInfo.headingDifference = -1;
+        aPosition = end;
+        }
+    aInfo.fraction = atStart ? 0 : 1;
+    aInfo.nearestX = end.x;
+    aInfo.nearestY = end.y;
+    if (junction)
+        (aStart ? m_junctionLeaving : m_junctionArriving) = aStart ? std::move(leaving) : std::move(arriving);
+    }
+
+Router::TJunctionInfo CRouteCalculation::JunctionInfoAt(const CRouteGraph::TNearestNodeInfo& aInfo, uint32_t aNode, bool aStart) const
+    {
+    if ((aNode >> 1) == (aInfo.node >> 1))
+        return JunctionInfo(aInfo, aStart, (aNode & 1) == 0);
+    // Another road at the junction: the point's heading was measured against its own road.
+    CRouteGraph::TNearestNodeInfo other = aInfo;
+    other.node = aNode & ~1u;
+    other.headingDifference = aInfo.distance >= KCompactAccessDistance ? aInfo.headingDifference : -1;
+    return JunctionInfo(other, aStart, (aNode & 1) == 0);
     }
 
 Router::TRouteCost CRouteCalculation::AccessCost(const CRouteGraph::TNearestNodeInfo& aInfo) const
@@ -162,6 +197,13 @@ void CRouteCalculation::OpenStart()
     if (m_rangeMode)
         AddNodeToRange(m_startNode, 0, access);
     PopNode();
+    if (!m_junctionLeaving.empty())
+        {
+        for (const uint32_t node: m_junctionLeaving)
+            OpenArc(m_startNode, CRouteGraph::TTurnArc { node, 0, Router::TTurnFlags() },
+                    Saturated(uint64_t(access) + JunctionInfoAt(m_startInfo, node, true).cost));
+        return;
+        }
     const uint32_t forward = m_startInfo.node;
     const uint64_t forwardCost = uint64_t(access) + JunctionInfo(m_startInfo, true, true).cost;
     OpenArc(m_startNode, CRouteGraph::TTurnArc { forward, 0, Router::TTurnFlags() }, Saturated(forwardCost));
@@ -311,10 +353,10 @@ bool CRouteCalculation::CalculateRouteStep()
         }
     if (cost == KImpassable)
         return true;
-    if (OnEndRoad(node) && !DestinationBehindStart(node))
+    const bool arrives = std::find(m_junctionArriving.begin(), m_junctionArriving.end(), node) != m_junctionArriving.end();
+    if ((OnEndRoad(node) && !DestinationBehindStart(node)) || arrives)
         {
-        const bool forward = (node & 1) == 0;
-        const CRouteGraph::TTurnArc arrival { m_destinationNode, 0, JunctionInfo(m_endInfo, false, forward).TurnFlags() };
+        const CRouteGraph::TTurnArc arrival { m_destinationNode, 0, JunctionInfoAt(m_endInfo, node, false).TurnFlags() };
         OpenArc(node, arrival, cost);
         return true;
         }
@@ -387,7 +429,10 @@ Outline CRouteCalculation::Range(const RoutePointInternal& aPoint, uint32_t aLim
     m_startInfo = m_graph.NearestNode(*m_profile, aPoint, true);
     m_startPosition = aPoint.point;
     m_hasEnd = false;
+    MeetJunction(m_startInfo, m_startPosition, false, true);
     AuthoriseNodeRecursively(m_startInfo.node);
+    for (const uint32_t node: m_junctionLeaving)
+        AuthoriseNodeRecursively(node);
     State(m_startNode).authorised = true;
     OpenStart();
     const std::vector<CRouteGraph::TTurnArc>& arcs = m_graph.TurnArcs();

@@ -64,6 +64,8 @@ class CRouteCalculation
 
     /** The junction between a route point's access leg and its road, joined (aStart) or left, in either direction. */
     Router::TJunctionInfo JunctionInfo(const CRouteGraph::TNearestNodeInfo& aInfo, bool aStart, bool aForward) const;
+    /** JunctionInfo for joining (aStart) or leaving the road of aNode, aNode's way, at the point of aInfo. */
+    Router::TJunctionInfo JunctionInfoAt(const CRouteGraph::TNearestNodeInfo& aInfo, uint32_t aNode, bool aStart) const;
 
     // Assembly of the route found (compact_route_assembly.cpp).
     void AppendRoute(Router::CRouter& aRouter, Route& aRoute) const;
@@ -80,6 +82,9 @@ class CRouteCalculation
     uint32_t DestinationPseudoNode() const { return m_destinationNode; }
     const CRouteGraph::TNearestNodeInfo& StartInfo() const { return m_startInfo; }
     const CRouteGraph::TNearestNodeInfo& EndInfo() const { return m_endInfo; }
+    /** For a start on a junction, the nodes that leave it, which the start joins; for an end on one, those that arrive there. Else empty. */
+    const std::vector<uint32_t>& JunctionLeaving() const { return m_junctionLeaving; }
+    const std::vector<uint32_t>& JunctionArriving() const { return m_junctionArriving; }
     const std::vector<TNodeState>& States() const { return m_states; }
     /** Nodes settled by the last search. */
     uint32_t Steps() const { return m_steps; }
@@ -99,6 +104,12 @@ class CRouteCalculation
     uint32_t PopNode();
     /** Opens the start pseudo-node and the arcs from it onto the start road. */
     void OpenStart();
+    /**
+    A route point with aNearestNode, or within a metre of an end of its road, is moved there; the
+    nodes that start there (aStart) or end there are kept for the search, which joins the point to
+    every road at that junction, not only to its own.
+    */
+    void MeetJunction(CRouteGraph::TNearestNodeInfo& aInfo, Point& aPosition, bool aNearestNode, bool aStart);
     /** The cost of a route point's access leg, across from the point to its road. */
     TRouteCost AccessCost(const CRouteGraph::TNearestNodeInfo& aInfo) const;
     void AddNodeToRange(uint32_t aNode, uint64_t aEntryCost, uint64_t aNodeCost);
@@ -120,6 +131,9 @@ class CRouteCalculation
     TRouteCost m_destinationAccessCost = 0;
     Point m_startPosition;
     Point m_endPosition;
+    /** For a start on a junction, the nodes that leave it; for an end on one, those that arrive there. Else empty. */
+    std::vector<uint32_t> m_junctionLeaving;
+    std::vector<uint32_t> m_junctionArriving;
     /** The ends of the end road, in degrees: the estimate aims at the nearer. */
     double m_targetLongitude[2] = { };
     double m_targetLatitude[2] = { };

@@ -238,10 +238,7 @@ CRouteGraph::TNearestNodeInfo CRouteGraph::NearestNode(const Router::TProfileInt
     std::vector<std::unique_ptr<MapObject>> objects;
     m_dataBase.FindInLayer(m_name, ClipRegion(area), objects, nullptr);
 
-    auto usable = [&](const Router::TExtendedRoadType& aType)
-        {
-        return !Ferry(aType) && aProfile.weights[aType.WeightIndex()].weight != Router::KImpassable;
-        };
+    auto usable = [&](uint32_t aNode) { return Usable(aProfile, aNode); };
     double best = std::numeric_limits<double>::max();
     const MapObject* chosen = nullptr;
     uint32_t chosenNode = 0;
@@ -250,7 +247,7 @@ CRouteGraph::TNearestNodeInfo CRouteGraph::NearestNode(const Router::TProfileInt
         const uint32_t node = NodeIndexForMapObject(object->Id());
         if (node == 0xFFFFFFFF)
             throw Result(KErrorCorrupt);
-        if (object->Contours() == 0 || !usable(RoadType(node)) || (node + 1 < NodeCount() && !usable(RoadType(node + 1))))
+        if (object->Contours() == 0 || !usable(node) || (node + 1 < NodeCount() && !usable(node + 1)))
             continue;
         const double rating = Router::RoadDistanceRating(aPoint, object->ContourByIndex(0), nullptr, nullptr, nullptr);
         // On equal ratings the later object wins.
@@ -312,6 +309,45 @@ CRouteGraph::TNearestNodeInfo CRouteGraph::NearestNode(const Router::TProfileInt
         info.headingDifference = std::fabs(difference);
         }
     return info;
+    }
+
+bool CRouteGraph::Usable(const Router::TProfileInternal& aProfile, uint32_t aNode) const
+    {
+    const Router::TExtendedRoadType type = RoadType(aNode);
+    return !Ferry(type) && aProfile.weights[type.WeightIndex()].weight != Router::KImpassable;
+    }
+
+void CRouteGraph::NodesAt(const Router::TProfileInternal& aProfile, const Point& aPoint, std::vector<uint32_t>& aLeaving,
+                          std::vector<uint32_t>& aArriving) const
+    {
+    std::vector<std::unique_ptr<MapObject>> objects;
+    const Rect square(Router::Detail::ClampArcBound(int64_t(aPoint.x) - 1), Router::Detail::ClampArcBound(int64_t(aPoint.y) - 1),
+                      Router::Detail::ClampArcBound(int64_t(aPoint.x) + 1), Router::Detail::ClampArcBound(int64_t(aPoint.y) + 1));
+    m_dataBase.FindInLayer(m_name, ClipRegion(square), objects, nullptr);
+    auto at = [&](uint32_t aNode) { return m_nodes[aNode].x == aPoint.x && m_nodes[aNode].y == aPoint.y; };
+    auto add = [](std::vector<uint32_t>& aList, uint32_t aNode)
+        {
+        if (std::find(aList.begin(), aList.end(), aNode) == aList.end())
+            aList.push_back(aNode);
+        };
+    for (const std::unique_ptr<MapObject>& object: objects)
+        {
+        const uint64_t id = object->Id();
+        auto road = std::lower_bound(m_roadsById.begin(), m_roadsById.end(), id,
+                                     [this](uint32_t aRoad, uint64_t aValue) { return m_roads[aRoad].id < aValue; });
+        for (; road != m_roadsById.end() && m_roads[*road].id == id; ++road)
+            for (const uint32_t node: { *road * 2, *road * 2 + 1 })
+                {
+                // A node runs from its position to its other direction's.
+                const uint32_t other = node ^ 1;
+                if (node >= NodeCount() || other >= NodeCount() || !Usable(aProfile, node))
+                    continue;
+                if (at(node))
+                    add(aLeaving, node);
+                if (at(other))
+                    add(aArriving, node);
+                }
+        }
     }
 
 std::vector<Router::TArcAndDirection> CRouteGraph::NearestArcs(const Router::TProfileInternal& aProfile,

@@ -140,6 +140,12 @@ class CRouteGraph
     graph's layer that has no road.
     */
     TNearestNodeInfo NearestNode(const Router::TProfileInternal& aProfile, const RoutePointInternal& aPoint, bool aStart) const;
+    /**
+    The nodes of the roads the profile may use that start at aPoint, and those that end there, each
+    once: where a route point on a junction may set off, and where it may be reached.
+    */
+    void NodesAt(const Router::TProfileInternal& aProfile, const Point& aPoint, std::vector<uint32_t>& aLeaving,
+                 std::vector<uint32_t>& aArriving) const;
     /** The nearest road's forward node forwards, then its backward node backwards, as arc handles. */
     std::vector<Router::TArcAndDirection> NearestArcs(const Router::TProfileInternal& aProfile, const RoutePointInternal& aPoint) const;
     bool ArcIntersects(const void* aArc, const Router::CPolygonSpeedLimit& aLimit) const;
@@ -168,6 +174,8 @@ class CRouteGraph
     const CRouteCalculation* Calculation() const { return m_calculation.get(); }
 
     private:
+    /** Whether the profile may use the node's road: no ferry, and not impassable. */
+    bool Usable(const Router::TProfileInternal& aProfile, uint32_t aNode) const;
     void ReadTurnExpandedData(Router::Detail::TRouteTableReader& aTable);
     void ReadNode(Router::Detail::TRouteTableReader& aTable, uint64_t aTableStart, uint32_t aIndex);
     uint64_t CountNodeArcs(Router::Detail::TRouteTableReader& aTable, uint32_t aIndex);

@@ -29,6 +29,8 @@ using TechDetail::SphericalLength;
 
 // A route point this near its road (metres) is taken to lie on it: no connector, and its heading counts.
 constexpr double KOnRoadDistance = 10;
+// A route point this near an end of its road (map units: a metre) lies on the junction there.
+constexpr double KOnJunctionDistance = 32;
 // A heading this far or farther from a node's direction (radians) makes setting off along it a U-turn.
 constexpr double KUTurnAngle = 3 * std::numbers::pi / 4;
 constexpr uint64_t KNoCost = std::numeric_limits<uint64_t>::max();
@@ -150,6 +152,7 @@ CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::InitialiseVirtualNode(con
         {
         record.connectorCost = 0;
         record.nearestPoint = record.point;
+        MeetJunction(record, match, aIsStart);
         }
     else
         record.connectorCost = profileInternal.ArcCost(nullptr, Router::TExtendedRoadType(FeatureInfo(FeatureType(TechDetail::KServiceRoad))),
@@ -204,6 +207,65 @@ CTECHRouterForProfile::TNodeRef CTECHRouterForProfile::InitialiseVirtualNode(con
     auto virtualNode = std::make_shared<TNode>();
     virtualNode->id = aIsStart ? KStartNode : KEndNode;
     return virtualNode;
+    }
+
+void CTECHRouterForProfile::MeetJunction(TEndPoint& aRecord, const TRoadMatch& aMatch, bool aIsStart)
+    {
+    const ContourView road = aMatch.road->ContourByIndex(0);
+    if (road.Points() < 2)
+        return;
+    const Point ends[2] = { road.Point(0).ToPoint(), road.Point(road.Points() - 1).ToPoint() };
+    auto distance = [&](const Point& aEnd) { return std::hypot(double(aEnd.x) - aRecord.point.x, double(aEnd.y) - aRecord.point.y); };
+    const int nearer = distance(ends[0]) <= distance(ends[1]) ? 0 : 1;
+    const Point junction = ends[nearer];
+    if (distance(junction) > KOnJunctionDistance)
+        return;
+
+    std::vector<std::pair<int64_t, uint32_t>> nodes;
+    const auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const ClipRegion clip(Rect(clamp(int64_t(junction.x) - 1), clamp(int64_t(junction.y) - 1), clamp(int64_t(junction.x) + 1),
+                               clamp(int64_t(junction.y) + 1)));
+    for (const TInputInfo& input: *m_inputs)
+        {
+        std::vector<std::unique_ptr<MapObject>> objects;
+        input.dataBase->FindInLayer(m_routeLayerName, clip, objects, nullptr);
+        for (const std::unique_ptr<MapObject>& object: objects)
+            {
+            const auto [a, b] = RouteLayerNodes(*object);
+            const int64_t nodeA = WithSquare(a, input.degreeSquare);
+            const int64_t nodeB = WithSquare(b, input.degreeSquare);
+            if ((nodeA == aMatch.nodeA && nodeB == aMatch.nodeB) || object->Contours() == 0)
+                continue;
+            const ContourView line = object->ContourByIndex(0);
+            if (line.Points() < 2)
+                continue;
+            // Where the road lies from the junction, as a fraction of it: its start or its end.
+            double x = 0;
+            if (line.Point(line.Points() - 1).ToPoint() == junction)
+                x = 1;
+            else if (line.Point(0).ToPoint() != junction)
+                continue;
+            for (const int64_t id: { nodeA, nodeB })
+                {
+                const TNodeRef node = id == 0 ? nullptr : Node(id, true);
+                if (!node)
+                    continue;
+                // As for the point's own road: what is left ahead from the start, what is travelled to the end.
+                double share = aIsStart ? 1 - x : x;
+                if (node->flags & TNode::KAgainstGeometry)
+                    share = 1 - share;
+                const uint32_t cost = EndCost(*node, share, aRecord.connectorCost);
+                if (cost != KImpassable)
+                    nodes.emplace_back(id, cost);
+                }
+            }
+        }
+    if (nodes.empty())
+        return;
+    aRecord.junctionNodes = std::move(nodes);
+    aRecord.point = Point2<double>(junction.x, junction.y);
+    aRecord.nearestPoint = aRecord.point;
+    aRecord.fraction = nearer;
     }
 
 bool CTECHRouterForProfile::Authorise(TNodeRef& aNode, int64_t aId)
@@ -311,6 +373,8 @@ template <class F> void CTECHRouterForProfile::ForEachArc(TSearchNode* aNode, bo
         const TEndPoint& record = m_endPoints[node.id == KStartNode ? 0 : 1];
         VirtualStep(record.nodeA, record.costA, aForward, aRelax);
         VirtualStep(record.nodeB, record.costB, aForward, aRelax);
+        for (const auto& [id, cost]: record.junctionNodes)
+            VirtualStep(id, cost, aForward, aRelax);
         return;
         }
     // The node's slot holds it, and so its steps, while the query runs, even if the cache lets it go.
@@ -343,6 +407,9 @@ void CTECHRouterForProfile::CalculateRoute(const RoutePointInternal& aStart, con
     const TEndPoint& e = m_endPoints[1];
     for (const int64_t id: { s.nodeA, s.nodeB, e.nodeA, e.nodeB })
         AuthoriseNodeRecursively(id);
+    for (const TEndPoint* record: { &s, &e })
+        for (const auto& [id, cost]: record->junctionNodes)
+            AuthoriseNodeRecursively(id);
     // The start is met by the forward search only and the end by the backward one.
     m_startNode = &Meet(NewSlot(KStartNode, std::move(start)), true);
     m_endNode = &Meet(NewSlot(KEndNode, std::move(end)), false);

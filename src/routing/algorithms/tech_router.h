@@ -191,6 +191,8 @@ class CTECHRouterForProfile: public Router::CRouter
         double fraction = 0;
         /** Of the straight line from the point to the road. */
         uint32_t connectorCost = 0;
+        /** For a point on a junction, the nodes of the other roads there with their costs, as node A's. */
+        std::vector<std::pair<int64_t, uint32_t>> junctionNodes;
         };
 
     /** The road that best fits a route point. */
@@ -271,6 +273,11 @@ class CTECHRouterForProfile: public Router::CRouter
     TRoadMatch NearestNodes(const RoutePointInternal& aPoint, bool aIsStart);
     /** Fills the start or end record; returns the virtual node, which has no arcs. */
     TNodeRef InitialiseVirtualNode(const RoutePointInternal& aPoint, bool aIsStart);
+    /**
+    Where the record's point lies within a metre of an end of its matched road, and other roads end
+    there too, moves the point onto that junction and fills the record's junction nodes.
+    */
+    void MeetJunction(TEndPoint& aRecord, const TRoadMatch& aMatch, bool aIsStart);
     /** Loads the node into aNode; if it is restricted, lifts that for this route and returns true. */
     bool Authorise(TNodeRef& aNode, int64_t aId);
     /** Authorises the node and the restricted region joined to it. */

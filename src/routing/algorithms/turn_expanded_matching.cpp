@@ -1,10 +1,12 @@
 // Route points on the turn-expanded graph: the nearest road's stretch is cut at the point and a
-// temporary node there joins both halves in both directions. ClearRoute undoes it all.
+// temporary node there joins both halves in both directions, or, on a junction, every stretch
+// that meets there. ClearRoute undoes it all.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "core/result.h"
 #include "mapdata/database/map_database.h"
@@ -23,6 +25,9 @@ namespace {
 // Closer than this (metres) a route point is taken to lie on its road, and a heading may place
 // its node just behind the point.
 constexpr double KOnRoadDistance = 10;
+// Closer than this (map units: a metre) to where stretches meet, a route point lies on the
+// junction: a tap on a corner, a crossing found by name, a node of the road data.
+constexpr double KOnJunctionDistance = 32;
 // Turn angles (radians) from which an arc is a U-turn, and below which a mere bend.
 constexpr double KTeUTurnAngle = 2.945243112740431;
 constexpr double KTeBendAngle = 1.1780972450961724;
@@ -154,26 +159,39 @@ uint32_t CTurnExpandedRouter::NearestNode(const RoutePointInternal& aPoint, bool
         throw Result(aStart ? KErrorNoRoadsNearStartOfRoute : KErrorNoRoadsNearEndOfRoute);
     const uint32_t first = match.firstNode;
     const uint32_t second = match.secondNode;
-
-    Point splitPoint = aPoint.point;
-    if (aSnap)
+    auto squared = [&](uint32_t aNode)
         {
-        auto squared = [&](uint32_t aNode)
-            {
-            const Point& q = (*nodes)[aNode].position;
-            const double dx = double(q.x) - aPoint.point.x;
-            const double dy = double(q.y) - aPoint.point.y;
-            return dx * dx + dy * dy;
-            };
-        splitPoint = (*nodes)[squared(first) < squared(second) ? first : second].position;
-        }
-    const uint32_t firstRest = SplitNode(first, splitPoint);
-    const uint32_t secondRest = SplitNode(second, splitPoint);
+        const Point& q = (*nodes)[aNode].position;
+        const double dx = double(q.x) - aPoint.point.x;
+        const double dy = double(q.y) - aPoint.point.y;
+        return dx * dx + dy * dy;
+        };
+    const uint32_t nearer = squared(first) < squared(second) ? first : second;
 
-    Point position = splitPoint;
+    // The node is joined to the nodes it leads to and to those that lead to it. On a junction,
+    // where a stored stretch starts, those are all the stretches that meet there, so that the route
+    // sets off along (or arrives by) whichever road serves it best, not only the road rated best:
+    // that may be a one-way street the other way. Elsewhere they are the halves of the stretch cut
+    // at the point.
+    std::vector<uint32_t> leaving;
+    std::vector<uint32_t> arriving;
+    const size_t stored = nodes->size() - temporaryNodeCount;
+    if (nearer < stored && (aSnap || squared(nearer) <= KOnJunctionDistance * KOnJunctionDistance))
+        StretchesAt((*nodes)[nearer].position, leaving, arriving);
+    Point position = aSnap ? (*nodes)[nearer].position : aPoint.point;
+    // Where only the matched stretch ends, the point joins it as it would anywhere along it.
+    auto own = [&](uint32_t aNode) { return aNode == first || aNode == second; };
+    const bool onJunction = !leaving.empty() && !arriving.empty() &&
+                            !(std::all_of(leaving.begin(), leaving.end(), own) && std::all_of(arriving.begin(), arriving.end(), own));
+    if (!onJunction)
+        {
+        leaving = { SplitNode(first, position), SplitNode(second, position) };
+        arriving = { first, second };
+        }
+
     if (!aSnap && match.distance < KOnRoadDistance)
         {
-        position = (*nodes)[firstRest].position;
+        position = (*nodes)[leaving.front()].position;
         const Point& h = aPoint.headingVector;
         const unsigned count = match.contour.Points();
         if ((h.x != 0 || h.y != 0) && count >= 2 && match.segment < count)
@@ -214,15 +232,90 @@ uint32_t CTurnExpandedRouter::NearestNode(const RoutePointInternal& aPoint, bool
     node.Precompute(profileInternal);
     node.restricted = true;
 
-    for (const auto& [from, to]: { std::pair { t, firstRest }, std::pair { t, secondRest }, std::pair { first, t }, std::pair { second, t } })
+    for (const uint32_t to: leaving)
+        JoinNodes(t, to);
+    for (const uint32_t from: arriving)
         {
-        const uint32_t a = TempArc();
-        turnArcs[a].fromNode = from;
-        turnArcs[a].toNode = to;
-        (*nodes)[from].outArcs.push_back(a);
-        SetArcTurnFlags(a);
+        // A stored node gets its turns back as a split one does (SplitNode saved those).
+        if (onJunction && from < stored)
+            savedSplitNodes.emplace_back((*nodes)[from], from);
+        JoinNodes(from, t);
         }
     return t;
+    }
+
+void CTurnExpandedRouter::StretchesAt(const Point& aJunction, std::vector<uint32_t>& aLeaving, std::vector<uint32_t>& aArriving)
+    {
+    std::vector<std::unique_ptr<MapObject>> roads;
+    const Rect square(SaturatedTruncate(aJunction.x - 1.0), SaturatedTruncate(aJunction.y - 1.0), SaturatedTruncate(aJunction.x + 1.0),
+                      SaturatedTruncate(aJunction.y + 1.0));
+    Router::LoadData(dataBases, roads, square, &profileInternal, false, true, nullptr);
+    const std::vector<CRoadNode>& graph = *nodes;
+    const size_t stored = graph.size() - temporaryNodeCount;
+    auto add = [](std::vector<uint32_t>& aList, uint32_t aNode)
+        {
+        if (std::find(aList.begin(), aList.end(), aNode) == aList.end())
+            aList.push_back(aNode);
+        };
+    for (const std::unique_ptr<MapObject>& loaded: roads)
+        {
+        CMapDataBase* dataBase = Router::RoadDataBase(*loaded);
+        const uint64_t id = loaded->Id();
+        // The nodes' point indexes are those of the whole road, which may have been cut to the square.
+        const std::unique_ptr<MapObject> road = LoadTeRoad(dataBase, id);
+        const ContourView c = road->ContourByIndex(0);
+        auto visit = [&](uint32_t aNode)
+            {
+            const CRoadNode& node = graph[aNode];
+            if (node.dataBase != dataBase || node.mapObjectId != id)
+                return;
+            // The end that travel along the node reaches is the one away from its start; on a loop
+            // or an empty part both ends are one point.
+            const Point a = c.FractionalPoint(node.firstPoint).ToPoint();
+            const Point b = c.FractionalPoint(node.lastPoint).ToPoint();
+            auto squared = [&](const Point& aEnd)
+                {
+                const double dx = double(aEnd.x) - node.position.x;
+                const double dy = double(aEnd.y) - node.position.y;
+                return dx * dx + dy * dy;
+                };
+            if (node.position == aJunction)
+                add(aLeaving, aNode);
+            if ((squared(a) > squared(b) ? a : b) == aJunction)
+                add(aArriving, aNode);
+            };
+        const auto from = std::lower_bound(graph.begin(), graph.begin() + std::ptrdiff_t(stored), id,
+                                           [](const CRoadNode& aNode, uint64_t aId) { return aNode.mapObjectId < aId; });
+        for (auto node = from; node != graph.begin() + std::ptrdiff_t(stored) && node->mapObjectId == id; ++node)
+            visit(uint32_t(node - graph.begin()));
+        for (size_t i = stored; i < graph.size(); i++)
+            visit(uint32_t(i));
+        }
+
+    // Restricted roads are open to a route that starts or ends among them, not to one from a
+    // junction where a road without restrictions meets them. Split parts have no costs cached yet.
+    auto restricted = [&](uint32_t aNode)
+        {
+        CRoadNode node = graph[aNode];
+        node.Precompute(profileInternal);
+        return node.restricted;
+        };
+    const bool open = std::any_of(aLeaving.begin(), aLeaving.end(), [&](uint32_t aNode) { return !restricted(aNode); }) ||
+                      std::any_of(aArriving.begin(), aArriving.end(), [&](uint32_t aNode) { return !restricted(aNode); });
+    if (open)
+        {
+        std::erase_if(aLeaving, restricted);
+        std::erase_if(aArriving, restricted);
+        }
+    }
+
+void CTurnExpandedRouter::JoinNodes(uint32_t aFrom, uint32_t aTo)
+    {
+    const uint32_t a = TempArc();
+    turnArcs[a].fromNode = aFrom;
+    turnArcs[a].toNode = aTo;
+    (*nodes)[aFrom].outArcs.push_back(a);
+    SetArcTurnFlags(a);
     }
 
 uint32_t CTurnExpandedRouter::SplitNode(uint32_t aNode, const Point& aPoint)

@@ -290,9 +290,18 @@ class CTurnExpandedRouter: public Router::CRouter
     TNodeMatch NearestNodes(const RoutePointInternal& aPoint, bool aStart, bool aUseAddress);
     /**
     Splits the matched stretch at the point (or, with aSnap, at its nearer end) and appends a
-    temporary route-point node joined both ways to both halves; returns its index.
+    temporary route-point node joined both ways to both halves; returns its index. A point within
+    a metre of an end of the stretch where other stretches meet, or snapped to it, lies on a
+    junction: nothing is split, and the node is joined to every stretch that starts or ends there.
     */
     uint32_t NearestNode(const RoutePointInternal& aPoint, bool aSnap, bool aStart, bool aUseAddress);
+    /**
+    The road nodes, stored or split parts, that start at aJunction and those that end there, each
+    once; the restricted ones only where every one is restricted.
+    */
+    void StretchesAt(const Point& aJunction, std::vector<uint32_t>& aLeaving, std::vector<uint32_t>& aArriving);
+    /** Appends a temporary arc from aFrom to aTo with the turn flags of its angle. */
+    void JoinNodes(uint32_t aFrom, uint32_t aTo);
     /** Cuts node aNode at aPoint: the node keeps the first part, a new temporary node, returned, takes the rest and the out-arcs. */
     uint32_t SplitNode(uint32_t aNode, const Point& aPoint);
     /** A zeroed temporary node with its label, or a zeroed temporary arc; returns its index. */
@@ -327,7 +336,7 @@ class CTurnExpandedRouter: public Router::CRouter
 
     // Route points and the search.
 
-    /** Nodes that splits replaced, with their indexes, restored in reverse order. */
+    /** Nodes that splits replaced or route points joined, with their indexes, restored in reverse order. */
     std::vector<std::pair<CRoadNode, uint32_t>> savedSplitNodes;
     /** Per split: the contour points before, at and after the split point. */
     std::vector<std::array<OutlinePoint, 3>> splitRecords;

@@ -3,6 +3,8 @@
 // number makes stale all at once.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "core/result.h"
 #include "routing/algorithms/turn_expanded_router.h"
@@ -72,6 +74,14 @@ void CTurnExpandedRouter::StartRoute(const RoutePointInternal& aStart, const Rou
         ComputeGraphCosts();
     startNode = NearestNode(aStart, aSnap, true, !aSnap);
     endNode = NearestNode(aEnd, aSnap, false, !aSnap);
+    // Points that meet the same road at the same place need no drive between them, but the search
+    // could only leave the start's place and come back to it: the route of such points runs
+    // straight from one to the other. (The splits' points may differ by the rounding of a unit.)
+    const CRoadNode& startRoad = (*nodes)[turnArcs[(*nodes)[startNode].outArcs[0]].toNode];
+    const CRoadNode& endRoad = (*nodes)[turnArcs[(*nodes)[endNode].outArcs[0]].toNode];
+    if (startRoad.dataBase == endRoad.dataBase && startRoad.mapObjectId == endRoad.mapObjectId &&
+        std::abs(int64_t(startRoad.position.x) - endRoad.position.x) <= 1 && std::abs(int64_t(startRoad.position.y) - endRoad.position.y) <= 1)
+        JoinNodes(startNode, endNode);
     ComputeTemporaryCosts();
 
     const CRoadNode& start = (*nodes)[startNode];

@@ -51,10 +51,11 @@ struct TCompactLess
 /**
 The cheapest route as Boost's Dijkstra finds it over the turn-expanded graph between the route
 points the router matched: a source before the start road's two nodes and a sink after the end
-road's, each node priced from the compiled profile's table for its road (the part of it beyond
-or before a route point on the start and end roads) and each turn by its flags, the step onto
-the start road by the access leg, the junction there and a turn without flags. Restricted roads
-are left out; the caller takes pairs whose end roads are not restricted and differ.
+road's (for a point on a junction, before every node leaving it, or after every node arriving
+there too), each node priced from the compiled profile's table for its road (the part of it
+beyond or before a route point on the start and end roads) and each turn by its flags, the step
+onto the start road by the access leg, the junction there and a turn without flags. Restricted
+roads are left out; the caller takes pairs whose end roads are not restricted and differ.
 
 The graph is built once with an edge from the source to every node and from every node to the
 sink, all out of reach; a route re-weighs the few edges at its two roads and restores them.
@@ -89,16 +90,13 @@ class CompactDijkstra
         {
         SetStart(aCalculation);
         const CRouteGraph::TNearestNodeInfo& end = aCalculation.EndInfo();
-        for (const bool forward: { true, false })
+        for (const uint32_t last: EndNodes(aCalculation))
             {
-            const uint32_t last = forward ? end.node : end.node + 1;
-            if (last >= m_n)
-                continue;
-            const double part = forward ? end.fraction : 1 - end.fraction;
-            Set(m_toSink[last], Weight(aCalculation.JunctionInfo(end, false, forward).TurnFlags().Cost(m_profile), AccessCost(end)));
-            for (const auto& [edge, turn]: m_in[last])
-                Set(edge, Weight(turn, Charged(last, part)));
-            // The end road's nodes lead only to the destination.
+            Set(m_toSink[last], Arrival(aCalculation, last));
+            if ((last >> 1) == (end.node >> 1))
+                for (const auto& [edge, turn]: m_in[last])
+                    Set(edge, Weight(turn, Charged(last, EndPart(end, last))));
+            // The nodes that reach the end lead only to the destination.
             for (const Edge& edge: m_out[last])
                 Set(edge, KOutOfReach);
             }
@@ -131,17 +129,17 @@ class CompactDijkstra
             Restore();
             }
         const CRouteGraph::TNearestNodeInfo& end = aCalculation.EndInfo();
+        const std::vector<uint32_t> ends = EndNodes(aCalculation);
         uint64_t best = KUnreached;
-        for (const bool forward: { true, false })
+        for (const uint32_t last: ends)
             {
-            const uint32_t last = forward ? end.node : end.node + 1;
-            if (last >= m_n || m_distance[last] >= KOutOfReach)
+            if (m_distance[last] >= KOutOfReach)
                 continue;
             for (size_t v = m_predecessor[last]; v != m_n; v = m_predecessor[v])
-                if ((v >> 1) == (end.node >> 1))
+                if (std::find(ends.begin(), ends.end(), uint32_t(v)) != ends.end())
                     return Cost(aCalculation);
-            const uint64_t arrival = Weight(aCalculation.JunctionInfo(end, false, forward).TurnFlags().Cost(m_profile), AccessCost(end));
-            const uint64_t part = Charged(last, forward ? end.fraction : 1 - end.fraction);
+            const uint64_t arrival = Arrival(aCalculation, last);
+            const uint64_t part = Charged(last, EndPart(end, last));
             if (arrival < KOutOfReach && part < KOutOfReach)
                 best = std::min(best, m_distance[last] - Charged(last, 1) + part + arrival);
             }
@@ -151,27 +149,67 @@ class CompactDijkstra
     private:
     using Edge = BoostGraph::edge_descriptor;
 
+    /** The nodes that may reach the destination: the end road's, and those arriving at a junction the end lies on. */
+    std::vector<uint32_t> EndNodes(const CRouteCalculation& aCalculation) const
+        {
+        const uint32_t road = aCalculation.EndInfo().node;
+        std::vector<uint32_t> nodes;
+        for (const uint32_t node: { road, road + 1 })
+            if (node < m_n)
+                nodes.push_back(node);
+        for (const uint32_t node: aCalculation.JunctionArriving())
+            if ((node >> 1) != (road >> 1))
+                nodes.push_back(node);
+        return nodes;
+        }
+
+    /** The part of an end node charged: up to the end on the end road, all of any other. */
+    static double EndPart(const CRouteGraph::TNearestNodeInfo& aEnd, uint32_t aNode)
+        {
+        if ((aNode >> 1) != (aEnd.node >> 1))
+            return 1;
+        return (aNode & 1) == 0 ? aEnd.fraction : 1 - aEnd.fraction;
+        }
+
+    uint64_t Arrival(const CRouteCalculation& aCalculation, uint32_t aNode) const
+        {
+        return Weight(aCalculation.JunctionInfoAt(aCalculation.EndInfo(), aNode, false).TurnFlags().Cost(m_profile),
+                      AccessCost(aCalculation.EndInfo()));
+        }
+
     uint64_t AccessCost(const CRouteGraph::TNearestNodeInfo& aInfo) const
         {
         const Router::TExtendedRoadType access { FeatureInfo(FeatureType(22)) };
         return m_profile.ArcCost(nullptr, access, uint32_t(aInfo.distance), true, true);
         }
 
-    /** The source's edges onto the start road, and the start road's nodes charged from the start on. */
+    /**
+    The source's edges onto the start road, or onto every node leaving a junction the start lies
+    on, and the start road's nodes charged from the start on.
+    */
     void SetStart(const CRouteCalculation& aCalculation)
         {
         const CRouteGraph::TNearestNodeInfo& start = aCalculation.StartInfo();
-        for (const bool forward: { true, false })
-            {
-            const uint32_t first = forward ? start.node : start.node + 1;
-            if (first >= m_n)
-                continue;
-            const double part = forward ? 1 - start.fraction : start.fraction;
-            Set(m_fromSource[first], Weight(AccessCost(start) + aCalculation.JunctionInfo(start, true, forward).cost +
-                                             Router::TTurnFlags().Cost(m_profile), Charged(first, part)));
-            for (const auto& [edge, turn]: m_in[first])
-                Set(edge, Weight(turn, Charged(first, part)));
-            }
+        std::vector<uint32_t> firsts = aCalculation.JunctionLeaving();
+        if (firsts.empty())
+            for (const uint32_t node: { start.node, start.node + 1 })
+                if (node < m_n)
+                    firsts.push_back(node);
+        for (const uint32_t first: firsts)
+            Set(m_fromSource[first], Weight(AccessCost(start) + aCalculation.JunctionInfoAt(start, first, true).cost +
+                                             Router::TTurnFlags().Cost(m_profile), Charged(first, StartPart(start, first))));
+        for (const uint32_t first: { start.node, start.node + 1 })
+            if (first < m_n)
+                for (const auto& [edge, turn]: m_in[first])
+                    Set(edge, Weight(turn, Charged(first, StartPart(start, first))));
+        }
+
+    /** The part of a node charged from the start: beyond the start on the start road, all of any other. */
+    static double StartPart(const CRouteGraph::TNearestNodeInfo& aStart, uint32_t aNode)
+        {
+        if ((aNode >> 1) != (aStart.node >> 1))
+            return 1;
+        return (aNode & 1) == 0 ? 1 - aStart.fraction : aStart.fraction;
         }
 
     void Restore()
@@ -395,6 +433,65 @@ TEST(CompactRouter, EstimateNeverSettlesADearerRoute)
     const std::vector<uint32_t>& nodes = router.Graph().Calculation()->RouteNodes();
     EXPECT_EQ(std::vector<uint32_t>(nodes.begin() + 1, nodes.end() - 1), (std::vector<uint32_t> { 0, 2, 8 }));
     EXPECT_EQ(cost, 10u + 100 + 5);
+    }
+
+/*
+A one-way road between X and S meets the corner X of the two-way W-X-E; S-F-E leads round. Each
+road is 1000 m. The point's own road on a corner is the last of the roads that fit it equally,
+X-S here: a route from the corner sets off along whichever road leads best, not round the block
+along X-S when it runs from X, and a route to the corner arrives by whichever road comes the best
+way, not round the block to come along X-S when it runs to X.
+
+    W-----X-----E           W (-32000, 0), X (0, 0), E (32000, 0)
+          |     |
+          S-----F           S (0, -32000), F (32000, -32000)
+*/
+TEST(CompactRouter, PointsOnAJunctionUseEveryRoadThere)
+    {
+    constexpr int32_t k = 32000;
+    struct Case
+        {
+        const char* what;
+        bool fromX;
+        Point from;
+        Point to;
+        bool nearestNode;
+        double metres;
+        };
+    const Case cases[] = {
+        { "from the corner", true, { 0, 0 }, { k, 0 }, false, 1000 },
+        { "from a metre off it", true, { 20, -20 }, { k, 0 }, false, 1000 },
+        { "snapped to it", true, { 640, -640 }, { k, 0 }, true, 1000 },
+        { "along the one-way road", true, { 0, 0 }, { 0, -k }, false, 1000 },
+        { "to the corner", false, { -k, 0 }, { 0, 0 }, false, 1000 },
+        { "to a metre off it", false, { k, 0 }, { 20, -20 }, false, 1000 },
+        { "along the one-way road to it", false, { 0, -k }, { 0, 0 }, false, 1000 },
+        { "from the corner to itself", true, { 0, 0 }, { 0, 0 }, false, 0 },
+    };
+    for (const Case& c: cases)
+        {
+        const MapFilePoint s { 0, -k };
+        TeGraph graph = CompactGraph({ { { -k, 0 }, { 0, 0 } }, { { 0, 0 }, { k, 0 } },
+                                       c.fromX ? std::vector<MapFilePoint> { { 0, 0 }, s } : std::vector<MapFilePoint> { s, { 0, 0 } },
+                                       { s, { k, -k } }, { { k, -k }, { k, 0 } } });
+        const uint32_t oneWay = FeatureInfo(FeatureType(10)).Word() | FeatureInfo::KOneWayFlag;
+        graph.roadTypes.push_back(TeRoadType { oneWay, 3, { }, 0 });
+        graph.roadTypes.push_back(TeRoadType { FeatureInfo::FromWord(oneWay).ArcRouteInfo(false).Word(), 2, { }, 0 });
+        graph.roads[2].roadType = 2;
+        for (std::vector<TeArc>& arcs: graph.arcs)
+            for (TeArc& arc: arcs)
+                if (arc.target == 5)
+                    arc.restriction = KTeAgainstOneWay;
+        const CompactMap map(graph);
+        CTurnExpandedCompactRouter router(nullptr, *map.dataBase);
+        ASSERT_EQ(ResultOf([&] { router.CalculateRoute(CompactPoint(c.from.x, c.from.y), CompactPoint(c.to.x, c.to.y), c.nearestNode, nullptr,
+                                                       nullptr); }),
+                  KErrorNone)
+            << c.what;
+        Route route(router.profile, nullptr);
+        router.AppendRoute(route);
+        EXPECT_NEAR(route.Distance(), c.metres, 2) << c.what;
+        }
     }
 
 // A range reaches the roads its limit buys: all of a small square for much, less for less, nothing for nothing.

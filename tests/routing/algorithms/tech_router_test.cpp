@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "routing/algorithms/tech_test_tables.h"
@@ -311,6 +312,62 @@ TEST(TechRouter, BothPointsOnOneRoad)
         }
     }
 
+/*
+A one-way road between X and S (node 4 only) meets the corner X of the two-way W-X-E; S-F-E leads
+round. Each road is 1000 m. The point's own road on a corner is the last of the roads that fit it
+equally, X-S here: a route from the corner sets off along whichever road leads best, not round the
+block along X-S when it runs from X, and a route to the corner arrives by whichever road comes the
+best way, not round the block to come along X-S when it runs to X.
+
+    W-----X-----E
+          |     |
+          S-----F
+*/
+TEST(TechRouter, PointsOnAJunctionUseEveryRoadThere)
+    {
+    const int32_t k = KRoadLength;
+    struct Case
+        {
+        const char* what;
+        bool fromX;
+        RoutePointInternal from;
+        RoutePointInternal to;
+        double metres;
+        };
+    const Case cases[] = {
+        { "from the corner", true, TechPoint(0, 0), TechPoint(k, 0), 1000 },
+        { "from a metre off it", true, TechPoint(20, 20), TechPoint(k, 0), 1000 },
+        { "along the one-way road", true, TechPoint(0, 0), TechPoint(0, -k), 1000 },
+        { "to the corner", false, TechPoint(-k, 0), TechPoint(0, 0), 1000 },
+        { "to a metre off it", false, TechPoint(k, 0), TechPoint(-20, 20), 1000 },
+        { "along the one-way road to it", false, TechPoint(0, -k), TechPoint(0, 0), 1000 },
+    };
+    for (const Case& c: cases)
+        {
+        TechGraph graph;
+        const MapFilePoint s { 0, -k };
+        const std::vector<MapFilePoint> xs = c.fromX ? std::vector<MapFilePoint> { { 0, 0 }, s } : std::vector<MapFilePoint> { s, { 0, 0 } };
+        const std::vector<std::vector<MapFilePoint>> lines = { { { -k, 0 }, { 0, 0 } }, { { 0, 0 }, { k, 0 } }, xs, { s, { k, -k } },
+                                                               { { k, -k }, { k, 0 } } };
+        for (const std::vector<MapFilePoint>& line: lines)
+            graph.roads.push_back({ line, std::nullopt, 0 });
+        for (const auto& [road, against]: { std::pair { 0u, false }, { 0u, true }, { 1u, false }, { 1u, true }, { 2u, false }, { 3u, false },
+                                            { 3u, true }, { 4u, false }, { 4u, true } })
+            graph.nodes.push_back({ road, against, false, 0, KNodeCost, 100, 1000 });
+        graph.arcs = { { 0, 2, 0, 0 }, { 3, 1, 0, 0 }, { 5, 7, 0, 0 }, { 8, 6, 0, 0 }, { 2, 8, 0, 0 }, { 7, 3, 0, 0 } };
+        if (c.fromX)
+            graph.arcs.insert(graph.arcs.end(), { { 0, 4, 0, 0 }, { 3, 4, 0, 0 }, { 4, 5, 0, 0 } });
+        else
+            graph.arcs.insert(graph.arcs.end(), { { 6, 4, 0, 0 }, { 4, 1, 0, 0 }, { 4, 2, 0, 0 } });
+        TechTables tables = TechTables::Table15(TeOsmNetworkMap(), { TechCarSection(graph, false) }, NoLabels());
+        auto router = tables.Router();
+        ASSERT_EQ(ResultOf([&] { router->CalculateRoute(c.from, c.to, false, nullptr, nullptr); }), KErrorNone) << c.what;
+        const std::unique_ptr<Route> route = router->CreateRoute();
+        // Mercator's metres shrink a little southwards, down X-S.
+        EXPECT_NEAR(route->Distance(), c.metres, 10) << c.what;
+        }
+    }
+
 TEST(TechRouter, RestrictedRoadsAreOpenAroundTheRoutePointsOnly)
     {
     TechGraph graph = LineGraph(3);
@@ -407,8 +464,15 @@ void ExpectRoutesAsDijkstra(TechTables& aTables, const TechGraph& aGraph, unsign
         const CTECHRouterForProfile& active = router->ActiveRouter();
         const CTECHRouterForProfile::TEndPoint s = active.StartPoint();
         const CTECHRouterForProfile::TEndPoint e = active.EndPoint();
+        // The nodes of the point's road, and of every other road at a junction the point lies on.
+        auto endNodes = [](const CTECHRouterForProfile::TEndPoint& aEnd)
+            {
+            std::vector<std::pair<int64_t, uint32_t>> nodes { { aEnd.nodeA, aEnd.costA }, { aEnd.nodeB, aEnd.costB } };
+            nodes.insert(nodes.end(), aEnd.junctionNodes.begin(), aEnd.junctionNodes.end());
+            return nodes;
+            };
         uint64_t want = KTechNoRoute;
-        for (const auto& [from, fromCost]: { std::pair(s.nodeA, s.costA), std::pair(s.nodeB, s.costB) })
+        for (const auto& [from, fromCost]: endNodes(s))
             {
             if (from == 0 || fromCost == Router::KImpassable)
                 continue;
@@ -416,7 +480,7 @@ void ExpectRoutesAsDijkstra(TechTables& aTables, const TechGraph& aGraph, unsign
             if (!costsFrom.contains(index))
                 costsFrom[index] = TechBoostCosts(boost, index);
             const std::vector<uint64_t>& costs = costsFrom[index];
-            for (const auto& [to, toCost]: { std::pair(e.nodeA, e.costA), std::pair(e.nodeB, e.costB) })
+            for (const auto& [to, toCost]: endNodes(e))
                 if (to != 0 && toCost != Router::KImpassable && costs[indexes.at(to)] != KTechNoRoute)
                     want = std::min(want, fromCost + costs[indexes.at(to)] + toCost);
             }
@@ -436,8 +500,13 @@ void ExpectRoutesAsDijkstra(TechTables& aTables, const TechGraph& aGraph, unsign
         // The route's nodes follow one another over arcs of the graph.
         const auto& nodes = active.RouteNodes();
         ASSERT_FALSE(nodes.empty());
-        EXPECT_TRUE(nodes.front()->id == s.nodeA || nodes.front()->id == s.nodeB) << "pair " << i;
-        EXPECT_TRUE(nodes.back()->id == e.nodeA || nodes.back()->id == e.nodeB) << "pair " << i;
+        auto isEndNode = [&](const CTECHRouterForProfile::TEndPoint& aEnd, int64_t aId)
+            {
+            const auto nodes = endNodes(aEnd);
+            return std::any_of(nodes.begin(), nodes.end(), [&](const auto& aNode) { return aNode.first == aId; });
+            };
+        EXPECT_TRUE(isEndNode(s, nodes.front()->id)) << "pair " << i;
+        EXPECT_TRUE(isEndNode(e, nodes.back()->id)) << "pair " << i;
         routes++;
         }
     EXPECT_GT(routes, aPairs / 2);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mapdata/writable/memory_map_database.h"
+#include "routing/route.h"
 #include "support/osm_network.h"
 #include "support/result_of.h"
 #include "turn_expanded_test_map.h"
@@ -288,6 +289,74 @@ TEST(TurnExpandedSearch, RoutesOverRoadMaps)
         {
         TeRoadMapRouter map(c.drawing, c.roads);
         EXPECT_EQ(map.Route(c.from, c.to), c.route) << c.what;
+        }
+    }
+
+// A one-way street from N past the corner X to S, or only one of its halves, meets the two-way
+// W-X-E; S-F-E leads round. A point on the corner sets off along, or arrives by, whichever road
+// leads best, whatever road its matching rates best (of equals, the road listed last): once it
+// had to leave along a one-way street that starts there, or arrive by one that ends there, round
+// the block.
+TEST(TurnExpandedSearch, PointsOnAJunctionUseEveryRoadThere)
+    {
+    const char* corner =
+        "......N......\n"
+        ".............\n"
+        "W.....X.....E\n"
+        ".............\n"
+        "......S.....F\n";
+    const FeatureInfo oneWay = RoadInfo(10, true);
+    struct Case
+        {
+        const char* what;
+        std::initializer_list<TeMapRoad> roads;
+        char from;
+        char to;
+        const char* route;
+        };
+    const Case cases[] = {
+        { "leaving where a one-way street starts", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "XS", oneWay } }, 'X', 'E', "XE" },
+        { "the one-way street listed first", { { "XS", oneWay }, { "WX" }, { "XE" }, { "SF" }, { "FE" } }, 'X', 'E', "XE" },
+        { "and along it", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "XS", oneWay } }, 'X', 'S', "XS" },
+        { "arriving where a one-way street ends", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "SX", oneWay } }, 'W', 'X', "WX" },
+        { "and by it", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "SX", oneWay } }, 'S', 'X', "SX" },
+        { "leaving where a one-way street passes", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "NXS", oneWay } }, 'X', 'W', "XW" },
+        { "arriving where a one-way street passes", { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "NXS", oneWay } }, 'E', 'X', "EX" },
+    };
+    for (const Case& c: cases)
+        {
+        TeRoadMapRouter map(corner, c.roads);
+        EXPECT_EQ(map.Route(c.from, c.to), c.route) << c.what;
+        // A metre off the corner is on the corner too; snapped there, the same.
+        auto nearCorner = [&](char aLetter)
+            {
+            const Point p = map.map.At(aLetter);
+            return TePointAt(aLetter == 'X' ? Point(p.x + 20, p.y + 20) : p);
+            };
+        EXPECT_EQ(map.Route(nearCorner(c.from), nearCorner(c.to)), c.route) << c.what << ", a metre off";
+        EXPECT_EQ(map.Route(TePointAt(map.map.At(c.from)), TePointAt(map.map.At(c.to)), nullptr, true), c.route) << c.what << ", snapped";
+        }
+    }
+
+// A route from a point to the same point, on a corner or along a street, is no drive at all:
+// once it left the point and came back round the block.
+TEST(TurnExpandedSearch, RouteFromAPointToItself)
+    {
+    TeRoadMapRouter map("W.....X.....E\n"
+                        ".............\n"
+                        "......S.....F\n",
+                        { { "WX" }, { "XE" }, { "SF" }, { "FE" }, { "XS", RoadInfo(10, true) } });
+    CTurnExpandedRouter& router = *map.router;
+    const Point x = map.map.At('X');
+    const Point s = map.map.At('S');
+    for (const Point& p: { x, Point(x.x + 320, x.y), Point((x.x + s.x) / 2, (x.y + s.y) / 2) })
+        {
+        uint64_t cost = 0;
+        ASSERT_EQ(ResultOf([&] { router.CalculateRoute(TePointAt(p), TePointAt(p), false, &cost, nullptr); }), KErrorNone) << p.x << " " << p.y;
+        EXPECT_EQ(router.route.size(), 2u) << p.x << " " << p.y;
+        const std::unique_ptr<Route> route = router.CreateRoute();
+        EXPECT_EQ(route->Distance(), 0.0) << p.x << " " << p.y;
+        EXPECT_TRUE(route->Segments().empty()) << p.x << " " << p.y;
         }
     }
 
