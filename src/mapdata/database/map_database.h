@@ -230,9 +230,9 @@ class CMapDataBase
     /**
     Counts the changes to the objects that routing reads (see RoutingReads), shared with the
     database's thread-safe copies, so that a router over a copy can tell that its roads changed.
-    A database whose objects never change keeps 0.
+    A kind that cannot tell which changes those are counts every one (ChangeCount).
     */
-    virtual uint32_t RoadChangeCount() const { return 0; }
+    virtual uint32_t RoadChangeCount() const { return ChangeCount(); }
     virtual std::string ApiKey() const { return std::string(); }
     virtual bool CanReverseGeocode() const { return false; }
     virtual Address ReverseGeocode(double aLongitude, double aLatitude, const char* aLocale);
