@@ -1,5 +1,7 @@
 // Opens arbitrary bytes as an SQLite map file, searches every layer, reads objects by id, then
-// inserts and deletes objects. Every failure must be a result; what is read must be well formed.
+// inserts and deletes objects, and searches again through a copy made before the writes, which
+// reads the layers and extent again. Every failure must be a result; what is read must be well
+// formed.
 
 #include <unistd.h>
 
@@ -40,7 +42,7 @@ void CheckObject(CSqliteDataBase& db, const MapObject& object)
     Check(known);
     }
 
-void Exercise(CSqliteDataBase& db, uint8_t options)
+void Search(CSqliteDataBase& db, uint8_t options)
     {
     // Each layer over the extent, then over a corner of it, with a condition or without.
     const Rect extent = db.Extent();
@@ -52,6 +54,19 @@ void Exercise(CSqliteDataBase& db, uint8_t options)
         db.FindInLayer(*db.Layer(i), ClipRegion(options & 1 ? corner : Rect()), objects, options & 2 ? &condition : nullptr);
         for (const auto& object: objects)
             CheckObject(db, *object);
+        }
+    }
+
+void Exercise(CSqliteDataBase& db, uint8_t options)
+    {
+    Search(db, options);
+    std::unique_ptr<CMapDataBase> copy;
+    try
+        {
+        copy = db.ThreadSafeCopy(false);
+        }
+    catch (const Result&)
+        {
         }
     for (uint64_t id: { uint64_t(1), uint64_t(2), uint64_t(options), UINT64_MAX })
         {
@@ -99,6 +114,12 @@ void Exercise(CSqliteDataBase& db, uint8_t options)
     catch (const Result&)
         {
         Check(count == 0);
+        }
+    if (copy)
+        {
+        CSqliteDataBase& other = dynamic_cast<CSqliteDataBase&>(*copy);
+        Search(other, options);
+        Check(other.RoadChangeCount() == db.RoadChangeCount());
         }
     }
 

@@ -20,8 +20,12 @@
 #include "framework/framework_route_support.h"
 #include "framework/time_and_distance_matrix.h"
 #include "geometry/spherical.h"
+#include "geometry/clip_region.h"
 #include "mapdata/database/map_database.h"
+#include "mapdata/database/writable_database_param.h"
 #include "mapdata/map_object.h"
+#include "mapdata/writable/memory_map_database.h"
+#include "mapdata/writable/sqlite_database.h"
 #include "routing/openlr_road.h"
 #include "routing/route.h"
 #include "routing/router_type.h"
@@ -90,6 +94,27 @@ void ExpectSameAnswers(const Answer& aUsed, const Answer& aNew)
     EXPECT_EQ(aUsed.instructions, aNew.instructions);
     EXPECT_TRUE(aUsed.range == aNew.range) << "the reachable areas differ";
     EXPECT_EQ(aUsed.matrix, aNew.matrix);
+    }
+
+/**
+The roads of central Gothenburg, about the Avenyn and Järntorget points, as an SQLite map: the
+router is built from them once for each framework, and again after each edit.
+*/
+void WriteCentralRoads(const std::string& aFile)
+    {
+    const std::unique_ptr<CMemoryMapDataBase> network = OsmNetworkMemoryMap();
+    const Point2<double> southWest = network->DegreesToMapCoordinates(Point2<double>(11.935, 57.690));
+    const Point2<double> northEast = network->DegreesToMapCoordinates(Point2<double>(11.990, 57.712));
+    std::vector<std::unique_ptr<MapObject>> roads;
+    network->Find(ClipRegion(Rect(RectFP(southWest.x, southWest.y, northEast.x, northEast.y))), [&roads](std::unique_ptr<MapObject> aRoad)
+        {
+        roads.push_back(std::move(aRoad));
+        return true;
+        }, nullptr);
+    CWritableDataBaseParam param;
+    param.projection = network->Projection();
+    param.fileName = String(aFile.c_str());
+    CSqliteDataBase(nullptr, &param).InsertMapObjects(roads, false);
     }
 
 /** A framework over the map file; fails the test when it cannot be made. */
@@ -260,7 +285,7 @@ TEST(FrameworkRouteEdits, RoutesOverTheRoadsOfAnSqliteMapFollowEveryEdit)
     {
     const std::string folder = TemporaryDirectory("halvorine_route_edits");
     const std::string file = (std::filesystem::path(folder) / "gothenburg.hvsql").string();
-    OsmNetworkMemoryMap()->WriteHvsql(String(file));
+    WriteCentralRoads(file);
     const Point2<double> from = Gothenburg::KAvenyn;
     const Point2<double> to = Gothenburg::KJarntorget;
     std::unique_ptr<RouteFramework> used = Open(file);
