@@ -25,10 +25,11 @@ using namespace HalvorineTest;
 
 namespace {
 
+/** A point the map's own projection cannot take to degrees (a heading is measured there) fails as the projection does. */
 bool IsDataFailure(uint32_t aCode)
     {
     return aCode == KErrorEndOfData || aCode == KErrorNotFound || aCode == KErrorCorrupt || aCode == KErrorUnknownDataFormat ||
-           aCode == KErrorOverflow || aCode == KErrorNoProjection;
+           aCode == KErrorOverflow || aCode == KErrorNoProjection || aCode == KErrorProjectionOverflow || aCode == KErrorProj4;
     }
 
 /** A route's geometry comes from whatever object its road ids name: one of a kind the map-file reader does not know gives 7. */
