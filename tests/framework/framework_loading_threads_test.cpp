@@ -83,12 +83,12 @@ TEST_F(FrameworkThreadsMovingView, MapsLoadInTheBackgroundWhileTheViewMovesAndDr
     // The framework's own thread goes on moving and drawing until every map is in.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int step = 0;
-    while (loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline)
+    for (bool first = true; loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline; first = false)
         {
         MoveView(*framework, step++);
         Result result = KErrorNone;
         const BitmapView* drawn = framework->MapBitmap(result, nullptr);
-        if (step == 1)
+        if (first)
             firstDrawing.set_value();
         ASSERT_NE(drawn, nullptr) << result;
         RectFP view;
