@@ -214,7 +214,9 @@ TEST(FrameworkFindAsyncThreads, DestroyedWhileSearchesRunAndWaitAndMapsLoad)
             while (loaded + failed < int(more.size()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             EXPECT_EQ(failed, 0);
-            // Let go once the destruction has begun and has had ample time to stop the worker.
+            // Let go once the destruction has begun, with a head start for it to stop the worker.
+            // Nothing tells when it has: a worker let go before that runs what waits, which is
+            // no more than the two searches queued after the last override.
             opener = std::thread([&]
                 {
                 destroying->gate.Wait();
@@ -223,8 +225,9 @@ TEST(FrameworkFindAsyncThreads, DestroyedWhileSearchesRunAndWaitAndMapsLoad)
                 });
             }
         opener.join();
-        // The running search called back before the framework went; of those waiting none.
-        EXPECT_EQ(answered, 1) << round;
+        // The running search called back before the framework went; of those overridden none.
+        EXPECT_GE(answered, 1) << round;
+        EXPECT_LE(answered, 3) << round;
         }
     }
 

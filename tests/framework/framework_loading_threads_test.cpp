@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -74,16 +75,22 @@ TEST_F(FrameworkThreadsMovingView, MapsLoadInTheBackgroundWhileTheViewMovesAndDr
 
     std::atomic<int> loaded = 0;
     std::atomic<int> failed = 0;
-    ASSERT_TRUE(LoadMapsAsync(*framework, files, loaded, failed));
+    // The loader waits after the first map for the first drawing; a test that ends early lets it
+    // go as the promise goes.
+    std::promise<void> firstDrawing;
+    ASSERT_TRUE(LoadMapsAsync(*framework, files, loaded, failed, firstDrawing.get_future().share()));
 
     // The framework's own thread goes on moving and drawing until every map is in.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int step = 0;
-    while (loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline)
+    for (bool first = true; loaded + failed < KMaps && std::chrono::steady_clock::now() < deadline; first = false)
         {
         MoveView(*framework, step++);
         Result result = KErrorNone;
-        ASSERT_NE(framework->MapBitmap(result, nullptr), nullptr) << result;
+        const BitmapView* drawn = framework->MapBitmap(result, nullptr);
+        if (first)
+            firstDrawing.set_value();
+        ASSERT_NE(drawn, nullptr) << result;
         RectFP view;
         EXPECT_EQ(framework->GetView(view, CoordType::KDegrees), KErrorNone);
         }

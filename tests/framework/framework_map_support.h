@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,16 +69,21 @@ constexpr char KLandAndRoad[] = R"(<HalvorineStyleSheet background="#0000ff" bor
 
 /**
 Starts loading each of the maps in the background, counting into the counters the loads that end
-well and those that fail. Returns whether every load started.
+well and those that fail. Returns whether every load started. With aFirstHeldUntil, the first
+load's callback waits for it, and the loader with it: what the caller does before it is ready
+overlaps the loads however fast the loader is.
 */
 inline bool LoadMapsAsync(HalvorineCore::Framework& aFramework, const std::vector<std::string>& aFiles, std::atomic<int>& aLoaded,
-                          std::atomic<int>& aFailed)
+                          std::atomic<int>& aFailed, const std::shared_future<void>& aFirstHeldUntil = {})
     {
     using namespace HalvorineCore;
     for (const std::string& file: aFiles)
         {
-        const Result started = aFramework.LoadMapAsync([&aLoaded, &aFailed](Result aResult, const String&, const std::string&)
+        const std::shared_future<void> held = &file == &aFiles.front() ? aFirstHeldUntil : std::shared_future<void>();
+        const Result started = aFramework.LoadMapAsync([&aLoaded, &aFailed, held](Result aResult, const String&, const std::string&)
             {
+            if (held.valid())
+                held.wait();
             (aResult ? aFailed : aLoaded)++;
             }, String(file.c_str()), "", FilePolicy {});
         EXPECT_EQ(started, KErrorNone) << file;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "core/block_cache.h"
@@ -68,22 +69,31 @@ TEST(FrameworkThreads, DrawsWhileMapsLoadAndEveryChangeIsDrawn)
         islands.push_back(WriteIsland(folder, i));
     std::atomic<int> loaded = 0;
     std::atomic<int> failed = 0;
-    for (const std::string& island: islands)
-        ASSERT_EQ(framework->LoadMapAsync([&](Result aResult, const String&, const std::string&)
+    // The first map's callback waits for the first drawing, so that drawing and loading overlap
+    // however fast the loader is; a test that ends early lets it go as the promise goes.
+    std::promise<void> firstDrawing;
+    const std::shared_future<void> drawnOnce = firstDrawing.get_future().share();
+    for (size_t i = 0; i < islands.size(); i++)
+        ASSERT_EQ(framework->LoadMapAsync([&loaded, &failed, first = i == 0, drawnOnce](Result aResult, const String&, const std::string&)
             {
+            if (first)
+                drawnOnce.wait();
             if (aResult)
                 failed++;
             loaded++;
-            }, String(island.c_str()), "", FilePolicy::KCached), 0u);
+            }, String(islands[i].c_str()), "", FilePolicy::KCached), 0u);
 
     // Draw, and come and go as an observer, while the loader adds the maps and reports them.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int drawings = 0;
-    while (loaded < KIslands && std::chrono::steady_clock::now() < deadline)
+    for (bool first = true; loaded < KIslands && std::chrono::steady_clock::now() < deadline; first = false)
         {
         Result result = KErrorNone;
         bool redrawn = false;
-        ASSERT_NE(framework->MapBitmap(result, &redrawn), nullptr) << result;
+        const BitmapView* drawn = framework->MapBitmap(result, &redrawn);
+        if (first)
+            firstDrawing.set_value();
+        ASSERT_NE(drawn, nullptr) << result;
         drawings += redrawn;
         auto visitor = std::make_shared<CountingObserver>();
         framework->AddObserver(visitor);

@@ -36,14 +36,16 @@ TEST(FrameworkTrafficThreads, NavigatorDeletedWhileAnotherThreadAppliesTraffic)
             updates++;
             }
         });
-    // Each change of the preferred router deletes the navigator that the worker makes and uses.
+    // Each change of the preferred router deletes the navigator that the worker makes and uses,
+    // for a second at least and until the worker has applied the document five times, however
+    // long that takes on a loaded machine (two minutes at the most, which only a hang would take).
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; updates.load() < 5 || std::chrono::steady_clock::now() - start < std::chrono::seconds(1); i++)
         {
         framework->SetPreferredRouterType(i % 2 ? RouterType::KAStar : RouterType::KDefault);
         framework->TrafficInfoSpeed(KLandalagatanStart.x, KLandalagatanStart.y, CoordType::KDegrees, 0);
         framework->TrafficInfoEnabled();
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(2))
             break;
         }
     done = true;

@@ -11,6 +11,8 @@ Paths (a query after any of them is ignored):
   /gzip                 "hello gzip" gzip-compressed, with "Content-Encoding: gzip"
   /stall                reads the request and answers nothing until the server stops
   /stall-body           promises 100000 bytes, sends 10, then answers nothing
+  /trickle              promises a terabyte and sends a byte every tenth of a second until the
+                        server stops: a transfer that never ends, nor stalls for a read time-out
   /close-early          promises 1000 bytes, sends 10 and closes the connection
   /redirect             302 to /echo
   /file/NAME            the bytes of the file NAME in --files, "application/json"
@@ -18,7 +20,7 @@ Paths (a query after any of them is ignored):
                         "Content-Encoding: gzip"; an empty tile (no bytes) when there is neither
   /gzip-tiles/...       the same tile gzip-compressed, with "Content-Encoding: gzip"
   /zlib-tiles/...       the same tile zlib-compressed, still with "Content-Encoding: gzip"
-  /last                 the path and query of the last request to /file/ or to a tile
+  /last                 the path and query of the last request to /file/, /trickle or a tile
   anything else         404
 """
 import argparse
@@ -96,6 +98,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/stall-body":
             self.promise(100000)
             stop.wait()
+        elif path == "/trickle":
+            last["path"] = self.path
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 40))
+            self.end_headers()
+            while not stop.is_set():
+                self.wfile.write(b"0")
+                self.wfile.flush()
+                stop.wait(0.1)
         elif path == "/close-early":
             self.promise(1000)
             self.close_connection = True

@@ -31,12 +31,19 @@ template<class TRequest, class Output> class TaskManager
     public:
     using Traits = TTaskTraits<TRequest>;
 
-    /** Queues the request after dropping the pending ones it makes obsolete; nothing when it is pending or running. */
+    /**
+    Queues the request after dropping the pending ones it makes obsolete; nothing when it is
+    pending or running. A pending stop request is never obsolete: the drawing thread may ask for
+    more while the workers are being stopped, and a worker that never saw the stop would not end.
+    */
     void AddTask(const TRequest& aRequest)
         {
         {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_pending, [&aRequest](const TRequest& aPending) { return Traits::Obsolete(aPending, aRequest); });
+        std::erase_if(m_pending, [&aRequest](const TRequest& aPending)
+            {
+            return !Traits::IsStop(aPending) && Traits::Obsolete(aPending, aRequest);
+            });
         if (std::find(m_pending.begin(), m_pending.end(), aRequest) != m_pending.end())
             return;
         if (m_running.count(aRequest))

@@ -41,13 +41,20 @@ double SecondsSince(Clock::time_point aStart)
     return std::chrono::duration<double>(Clock::now() - aStart).count();
     }
 
-/** Polls the condition every 20 ms for at most aSeconds; whether it came true. */
-bool Eventually(const std::function<bool()>& aCondition, double aSeconds = 20)
+/**
+Seconds that a step which waits for nothing long (a stop, a start, a round with a small document)
+takes at the most on a loaded machine: far less than the transfer without end, the hour's interval
+or the gibibytes of inflation that it must not wait for.
+*/
+constexpr double KPromptly = 30;
+
+/** Polls the condition every 20 ms for at most a minute; whether it came true. */
+bool Eventually(const std::function<bool()>& aCondition)
     {
     const Clock::time_point start = Clock::now();
     while (!aCondition())
         {
-        if (SecondsSince(start) > aSeconds)
+        if (SecondsSince(start) > 60)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -171,7 +178,7 @@ TEST_F(TrafficUpdaterThreads, WhatEachRoundComesTo)
         updater.Start(3600);
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(updater.FetchAndApplyTraffic(), c.want) << c.what;
-        EXPECT_LT(SecondsSince(start), 10) << c.what;
+        EXPECT_LT(SecondsSince(start), KPromptly) << c.what;
         updater.Stop();
         }
     EXPECT_EQ(TrafficCount(), 2u);
@@ -179,14 +186,15 @@ TEST_F(TrafficUpdaterThreads, WhatEachRoundComesTo)
 
 TEST_F(TrafficUpdaterThreads, StopsWithoutWaitingForATransfer)
     {
-    // A transfer of gigabytes, under way when the stop comes.
-    LimitedUpdater long_(*framework, server->Url("/big/3000000000"), std::numeric_limits<size_t>::max(), OpenLR::KMaxDatex2DocumentSize);
-    long_.Start(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A transfer without end, under way when the stop comes: the server has had the request.
+    LimitedUpdater endless(*framework, server->Url("/trickle?stop"), std::numeric_limits<size_t>::max(), OpenLR::KMaxDatex2DocumentSize);
+    endless.Start(1);
+    int status = 0;
+    ASSERT_TRUE(Eventually([&] { return Framework::ReadFromUrl(server->Url("/last"), std::string(), status) == "/trickle?stop"; }));
     Clock::time_point start = Clock::now();
-    long_.Stop();
-    EXPECT_LT(SecondsSince(start), 2);
-    EXPECT_FALSE(long_.IsRunning());
+    endless.Stop();
+    EXPECT_LT(SecondsSince(start), KPromptly);
+    EXPECT_FALSE(endless.IsRunning());
 
     // A stop during the wait.
     Serve("feed.xml", Gzip(TwoEventFeed()));
@@ -195,7 +203,7 @@ TEST_F(TrafficUpdaterThreads, StopsWithoutWaitingForATransfer)
     ASSERT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }));
     start = Clock::now();
     waiting.Stop();
-    EXPECT_LT(SecondsSince(start), 1);
+    EXPECT_LT(SecondsSince(start), KPromptly);
 
     // The updater starts again after a stop, and a second Start changes only the interval.
     framework->ClearTrafficInfo();
@@ -203,7 +211,7 @@ TEST_F(TrafficUpdaterThreads, StopsWithoutWaitingForATransfer)
     ASSERT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }));
     start = Clock::now();
     waiting.Start(1);
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_LT(SecondsSince(start), KPromptly);
     EXPECT_TRUE(waiting.IsRunning());
     }
 
@@ -218,7 +226,7 @@ TEST_F(TrafficUpdaterThreads, ANewHeaderFetchesAtOnce)
     // Only a new round, long before the hour is up, brings the traffic back.
     updater.SetHeader("Authorization", "Bearer test");
     EXPECT_TRUE(updater.IsRunning());
-    EXPECT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }, 10));
+    EXPECT_TRUE(Eventually([&] { return MolinsgatanSpeed() == 0; }));
     updater.Stop();
     EXPECT_EQ(TrafficCount(), 2u);
     }

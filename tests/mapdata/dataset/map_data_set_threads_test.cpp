@@ -196,13 +196,18 @@ TEST_F(DataSetThreads, ChangesReadersAndDrawersTogether)
         });
     for (std::thread& changer: changers)
         changer.join();
-    ASSERT_TRUE(framework.WaitForMapCount(2 + 40 - 13 + 20));
+    // A background load calls back after its map is in; the drawing threads go on until they have
+    // drawn something, whenever the scheduler gave them their turn.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((callbacks.load() < 20 || drawn.load() == 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     for (std::thread& worker: workers)
         worker.join();
 
     EXPECT_EQ(callbacks.load(), 20);
     EXPECT_GT(drawn.load(), 0u);
+    ASSERT_EQ(DataSet().MapCount(), 2 + 40 - 13 + 20);
     EXPECT_EQ(DataSet().MapDb(0, false)->ChangeCount(), 300u);
     // A copy that catches up holds the same maps under the same handles, and the same extent.
     Result result = KErrorNone;

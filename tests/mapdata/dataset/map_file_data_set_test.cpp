@@ -206,6 +206,10 @@ TEST_F(DataSetOnMapFilesThreads, TilesLoadWhileTheViewMovesAndWorkersDraw)
             (void)Roads(*DataSet().MapDataBaseArray(nullptr));
             }
     ASSERT_TRUE(framework.WaitForMapCount(2 + 16));
+    // The drawing threads go on until they have drawn roads, whenever the scheduler gave them their turn.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (drawn.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     for (std::thread& worker: workers)
         worker.join();

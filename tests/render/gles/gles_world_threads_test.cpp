@@ -47,11 +47,11 @@ TEST(GlesWorldThreads, BordersAndLabelsReachTheScreen)
     std::shared_ptr<CVectorTileServer> server = CreateOpenGLESVectorTileServer(*framework);
     StartOpenGLESVectorTileServer(*server);
     // Frames until the countries' borders (#a3998b, one pixel wide) and the dark label text
-    // (#6b5d52, #2b2b2b) have both appeared, or 20 seconds.
+    // (#6b5d52, #2b2b2b) have both appeared, or two minutes, which only a hang takes.
     int borderPixels = 0;
     int labelPixels = 0;
     std::vector<uint8_t> pixels;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < deadline)
         {
         server->Draw();

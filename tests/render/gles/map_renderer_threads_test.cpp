@@ -64,12 +64,14 @@ class TPbufferWindow: public CEGLWindow
         lastFrame = std::move(pixels);
         frames++;
         presentingThreads.push_back(std::this_thread::get_id());
+        presentedAt.push_back(std::chrono::steady_clock::now());
         }
 
     static inline std::mutex mutex;
     static inline std::vector<uint8_t> lastFrame;
     static inline int frames = 0;
     static inline std::vector<std::thread::id> presentingThreads;
+    static inline std::vector<std::chrono::steady_clock::time_point> presentedAt;
 
     private:
     EglContext& m_context;
@@ -133,6 +135,7 @@ TEST_F(MapRendererThreads, RedrawThreadDrawsOnTheContextItMakesCurrent)
         std::lock_guard lock(TPbufferWindow::mutex);
         TPbufferWindow::frames = 0;
         TPbufferWindow::presentingThreads.clear();
+        TPbufferWindow::presentedAt.clear();
         }
     static const int TheWindow = 0;
     auto renderer = std::make_unique<MapRenderer>(*framework, &TheWindow);
@@ -143,7 +146,7 @@ TEST_F(MapRendererThreads, RedrawThreadDrawsOnTheContextItMakesCurrent)
         };
     const auto waitForFrames = [&framesSoFar](int aCount)
         {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (framesSoFar() < aCount && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return framesSoFar() >= aCount;
@@ -158,21 +161,29 @@ TEST_F(MapRendererThreads, RedrawThreadDrawsOnTheContextItMakesCurrent)
         const TRgba corner = EglContext::Pixel(TPbufferWindow::lastFrame, KViewSize, 0, 0);
         EXPECT_EQ(corner[3], 255);
         }
-    // Disabled, the caller draws and the redraw thread draws once a second.
+    // Disabled, the caller draws and the redraw thread draws once a second. Of the redraw
+    // thread's frames from then on, the first may have been under way; each other comes at least
+    // a second after the one before, however long frames take and however late threads run.
     EXPECT_TRUE(renderer->Enable(false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // The redraw thread's frame of the second may come at any time: the caller's own are counted.
+    const size_t atDisabling = [] { std::lock_guard lock(TPbufferWindow::mutex); return TPbufferWindow::presentedAt.size(); }();
     const auto framesByThisThread = []
         {
         std::lock_guard lock(TPbufferWindow::mutex);
         return std::count(TPbufferWindow::presentingThreads.begin(), TPbufferWindow::presentingThreads.end(), std::this_thread::get_id());
         };
-    const int before = framesSoFar();
     const auto ownBefore = framesByThisThread();
     renderer->Draw();
     EXPECT_EQ(framesByThisThread(), ownBefore + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_LE(framesSoFar(), before + 2);
+        {
+        std::lock_guard lock(TPbufferWindow::mutex);
+        std::vector<std::chrono::steady_clock::time_point> redrawn;
+        for (size_t i = atDisabling; i < TPbufferWindow::presentedAt.size(); i++)
+            if (TPbufferWindow::presentingThreads[i] != std::this_thread::get_id())
+                redrawn.push_back(TPbufferWindow::presentedAt[i]);
+        for (size_t i = 1; i < redrawn.size(); i++)
+            EXPECT_GE(redrawn[i] - redrawn[i - 1], std::chrono::seconds(1)) << i;
+        }
     EXPECT_FALSE(renderer->Enable(true));
 
     // The framework goes first: the redraw thread stops, and Draw draws nothing after it.

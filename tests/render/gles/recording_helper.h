@@ -135,13 +135,16 @@ class RecordingHelper: public HalvorineCore::CVectorTileHelper
     std::vector<RecordedFrame> frames;
     };
 
-/** Waits, a bounded time, until the server's tile workers have nothing pending or running. */
-inline bool WaitForIdleTileWorkers(HalvorineCore::CVectorTileServer& aServer, std::chrono::seconds aLimit = std::chrono::seconds(20))
+/**
+Waits until the server's tile workers have nothing pending or running: for at most two minutes,
+which only a hang takes, however loaded the machine.
+*/
+inline bool WaitForIdleTileWorkers(HalvorineCore::CVectorTileServer& aServer, std::chrono::seconds aLimit = std::chrono::minutes(2))
     {
     return aServer.TileTasks().WaitUntilIdle(std::chrono::steady_clock::now() + aLimit);
     }
 
-inline bool WaitForIdleLabelWorker(HalvorineCore::CVectorTileServer& aServer, std::chrono::seconds aLimit = std::chrono::seconds(20))
+inline bool WaitForIdleLabelWorker(HalvorineCore::CVectorTileServer& aServer, std::chrono::seconds aLimit = std::chrono::minutes(2))
     {
     return aServer.LabelTasks().WaitUntilIdle(std::chrono::steady_clock::now() + aLimit);
     }

@@ -82,9 +82,11 @@ TEST(VectorTileServer, TileQueuePurgesAndTakesNewestFirst)
     EXPECT_EQ(tasks.Pending(), (std::vector<VectorTileSpec> { { 4, 2, 12, 0, 5 } }));
     EXPECT_TRUE(tasks.EndTask({ 5, 2, 12, 0, 5 }));
     EXPECT_FALSE(tasks.EndTask({ 5, 2, 12, 0, 5 }));
-    // The stop request drops everything else.
+    // The stop request drops everything else, and stays for the workers whatever is asked for after it.
     tasks.AddTask(VectorTileSpec::StopRequest());
     EXPECT_EQ(tasks.Pending(), (std::vector<VectorTileSpec> { VectorTileSpec::StopRequest() }));
+    tasks.AddTask({ 6, 2, 13, 0, 5 });
+    EXPECT_EQ(tasks.Pending(), (std::vector<VectorTileSpec> { VectorTileSpec::StopRequest(), { 6, 2, 13, 0, 5 } }));
     }
 
 TEST(VectorTileServer, LabelQueueKeepsOneRequest)
@@ -106,6 +108,10 @@ TEST(VectorTileServer, LabelQueueKeepsOneRequest)
     tasks.AddTask(a);
     EXPECT_EQ(tasks.Pending(), (std::vector<TLabelSetSpec> { a }));
     EXPECT_TRUE(TLabelSetSpec::StopRequest().IsStop());
+    // The stop replaces the request, and a request after it does not replace the stop.
+    tasks.AddTask(TLabelSetSpec::StopRequest());
+    tasks.AddTask(a);
+    EXPECT_EQ(tasks.Pending(), (std::vector<TLabelSetSpec> { TLabelSetSpec::StopRequest(), a }));
     }
 
 TEST_F(VectorTileServerWorld, ConstructionValues)
