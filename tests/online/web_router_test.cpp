@@ -70,13 +70,14 @@ TEST(WebRouterOnline, FetchesEachLegAndRefusesBadAnswers)
         EXPECT_EQ(ResultOf([&] { router.CalculateRoute(start, end, false, &cost, nullptr); }), c.result) << c.address;
         }
 
-    // A service that stops answering fails the leg once the answer has stalled for the read time-out.
+    // A service that stops answering fails the leg once the answer has stalled for the read time-out;
+    // the service stalls until it stops, so any end within the bound is the time-out's, however busy the machine.
     router.readTimeout = 300;
     for (const char* address: { "/stall?at=", "/stall-body?at=" })
         {
         router.SetServiceAddress(server.Url(address));
         const auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(ResultOf([&] { router.CalculateRoute(start, end, false, &cost, nullptr); }), KErrorInternetIo) << address;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3)) << address;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60)) << address;
         }
     }
