@@ -12,12 +12,14 @@
 
 namespace HalvorineTest {
 
-/** An empty folder in the temporary folder, named after the prefix, the run's seed and the test. */
+/**
+ * An empty folder in the temporary folder, named after the prefix, the process and the test: copies
+ * of a test program running at once (shards, or runs side by side) each have their own.
+ */
 inline std::string TemporaryDirectory(const std::string& aPrefix)
     {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
-        (aPrefix + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        (aPrefix + "_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path.string();
