@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -297,16 +298,6 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     return options;
     }
 
-/** The file's name without its folder and extension. */
-std::string FileStem(const std::string& aName)
-    {
-    const size_t slash = aName.rfind('/');
-    std::string stem = slash == std::string::npos ? aName : aName.substr(slash + 1);
-    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0)
-        stem.erase(dot);
-    return stem;
-    }
-
 /** The GeoJSON text of the file; nothing after saying what is wrong with it. */
 std::optional<std::string> ReadInput(const std::string& aName)
     {
@@ -365,7 +356,7 @@ int main(int argc, char** argv)
         {
         CWritableDataBaseParam param;
         param.projection = std::make_shared<Projection>(String(KWebMercatorProj4Text));
-        param.dataSetName = String((options->name ? *options->name : FileStem(input)).c_str());
+        param.dataSetName = String((options->name ? *options->name : std::filesystem::path(input).stem().string()).c_str());
         param.copyright = String((options->copyright ? *options->copyright : Member(document, "copyright")).c_str());
         CMemoryMapDataBase map(param);
         std::vector<Place> places;

@@ -15,13 +15,13 @@
 
 namespace HalvorineCore::Router {
 
-namespace {
-
 Rect SquareAround(Point aCentre, double aHalfSide)
     {
     const double half = std::trunc(aHalfSide);
     return Rect(SaturatedTruncate(aCentre.x - half), SaturatedTruncate(aCentre.y - half), SaturatedTruncate(aCentre.x + half), SaturatedTruncate(aCentre.y + half));
     }
+
+namespace {
 
 bool Covers(const Rect& aOuter, const Rect& aInner)
     {

@@ -254,6 +254,9 @@ std::vector<uint64_t> RoadDataState(const CMap& aMap);
 /** Whether aState is the map's road data state now, read without making it anew. */
 bool RoadDataStateIs(const CMap& aMap, const std::vector<uint64_t>& aState);
 
+/** The square of half side aHalfSide (whole map units) around aCentre, its corners held within 32 bits. */
+Rect SquareAround(Point aCentre, double aHalfSide);
+
 /**
 Appends to aRoads the roads in aClip of every database in turn. With a profile, roads whose row is
 impassable are left out, and so are restricted ones unless aIncludeRestricted; ferries are left

@@ -21,6 +21,7 @@
 #include "routing/profile_internal.h"
 #include "routing/road_distance_rating.h"
 #include "routing/route_param.h"
+#include "routing/router.h"
 
 namespace HalvorineCore::Compact {
 
@@ -321,9 +322,7 @@ void CRouteGraph::NodesAt(const Router::TProfileInternal& aProfile, const Point&
                           std::vector<uint32_t>& aArriving) const
     {
     std::vector<std::unique_ptr<MapObject>> objects;
-    const Rect square(Router::Detail::ClampArcBound(int64_t(aPoint.x) - 1), Router::Detail::ClampArcBound(int64_t(aPoint.y) - 1),
-                      Router::Detail::ClampArcBound(int64_t(aPoint.x) + 1), Router::Detail::ClampArcBound(int64_t(aPoint.y) + 1));
-    m_dataBase.FindInLayer(m_name, ClipRegion(square), objects, nullptr);
+    m_dataBase.FindInLayer(m_name, ClipRegion(Router::SquareAround(aPoint, 1)), objects, nullptr);
     auto at = [&](uint32_t aNode) { return m_nodes[aNode].x == aPoint.x && m_nodes[aNode].y == aPoint.y; };
     auto add = [](std::vector<uint32_t>& aList, uint32_t aNode)
         {

@@ -222,9 +222,7 @@ void CTECHRouterForProfile::MeetJunction(TEndPoint& aRecord, const TRoadMatch& a
         return;
 
     std::vector<std::pair<int64_t, uint32_t>> nodes;
-    const auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    const ClipRegion clip(Rect(clamp(int64_t(junction.x) - 1), clamp(int64_t(junction.y) - 1), clamp(int64_t(junction.x) + 1),
-                               clamp(int64_t(junction.y) + 1)));
+    const ClipRegion clip(Router::SquareAround(junction, 1));
     for (const TInputInfo& input: *m_inputs)
         {
         std::vector<std::unique_ptr<MapObject>> objects;

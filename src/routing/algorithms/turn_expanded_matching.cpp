@@ -247,9 +247,7 @@ uint32_t CTurnExpandedRouter::NearestNode(const RoutePointInternal& aPoint, bool
 void CTurnExpandedRouter::StretchesAt(const Point& aJunction, std::vector<uint32_t>& aLeaving, std::vector<uint32_t>& aArriving)
     {
     std::vector<std::unique_ptr<MapObject>> roads;
-    const Rect square(SaturatedTruncate(aJunction.x - 1.0), SaturatedTruncate(aJunction.y - 1.0), SaturatedTruncate(aJunction.x + 1.0),
-                      SaturatedTruncate(aJunction.y + 1.0));
-    Router::LoadData(dataBases, roads, square, &profileInternal, false, true, nullptr);
+    Router::LoadData(dataBases, roads, Router::SquareAround(aJunction, 1), &profileInternal, false, true, nullptr);
     const std::vector<CRoadNode>& graph = *nodes;
     const size_t stored = graph.size() - temporaryNodeCount;
     auto add = [](std::vector<uint32_t>& aList, uint32_t aNode)
