@@ -2,9 +2,10 @@
 // routed before answers as a new framework over the same data does, with the same route, turns
 // and instructions, reachable area and matrix. On an SQLite map of Gothenburg's roads, which has
 // no route tables (the route server builds the turn-expanded router from the roads), roads on the
-// route are deleted, made one-way against it and closed to cars, and shortcuts are added to the
-// map and to the in-memory map and closed by traffic; on the Gothenburg map file with its A* route
-// table, roads added to the in-memory map at the route's junctions change its turns and times.
+// route are deleted, made one-way against it and closed to cars, shortcuts are added to the map
+// and to the in-memory map and closed by traffic, and a map holding one is loaded, switched off
+// and unloaded; on the Gothenburg map file with its A* route table, roads added to the in-memory
+// map at the route's junctions change its turns and times.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -381,6 +382,47 @@ TEST(FrameworkRouteEdits, RoutesOverTheRoadsOfAnSqliteMapFollowEveryEdit)
             };
         insert(*used);
         replay.push_back(insert);
+        });
+
+    // A shortcut in a map of its own, loaded, switched off (routing reads every map loaded, drawn
+    // or not) and unloaded. A navigator made anew for a map loaded or unloaded starts without the
+    // traffic added before (its objects stay on the map): the new framework loads and unloads too.
+    const std::string second = (std::filesystem::path(folder) / "shortcut.hvsql").string();
+    uint32_t handle = 0;
+    edit("a map with a shortcut loaded", [&](const Route& aRoute)
+        {
+        const std::pair<Point, Point> ends = ShortcutEnds(*used, aRoute);
+        OnCurveContour line;
+        line.AppendPoint(ends.first);
+        line.AppendPoint(ends.second);
+        CWritableDataBaseParam param;
+        param.projection = used->DataSet().MainDb()->Projection();
+        param.fileName = String(second.c_str());
+        uint64_t id = 0;
+        CSqliteDataBase(nullptr, &param).InsertMapObject(MapObjectType::KLine, shortcutLayer, line, String(), shortcutType, id, false);
+        auto load = [second](RouteFramework& aFramework)
+            {
+            ASSERT_EQ(aFramework.LoadMap(String(second.c_str()), nullptr, FilePolicy {}), KErrorNone);
+            };
+        load(*used);
+        handle = used->LastMapHandle();
+        replay.push_back(load);
+        });
+    {
+    SCOPED_TRACE("the loaded map switched off");
+    ASSERT_EQ(used->EnableMapByHandle(handle, false), KErrorNone);
+    replay.push_back([](RouteFramework& aFramework) { ASSERT_EQ(aFramework.EnableMapByHandle(aFramework.LastMapHandle(), false), KErrorNone); });
+    const Answer off = ExpectAnswerOfNewFramework(*used, file, replay, from, to);
+    EXPECT_EQ(off.metres, answer.metres);
+    replay.pop_back();
+    ASSERT_EQ(used->EnableMapByHandle(handle, true), KErrorNone);
+    }
+    edit("the map with the shortcut unloaded", [&](const Route&)
+        {
+        auto unload = [](RouteFramework& aFramework) { ASSERT_EQ(aFramework.UnloadMapByHandle(aFramework.LastMapHandle()), KErrorNone); };
+        ASSERT_EQ(used->LastMapHandle(), handle);
+        unload(*used);
+        replay.push_back(unload);
         });
     used.reset();
     std::filesystem::remove_all(folder);
