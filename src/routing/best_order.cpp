@@ -152,6 +152,9 @@ std::unique_ptr<Route> RouteServer::CreateBestRoute(const RouteParam& aParam, Ro
     const std::vector<uint32_t> order = Router::BestOrder(points, aParam.startFixed, aParam.endFixed, aParam.iterations,
                                                           [&](uint32_t aFrom, uint32_t aTo)
         {
+        // The route's leg between two points at one place travels nowhere and costs nothing.
+        if (points[aFrom].point == points[aTo].point)
+            return uint64_t(0);
         uint64_t cost = std::numeric_limits<uint64_t>::max();
         CalculateRoute(points[aFrom], points[aTo], aParam.useNearestNode, &cost, nullptr);
         return cost;

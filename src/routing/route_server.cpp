@@ -238,11 +238,15 @@ std::unique_ptr<Route> RouteServer::CreateSingleRoute(const RouteParam& aParam, 
         {
         std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
         RouteCreationData leg;
-        CalculateRoute(previous, points[i], aParam.useNearestNode, nullptr, &leg);
+        // A leg that ends where it starts travels nowhere, wherever the point lies: the router,
+        // asked, could only find its way to the road and back.
+        const bool nowhere = previous.point == points[i].point;
+        if (!nowhere)
+            CalculateRoute(previous, points[i], aParam.useNearestNode, nullptr, &leg);
         leg.calculationSeconds = SecondsSince(clock);
         if (!route)
-            route = router->CreateRoute();
-        else
+            route = nowhere ? router->CreateEmptyRoute() : router->CreateRoute();
+        else if (!nowhere)
             router->AppendRoute(*route);
         leg.buildSeconds = SecondsSince(clock);
         AddLeg(total, leg);

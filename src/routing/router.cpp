@@ -130,9 +130,14 @@ bool CRouter::HasProfile(const RouteProfile& aProfile)
 
 std::unique_ptr<Route> CRouter::CreateRoute()
     {
-    auto route = std::make_unique<Route>(profile, map && map->Db() ? map->Db()->Projection() : nullptr);
+    std::unique_ptr<Route> route = CreateEmptyRoute();
     AppendRoute(*route);
     return route;
+    }
+
+std::unique_ptr<Route> CRouter::CreateEmptyRoute() const
+    {
+    return std::make_unique<Route>(profile, map && map->Db() ? map->Db()->Projection() : nullptr);
     }
 
 void CRouter::ThrowUnlessTrafficInfo()

@@ -162,6 +162,8 @@ class CRouter
     bool HasProfile(const RouteProfile& aProfile);
     /** A new route with the router's profile and the main database's projection, holding the calculated leg. */
     std::unique_ptr<Route> CreateRoute();
+    /** A new route with the router's profile and the main database's projection, holding nothing. */
+    std::unique_ptr<Route> CreateEmptyRoute() const;
     /** Throw 7 when the router does not handle traffic information. */
     void AddSpeedLimit(uint64_t aId, const MPath& aPolygon, double aSpeed, uint32_t aVehicleTypes);
     void AddSpeedLimit(uint64_t aId, const std::vector<TArcAndDirection>& aArcs, double aSpeed, uint32_t aVehicleTypes);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "mapdata/dataset/map_data_set.h"
 #include "mapdata/mapfile/map_table_type.h"
 #include "mapdata/writable/memory_map_database.h"
+#include "routing/routable_set.h"
 #include "routing/route.h"
 #include "routing/router_type.h"
 #include "routing/routing_view.h"
@@ -47,6 +49,19 @@ class ProfiledDataBase: public RoutingDataBase
 RouteCoordSet InDegrees(const std::vector<Point2<double>>& aPoints)
     {
     return RouteCoordSet(aPoints, CoordType::KDegrees, LocationMatchParam());
+    }
+
+/** A framework over the Gothenburg roads alone, saved as an SQLite map in aFolder; fails the test when it cannot be made. */
+std::unique_ptr<RouteFramework> NewSqliteRoadFramework(const std::string& aFolder)
+    {
+    const std::string file = (std::filesystem::path(aFolder) / "gothenburg.hvsql").string();
+    OsmNetworkMemoryMap()->WriteHvsql(String(file));
+    Framework::Param param;
+    param.mapFileName = String(file.c_str());
+    auto framework = std::make_unique<RouteFramework>();
+    const Result result = framework->Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(result, KErrorNone);
+    return result ? nullptr : std::move(framework);
     }
 
 } // namespace
@@ -276,12 +291,9 @@ TEST(FrameworkRouteProfiles, RoutingDataWithProfilesOfItsOwnTakesNoOther)
 TEST(FrameworkRoadMap, RoutesAndNavigatesOnTheRoadsOfAnSqliteMap)
     {
     const std::string folder = TemporaryDirectory("halvorine_road_map");
-    const std::string file = (std::filesystem::path(folder) / "gothenburg.hvsql").string();
-    OsmNetworkMemoryMap()->WriteHvsql(String(file));
-    Framework::Param param;
-    param.mapFileName = String(file.c_str());
-    RouteFramework framework;
-    ASSERT_EQ(framework.Construct(param, nullptr, nullptr, nullptr, nullptr, nullptr), KErrorNone);
+    const std::unique_ptr<RouteFramework> made = NewSqliteRoadFramework(folder);
+    ASSERT_NE(made, nullptr);
+    RouteFramework& framework = *made;
 
     Result result = 99;
     const std::unique_ptr<Route> route = framework.CreateRoute(result, KCar, InDegrees({ Gothenburg::KAvenyn, Gothenburg::KJarntorget }));
@@ -323,6 +335,43 @@ TEST(FrameworkRoadMap, RoutesAndNavigatesOnTheRoadsOfAnSqliteMap)
         EXPECT_NEAR(framework.DistanceToDestination(), followed->Distance() - metres, 15) << metres;
         }
     EXPECT_EQ(framework.NavigationState(), NavigationState::KOnRoute);
+    std::filesystem::remove_all(folder);
+    }
+
+// A route from a point to itself travels nowhere, on a road or some way off one, over the roads of
+// an SQLite map (the turn-expanded router) and over the map file's route table (the A* router):
+// once, from off the road, it was the way to the road and back.
+TEST(FrameworkRouteToItself, TravelsNowhereOnTheRoadOrOffIt)
+    {
+    const std::string folder = TemporaryDirectory("halvorine_route_to_itself");
+    const std::unique_ptr<RouteFramework> sqlite = NewSqliteRoadFramework(folder);
+    const std::unique_ptr<RouteFramework> mapFile = NewGothenburgFramework();
+    ASSERT_TRUE(sqlite && mapFile);
+
+    // By Haga, some 17 m from the nearest road a car may take.
+    const Point2<double> off(11.9440, 57.6986);
+    for (const auto& [kind, framework, router]: { std::tuple("SQLite map", sqlite.get(), RouterType::KTurnExpanded),
+                                                  std::tuple("map file", mapFile.get(), RouterType::KAStar) })
+        {
+        NearestRoadInfo road;
+        ASSERT_EQ(framework->FindNearestRoad(road, off.x, off.y, CoordType::KDegrees, -1, false), KErrorNone) << kind;
+        ASSERT_GT(road.distance, 10) << kind;
+        Result converted = KErrorNone;
+        const Point2<double> offInMap = framework->ConvertPoint(converted, off, CoordType::KDegrees, CoordType::KMap);
+        ASSERT_EQ(converted, KErrorNone) << kind;
+        for (const Point2<double>& point: { offInMap, Point2<double>(road.nearestPoint.x, road.nearestPoint.y) })
+            {
+            Result result = 99;
+            const std::unique_ptr<Route> route =
+                framework->CreateRoute(result, KCar, RouteCoordSet({ point, point }, CoordType::KMap, LocationMatchParam()));
+            ASSERT_EQ(result, KErrorNone) << kind << " " << point.x << " " << point.y;
+            ASSERT_NE(route, nullptr) << kind;
+            EXPECT_EQ(route->Distance(), 0.0) << kind << " " << point.x << " " << point.y;
+            EXPECT_EQ(route->Time(), 0.0) << kind << " " << point.x << " " << point.y;
+            EXPECT_TRUE(route->Segments().empty()) << kind << " " << point.x << " " << point.y;
+            }
+        EXPECT_EQ(framework->ActualRouterType(), router) << kind;
+        }
     std::filesystem::remove_all(folder);
     }
 

@@ -345,6 +345,66 @@ TEST(RouteServer, JoinsTheLegsAndCarriesTheHeadingOverViaPoints)
         }
     }
 
+// A leg that ends where it starts travels nowhere, whatever the router would make of it: the
+// router is not asked, and the route's other legs keep their numbers in order.
+TEST(RouteServer, ALegFromAPointToItselfTravelsNowhere)
+    {
+    const Point a(0, 0);
+    const Point b(3200, 0);
+    const Point c(3200, 3200);
+    struct Case { const char* what; RouteParam param; std::vector<std::pair<Point, Point>> legs; };
+    const Case cases[] =
+        {
+        { "alone", Request({ a, a }), { } },
+        { "first", Request({ a, a, b }), { { a, b } } },
+        { "last", Request({ a, b, b }), { { a, b } } },
+        { "between two", Request({ a, b, b, c }), { { a, b }, { b, c } } },
+        };
+    for (const Case& k: cases)
+        {
+        Served served;
+        auto server = served.Server();
+        RouteCreationData data;
+        data.counters[0] = 99;
+        const std::unique_ptr<Route> route = server->CreateRoute(k.param, &data);
+        ASSERT_NE(route, nullptr) << k.what;
+        std::vector<std::pair<Point, Point>> asked;
+        for (const LegRouter::Leg& leg: served.router.load()->Legs())
+            asked.emplace_back(leg.start.point, leg.end.point);
+        EXPECT_EQ(asked, k.legs) << k.what;
+        EXPECT_EQ(data.counters[0], k.legs.size()) << k.what;
+        ASSERT_EQ(route->Segments().size(), k.legs.size()) << k.what;
+        for (size_t i = 0; i < k.legs.size(); i++)
+            EXPECT_EQ(route->Segments()[i]->section, int32_t(i)) << k.what;
+        if (k.legs.empty())
+            {
+            EXPECT_EQ(route->Distance(), 0.0);
+            EXPECT_EQ(route->Time(), 0.0);
+            EXPECT_EQ(route->Path().Points(), 0u);
+            }
+        }
+
+    // In the best order a point's twin costs nothing to reach, whatever the router would charge:
+    // of every order the one that visits the twins one after the other wins, a to b being dear.
+    Served served;
+    served.setUp = [&](LegRouter& aRouter)
+        {
+        aRouter.cost = [&](const RoutePointInternal& aFrom, const RoutePointInternal& aTo)
+            {
+            return aFrom.point == a && aTo.point == b ? uint64_t(1000) : uint64_t(100);
+            };
+        };
+    auto server = served.Server();
+    RouteParam twins = Request({ a, c, b, c, a });
+    twins.bestRoute = true;
+    twins.iterations = 10;
+    const std::unique_ptr<Route> route = server->CreateRoute(twins, nullptr);
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->Segments().size(), 3u);
+    EXPECT_EQ(route->Segments()[0]->path.PointVector().back(), c);
+    EXPECT_EQ(route->Segments()[1]->path.PointVector().back(), b);
+    }
+
 TEST(RouteServer, SetsTheProfileOfEachRequest)
     {
     Served served;
