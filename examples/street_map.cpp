@@ -359,7 +359,11 @@ int Run(const Options& aOptions)
     Address address;
     if (const Result result = framework->GetAddress(address, aOptions.address.x, aOptions.address.y, CoordType::KDegrees, true))
         return HalvorineExamples::Fail(KProgram, "cannot tell the address of " + Degrees(aOptions.address), result);
-    std::printf("The address at %s: %s\n", Degrees(aOptions.address).c_str(), Utf8(address.ToString(true, nullptr)).c_str());
+    const std::string told = Utf8(address.ToString(true, nullptr));
+    if (told.empty())
+        std::printf("No address was found at %s\n", Degrees(aOptions.address).c_str());
+    else
+        std::printf("The address at %s: %s\n", Degrees(aOptions.address).c_str(), told.c_str());
 
     // Routing: by car, from the first street to the second.
     const double points[] = { from->x, from->y, to->x, to->y };
@@ -372,13 +376,31 @@ int Run(const Options& aOptions)
     std::shared_ptr<Route> route = framework->CreateRoute(result, car, coords, CoordType::KMap);
     if (!route)
         return HalvorineExamples::Fail(KProgram, "cannot route from " + aOptions.from + " to " + aOptions.to, result);
-    std::printf("\nThe route by car from %s to %s: %s, %s, %zu route segments\n", aOptions.from.c_str(), aOptions.to.c_str(),
-                Utf8(framework->DistanceToString(route->Distance(), false)).c_str(), Utf8(framework->TimeToString(route->Time())).c_str(),
-                route->Segments().size());
-    std::printf("%s\n", Utf8(framework->RouteInstructions(*route)).c_str());
+    // A route that ends where it starts travels nowhere: it has no segments to show or follow, and
+    // its time of 0 is an empty text.
+    const bool nowhere = route->Segments().empty();
+    if (nowhere)
+        std::printf("\nThe route by car from %s to %s has length 0 and takes no time: it ends where it starts, at %s\n", aOptions.from.c_str(),
+                    aOptions.to.c_str(), Degrees(framework->ConvertPoint(result, *from, CoordType::KMap, CoordType::KDegrees)).c_str());
+    else
+        {
+        std::printf("\nThe route by car from %s to %s: %s, %s, %zu route segments\n", aOptions.from.c_str(), aOptions.to.c_str(),
+                    Utf8(framework->DistanceToString(route->Distance(), false)).c_str(), Utf8(framework->TimeToString(route->Time())).c_str(),
+                    route->Segments().size());
+        std::printf("%s\n", Utf8(framework->RouteInstructions(*route)).c_str());
+        }
 
-    // The route over the map, with the map's copyright line, and the route as GPX.
-    if ((result = framework->UseRoute(route)) || (result = framework->SetViewToRoute(40, 2000)) || (result = framework->SetCopyrightNotice()))
+    // The route over the map, with the map's copyright line, and the route as GPX; a route of
+    // length 0 gives the map at its point, at the largest scale a route is shown at.
+    constexpr int KMinScale = 2000;
+    if (nowhere)
+        {
+        if (!(result = framework->SetViewCenter(from->x, from->y, CoordType::KMap)))
+            result = framework->SetScaleDenominatorInView(KMinScale);
+        }
+    else if (!(result = framework->UseRoute(route)))
+        result = framework->SetViewToRoute(40, KMinScale);
+    if (result || (result = framework->SetCopyrightNotice()))
         return HalvorineExamples::Fail(KProgram, "cannot show the route", result);
     framework->DrawNoticesAutomatically(true);
     const BitmapView* picture = framework->MapBitmap(result);
@@ -395,6 +417,11 @@ int Run(const Options& aOptions)
     std::printf("The route written as GPX to %s\n", aOptions.gpx.c_str());
 
     // Navigation: the route followed fix by fix.
+    if (nowhere)
+        {
+        std::printf("\nNothing to follow: the route ends where it starts\n");
+        return 0;
+        }
     std::printf("\nFollowing the route:\n");
     framework->SetFollowMode(0);
     return Drive(*framework, *route) ? 0 : 1;

@@ -200,6 +200,33 @@ TEST_F(StreetMapTest, SaysWhatIsWrong)
     EXPECT_FALSE(std::filesystem::exists(Path("n.sqlite")));
     }
 
+// A route from a street to itself has length 0: the tool says so, draws the map at the point,
+// writes the route and has nothing to follow. A point with no address is said to have none.
+TEST_F(StreetMapTest, ARouteOfLengthZeroAndAPointWithoutAnAddress)
+    {
+    ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
+    int status = -1;
+    const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml --size 300x200 --from Bellmansgatan "
+                                          "--to Bellmansgatan --address 0,0 " + Map() + " " + Path("zero.png") + " " + Path("zero.gpx"),
+                                          status);
+    EXPECT_EQ(status, 0) << output;
+    const std::string says[] =
+        {
+        "No address was found at 0.0000 N, 0.0000 E\n",
+        "The route by car from Bellmansgatan to Bellmansgatan has length 0 and takes no time: it ends where it starts, at 57.6985 N, 11.9641 E\n",
+        "The route drawn into " + Path("zero.png") + ", 300 x 200 pixels at 1 : 2000 at the centre\n",
+        "The route written as GPX to " + Path("zero.gpx"),
+        "Nothing to follow: the route ends where it starts\n",
+        };
+    for (const std::string& piece: says)
+        EXPECT_NE(output.find(piece), std::string::npos) << "wanted: " << piece << "\n" << output;
+    EXPECT_EQ(FileContents(Path("zero.png")).substr(1, 3), "PNG");
+    // gpsbabel reads the route, which has no point.
+    const std::string csv = RunCommand("gpsbabel -r -i gpx -f " + Path("zero.gpx") + " -o csv -F - 2>&1", &status);
+    EXPECT_EQ(status, 0) << csv;
+    EXPECT_EQ(csv, "");
+    }
+
 // Both files or neither: an output that cannot be written is named with what keeps it from being
 // written, and the other is not left behind.
 TEST_F(StreetMapTest, WritesThePictureAndTheRouteWholeOrNeither)
