@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,25 +60,51 @@ class ToolsTest: public ::testing::Test
         const std::vector<uint8_t>& mapFile = WorldMapFileBytes();
         Write(folder + "/cut.map", std::string(mapFile.begin(), mapFile.begin() + std::ptrdiff_t(mapFile.size() / 2)));
         Write(folder + "/cut_late.map", std::string(mapFile.begin(), mapFile.begin() + std::ptrdiff_t(mapFile.size() * 31 / 32)));
-        // Files that exist but cannot be read, in a folder others may enter: the tools run as
-        // another user when the tests run as root, whom permissions do not stop.
+        // Files that exist but cannot be read, in a folder others may enter: when the tests run as
+        // root, whom permissions do not stop, the tools that try them run unprivileged.
         chmod(folder.c_str(), 0755);
         for (const char* name: { "/locked.sqlite", "/locked.xml" })
             {
             std::filesystem::copy_file(name[8] == 's' ? s_world->Map() : SourceTree() + "/examples/world.xml", folder + name);
             chmod((folder + name).c_str(), 0);
             }
+        s_unprivileged = new std::optional<std::string>(Unprivileged());
         }
 
     static void TearDownTestSuite()
         {
         delete s_world;
         s_world = nullptr;
+        delete s_unprivileged;
+        s_unprivileged = nullptr;
         }
 
     static void Write(const std::string& aName, const std::string& aText)
         {
         std::ofstream(aName) << aText;
+        }
+
+    /**
+    What runs a tool so that file permissions keep it from the locked files, as they keep a user:
+    nothing unless the tests run as root, whom they do not keep. Root runs it without its
+    capabilities (still the owner of the clone and the test files, so that it also starts from a
+    clone in a folder others cannot enter), or else as the user nobody. Nothing is found when
+    neither starts the tool and is kept from the files; the cases that need it are then skipped.
+    */
+    static std::optional<std::string> Unprivileged()
+        {
+        if (geteuid() != 0)
+            return std::string();
+        for (const char* prefix: { "setpriv --inh-caps=-all --bounding-set=-all ", "setpriv --reuid=65534 --regid=65534 --clear-groups " })
+            {
+            int started = -1;
+            int read = -1;
+            RunCommand(prefix + std::string(HALVORINE_EXAMPLES_DIR) + "/draw_map --help >/dev/null 2>&1", &started);
+            RunCommand(prefix + std::string("head -c 1 ") + s_world->Folder() + "/locked.xml >/dev/null 2>&1", &read);
+            if (started == 0 && read != 0)
+                return std::string(prefix);
+            }
+        return std::nullopt;
         }
 
     /** The command line with {map}, {dir}, {style}, {src}, {tools} and {user} filled in. */
@@ -89,8 +117,7 @@ class ToolsTest: public ::testing::Test
             { "{style}", SourceTree() + "/examples/world.xml" },
             { "{tools}", HALVORINE_EXAMPLES_DIR },
             { "{src}", SourceTree() },
-            // Root reads any file: a file others cannot read is tried as the user nobody.
-            { "{user}", geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "" },
+            { "{user}", s_unprivileged->value_or("") },
             };
         for (const auto& [field, value]: fields)
             for (size_t at; (at = aText.find(field)) != std::string::npos;)
@@ -99,9 +126,16 @@ class ToolsTest: public ::testing::Test
         }
 
     static WorldMapFolder* s_world;
+    /** Unprivileged(), found once for the suite. */
+    static std::optional<std::string>* s_unprivileged;
+
+    public:
+    /** Whether a case that runs a tool as "{user}" can be tried. */
+    static bool UnprivilegedRuns() { return s_unprivileged && s_unprivileged->has_value(); }
     };
 
 WorldMapFolder* ToolsTest::s_world = nullptr;
+std::optional<std::string>* ToolsTest::s_unprivileged = nullptr;
 
 struct ToolCase
     {
@@ -118,6 +152,12 @@ void RunCases(const ToolCase* aBegin, const ToolCase* aEnd, std::string (*aFille
         // "{user}" before the tool runs it as another user when the tests run as root.
         const std::string line = c->command;
         const bool asUser = line.rfind("{user}", 0) == 0;
+        if (asUser && !ToolsTest::UnprivilegedRuns())
+            {
+            std::printf("not tried, as the tests run as root and neither root without its capabilities nor the user nobody can run the "
+                        "tool and be kept from a file that others cannot read: %s\n", line.c_str() + 6);
+            continue;
+            }
         const std::string command = aFilled((asUser ? "{user}{tools}/" + line.substr(6) : "{tools}/" + line)) + " 2>&1";
         int status = -1;
         const std::string output = RunCommand(command, &status);
