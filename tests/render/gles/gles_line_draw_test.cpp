@@ -7,11 +7,9 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <vector>
 
-#include "core/stream.h"
 #include "framework/framework.h"
 #include "geometry/projection.h"
 #include "mapdata/map_object.h"
@@ -22,6 +20,7 @@
 #include "render/gles/gles_line_vertices.h"
 #include "render/gles/gles_shaders.h"
 #include "support/egl_context.h"
+#include "support/pixels.h"
 #include "solid_label.h"
 #include "support/world_map.h"
 
@@ -48,7 +47,7 @@ class Picture
             sum += Alpha(aX, y);
         return sum;
         }
-    /** Writes the picture as a PNG for looking at. */
+    /** Writes the picture as a PNG where HALVORINE_TEST_IMAGES names a folder, for looking at. */
     void Save(const char* aName) const
         {
         Bitmap bitmap(K32BitColorBitmap, width, height, 0, nullptr);
@@ -62,11 +61,7 @@ class Picture
                 q[2] = p[1];
                 q[3] = p[0];
                 }
-        MemoryOutputStream stream;
-        if (bitmap.WritePng(stream, false) != KErrorNone)
-            return;
-        std::ofstream file(std::string("/tmp/") + aName + ".png", std::ios::binary);
-        file.write(reinterpret_cast<const char*>(stream.Data().data()), std::streamsize(stream.Data().size()));
+        KeepImage(bitmap, aName);
         }
 
     int width;

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/stream.h"
 #include "framework/framework.h"
 #include "geometry/projection.h"
 #include "render/gles/gles_helper.h"
 #include "support/egl_context.h"
+#include "support/pixels.h"
 #include "support/world_map.h"
 
 using namespace HalvorineCore;
@@ -82,11 +82,5 @@ TEST(GlesWorldThreads, BordersAndLabelsReachTheScreen)
             const std::array<uint8_t, 4> p = EglContext::Pixel(pixels, KWidth, x, y);
             Write32BitPixel(picture.Data() + y * picture.RowBytes() + 4 * x, Color(uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]));
             }
-    MemoryOutputStream png;
-    if (picture.WritePng(png, false) == KErrorNone)
-        if (FILE* file = std::fopen("/tmp/gles_world_lines_labels.png", "wb"))
-            {
-            std::fwrite(png.Data().data(), 1, png.Data().size(), file);
-            std::fclose(file);
-            }
+    KeepImage(picture, "gles_world_lines_labels");
     }
