@@ -1,4 +1,4 @@
-// Test support for the SVG reader: attribute lists, documents read from text, and pixels.
+// Test support for the SVG reader: attribute lists, documents read from text, and pixels (support/pixels.h).
 #pragma once
 
 #include <initializer_list>
@@ -15,6 +15,7 @@
 #include "graphics/icons/svg_reader.h"
 #include "graphics/paint/bitmap.h"
 #include "graphics/text/engine.h"
+#include "support/pixels.h"
 
 namespace HalvorineTest {
 
@@ -73,12 +74,6 @@ inline HalvorineCore::Result DrawSvg(const std::string& document, int width = 64
     HalvorineCore::Result result;
     handler.Parse(result, stream, HalvorineCore::AffineTransform(), gc);
     return result;
-    }
-
-/** A pixel of a 32-bit bitmap as a colour word 0xAABBGGRR, premultiplied. */
-inline HalvorineCore::Color PixelAt(const HalvorineCore::BitmapView& bitmap, int x, int y)
-    {
-    return HalvorineCore::Read32BitPixel(bitmap.Data() + int64_t(y) * bitmap.RowBytes() + 4 * x);
     }
 
 } // namespace HalvorineTest
