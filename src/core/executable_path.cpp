@@ -145,10 +145,14 @@ extern "C" __attribute__((noinline)) int wai_getModulePath(char* out, int capaci
             unsigned long long low, high, offset, inode;
             unsigned major, minor;
             char permissions[16];
-            char mapped[KPathCapacity];
-            if (std::sscanf(line, "%llx-%llx %15s %llx %x:%x %llu %4095s\n", &low, &high, permissions, &offset, &major, &minor, &inode, mapped) != 8)
+            int pathStart = 0;
+            if (std::sscanf(line, "%llx-%llx %15s %llx %x:%x %llu %n", &low, &high, permissions, &offset, &major, &minor, &inode, &pathStart) != 7 ||
+                pathStart == 0)
                 continue;
-            if (caller < low || caller >= high)
+            // The path runs to the end of the line, spaces and all.
+            char* mapped = line + pathStart;
+            mapped[std::strcspn(mapped, "\n")] = '\0';
+            if (!*mapped || caller < low || caller >= high)
                 continue;
 
             char path[PATH_MAX > KPathCapacity ? PATH_MAX : KPathCapacity];

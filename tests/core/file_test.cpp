@@ -813,11 +813,13 @@ TEST_F(FileTest, ModulePathInsidePackage)
         const std::string& name;
         size_t declared;            // the name length the header declares
         bool named;                 // whether the name is expected after the package path
+        const char* file = "app.apk";
         };
     const std::string none;
     const Case cases[] =
         {
         { "entry", 2, true, KBeforeCode, entry, entry.size(), true },
+        { "entry of a package whose name holds spaces", 2, true, KBeforeCode, entry, entry.size(), true, "my  app.apk" },
         { "entry in the first page", 1, false, KBeforeCode, entry, entry.size(), true },
         { "header at the first byte", 2, false, KFileStart, longName, longName.size(), true },
         { "no header", 2, false, KNone, none, 0, false },
@@ -855,7 +857,7 @@ TEST_F(FileTest, ModulePathInsidePackage)
         std::memset(&file[codeOffset], 0, 64);
         std::memcpy(&file[codeOffset + 64], stub, sizeof stub);
 
-        const std::string path = Path("app.apk");
+        const std::string path = Path(c.file);
         {
             std::FILE* out = std::fopen(path.c_str(), "wb");
             ASSERT_TRUE(out);
