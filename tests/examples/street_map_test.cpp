@@ -30,7 +30,7 @@ const std::string KTools = HALVORINE_EXAMPLES_DIR;
 std::string RunExample(const std::string& aCommand, int& aStatus)
     {
     int status = -1;
-    const std::string output = RunCommand(KTools + "/" + aCommand + " 2>&1", &status);
+    const std::string output = RunCommand(ShellQuoted(KTools) + "/" + aCommand + " 2>&1", &status);
     aStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
     }
@@ -46,7 +46,7 @@ class StreetMapTest: public ::testing::Test
         // The city by name and place from the command line, as scripts/run-example.sh gives them; the
         // copyright line from the data, which overpass-turbo wrote.
         s_made = new std::string(RunExample("street_map_data --area 11.935,57.690,11.985,57.705 --name Gothenburg "
-                                            "--place Göteborg,11.9668,57.7070 '" + std::string(HALVORINE_STREET_NETWORK) + "' " + Map(),
+                                            "--place Göteborg,11.9668,57.7070 " + ShellQuoted(HALVORINE_STREET_NETWORK) + " " + Map(),
                                             status));
         s_madeStatus = status;
         // Features that are not ways of roads, or whose parts have the wrong types, are passed over.
@@ -72,6 +72,8 @@ class StreetMapTest: public ::testing::Test
         }
 
     static std::string Map() { return *s_folder + "/central.sqlite"; }
+    /** The street map's style sheet, for the shell. */
+    static std::string Style() { return ShellQuoted(SourceTree() + "/examples/streets.xml"); }
     static std::string Path(const char* aName) { return *s_folder + "/" + aName; }
 
     static std::string* s_folder;
@@ -99,7 +101,7 @@ TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
     {
     ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
     int status = -1;
-    const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml " + Map() + " " + Path("route.png") +
+    const std::string output = RunExample("street_map --style " + Style() + " " + Map() + " " + Path("route.png") +
                                    " " + Path("route.gpx"), status);
     ASSERT_EQ(status, 0) << output;
     const std::string says[] =
@@ -149,7 +151,7 @@ TEST_F(StreetMapTest, SearchesGeocodesRoutesDrawsAndNavigates)
 
 TEST_F(StreetMapTest, SaysWhatIsWrong)
     {
-    const std::string style = SourceTree() + "/examples/streets.xml";
+    const std::string style = Style();
     struct Case
         {
         std::string command;
@@ -206,7 +208,7 @@ TEST_F(StreetMapTest, ARouteOfLengthZeroAndAPointWithoutAnAddress)
     {
     ASSERT_EQ(s_madeStatus, 0) << *s_made << " (scripts/install-deps.sh fetches the roads)";
     int status = -1;
-    const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml --size 300x200 --from Bellmansgatan "
+    const std::string output = RunExample("street_map --style " + Style() + " --size 300x200 --from Bellmansgatan "
                                           "--to Bellmansgatan --address 0,0 " + Map() + " " + Path("zero.png") + " " + Path("zero.gpx"),
                                           status);
     EXPECT_EQ(status, 0) << output;
@@ -250,7 +252,7 @@ TEST_F(StreetMapTest, WritesThePictureAndTheRouteWholeOrNeither)
     for (const Case& c: cases)
         {
         int status = -1;
-        const std::string output = RunExample("street_map --style " + SourceTree() + "/examples/streets.xml --size 300x200 " + Map() + " " +
+        const std::string output = RunExample("street_map --style " + Style() + " --size 300x200 " + Map() + " " +
                                               c.png + " " + c.gpx, status);
         EXPECT_EQ(status, 1) << output;
         EXPECT_NE(output.find(c.says), std::string::npos) << "wanted: " << c.says << "\n" << output;

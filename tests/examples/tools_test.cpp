@@ -99,28 +99,32 @@ class ToolsTest: public ::testing::Test
             {
             int started = -1;
             int read = -1;
-            RunCommand(prefix + std::string(HALVORINE_EXAMPLES_DIR) + "/draw_map --help >/dev/null 2>&1", &started);
-            RunCommand(prefix + std::string("head -c 1 ") + s_world->Folder() + "/locked.xml >/dev/null 2>&1", &read);
+            RunCommand(prefix + ShellQuoted(HALVORINE_EXAMPLES_DIR "/draw_map") + " --help >/dev/null 2>&1", &started);
+            RunCommand(prefix + std::string("head -c 1 ") + ShellQuoted(s_world->Folder() + "/locked.xml") + " >/dev/null 2>&1", &read);
             if (started == 0 && read != 0)
                 return std::string(prefix);
             }
         return std::nullopt;
         }
 
-    /** The command line with {map}, {dir}, {style}, {src}, {tools} and {user} filled in. */
-    static std::string Filled(std::string aText)
+    /**
+    The command line with {map}, {dir}, {style}, {src}, {tools} and {user} filled in; in a command
+    for the shell (aCommand) the folders are quoted, as the clone's path may hold spaces.
+    */
+    static std::string Filled(std::string aText, bool aCommand)
         {
+        auto folder = [aCommand](const std::string& aPath) { return aCommand ? ShellQuoted(aPath) : aPath; };
         const std::pair<std::string, std::string> fields[] =
             {
-            { "{map}", s_world->Map() },
-            { "{dir}", s_world->Folder() },
-            { "{style}", SourceTree() + "/examples/world.xml" },
-            { "{tools}", HALVORINE_EXAMPLES_DIR },
-            { "{src}", SourceTree() },
+            { "{map}", folder(s_world->Map()) },
+            { "{dir}", folder(s_world->Folder()) },
+            { "{style}", folder(SourceTree() + "/examples/world.xml") },
+            { "{tools}", folder(HALVORINE_EXAMPLES_DIR) },
+            { "{src}", folder(SourceTree()) },
             { "{user}", s_unprivileged->value_or("") },
             };
         for (const auto& [field, value]: fields)
-            for (size_t at; (at = aText.find(field)) != std::string::npos;)
+            for (size_t at = 0; (at = aText.find(field, at)) != std::string::npos; at += value.size())
                 aText.replace(at, field.size(), value);
         return aText;
         }
@@ -145,7 +149,7 @@ struct ToolCase
     const char* says;
     };
 
-void RunCases(const ToolCase* aBegin, const ToolCase* aEnd, std::string (*aFilled)(std::string))
+void RunCases(const ToolCase* aBegin, const ToolCase* aEnd, std::string (*aFilled)(std::string, bool))
     {
     for (const ToolCase* c = aBegin; c != aEnd; c++)
         {
@@ -158,12 +162,12 @@ void RunCases(const ToolCase* aBegin, const ToolCase* aEnd, std::string (*aFille
                         "tool and be kept from a file that others cannot read: %s\n", line.c_str() + 6);
             continue;
             }
-        const std::string command = aFilled((asUser ? "{user}{tools}/" + line.substr(6) : "{tools}/" + line)) + " 2>&1";
+        const std::string command = aFilled((asUser ? "{user}{tools}/" + line.substr(6) : "{tools}/" + line), true) + " 2>&1";
         int status = -1;
         const std::string output = RunCommand(command, &status);
         ASSERT_TRUE(WIFEXITED(status)) << command << "\n" << output;
         EXPECT_EQ(WEXITSTATUS(status), c->status) << command << "\n" << output;
-        EXPECT_NE(output.find(aFilled(c->says)), std::string::npos) << command << "\nwanted: " << aFilled(c->says) << "\n" << output;
+        EXPECT_NE(output.find(aFilled(c->says, false)), std::string::npos) << command << "\nwanted: " << aFilled(c->says, false) << "\n" << output;
         }
     }
 
@@ -316,7 +320,7 @@ TEST_F(ToolsTest, DrawMapGpuRefusesWhatDrawMapRefusesWithTheSameWords)
         std::string said[2];
         for (int gpu = 0; gpu < 2; gpu++)
             {
-            const std::string command = Filled(std::string("{tools}/") + (gpu ? "draw_map_gpu " : "draw_map ") + c.arguments) + " 2>&1";
+            const std::string command = Filled(std::string("{tools}/") + (gpu ? "draw_map_gpu " : "draw_map ") + c.arguments, true) + " 2>&1";
             int status = -1;
             const std::string output = RunCommand(command, &status);
             ASSERT_TRUE(WIFEXITED(status)) << command << "\n" << output;

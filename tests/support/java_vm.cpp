@@ -68,7 +68,8 @@ jobject JavaObjectWithPeer(JNIEnv* aEnv, const char* aClass, const char* aField,
 } // namespace HalvorineTest
 
 // The VM takes SIGSEGV and its kin for its own checks: the sanitizers must leave them to it. What
-// they report inside the VM's own libraries is the VM's, listed in the suppression files.
+// they report inside the VM's own libraries is the VM's, listed in the suppression files (named in
+// quotes: the clone's path may hold spaces).
 extern "C" const char* __asan_default_options()
     {
     return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:allow_user_segv_handler=1";
@@ -76,10 +77,10 @@ extern "C" const char* __asan_default_options()
 
 extern "C" const char* __lsan_default_options()
     {
-    return "suppressions=" HALVORINE_JAVA_SUPPRESSIONS "/lsan.supp";
+    return "suppressions=\"" HALVORINE_JAVA_SUPPRESSIONS "/lsan.supp\"";
     }
 
 extern "C" const char* __tsan_default_options()
     {
-    return "suppressions=" HALVORINE_JAVA_SUPPRESSIONS "/tsan.supp";
+    return "suppressions=\"" HALVORINE_JAVA_SUPPRESSIONS "/tsan.supp\"";
     }

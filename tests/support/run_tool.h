@@ -13,6 +13,15 @@
 
 namespace HalvorineTest {
 
+/** The text as one word of a shell's command line, whatever it holds: in single quotes. */
+inline std::string ShellQuoted(const std::string& text)
+    {
+    std::string quoted = "'";
+    for (const char c: text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+    }
+
 /** A temporary file holding the given bytes, removed with the object. */
 class TemporaryFile
     {
