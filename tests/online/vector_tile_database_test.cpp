@@ -251,7 +251,8 @@ TEST_F(VectorTileDataBase, BuildingsStandWhereAnotherDecoderPutsThem)
 const modules = process.argv[2];
 const { VectorTile } = await import(modules + "/@mapbox/vector-tile/index.js");
 const { PbfReader } = await import(modules + "/pbf/index.js");
-const [file, x, y, z] = require("fs").readFileSync(0, "utf8").trim().split(" ");
+const [file, numbers] = require("fs").readFileSync(0, "utf8").split("\n");
+const [x, y, z] = numbers.trim().split(" ");
 const tile = new VectorTile(new PbfReader(require("fs").readFileSync(file)));
 const layer = tile.layers["building"];
 const boxes = [];
@@ -268,7 +269,7 @@ console.log(JSON.stringify(boxes));
 )JS");
     int status = -1;
     const std::string output = RunTool("node '" + script.Path() + "' '" HALVORINE_TEST_DATA "/npm/node_modules'",
-                                       file + " " + std::to_string(x) + " " + std::to_string(y) + " 15", &status);
+                                       file + "\n" + std::to_string(x) + " " + std::to_string(y) + " 15\n", &status);
     ASSERT_EQ(status, 0) << output.substr(0, 2000);
     rapidjson::Document boxes;
     boxes.Parse(output.c_str());
