@@ -91,9 +91,9 @@ class RouteServer
     /**
     The route through the request's points, in the best order when it asks for it; null for a
     request without points, which only makes the router. A leg from a point to the same point,
-    on a road or off it, travels nowhere: it adds no segment, length or time. Failures are thrown: KErrorNoRouteData
-    when the map has neither routing data nor roads, KErrorInvalidParameter for one point, and
-    the router's own.
+    on a road or off it, travels nowhere: it adds no segment, length or time. Failures are
+    thrown: KErrorNoRouteData when the map has neither routing data nor roads,
+    KErrorInvalidParameter for one point, and the router's own.
     */
     std::unique_ptr<Route> CreateRoute(const RouteParam& aParam, RouteCreationData* aData);
     /**

@@ -22,6 +22,14 @@ using namespace HalvorineTest;
 
 namespace {
 
+struct ToolCase
+    {
+    const char* command;
+    int status;
+    /** A piece of what the tool writes, to standard output or error. */
+    const char* says;
+    };
+
 /** The world map, made once for the suite, and a folder of small files the cases name. */
 class ToolsTest: public ::testing::Test
     {
@@ -68,15 +76,14 @@ class ToolsTest: public ::testing::Test
             std::filesystem::copy_file(name[8] == 's' ? s_world->Map() : SourceTree() + "/examples/world.xml", folder + name);
             chmod((folder + name).c_str(), 0);
             }
-        s_unprivileged = new std::optional<std::string>(Unprivileged());
+        s_unprivileged = Unprivileged();
         }
 
     static void TearDownTestSuite()
         {
         delete s_world;
         s_world = nullptr;
-        delete s_unprivileged;
-        s_unprivileged = nullptr;
+        s_unprivileged.reset();
         }
 
     static void Write(const std::string& aName, const std::string& aText)
@@ -121,7 +128,7 @@ class ToolsTest: public ::testing::Test
             { "{style}", folder(SourceTree() + "/examples/world.xml") },
             { "{tools}", folder(HALVORINE_EXAMPLES_DIR) },
             { "{src}", folder(SourceTree()) },
-            { "{user}", s_unprivileged->value_or("") },
+            { "{user}", s_unprivileged.value_or("") },
             };
         for (const auto& [field, value]: fields)
             for (size_t at = 0; (at = aText.find(field, at)) != std::string::npos; at += value.size())
@@ -129,47 +136,37 @@ class ToolsTest: public ::testing::Test
         return aText;
         }
 
+    /** Runs each case's command line, filled in, and checks its exit status and what it says. */
+    static void RunCases(const ToolCase* aBegin, const ToolCase* aEnd)
+        {
+        for (const ToolCase* c = aBegin; c != aEnd; c++)
+            {
+            // "{user}" before the tool runs it unprivileged when the tests run as root.
+            const std::string line = c->command;
+            const bool asUser = line.rfind("{user}", 0) == 0;
+            if (asUser && !s_unprivileged)
+                {
+                std::printf("not tried, as the tests run as root and neither root without its capabilities nor the user nobody can run "
+                            "the tool and be kept from a file that others cannot read: %s\n", line.c_str() + 6);
+                continue;
+                }
+            const std::string command = Filled((asUser ? "{user}{tools}/" + line.substr(6) : "{tools}/" + line), true) + " 2>&1";
+            int status = -1;
+            const std::string output = RunCommand(command, &status);
+            ASSERT_TRUE(WIFEXITED(status)) << command << "\n" << output;
+            EXPECT_EQ(WEXITSTATUS(status), c->status) << command << "\n" << output;
+            EXPECT_NE(output.find(Filled(c->says, false)), std::string::npos) << command << "\nwanted: " << Filled(c->says, false) << "\n"
+                                                                              << output;
+            }
+        }
+
     static WorldMapFolder* s_world;
     /** Unprivileged(), found once for the suite. */
-    static std::optional<std::string>* s_unprivileged;
-
-    public:
-    /** Whether a case that runs a tool as "{user}" can be tried. */
-    static bool UnprivilegedRuns() { return s_unprivileged && s_unprivileged->has_value(); }
+    static std::optional<std::string> s_unprivileged;
     };
 
 WorldMapFolder* ToolsTest::s_world = nullptr;
-std::optional<std::string>* ToolsTest::s_unprivileged = nullptr;
-
-struct ToolCase
-    {
-    const char* command;
-    int status;
-    /** A piece of what the tool writes, to standard output or error. */
-    const char* says;
-    };
-
-void RunCases(const ToolCase* aBegin, const ToolCase* aEnd, std::string (*aFilled)(std::string, bool))
-    {
-    for (const ToolCase* c = aBegin; c != aEnd; c++)
-        {
-        // "{user}" before the tool runs it as another user when the tests run as root.
-        const std::string line = c->command;
-        const bool asUser = line.rfind("{user}", 0) == 0;
-        if (asUser && !ToolsTest::UnprivilegedRuns())
-            {
-            std::printf("not tried, as the tests run as root and neither root without its capabilities nor the user nobody can run the "
-                        "tool and be kept from a file that others cannot read: %s\n", line.c_str() + 6);
-            continue;
-            }
-        const std::string command = aFilled((asUser ? "{user}{tools}/" + line.substr(6) : "{tools}/" + line), true) + " 2>&1";
-        int status = -1;
-        const std::string output = RunCommand(command, &status);
-        ASSERT_TRUE(WIFEXITED(status)) << command << "\n" << output;
-        EXPECT_EQ(WEXITSTATUS(status), c->status) << command << "\n" << output;
-        EXPECT_NE(output.find(aFilled(c->says, false)), std::string::npos) << command << "\nwanted: " << aFilled(c->says, false) << "\n" << output;
-        }
-    }
+std::optional<std::string> ToolsTest::s_unprivileged;
 
 } // namespace
 
@@ -214,7 +211,7 @@ TEST_F(ToolsTest, DrawMap)
         { "draw_map --style {style} --centre 10,50 --scale 20000000 --size 300x200 --legend-sample polygon,boundary/major,Country {map} {dir}/a.png",
           0, "300 x 200 pixels at 1 : 20000000 at the centre, 10.00, 50.00" },
         };
-    RunCases(std::begin(cases), std::end(cases), Filled);
+    RunCases(std::begin(cases), std::end(cases));
     EXPECT_EQ(FileContents(s_world->Folder() + "/a.png").substr(1, 3), "PNG");
     EXPECT_FALSE(std::ifstream(s_world->Folder() + "/a.jpg").good());
     EXPECT_FALSE(std::ifstream(s_world->Folder() + "/no.png").good());
@@ -242,7 +239,7 @@ TEST_F(ToolsTest, DrawTile)
         { "draw_tile --style {style} --size 64 {dir}/cut_late.map 1202 {dir}/no.png", 1,
           "cannot draw tile 1202 of the map {dir}/cut_late.map: error 0x0000000A: corrupt" },
         };
-    RunCases(std::begin(cases), std::end(cases), Filled);
+    RunCases(std::begin(cases), std::end(cases));
     EXPECT_FALSE(std::ifstream(s_world->Folder() + "/no.png").good());
     }
 
@@ -270,7 +267,7 @@ TEST_F(ToolsTest, StyleCompile)
           "{src}/examples/style_compile_sample.xml: the sheet uses the variable \"roadwidth\", which is not set" },
         { "style_compile roadwidth=3 {src}/examples/style_compile_sample.xml", 0, "layer 2 \"road/minor\", group 3" },
         };
-    RunCases(std::begin(cases), std::end(cases), Filled);
+    RunCases(std::begin(cases), std::end(cases));
     }
 
 TEST_F(ToolsTest, OtherExamples)
@@ -291,7 +288,7 @@ TEST_F(ToolsTest, OtherExamples)
         { "map_object_demo extra", 2, "map_object_demo: it takes no arguments, not \"extra\"" },
         { "map_object_demo", 0, "length on the WGS 84 ellipsoid" },
         };
-    RunCases(std::begin(cases), std::end(cases), Filled);
+    RunCases(std::begin(cases), std::end(cases));
     }
 
 TEST_F(ToolsTest, DrawMapGpuRefusesWhatDrawMapRefusesWithTheSameWords)
@@ -353,6 +350,6 @@ TEST_F(ToolsTest, DrawMapGpu)
           "draw_map_gpu: cannot compare with {dir}/warn.xml: it is not a PNG picture (error 0x" },
         { "draw_map_gpu --style {style} --size 64x48 --compare {dir}/c.png {map} {dir}/g.png", 0, "of the pixels differ from {dir}/c.png\n" },
         };
-    RunCases(std::begin(cases), std::end(cases), Filled);
+    RunCases(std::begin(cases), std::end(cases));
     EXPECT_FALSE(std::ifstream(s_world->Folder() + "/no.png").good());
     }
